@@ -1,0 +1,233 @@
+#include "common/text.h"
+
+#include <QChar>
+
+#include <unicode/uchar.h>
+#include <unicode/ustring.h>
+
+#include <vector>
+
+namespace text {
+
+namespace {
+
+// Code point at UTF-16 offset i and the offset after it; a lone surrogate reads as U+FFFD.
+char32_t decode_at(const QString &s, qsizetype i, qsizetype *next)
+{
+    const QChar c = s.at(i);
+    if (c.isHighSurrogate() && i + 1 < s.size() && s.at(i + 1).isLowSurrogate()) {
+        *next = i + 2;
+        return QChar::surrogateToUcs4(c, s.at(i + 1));
+    }
+    *next = i + 1;
+    return c.isSurrogate() ? char32_t(QChar::ReplacementCharacter) : char32_t(c.unicode());
+}
+
+// Code point ending at UTF-16 offset i and the offset where it starts.
+char32_t decode_before(const QString &s, qsizetype i, qsizetype *start)
+{
+    const QChar c = s.at(i - 1);
+    if (c.isLowSurrogate() && i >= 2 && s.at(i - 2).isHighSurrogate()) {
+        *start = i - 2;
+        return QChar::surrogateToUcs4(s.at(i - 2), c);
+    }
+    *start = i - 1;
+    return c.isSurrogate() ? char32_t(QChar::ReplacementCharacter) : char32_t(c.unicode());
+}
+
+} // namespace
+
+bool is_space(char32_t c)
+{
+    if ((c >= 0x09 && c <= 0x0d) || (c >= 0x1c && c <= 0x20) || c == 0x85)
+        return true;
+    if (c < 0xa0)
+        return false;
+    const auto cat = QChar::category(c);
+    return cat == QChar::Separator_Space || cat == QChar::Separator_Line ||
+           cat == QChar::Separator_Paragraph;
+}
+
+bool is_line_break(char32_t c)
+{
+    return (c >= 0x0a && c <= 0x0d) || (c >= 0x1c && c <= 0x1e) || c == 0x85 || c == 0x2028 ||
+           c == 0x2029;
+}
+
+namespace {
+
+// UTF-16 offset just past the leading white space.
+qsizetype leading_space_end(const QString &s)
+{
+    qsizetype i = 0, next = 0;
+    for (; i < s.size(); i = next)
+        if (!is_space(decode_at(s, i, &next)))
+            return i;
+    return s.size();
+}
+
+qsizetype trailing_space_start(const QString &s)
+{
+    qsizetype i = s.size(), start = 0;
+    for (; i > 0; i = start)
+        if (!is_space(decode_before(s, i, &start)))
+            return i;
+    return 0;
+}
+
+template <typename Call> QString icu_convert(const QString &s, Call call)
+{
+    if (s.isEmpty())
+        return s;
+    const auto *src = reinterpret_cast<const UChar *>(s.utf16());
+    std::vector<UChar> out(static_cast<size_t>(s.size()) * 3 + 8);
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t n = call(out.data(), static_cast<int32_t>(out.size()), src,
+                     static_cast<int32_t>(s.size()), &status);
+    if (status == U_BUFFER_OVERFLOW_ERROR) {
+        out.resize(static_cast<size_t>(n) + 1);
+        status = U_ZERO_ERROR;
+        n = call(out.data(), static_cast<int32_t>(out.size()), src, static_cast<int32_t>(s.size()),
+                 &status);
+    }
+    if (U_FAILURE(status))
+        return s;
+    return QString(reinterpret_cast<const QChar *>(out.data()), n);
+}
+
+} // namespace
+
+QString trim(const QString &s)
+{
+    const auto start = leading_space_end(s);
+    if (start == s.size())
+        return QString();
+    return s.mid(start, trailing_space_start(s) - start);
+}
+
+QString trim_start(const QString &s) { return s.mid(leading_space_end(s)); }
+
+QString trim_end(const QString &s) { return s.left(trailing_space_start(s)); }
+
+QStringList split_whitespace(const QString &s)
+{
+    QStringList parts;
+    qsizetype start = -1;
+    for (qsizetype pos = 0, next = 0; pos < s.size(); pos = next) {
+        if (is_space(decode_at(s, pos, &next))) {
+            if (start >= 0) {
+                parts.append(s.mid(start, pos - start));
+                start = -1;
+            }
+        } else if (start < 0) {
+            start = pos;
+        }
+    }
+    if (start >= 0)
+        parts.append(s.mid(start));
+    return parts;
+}
+
+QStringList split_lines(const QString &s, bool keep_ends)
+{
+    QStringList lines;
+    qsizetype start = 0;
+    qsizetype i = 0;
+    const qsizetype n = s.size();
+    while (i < n) {
+        const char16_t c = s.at(i).unicode();
+        if (!is_line_break(c)) {
+            ++i;
+            continue;
+        }
+        qsizetype end = i + 1;
+        if (c == u'\r' && end < n && s.at(end) == u'\n')
+            ++end;
+        lines.append(s.mid(start, (keep_ends ? end : i) - start));
+        start = i = end;
+    }
+    if (start < n)
+        lines.append(s.mid(start));
+    return lines;
+}
+
+QString lower(const QString &s)
+{
+    return icu_convert(s, [](UChar *dest, int32_t cap, const UChar *src, int32_t len,
+                             UErrorCode *status) {
+        return u_strToLower(dest, cap, src, len, "", status);
+    });
+}
+
+QString casefold(const QString &s)
+{
+    return icu_convert(s, [](UChar *dest, int32_t cap, const UChar *src, int32_t len,
+                             UErrorCode *status) {
+        return u_strFoldCase(dest, cap, src, len, U_FOLD_CASE_DEFAULT, status);
+    });
+}
+
+qsizetype code_point_count(const QString &s)
+{
+    qsizetype count = 0;
+    for (qsizetype i = 0; i < s.size(); ++i)
+        if (!(s.at(i).isLowSurrogate() && i > 0 && s.at(i - 1).isHighSurrogate()))
+            ++count;
+    return count;
+}
+
+qsizetype utf16_offset(const QString &s, qsizetype code_points)
+{
+    qsizetype pos = 0;
+    for (qsizetype i = 0; i < code_points && pos < s.size(); ++i)
+        decode_at(s, pos, &pos);
+    return pos;
+}
+
+QString left_code_points(const QString &s, qsizetype n)
+{
+    if (n <= 0)
+        return QString();
+    return s.left(utf16_offset(s, n));
+}
+
+QString mid_code_points(const QString &s, qsizetype start, qsizetype n)
+{
+    const auto from = utf16_offset(s, qMax<qsizetype>(start, 0));
+    if (n < 0)
+        return s.mid(from);
+    const QString rest = s.mid(from);
+    return rest.left(utf16_offset(rest, n));
+}
+
+int compare_code_points(const QString &a, const QString &b)
+{
+    qsizetype ia = 0, ib = 0;
+    while (ia < a.size() && ib < b.size()) {
+        const char32_t ca = decode_at(a, ia, &ia), cb = decode_at(b, ib, &ib);
+        if (ca != cb)
+            return ca < cb ? -1 : 1;
+    }
+    if (ia < a.size())
+        return 1;
+    if (ib < b.size())
+        return -1;
+    return 0;
+}
+
+QString replace_lone_surrogates(const QString &s)
+{
+    QString out = s;
+    const qsizetype n = out.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = out.at(i);
+        if (c.isHighSurrogate() && i + 1 < n && out.at(i + 1).isLowSurrogate()) {
+            ++i;
+        } else if (c.isSurrogate()) {
+            out[i] = QChar(QChar::ReplacementCharacter);
+        }
+    }
+    return out;
+}
+
+} // namespace text

@@ -1,0 +1,53 @@
+#pragma once
+
+// The system's one set of text rules: white space, line breaks, full
+// lower-casing and case folding, and counting in Unicode code points.
+// Qt's own trimmed()/toLower()/left() follow other rules; use these instead.
+
+#include <QString>
+#include <QStringList>
+
+namespace text {
+
+// White space: U+0009-U+000D, U+001C-U+001F, U+0020, U+0085 and the
+// categories Zs, Zl, Zp.
+bool is_space(char32_t c);
+// Line breaks: \n, \r (and \r\n as one), \v, \f, U+001C-U+001E, U+0085, U+2028, U+2029.
+bool is_line_break(char32_t c);
+
+QString trim(const QString &s);
+QString trim_start(const QString &s);
+QString trim_end(const QString &s);
+// Splits at runs of white space; no empty parts.
+QStringList split_whitespace(const QString &s);
+// Splits into lines; a break at the very end starts no further line, so ""
+// gives no lines and "a\n" gives one. With keep_ends each line keeps its break.
+QStringList split_lines(const QString &s, bool keep_ends = false);
+
+// Full Unicode lower-casing (root locale: final sigma, "İ" -> "i̇").
+QString lower(const QString &s);
+// Full case folding ("ß" -> "ss").
+QString casefold(const QString &s);
+
+// Counting and cutting in code points; a surrogate pair is never split.
+qsizetype code_point_count(const QString &s);
+QString left_code_points(const QString &s, qsizetype n);
+QString mid_code_points(const QString &s, qsizetype start, qsizetype n = -1);
+// UTF-16 offset of the code point with the given index (clamped to the end).
+qsizetype utf16_offset(const QString &s, qsizetype code_points);
+// Negative, zero or positive as a sorts before, equal to or after b in code-point order.
+int compare_code_points(const QString &a, const QString &b);
+
+// Lone surrogates become U+FFFD (same length, so offsets hold); a regular
+// expression matches nothing in a string that holds one.
+QString replace_lone_surrogates(const QString &s);
+
+// Pattern pieces for QRegularExpression with UseUnicodePropertiesOption.
+inline constexpr const char *SPACE_CLASS =
+    "[\\x{9}-\\x{d}\\x{1c}-\\x{20}\\x{85}\\p{Zs}\\x{2028}\\x{2029}]";
+inline constexpr const char *NOT_SPACE_CLASS =
+    "[^\\x{9}-\\x{d}\\x{1c}-\\x{20}\\x{85}\\p{Zs}\\x{2028}\\x{2029}]";
+inline constexpr const char *WORD_CLASS = "[\\p{L}\\p{N}_]";
+inline constexpr const char *NOT_WORD_CLASS = "[^\\p{L}\\p{N}_]";
+
+} // namespace text
