@@ -1,0 +1,135 @@
+#include "presentation/i18n.h"
+
+#include <QCoreApplication>
+#include <QSettings>
+
+namespace i18n {
+
+namespace {
+
+const char *const TRANSLATION_CONTEXT = "Scrivelark";
+
+const UiString *find_row(const QString &key)
+{
+    static const QHash<QString, const UiString *> index = [] {
+        QHash<QString, const UiString *> rows;
+        for (const UiString &row : STRINGS)
+            rows.insert(QString::fromUtf8(row.key), &row);
+        return rows;
+    }();
+    return index.value(key, nullptr);
+}
+
+// A non-null empty text, so that Qt takes an empty translation as an answer
+// rather than falling back to the key.
+QString from_utf8(const char *text)
+{
+    QString result = QString::fromUtf8(text);
+    if (result.isNull())
+        result = QStringLiteral("");
+    return result;
+}
+
+} // namespace
+
+QString fill_placeholders(const QString &text, const QList<NamedValue> &values)
+{
+    if (values.isEmpty())
+        return text;
+    QString result;
+    result.reserve(text.size());
+    qsizetype pos = 0;
+    while (pos < text.size()) {
+        const qsizetype open = text.indexOf(u'{', pos);
+        if (open < 0)
+            break;
+        qsizetype close = open + 1;
+        while (close < text.size() && text[close] != u'}' && text[close] != u'{')
+            ++close;
+        if (close >= text.size() || text[close] != u'}') {
+            // Not a placeholder: keep the brace and look again after it.
+            result += QStringView(text).mid(pos, open + 1 - pos);
+            pos = open + 1;
+            continue;
+        }
+        const QStringView name = QStringView(text).mid(open + 1, close - open - 1);
+        const NamedValue *match = nullptr;
+        for (const NamedValue &value : values) {
+            if (value.name == name)
+                match = &value; // the last value of a name wins
+        }
+        result += QStringView(text).mid(pos, open - pos);
+        if (match)
+            result += match->value;
+        else
+            result += QStringView(text).mid(open, close + 1 - open);
+        pos = close + 1;
+    }
+    result += QStringView(text).mid(pos);
+    return result;
+}
+
+QString tr(const QString &key, const QList<NamedValue> &values)
+{
+    QString text;
+    if (QCoreApplication::instance() == nullptr) {
+        const UiString *row = find_row(key);
+        text = row ? from_utf8(row->english) : key;
+    } else {
+        const QByteArray source = key.toUtf8();
+        text = QCoreApplication::translate(TRANSLATION_CONTEXT, source.constData(), nullptr, -1);
+    }
+    return fill_placeholders(text, values);
+}
+
+QString resolved_language(const QString &value, const QLocale &system_locale)
+{
+    if (value == u"system")
+        return system_locale.language() == QLocale::Spanish ? QStringLiteral("es")
+                                                            : QStringLiteral("en");
+    for (const auto &[choice, label_key] : LANGUAGES) {
+        Q_UNUSED(label_key);
+        if (value == QLatin1String(choice))
+            return value;
+    }
+    return QStringLiteral("en");
+}
+
+QString install_configured_language(QCoreApplication &app, const QLocale &system_locale)
+{
+    QSettings settings(QStringLiteral("Scrivelark"), QStringLiteral("Scrivelark"));
+    const QString configured =
+        settings.value(QStringLiteral("language/interface"), QStringLiteral("system")).toString();
+    const QString resolved = resolved_language(configured, system_locale);
+
+    auto *translator = new DictionaryTranslator(resolved);
+    QCoreApplication::installTranslator(translator);
+    // Parented to the application so that it lives exactly as long.
+    translator->setParent(&app);
+    translator->setObjectName(QStringLiteral("_scrivelark_translator"));
+
+    app.setProperty("interfaceLanguage", resolved);
+    return configured;
+}
+
+DictionaryTranslator::DictionaryTranslator(const QString &language) : QTranslator(nullptr)
+{
+    const bool spanish = language == u"es";
+    _translations.reserve(qsizetype(STRINGS.size()));
+    for (const UiString &row : STRINGS)
+        _translations.insert(QString::fromUtf8(row.key),
+                             from_utf8(spanish ? row.spanish : row.english));
+}
+
+QString DictionaryTranslator::translate(const char *context, const char *source_text,
+                                        const char *disambiguation, int n) const
+{
+    Q_UNUSED(context);
+    Q_UNUSED(disambiguation);
+    Q_UNUSED(n);
+    const QString source = QString::fromUtf8(source_text);
+    const auto found = _translations.constFind(source);
+    return found != _translations.constEnd() ? *found : source;
+}
+
+} // namespace i18n

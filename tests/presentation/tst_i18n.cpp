@@ -1,0 +1,399 @@
+#include "presentation/i18n.h"
+
+#include <QCoreApplication>
+#include <QRegularExpression>
+#include <QSet>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QtTest>
+
+using i18n::NamedValue;
+
+namespace {
+
+QSet<QString> placeholders(const QString &text)
+{
+    QSet<QString> names;
+    static const QRegularExpression pattern(QStringLiteral("\\{[^{}]*\\}"));
+    for (const QRegularExpressionMatch &m : pattern.globalMatch(text))
+        names.insert(m.captured());
+    return names;
+}
+
+// Alternating name, value pairs.
+QList<NamedValue> named(const QStringList &flat)
+{
+    QList<NamedValue> values;
+    for (qsizetype i = 0; i + 1 < flat.size(); i += 2)
+        values.append(NamedValue(flat[i], flat[i + 1]));
+    return values;
+}
+
+void remove_installed_translators()
+{
+    const auto translators = qApp->findChildren<QTranslator *>(
+        QStringLiteral("_scrivelark_translator"), Qt::FindDirectChildrenOnly);
+    for (QTranslator *translator : translators)
+        delete translator; // a deleted translator leaves the application
+}
+
+} // namespace
+
+class TestI18n : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void table_integrity();
+    void exact_texts_data();
+    void exact_texts();
+    void languages_table();
+
+    void key_before_install();
+    void fill_placeholders_data();
+    void fill_placeholders();
+    void tr_with_values_data();
+    void tr_with_values();
+
+    void resolved_language_data();
+    void resolved_language();
+    void install_configured_language_data();
+    void install_configured_language();
+    void translator_answers_any_context_data();
+    void translator_answers_any_context();
+};
+
+void TestI18n::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+}
+
+void TestI18n::init()
+{
+    QSettings settings(QStringLiteral("Scrivelark"), QStringLiteral("Scrivelark"));
+    settings.remove(QStringLiteral("language/interface"));
+    settings.sync();
+    qApp->setProperty("interfaceLanguage", QVariant());
+}
+
+void TestI18n::cleanup()
+{
+    remove_installed_translators();
+}
+
+void TestI18n::table_integrity()
+{
+    QSet<QString> keys;
+    static const QRegularExpression key_form(QStringLiteral("^[a-z_]+(\\.[a-z_]+)+$|^[a-z_]+$"));
+    for (const i18n::UiString &row : i18n::STRINGS) {
+        const QString key = QString::fromUtf8(row.key);
+        const QString english = QString::fromUtf8(row.english);
+        const QString spanish = QString::fromUtf8(row.spanish);
+        QVERIFY2(!keys.contains(key), qPrintable("duplicate key " + key));
+        keys.insert(key);
+        QVERIFY2(key_form.match(key).hasMatch(), qPrintable(key));
+        QVERIFY2(!english.isEmpty(), qPrintable(key));
+        if (key != u"settings.appearance.description")
+            QVERIFY2(!spanish.isEmpty(), qPrintable(key));
+        QCOMPARE(placeholders(spanish), placeholders(english));
+        // A text that ends in an ellipsis does so in both languages.
+        QCOMPARE(spanish.endsWith(QChar(0x2026)), english.endsWith(QChar(0x2026)));
+    }
+}
+
+void TestI18n::exact_texts_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("english");
+    QTest::addColumn<QString>("spanish");
+    QTest::newRow("two spaces before count") << "backlinks.heading"
+                                             << "BACKLINKS  {count}"
+                                             << "ENLACES ENTRANTES  {count}";
+    QTest::newRow("space before line breaks only in English")
+        << "dialog.delete_note"
+        << "Delete this note? \n\nThis action cannot be undone!"
+        << QString::fromUtf8("¿Eliminar esta nota?\n\nEsta acción no se puede deshacer!");
+    QTest::newRow("three full stops") << "keymap.enter_combo"
+                                      << "Enter new Combo..."
+                                      << "Introduce una nueva combinación...";
+    QTest::newRow("two full stops")
+        << "about.summary"
+        << "An offline-first Markdown notes application. Named Scrivelark because it made me "
+           "chuckle more than it should.."
+        << QString::fromUtf8("Una aplicación privada de notas Markdown que funciona sin conexión. "
+                             "Tus notas permanecen en este dispositivo salvo que decidas moverlas "
+                             "o exportarlas.");
+    QTest::newRow("empty Spanish description") << "settings.appearance.description"
+                                               << "Customize how Scrivelark looks."
+                                               << "";
+    QTest::newRow("ellipsis character") << "note.add_tag" << QString::fromUtf8("Add tag\u2026")
+                                        << QString::fromUtf8("A\u00f1adir etiqueta\u2026");
+    QTest::newRow("middle dots")
+        << "status.metrics.many"
+        << QString::fromUtf8("{words} words \u00b7 {minutes} min \u00b7 {state}")
+        << QString::fromUtf8("{words} palabras \u00b7 {minutes} min \u00b7 {state}");
+    QTest::newRow("em dash") << "history.title" << QString::fromUtf8("History \u2014 {title}")
+                             << QString::fromUtf8("Historial \u2014 {title}");
+    QTest::newRow("line break") << "dialog.backup_result"
+                                << "Exported {count} notes to:\n{folder}"
+                                << "Se exportaron {count} notas a:\n{folder}";
+    QTest::newRow("Spanish label in both")
+        << "language.spanish" << QString::fromUtf8("Español") << QString::fromUtf8("Español");
+    QTest::newRow("product name") << "app.name"
+                                  << "Scrivelark"
+                                  << "Scrivelark";
+    QTest::newRow("first of the table kept unasked") << "common.save"
+                                                     << "Save"
+                                                     << "Guardar";
+    QTest::newRow("reason key") << "history.reason.before_restore"
+                                << "Before restore"
+                                << "Antes de restaurar";
+}
+
+void TestI18n::exact_texts()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, english);
+    QFETCH(QString, spanish);
+    const auto row = std::find_if(i18n::STRINGS.begin(), i18n::STRINGS.end(),
+                                  [&](const i18n::UiString &r) { return key == r.key; });
+    QVERIFY(row != i18n::STRINGS.end());
+    QCOMPARE(QString::fromUtf8(row->english), english);
+    QCOMPARE(QString::fromUtf8(row->spanish), spanish);
+
+    i18n::DictionaryTranslator spanish_translator(QStringLiteral("es"));
+    const QString answer = spanish_translator.translate("Scrivelark", key.toUtf8().constData());
+    QCOMPARE(answer, spanish);
+    QVERIFY(!answer.isNull()); // an empty text must not read as "no translation"
+}
+
+void TestI18n::languages_table()
+{
+    QCOMPARE(i18n::LANGUAGES.size(), std::size_t(2));
+    QCOMPARE(QString::fromUtf8(i18n::LANGUAGES[0].first), QStringLiteral("system"));
+    QCOMPARE(QString::fromUtf8(i18n::LANGUAGES[0].second), QStringLiteral("language.system"));
+    QCOMPARE(QString::fromUtf8(i18n::LANGUAGES[1].first), QStringLiteral("en"));
+    QCOMPARE(QString::fromUtf8(i18n::LANGUAGES[1].second), QStringLiteral("language.english"));
+}
+
+void TestI18n::key_before_install()
+{
+    QCOMPARE(i18n::tr(QStringLiteral("note.untitled")), QStringLiteral("note.untitled"));
+    QCOMPARE(i18n::tr(QStringLiteral("backlinks.heading"), {{"count", 3}}),
+             QStringLiteral("backlinks.heading"));
+}
+
+void TestI18n::fill_placeholders_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("values");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("no values keeps braces") << "A {x} B" << QStringList{} << "A {x} B";
+    QTest::newRow("two names") << "{a}-{b}" << QStringList{"a", "1", "b", "2"} << "1-2";
+    QTest::newRow("name used twice") << "{a}{a}" << QStringList{"a", "x"} << "xx";
+    QTest::newRow("value not rescanned")
+        << "{a} {b}" << QStringList{"a", "{b}", "b", "B"} << "{b} B";
+    QTest::newRow("value naming itself") << "{a}" << QStringList{"a", "{a}"} << "{a}";
+    QTest::newRow("unused value ignored") << "plain" << QStringList{"a", "1"} << "plain";
+    QTest::newRow("placeholder without value stays")
+        << "{a} {missing}" << QStringList{"a", "1"} << "1 {missing}";
+    QTest::newRow("doubled braces") << "{{a}}" << QStringList{"a", "1"} << "{1}";
+    QTest::newRow("unclosed brace") << "{a {a}" << QStringList{"a", "1"} << "{a 1";
+    QTest::newRow("lone closing brace") << "} {a}" << QStringList{"a", "1"} << "} 1";
+    QTest::newRow("empty value") << "[{a}]" << QStringList{"a", ""} << "[]";
+    QTest::newRow("non-ASCII around") << QString::fromUtf8("Ortografía: {word}…")
+                                      << QStringList{"word", QString::fromUtf8("naïve")}
+                                      << QString::fromUtf8("Ortografía: naïve…");
+}
+
+void TestI18n::fill_placeholders()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, values);
+    QFETCH(QString, expected);
+    QCOMPARE(i18n::fill_placeholders(text, named(values)), expected);
+}
+
+void TestI18n::tr_with_values_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QStringList>("values");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("en heading") << "en"
+                                << "backlinks.heading" << QStringList{"count", "3"}
+                                << "BACKLINKS  3";
+    QTest::newRow("es heading") << "es"
+                                << "backlinks.heading" << QStringList{"count", "3"}
+                                << "ENLACES ENTRANTES  3";
+    QTest::newRow("en heading without values")
+        << "en"
+        << "backlinks.heading" << QStringList{} << "BACKLINKS  {count}";
+    QTest::newRow("title with braces") << "en"
+                                       << "history.title" << QStringList{"title", "{count} {title}"}
+                                       << QString::fromUtf8("History \u2014 {count} {title}");
+    QTest::newRow("es title with braces") << "es"
+                                          << "history.title" << QStringList{"title", "{title}"}
+                                          << QString::fromUtf8("Historial \u2014 {title}");
+    QTest::newRow("all three metrics")
+        << "es"
+        << "status.metrics.one"
+        << QStringList{"words", "1", "minutes", "1", "state", QString::fromUtf8("Guardado")}
+        << QString::fromUtf8("1 palabra \u00b7 1 min \u00b7 Guardado");
+    QTest::newRow("two lines") << "en"
+                               << "dialog.backup_result"
+                               << QStringList{"count", "2", "folder", "/tmp/{x}"}
+                               << "Exported 2 notes to:\n/tmp/{x}";
+    QTest::newRow("unknown key with values")
+        << "es"
+        << "no.such.key" << QStringList{"count", "3"} << "no.such.key";
+    QTest::newRow("unknown key with braces") << "en"
+                                             << "{count}" << QStringList{} << "{count}";
+    QTest::newRow("any other text is English") << "fr"
+                                               << "note.untitled" << QStringList{} << "Untitled";
+    QTest::newRow("empty Spanish text") << "es"
+                                        << "settings.appearance.description" << QStringList{} << "";
+}
+
+void TestI18n::tr_with_values()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, key);
+    QFETCH(QStringList, values);
+    QFETCH(QString, expected);
+    i18n::DictionaryTranslator translator(language);
+    QCoreApplication::installTranslator(&translator);
+    const QString text = i18n::tr(key, named(values));
+    QCoreApplication::removeTranslator(&translator);
+    QCOMPARE(text, expected);
+}
+
+void TestI18n::resolved_language_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("system");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("system es_ES") << "system"
+                                  << "es_ES"
+                                  << "es";
+    QTest::newRow("system es_MX") << "system"
+                                  << "es_MX"
+                                  << "es";
+    QTest::newRow("system en_US") << "system"
+                                  << "en_US"
+                                  << "en";
+    QTest::newRow("system C") << "system"
+                              << "C"
+                              << "en";
+    QTest::newRow("system fr_FR") << "system"
+                                  << "fr_FR"
+                                  << "en";
+    QTest::newRow("en on Spanish system") << "en"
+                                          << "es_ES"
+                                          << "en";
+    QTest::newRow("es is no choice") << "es"
+                                     << "es_ES"
+                                     << "en";
+    QTest::newRow("empty") << ""
+                           << "es_ES"
+                           << "en";
+    QTest::newRow("case counts") << "System"
+                                 << "es_ES"
+                                 << "en";
+    QTest::newRow("hand-written value") << "de"
+                                        << "de_DE"
+                                        << "en";
+}
+
+void TestI18n::resolved_language()
+{
+    QFETCH(QString, value);
+    QFETCH(QString, system);
+    QFETCH(QString, expected);
+    QCOMPARE(i18n::resolved_language(value, QLocale(system)), expected);
+}
+
+void TestI18n::install_configured_language_data()
+{
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<QString>("system");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("untitled");
+    QTest::newRow("missing on Spanish system") << QVariant() << "es_MX"
+                                               << "es" << QString::fromUtf8("Sin título");
+    QTest::newRow("missing on English system") << QVariant() << "en_US"
+                                               << "en"
+                                               << "Untitled";
+    QTest::newRow("system on Spanish system") << QVariant("system") << "es_ES"
+                                              << "es" << QString::fromUtf8("Sin título");
+    QTest::newRow("system on C system") << QVariant("system") << "C"
+                                        << "en"
+                                        << "Untitled";
+    QTest::newRow("en on Spanish system") << QVariant("en") << "es_ES"
+                                          << "en"
+                                          << "Untitled";
+    QTest::newRow("es stored") << QVariant("es") << "es_ES"
+                               << "en"
+                               << "Untitled";
+    QTest::newRow("empty stored") << QVariant("") << "es_ES"
+                                  << "en"
+                                  << "Untitled";
+}
+
+void TestI18n::install_configured_language()
+{
+    QFETCH(QVariant, stored);
+    QFETCH(QString, system);
+    QFETCH(QString, code);
+    QFETCH(QString, untitled);
+    {
+        QSettings settings(QStringLiteral("Scrivelark"), QStringLiteral("Scrivelark"));
+        if (stored.isValid())
+            settings.setValue(QStringLiteral("language/interface"), stored);
+        settings.sync();
+    }
+
+    const QString returned = i18n::install_configured_language(*qApp, QLocale(system));
+
+    QCOMPARE(returned, stored.isValid() ? stored.toString() : QStringLiteral("system"));
+    QCOMPARE(qApp->property("interfaceLanguage").toString(), code);
+    QVERIFY(qApp->findChild<QTranslator *>(QStringLiteral("_scrivelark_translator"),
+                                           Qt::FindDirectChildrenOnly));
+    QCOMPARE(i18n::tr(QStringLiteral("note.untitled")), untitled);
+    QCOMPARE(i18n::tr(QStringLiteral("settings.appearance.description")),
+             code == u"es" ? QString() : QStringLiteral("Customize how Scrivelark looks."));
+    QCOMPARE(i18n::tr(QStringLiteral("backlinks.heading"), {{"count", 12}}),
+             code == u"es" ? QStringLiteral("ENLACES ENTRANTES  12")
+                           : QStringLiteral("BACKLINKS  12"));
+}
+
+void TestI18n::translator_answers_any_context_data()
+{
+    QTest::addColumn<QByteArray>("context");
+    QTest::addColumn<QByteArray>("source");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("own context") << QByteArray("Scrivelark") << QByteArray("note.pin") << "FIJAR";
+    QTest::newRow("Qt's context, a key")
+        << QByteArray("QLineEdit") << QByteArray("date.today") << "HOY";
+    QTest::newRow("Qt's own text")
+        << QByteArray("QPlatformTheme") << QByteArray("&Cancel") << "&Cancel";
+    QTest::newRow("no context") << QByteArray() << QByteArray("Select All") << "Select All";
+}
+
+void TestI18n::translator_answers_any_context()
+{
+    QFETCH(QByteArray, context);
+    QFETCH(QByteArray, source);
+    QFETCH(QString, expected);
+    i18n::DictionaryTranslator translator(QStringLiteral("es"));
+    const char *context_text = context.isNull() ? nullptr : context.constData();
+    QCOMPARE(translator.translate(context_text, source.constData(), "disambiguation", 3), expected);
+    QCoreApplication::installTranslator(&translator);
+    QCOMPARE(QCoreApplication::translate(context_text, source.constData()), expected);
+    QCoreApplication::removeTranslator(&translator);
+}
+
+QTEST_GUILESS_MAIN(TestI18n)
+#include "tst_i18n.moc"
