@@ -1,0 +1,32 @@
+#pragma once
+
+// Every message box and file dialog of the window goes through one Dialogs
+// object, so that tests can answer them without a modal loop.
+
+#include <QMessageBox>
+#include <QString>
+
+class QWidget;
+
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+
+    // A question; returns the button pressed.
+    virtual QMessageBox::StandardButton question(QWidget *parent, const QString &title,
+                                                 const QString &text,
+                                                 QMessageBox::StandardButtons buttons,
+                                                 QMessageBox::StandardButton default_button);
+    virtual void information(QWidget *parent, const QString &title, const QString &text);
+    virtual void warning(QWidget *parent, const QString &title, const QString &text);
+    // Empty text when the user cancels.
+    virtual QString save_file_name(QWidget *parent, const QString &caption,
+                                   const QString &directory, const QString &filter);
+    virtual QString existing_directory(QWidget *parent, const QString &caption,
+                                       const QString &directory);
+};
+
+// The dialogs in use; the plain Qt ones unless a test installed its own.
+Dialogs &dialogs();
+// Installs `replacement` (not owned); nullptr restores the plain Qt dialogs.
+void set_dialogs(Dialogs *replacement);

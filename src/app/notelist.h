@@ -1,0 +1,29 @@
+#pragma once
+
+// Texts of the note list: the two-line label of an entry and its tooltip.
+
+#include <QDate>
+#include <QString>
+
+// The date column of a label: today's and yesterday's texts, or the
+// abbreviated month and the two-digit day ("MAR 05") in the locale of
+// `language`, by the local date of the ISO-8601 time stamp `updated_at`.
+QString list_date_text(const QString &updated_at, const QDate &today, const QString &today_text,
+                       const QString &yesterday_text, const QString &language);
+
+// The second line of a label: the first line of the trimmed body cut to 34
+// code points, or the tag text when the body is blank.
+QString list_preview(const QString &body, const QString &tags);
+
+// The label: pin marker, date text, separator and title, a line feed, the preview.
+QString list_label(bool pinned, const QString &date_text, const QString &title,
+                   const QString &preview);
+
+// The tooltip: the tag text, or the first 100 code points of the body as stored.
+QString list_tooltip(const QString &tags, const QString &body);
+
+// Words of a body: runs of letters and digits, optionally joined by one
+// apostrophe (' or U+2019) to a second run; the underscore separates words.
+int count_words(const QString &body);
+// Reading time at 200 words a minute, rounded up.
+int reading_minutes(int words);

@@ -1,0 +1,176 @@
+#include "app/notelist.h"
+
+#include <QtTest>
+
+class TestNoteList : public QObject {
+    Q_OBJECT
+private slots:
+    void date_text_data();
+    void date_text();
+    void preview_data();
+    void preview();
+    void label();
+    void tooltip_data();
+    void tooltip();
+    void words_data();
+    void words();
+    void minutes_data();
+    void minutes();
+};
+
+// CTest runs this at UTC+1 (TZ=<+01>-1).
+void TestNoteList::date_text_data()
+{
+    QTest::addColumn<QString>("updated_at");
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("today") << "2024-06-10T09:00:00+00:00"
+                           << "en"
+                           << "TODAY";
+    QTest::newRow("yesterday") << "2024-06-09T12:00:00+00:00"
+                               << "en"
+                               << "YESTERDAY";
+    QTest::newRow("today locally, yesterday in UTC") << "2024-06-09T23:30:00+00:00"
+                                                     << "en"
+                                                     << "TODAY";
+    QTest::newRow("yesterday locally, two days ago in UTC") << "2024-06-08T23:30:00+00:00"
+                                                            << "en"
+                                                            << "YESTERDAY";
+    QTest::newRow("earlier year") << "2019-03-05T10:00:00+00:00"
+                                  << "en"
+                                  << "MAR 05";
+    QTest::newRow("no language means English") << "2019-03-05T10:00:00+00:00"
+                                               << ""
+                                               << "MAR 05";
+    QTest::newRow("future date") << "2024-12-25T10:00:00+00:00"
+                                 << "en"
+                                 << "DEC 25";
+    QTest::newRow("spanish month") << "2019-01-05T10:00:00+00:00"
+                                   << "es"
+                                   << "ENE 05";
+    QTest::newRow("spanish august") << "2019-08-21T10:00:00+00:00"
+                                    << "es"
+                                    << "AGO 21";
+}
+
+void TestNoteList::date_text()
+{
+    QFETCH(QString, updated_at);
+    QFETCH(QString, language);
+    QFETCH(QString, expected);
+    QCOMPARE(list_date_text(updated_at, QDate(2024, 6, 10), "TODAY", "YESTERDAY", language),
+             expected);
+}
+
+void TestNoteList::preview_data()
+{
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QString>("tags");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("first line of trimmed body") << "  \nBuy milk and eggs\nlater"
+                                                << ""
+                                                << "Buy milk and eggs";
+    QTest::newRow("inner and trailing spaces of the line kept") << "a  b  \nc"
+                                                                << ""
+                                                                << "a  b  ";
+    QTest::newRow("cut at 34 code points, no ellipsis")
+        << QString(40, 'x') << "" << QString(34, 'x');
+    // 33 letters then an emoji: the pair is the 34th code point and stays whole.
+    QTest::newRow("emoji is one code point")
+        << QString(33, 'a') + QString::fromUtf16(u"\U0001F600tail") << ""
+        << QString(33, 'a') + QString::fromUtf16(u"\U0001F600");
+    QTest::newRow("emoji never split") << QString::fromUtf16(u"\U0001F600").repeated(40) << ""
+                                       << QString::fromUtf16(u"\U0001F600").repeated(34);
+    QTest::newRow("blank body shows tags") << " \n\t"
+                                           << "work, ideas"
+                                           << "work, ideas";
+    QTest::newRow("blank body, no tags") << ""
+                                         << ""
+                                         << "";
+    QTest::newRow("unicode line separator") << QString::fromUtf16(u"one\u2028two") << ""
+                                            << "one";
+}
+
+void TestNoteList::preview()
+{
+    QFETCH(QString, body);
+    QFETCH(QString, tags);
+    QFETCH(QString, expected);
+    QCOMPARE(list_preview(body, tags), expected);
+}
+
+void TestNoteList::label()
+{
+    QCOMPARE(list_label(true, "TODAY", "Plan", "Buy milk and eggs"),
+             QString::fromUtf16(u"\u25cf TODAY  \u00b7  Plan\nBuy milk and eggs"));
+    QCOMPARE(list_label(false, "MAR 05", "<b>x</b>", ""),
+             QString::fromUtf16(u"MAR 05  \u00b7  <b>x</b>\n"));
+}
+
+void TestNoteList::tooltip_data()
+{
+    QTest::addColumn<QString>("tags");
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("tags") << "work, ideas"
+                          << "body"
+                          << "work, ideas";
+    QTest::newRow("body as stored") << ""
+                                    << "  raw body"
+                                    << "  raw body";
+    QTest::newRow("first 100 code points") << "" << QString::fromUtf16(u"\U0001F600").repeated(120)
+                                           << QString::fromUtf16(u"\U0001F600").repeated(100);
+}
+
+void TestNoteList::tooltip()
+{
+    QFETCH(QString, tags);
+    QFETCH(QString, body);
+    QFETCH(QString, expected);
+    QCOMPARE(list_tooltip(tags, body), expected);
+}
+
+void TestNoteList::words_data()
+{
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<int>("count");
+    QTest::newRow("empty") << "" << 0;
+    QTest::newRow("two words") << "hello world" << 2;
+    QTest::newRow("contraction") << "don't" << 1;
+    QTest::newRow("one apostrophe per word") << "rock'n'roll" << 2;
+    QTest::newRow("typographic apostrophe") << QString::fromUtf16(u"don\u2019t") << 1;
+    QTest::newRow("underscore separates") << "snake_case" << 2;
+    QTest::newRow("hyphen separates") << "e-mail" << 2;
+    QTest::newRow("dot separates") << "3.14" << 2;
+    QTest::newRow("dangling apostrophe") << "dogs' bones" << 2;
+    QTest::newRow("non-latin letters") << QString::fromUtf16(u"привет мир 東京") << 3;
+    QTest::newRow("markdown punctuation") << "# Title\n- [[Link]] *x*" << 3;
+    QTest::newRow("lone surrogate") << QString("ab ") + QChar(0xd800) + "cd" << 2;
+}
+
+void TestNoteList::words()
+{
+    QFETCH(QString, body);
+    QFETCH(int, count);
+    QCOMPARE(count_words(body), count);
+}
+
+void TestNoteList::minutes_data()
+{
+    QTest::addColumn<int>("words");
+    QTest::addColumn<int>("minutes");
+    QTest::newRow("none") << 0 << 0;
+    QTest::newRow("one") << 1 << 1;
+    QTest::newRow("200") << 200 << 1;
+    QTest::newRow("201") << 201 << 2;
+}
+
+void TestNoteList::minutes()
+{
+    QFETCH(int, words);
+    QFETCH(int, minutes);
+    QCOMPARE(reading_minutes(words), minutes);
+}
+
+QTEST_APPLESS_MAIN(TestNoteList)
+#include "tst_notelist.moc"

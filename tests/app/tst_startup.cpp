@@ -1,0 +1,142 @@
+#include "app/startup.h"
+#include "common/errors.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestStartup : public QObject {
+    Q_OBJECT
+private slots:
+    void legacy_move_data();
+    void legacy_move();
+    void configured_path_data();
+    void configured_path();
+    void data_folder_created_with_parents();
+};
+
+namespace {
+
+// Each file holds its own original name, so the test sees what moved where.
+void write_files(const QDir &dir, const QStringList &names)
+{
+    for (const QString &name : names) {
+        QFile file(dir.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(name.toUtf8());
+    }
+}
+
+QStringList folder_state(const QDir &dir)
+{
+    QStringList state;
+    for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden, QDir::Name)) {
+        QFile file(dir.filePath(name));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        state << name + QLatin1Char('=') + QString::fromUtf8(file.readAll());
+    }
+    return state;
+}
+
+} // namespace
+
+void TestStartup::legacy_move_data()
+{
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<QStringList>("after");
+    QTest::addColumn<bool>("moved");
+
+    QTest::newRow("clean folder") << QStringList{} << QStringList{} << false;
+    QTest::newRow("legacy with wal, no shm")
+        << QStringList{"scrivelark.sqlite3", "scrivelark.sqlite3-wal"}
+        << QStringList{"scrivelark.db=scrivelark.sqlite3",
+                       "scrivelark.db-wal=scrivelark.sqlite3-wal"}
+        << true;
+    QTest::newRow("legacy with both companions")
+        << QStringList{"scrivelark.sqlite3", "scrivelark.sqlite3-wal", "scrivelark.sqlite3-shm"}
+        << QStringList{"scrivelark.db=scrivelark.sqlite3",
+                       "scrivelark.db-shm=scrivelark.sqlite3-shm",
+                       "scrivelark.db-wal=scrivelark.sqlite3-wal"}
+        << true;
+    QTest::newRow("both databases: nothing moves")
+        << QStringList{"scrivelark.sqlite3", "scrivelark.sqlite3-wal", "scrivelark.db"}
+        << QStringList{"scrivelark.db=scrivelark.db", "scrivelark.sqlite3=scrivelark.sqlite3",
+                       "scrivelark.sqlite3-wal=scrivelark.sqlite3-wal"}
+        << false;
+    QTest::newRow("legacy companions without legacy database")
+        << QStringList{"scrivelark.sqlite3-wal", "scrivelark.sqlite3-shm"}
+        << QStringList{"scrivelark.sqlite3-shm=scrivelark.sqlite3-shm",
+                       "scrivelark.sqlite3-wal=scrivelark.sqlite3-wal"}
+        << false;
+    // A log left by another database must neither be replayed into the moved
+    // file nor destroyed: it is kept aside under a name SQLite ignores.
+    QTest::newRow("stray wal replaced by legacy wal is kept aside")
+        << QStringList{"scrivelark.sqlite3", "scrivelark.sqlite3-wal", "scrivelark.db-wal"}
+        << QStringList{"scrivelark.db=scrivelark.sqlite3",
+                       "scrivelark.db-wal=scrivelark.sqlite3-wal",
+                       "scrivelark.db-wal.stray=scrivelark.db-wal"}
+        << true;
+    QTest::newRow("stray companions never pair with the moved database")
+        << QStringList{"scrivelark.sqlite3", "scrivelark.db-wal", "scrivelark.db-shm"}
+        << QStringList{"scrivelark.db=scrivelark.sqlite3",
+                       "scrivelark.db-shm.stray=scrivelark.db-shm",
+                       "scrivelark.db-wal.stray=scrivelark.db-wal"}
+        << true;
+    QTest::newRow("an earlier stray keeps its name")
+        << QStringList{"scrivelark.sqlite3", "scrivelark.db-wal", "scrivelark.db-wal.stray"}
+        << QStringList{"scrivelark.db=scrivelark.sqlite3",
+                       "scrivelark.db-wal.stray=scrivelark.db-wal.stray",
+                       "scrivelark.db-wal.stray-2=scrivelark.db-wal"}
+        << true;
+}
+
+void TestStartup::legacy_move()
+{
+    QFETCH(QStringList, before);
+    QFETCH(QStringList, after);
+    QFETCH(bool, moved);
+    QTemporaryDir temp;
+    const QDir dir(temp.path());
+    write_files(dir, before);
+    QCOMPARE(move_legacy_database(temp.path()), moved);
+    QCOMPARE(folder_state(dir), after);
+}
+
+void TestStartup::configured_path_data()
+{
+    QTest::addColumn<QString>("configured");
+    QTest::addColumn<bool>("use_configured");
+    QTest::newRow("unset") << "" << false;
+    QTest::newRow("existing file") << "other/notes.db" << true;
+    QTest::newRow("missing file") << "other/gone.db" << false;
+    QTest::newRow("folder") << "other" << false;
+}
+
+void TestStartup::configured_path()
+{
+    QFETCH(QString, configured);
+    QFETCH(bool, use_configured);
+    QTemporaryDir temp;
+    const QDir dir(temp.path());
+    QVERIFY(dir.mkdir("other"));
+    write_files(dir, {"other/notes.db"});
+    const QString default_path = dir.filePath("scrivelark.db");
+    const QString path = configured.isEmpty() ? QString() : dir.filePath(configured);
+    QCOMPARE(resolve_database_path(default_path, path), use_configured ? path : default_path);
+}
+
+void TestStartup::data_folder_created_with_parents()
+{
+    QTemporaryDir temp;
+    const QString folder = temp.filePath("a/b/c");
+    ensure_folder(folder);
+    QVERIFY(QFileInfo(folder).isDir());
+    ensure_folder(folder);
+    write_files(QDir(temp.path()), {"file"});
+    QVERIFY_THROWS_EXCEPTION(FileSystemError, ensure_folder(temp.filePath("file/sub")));
+}
+
+QTEST_APPLESS_MAIN(TestStartup)
+#include "tst_startup.moc"
