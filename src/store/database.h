@@ -1,0 +1,96 @@
+#pragma once
+
+// The note store: one SQLite file, one connection, no GUI dependency.
+// Every failure is a typed error from common/errors.h: NotFoundError,
+// InvalidValueError, DatabaseError (with SQLite's message) or FileSystemError.
+// Every writing operation commits before it returns; reading ones open no
+// transaction. A write that fails is rolled back before the error is raised.
+
+#include "store/note.h"
+#include "store/tags.h"
+#include "store/version.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+struct sqlite3;
+
+namespace store_detail {
+class StatementCache;
+}
+
+class NoteRepository {
+public:
+    // The current time as a UTC date and time; replaceable for tests.
+    using Clock = std::function<QDateTime()>;
+
+    // Opens (creating when missing) the database file and brings its schema to
+    // version 2. The folder must exist. Throws DatabaseError.
+    explicit NoteRepository(const QString &path);
+    ~NoteRepository();
+    NoteRepository(const NoteRepository &) = delete;
+    NoteRepository &operator=(const NoteRepository &) = delete;
+
+    // The path given to the constructor, unchanged.
+    QString path() const { return _path; }
+    // The open connection, or null after close(). Only the store uses it.
+    sqlite3 *connection() const { return _connection; }
+
+    // Creation and lookup.
+    Note create(const QString &title = QStringLiteral("Untitled"));
+    Note get(qint64 note_id);
+    // The note a link with this text opens: trimmed, ASCII case ignored, most
+    // recently updated first. Archived notes count.
+    std::optional<Note> find_by_title(const QString &title);
+    // Notes whose body links to the note, most recently updated first.
+    QList<Note> backlinks(qint64 note_id, bool include_archived = false);
+    // The notes of a view ("all", "pinned", "archived") in a sort order
+    // ("modified", "newest"), pinned first, filtered by the query's terms.
+    QList<Note> list(const QString &query = QString(), const QString &view = QStringLiteral("all"),
+                     const QString &sort_by = QStringLiteral("modified"),
+                     bool search_archived = false);
+
+    // Content and revisions.
+    Note update(qint64 note_id, const QString &title, const QString &tags, const QString &body);
+    QList<NoteRevision> revisions(qint64 note_id);
+    std::optional<NoteRevision> checkpoint(qint64 note_id,
+                                           const QString &reason = QStringLiteral("manual"));
+    Note restore_revision(qint64 revision_id);
+
+    // Flags, deletion and the tag list.
+    Note set_pinned(qint64 note_id, bool pinned);
+    Note set_archived(qint64 note_id, bool archived);
+    void delete_note(qint64 note_id);
+    // Every tag name of every note, each once, in code-point order.
+    QStringList tags();
+
+    // Writes a copy of the whole database to destination (creating its folders)
+    // and checks its integrity. Returns destination.
+    QString backup_to(const QString &destination);
+    // Closes the connection; later operations fail with DatabaseError.
+    void close();
+
+    // The current time stamp from the system clock: YYYY-MM-DDTHH:MM:SS+00:00.
+    static QString _now();
+    // The time stamp form of a date and time (whole seconds, UTC).
+    static QString _time_stamp(const QDateTime &time);
+    // Replaces the clock used for stamps and revision ages (tests only).
+    void set_clock(Clock clock);
+
+private:
+    QString _stamp() const;
+    void _periodic_checkpoint(const Note &note);
+    void _open();
+    sqlite3 *_require_open() const;
+
+    QString _path;
+    sqlite3 *_connection = nullptr;
+    std::unique_ptr<store_detail::StatementCache> _statements;
+    Clock _clock;
+};

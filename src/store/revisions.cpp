@@ -1,0 +1,145 @@
+// Content updates and the revision history.
+
+#include "store/database.h"
+
+#include "common/errors.h"
+#include "common/text.h"
+#include "store/statement.h"
+
+#include <QTimeZone>
+
+#include <sqlite3.h>
+
+using namespace store_detail;
+
+namespace {
+
+constexpr qint64 CHECKPOINT_INTERVAL_MS = 300 * 1000;
+constexpr int REVISIONS_KEPT = 50;
+
+// A revision time stamp as an instant. Stamps written by other means may lack
+// the offset (read as UTC) or not parse at all (no value).
+std::optional<QDateTime> parse_stamp(const QString &stamp)
+{
+    QDateTime time = QDateTime::fromString(stamp, Qt::ISODate);
+    if (!time.isValid())
+        time = QDateTime::fromString(stamp, Qt::ISODateWithMs);
+    if (!time.isValid())
+        return std::nullopt;
+    if (time.timeSpec() == Qt::LocalTime)
+        time = QDateTime(time.date(), time.time(), QTimeZone::utc());
+    return time;
+}
+
+} // namespace
+
+Note NoteRepository::update(qint64 note_id, const QString &title, const QString &tags,
+                            const QString &body)
+{
+    const Note previous = get(note_id);
+    QString new_title = text::trim(title);
+    if (new_title.isEmpty())
+        new_title = QStringLiteral("Untitled");
+    const QString new_tags = format_tags(tags);
+    if (previous.title() == new_title && previous.tags() == new_tags && previous.body() == body)
+        return previous;
+
+    _periodic_checkpoint(previous);
+
+    sqlite3 *db = _require_open();
+    WriteScope scope(db);
+    Statement write(*_statements, db,
+                    "UPDATE notes SET title = ?, tags = ?, body = ?, updated_at = ? WHERE id = ?");
+    write.bind_all(new_title, new_tags, body, _stamp(), note_id).write();
+    if (sqlite3_changes(db) == 0)
+        throw NotFoundError(QStringLiteral("Note %1 does not exist").arg(note_id));
+    scope.commit();
+    return get(note_id);
+}
+
+void NoteRepository::_periodic_checkpoint(const Note &note)
+{
+    std::optional<QDateTime> newest;
+    {
+        Statement select(*_statements, _require_open(),
+                         "SELECT created_at FROM note_revisions WHERE note_id = ? "
+                         "ORDER BY created_at DESC, id DESC LIMIT 1");
+        select.bind(1, note.id());
+        if (!select.step()) {
+            checkpoint(note.id(), QStringLiteral("first edit"));
+            return;
+        }
+        newest = parse_stamp(select.text(0));
+    }
+    // An unreadable stamp counts as old; a negative age (clock set back) as young.
+    if (!newest || newest->msecsTo(_clock()) >= CHECKPOINT_INTERVAL_MS)
+        checkpoint(note.id(), QStringLiteral("autosave"));
+}
+
+std::optional<NoteRevision> NoteRepository::checkpoint(qint64 note_id, const QString &reason)
+{
+    const Note note = get(note_id);
+    sqlite3 *db = _require_open();
+    {
+        Statement newest(*_statements, db,
+                         "SELECT title, tags, body FROM note_revisions WHERE note_id = ? "
+                         "ORDER BY created_at DESC, id DESC LIMIT 1");
+        newest.bind(1, note_id);
+        if (newest.step() && newest.text(0) == note.title() && newest.text(1) == note.tags() &&
+            newest.text(2) == note.body())
+            return std::nullopt;
+    }
+
+    WriteScope scope(db);
+    Statement insert(*_statements, db,
+                     "INSERT INTO note_revisions (note_id, title, tags, body, created_at, reason) "
+                     "VALUES (?, ?, ?, ?, ?, ?)");
+    insert.bind_all(note.id(), note.title(), note.tags(), note.body(), _stamp(), reason).write();
+    const qint64 revision_id = sqlite3_last_insert_rowid(db);
+    Statement prune(*_statements, db,
+                    "DELETE FROM note_revisions WHERE note_id = ? AND id NOT IN "
+                    "(SELECT id FROM note_revisions WHERE note_id = ? "
+                    "ORDER BY created_at DESC, id DESC LIMIT " +
+                        std::to_string(REVISIONS_KEPT) + ")");
+    prune.bind_all(note_id, note_id).write();
+    scope.commit();
+
+    Statement select(*_statements, db, "SELECT * FROM note_revisions WHERE id = ?");
+    select.bind(1, revision_id);
+    if (!select.step())
+        return std::nullopt;
+    return select.revision();
+}
+
+QList<NoteRevision> NoteRepository::revisions(qint64 note_id)
+{
+    Statement select(*_statements, _require_open(),
+                     "SELECT * FROM note_revisions WHERE note_id = ? "
+                     "ORDER BY created_at DESC, id DESC");
+    select.bind(1, note_id);
+    QList<NoteRevision> result;
+    while (select.step())
+        result.append(select.revision());
+    return result;
+}
+
+Note NoteRepository::restore_revision(qint64 revision_id)
+{
+    qint64 note_id = 0;
+    QString title, tags, body;
+    {
+        Statement select(*_statements, _require_open(),
+                         "SELECT * FROM note_revisions WHERE id = ?");
+        select.bind(1, revision_id);
+        if (!select.step())
+            throw NotFoundError(QStringLiteral("Revision %1 does not exist").arg(revision_id));
+        const NoteRevision revision = select.revision();
+        note_id = revision.note_id();
+        title = revision.title();
+        tags = revision.tags();
+        body = revision.body();
+    }
+    // The snapshot may prune the very revision being restored: its content is kept above.
+    checkpoint(note_id, QStringLiteral("before restore"));
+    return update(note_id, title, tags, body);
+}

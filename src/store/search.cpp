@@ -1,0 +1,171 @@
+// Creating notes and finding them: by id, by link title, by backlink and by
+// view, sort order and full-text terms.
+
+#include "store/database.h"
+
+#include "common/errors.h"
+#include "common/text.h"
+#include "store/statement.h"
+
+#include <QRegularExpression>
+
+#include <sqlite3.h>
+
+#include <array>
+#include <utility>
+
+using namespace store_detail;
+
+namespace {
+
+constexpr std::array<std::pair<const char *, const char *>, 3> VIEWS = {{
+    {"all", "n.archived = 0"},
+    {"pinned", "n.archived = 0 AND n.pinned = 1"},
+    {"archived", "n.archived = 1"},
+}};
+
+constexpr std::array<std::pair<const char *, const char *>, 2> SORTS = {{
+    {"modified", "n.updated_at"},
+    {"newest", "n.created_at"},
+}};
+
+template <typename Table> const char *look_up(const Table &table, const QString &name)
+{
+    for (const auto &[key, value] : table)
+        if (name == QLatin1String(key))
+            return value;
+    return nullptr;
+}
+
+// A search term: a run of word characters (letters, numbers, underscore) and hyphens.
+const QRegularExpression &term_pattern()
+{
+    static const QRegularExpression pattern(QStringLiteral("(?:%1|-)+").arg(text::WORD_CLASS),
+                                            QRegularExpression::UseUnicodePropertiesOption);
+    return pattern;
+}
+
+const QRegularExpression &backlink_pattern()
+{
+    static const QRegularExpression pattern(QStringLiteral("\\[\\[([^\\[\\]\\n]+)\\]\\]"),
+                                            QRegularExpression::UseUnicodePropertiesOption);
+    return pattern;
+}
+
+QStringList search_terms(const QString &query)
+{
+    QStringList terms;
+    auto matches = term_pattern().globalMatch(text::replace_lone_surrogates(query));
+    while (matches.hasNext())
+        terms.append(matches.next().captured());
+    return terms;
+}
+
+QString match_expression(const QStringList &terms)
+{
+    QStringList phrases;
+    for (const QString &term : terms)
+        phrases.append(QLatin1Char('"') + term + QStringLiteral("\"*"));
+    return phrases.join(QStringLiteral(" AND "));
+}
+
+} // namespace
+
+Note NoteRepository::create(const QString &title)
+{
+    sqlite3 *db = _require_open();
+    WriteScope scope(db);
+    const QString now = _stamp();
+    Statement insert(*_statements, db,
+                     "INSERT INTO notes (title, tags, body, created_at, updated_at) "
+                     "VALUES (?, '', '', ?, ?)");
+    insert.bind_all(title, now, now).write();
+    const qint64 id = sqlite3_last_insert_rowid(db);
+    scope.commit();
+    return get(id);
+}
+
+Note NoteRepository::get(qint64 note_id)
+{
+    sqlite3 *db = _require_open();
+    Statement select(*_statements, db, "SELECT * FROM notes WHERE id = ?");
+    select.bind(1, note_id);
+    if (!select.step())
+        throw NotFoundError(QStringLiteral("Note %1 does not exist").arg(note_id));
+    return select.note();
+}
+
+std::optional<Note> NoteRepository::find_by_title(const QString &title)
+{
+    sqlite3 *db = _require_open();
+    Statement select(*_statements, db,
+                     "SELECT * FROM notes WHERE title = ? COLLATE NOCASE "
+                     "ORDER BY updated_at DESC, id DESC LIMIT 1");
+    select.bind(1, text::trim(title));
+    if (!select.step())
+        return std::nullopt;
+    return select.note();
+}
+
+QList<Note> NoteRepository::backlinks(qint64 note_id, bool include_archived)
+{
+    const Note target = get(note_id);
+    const std::optional<Note> opened = find_by_title(target.title());
+    if (!opened || opened->id() != target.id())
+        return {};
+
+    const QString key = text::casefold(text::trim(target.title()));
+    Statement select(*_statements, _require_open(),
+                     include_archived ? "SELECT * FROM notes WHERE id != ?  "
+                                        "ORDER BY updated_at DESC, id DESC"
+                                      : "SELECT * FROM notes WHERE id != ? AND archived = 0 "
+                                        "ORDER BY updated_at DESC, id DESC");
+    select.bind(1, note_id);
+    QList<Note> result;
+    while (select.step()) {
+        Note candidate = select.note();
+        auto links =
+            backlink_pattern().globalMatch(text::replace_lone_surrogates(candidate.body()));
+        while (links.hasNext()) {
+            if (text::casefold(text::trim(links.next().captured(1))) == key) {
+                result.append(std::move(candidate));
+                break;
+            }
+        }
+    }
+    return result;
+}
+
+QList<Note> NoteRepository::list(const QString &query, const QString &view, const QString &sort_by,
+                                 bool search_archived)
+{
+    const char *condition = look_up(VIEWS, view);
+    if (!condition)
+        throw InvalidValueError(QStringLiteral("Unknown note view: ") + view);
+    const char *column = look_up(SORTS, sort_by);
+    if (!column)
+        throw InvalidValueError(QStringLiteral("Unknown note sort: ") + sort_by);
+    sqlite3 *db = _require_open();
+
+    const QStringList terms = search_terms(query);
+    if (!terms.isEmpty() && view == QLatin1String("all") && search_archived)
+        condition = "1 = 1";
+    // Only the fixed table texts become SQL; the query is a bound parameter.
+    std::string sql;
+    if (!terms.isEmpty())
+        sql = std::string("SELECT n.* FROM notes_fts\n"
+                          "JOIN notes n ON n.id = notes_fts.rowid\n"
+                          "WHERE notes_fts MATCH ? AND ") +
+              condition + "\nORDER BY n.pinned DESC, " + column + " DESC, n.id DESC";
+    else
+        sql = std::string("SELECT n.* FROM notes n WHERE ") + condition +
+              " ORDER BY n.pinned DESC, " + column + " DESC, n.id DESC";
+
+    Statement select(*_statements, db, sql);
+    if (!terms.isEmpty())
+        select.bind(1, match_expression(terms));
+    QList<Note> result;
+    while (select.step())
+        result.append(select.note());
+    return result;
+}

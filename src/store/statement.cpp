@@ -1,0 +1,173 @@
+#include "store/statement.h"
+
+#include "common/errors.h"
+
+#include <sqlite3.h>
+
+namespace store_detail {
+
+void raise_error(sqlite3 *db, int code)
+{
+    // The connection's message describes the last failure; when the code came
+    // from elsewhere (a backup step, a closed handle) it may not, so use the code's text.
+    const int last = db ? sqlite3_errcode(db) : SQLITE_OK;
+    const char *message =
+        (db && (last & 0xff) == (code & 0xff)) ? sqlite3_errmsg(db) : sqlite3_errstr(code);
+    throw DatabaseError(QString::fromUtf8(message));
+}
+
+StatementCache::~StatementCache()
+{
+    for (auto &[sql, statements] : _idle)
+        for (sqlite3_stmt *stmt : statements)
+            sqlite3_finalize(stmt);
+}
+
+sqlite3_stmt *StatementCache::acquire(const std::string &sql)
+{
+    auto found = _idle.find(sql);
+    if (found != _idle.end() && !found->second.empty()) {
+        sqlite3_stmt *stmt = found->second.back();
+        found->second.pop_back();
+        return stmt;
+    }
+    sqlite3_stmt *stmt = nullptr;
+    const int rc = sqlite3_prepare_v3(_db, sql.c_str(), int(sql.size()), SQLITE_PREPARE_PERSISTENT,
+                                      &stmt, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_finalize(stmt);
+        raise_error(_db, rc);
+    }
+    return stmt;
+}
+
+void StatementCache::release(const std::string &sql, sqlite3_stmt *stmt)
+{
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    _idle[sql].push_back(stmt);
+}
+
+Statement::Statement(StatementCache &cache, sqlite3 *db, std::string sql)
+    : _cache(cache), _db(db), _sql(std::move(sql)), _stmt(cache.acquire(_sql))
+{
+}
+
+Statement::~Statement()
+{
+    _cache.release(_sql, _stmt);
+}
+
+Statement &Statement::bind(int index, qint64 value)
+{
+    const int rc = sqlite3_bind_int64(_stmt, index, value);
+    if (rc != SQLITE_OK)
+        raise_error(_db, rc);
+    return *this;
+}
+
+Statement &Statement::bind(int index, const QString &value)
+{
+    const QByteArray utf8 = value.toUtf8();
+    const int rc =
+        sqlite3_bind_text(_stmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+    if (rc != SQLITE_OK)
+        raise_error(_db, rc);
+    return *this;
+}
+
+bool Statement::step()
+{
+    const int rc = sqlite3_step(_stmt);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    raise_error(_db, rc);
+}
+
+void Statement::write()
+{
+    begin_if_needed(_db);
+    while (step()) {
+    }
+}
+
+int Statement::column(const char *name) const
+{
+    const int count = sqlite3_column_count(_stmt);
+    for (int i = 0; i < count; ++i)
+        if (sqlite3_stricmp(sqlite3_column_name(_stmt, i), name) == 0)
+            return i;
+    return -1;
+}
+
+qint64 Statement::integer(int column) const
+{
+    return column < 0 ? 0 : sqlite3_column_int64(_stmt, column);
+}
+
+QString Statement::text(int column) const
+{
+    if (column < 0)
+        return QString();
+    const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(_stmt, column));
+    if (!bytes)
+        return QString();
+    return QString::fromUtf8(bytes, sqlite3_column_bytes(_stmt, column));
+}
+
+Note Statement::note() const
+{
+    if (_fields.empty())
+        for (const char *name :
+             {"id", "title", "tags", "body", "created_at", "updated_at", "pinned", "archived"})
+            _fields.push_back(column(name));
+    const auto &f = _fields;
+    return Note(integer(f[0]), text(f[1]), text(f[2]), text(f[3]), text(f[4]), text(f[5]),
+                int(integer(f[6])), int(integer(f[7])));
+}
+
+NoteRevision Statement::revision() const
+{
+    if (_fields.empty())
+        for (const char *name : {"id", "note_id", "title", "tags", "body", "created_at", "reason"})
+            _fields.push_back(column(name));
+    const auto &f = _fields;
+    return NoteRevision(integer(f[0]), integer(f[1]), text(f[2]), text(f[3]), text(f[4]),
+                        text(f[5]), text(f[6]));
+}
+
+void begin_if_needed(sqlite3 *db)
+{
+    if (sqlite3_get_autocommit(db))
+        execute(db, "BEGIN");
+}
+
+void commit(sqlite3 *db)
+{
+    if (!sqlite3_get_autocommit(db))
+        execute(db, "COMMIT");
+}
+
+void rollback(sqlite3 *db) noexcept
+{
+    if (db && !sqlite3_get_autocommit(db))
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+void execute(sqlite3 *db, const char *sql)
+{
+    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        raise_error(db, rc);
+}
+
+QByteArray file_name_for_sqlite(const QString &path)
+{
+    if (path.startsWith(QLatin1String("file:")))
+        return QByteArray("./") + path.toUtf8();
+    return path.toUtf8();
+}
+
+} // namespace store_detail

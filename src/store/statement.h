@@ -1,0 +1,117 @@
+#pragma once
+
+// Thin layer over the SQLite C API used by NoteRepository: prepared,
+// reusable statements with bound parameters, lenient column reads, and the
+// store's transaction helpers. Internal to the store.
+
+#include "store/note.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <map>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace store_detail {
+
+// Raises DatabaseError with the connection's last message (or the code's text).
+[[noreturn]] void raise_error(sqlite3 *db, int code);
+
+// Prepared statements kept for reuse, keyed by their SQL text. A statement in
+// use is taken out of the cache, so a nested use of the same SQL gets its own.
+class StatementCache {
+public:
+    explicit StatementCache(sqlite3 *db) : _db(db) {}
+    ~StatementCache();
+    StatementCache(const StatementCache &) = delete;
+    StatementCache &operator=(const StatementCache &) = delete;
+
+    sqlite3_stmt *acquire(const std::string &sql);
+    void release(const std::string &sql, sqlite3_stmt *stmt);
+
+private:
+    sqlite3 *_db;
+    std::map<std::string, std::vector<sqlite3_stmt *>> _idle;
+};
+
+// One run of a cached statement; reset and handed back when it goes out of scope.
+class Statement {
+public:
+    Statement(StatementCache &cache, sqlite3 *db, std::string sql);
+    ~Statement();
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+
+    Statement &bind(int index, qint64 value);
+    Statement &bind(int index, int value) { return bind(index, qint64(value)); }
+    Statement &bind(int index, const QString &value);
+    template <typename... Values> Statement &bind_all(const Values &...values)
+    {
+        int index = 0;
+        (bind(++index, values), ...);
+        return *this;
+    }
+
+    // Steps once: true with a row, false when done. Throws DatabaseError.
+    bool step();
+    // Opens a transaction when none is open, then runs to completion.
+    void write();
+
+    // Column index by name, -1 when the result has no such column.
+    int column(const char *name) const;
+    qint64 integer(int column) const;
+    // UTF-8 read leniently: NULL reads as empty text, invalid bytes as U+FFFD.
+    QString text(int column) const;
+
+    Note note() const;
+    NoteRevision revision() const;
+
+private:
+    StatementCache &_cache;
+    sqlite3 *_db;
+    std::string _sql;
+    sqlite3_stmt *_stmt;
+    // Column indices of the record fields, looked up by name on the first row.
+    mutable std::vector<int> _fields;
+};
+
+// Transaction helpers: a deferred BEGIN when none is open, COMMIT when one is.
+void begin_if_needed(sqlite3 *db);
+void commit(sqlite3 *db);
+// Discards an open transaction; never throws.
+void rollback(sqlite3 *db) noexcept;
+
+// Runs SQL that takes no parameters and returns no rows we need.
+void execute(sqlite3 *db, const char *sql);
+
+// A writing operation: rolls back what it left open unless it committed.
+class WriteScope {
+public:
+    explicit WriteScope(sqlite3 *db) : _db(db) {}
+    ~WriteScope()
+    {
+        if (!_committed)
+            rollback(_db);
+    }
+    WriteScope(const WriteScope &) = delete;
+    WriteScope &operator=(const WriteScope &) = delete;
+    void commit()
+    {
+        store_detail::commit(_db);
+        _committed = true;
+    }
+
+private:
+    sqlite3 *_db;
+    bool _committed = false;
+};
+
+// Opens path for the store: a relative path starting with "file:" is a file
+// name here, not an SQLite URI.
+QByteArray file_name_for_sqlite(const QString &path);
+
+} // namespace store_detail

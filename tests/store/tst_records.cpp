@@ -1,0 +1,130 @@
+#include "store/database.h"
+
+#include <QRegularExpression>
+#include <QtTest>
+
+class TestRecords : public QObject {
+    Q_OBJECT
+private slots:
+    void parse_tags_data();
+    void parse_tags();
+    void format_tags_data();
+    void format_tags();
+    void time_stamp_data();
+    void time_stamp();
+    void now_is_utc_whole_seconds();
+    void records_are_values();
+    void constants();
+};
+
+void TestRecords::parse_tags_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QStringList>("names");
+    QTest::newRow("empty") << "" << QStringList{};
+    QTest::newRow("repeats in other case") << "#Work, work #WORK" << QStringList{"work"};
+    QTest::newRow("all separators") << "a,b#c d" << QStringList{"a", "b", "c", "d"};
+    QTest::newRow("only separators") << "## , ," << QStringList{};
+    QTest::newRow("other punctuation stays") << "one;two x/y" << QStringList{"one;two", "x/y"};
+    QTest::newRow("ampersand") << "#Q&A #q&a Q&A" << QStringList{"q&a"};
+    QTest::newRow("non-ascii case")
+        << QString::fromUtf8("Zürich ZÜRICH") << QStringList{QString::fromUtf8("zürich")};
+    QTest::newRow("tab line break no-break space")
+        << QString::fromUtf16(u"a\tb\nc\u00a0d") << QStringList{"a", "b", "c", "d"};
+    QTest::newRow("file separators split") << QString("a\x1c"
+                                                      "b\x1f"
+                                                      "c")
+                                           << QStringList{"a", "b", "c"};
+    QTest::newRow("zero-width space joins")
+        << QString::fromUtf16(u"a\u200bb") << QStringList{QString::fromUtf16(u"a\u200bb")};
+    QTest::newRow("full lower-casing grows") << QString::fromUtf16(u"\u0130stanbul")
+                                             << QStringList{QString::fromUtf16(u"i\u0307stanbul")};
+    QTest::newRow("lower-casing, not folding")
+        << QString::fromUtf16(u"Stra\u00dfe STRASSE")
+        << QStringList{QString::fromUtf16(u"stra\u00dfe"), "strasse"};
+    QTest::newRow("final sigma") << QString::fromUtf16(u"\u039f\u0394\u039f\u03a3")
+                                 << QStringList{QString::fromUtf16(u"\u03bf\u03b4\u03bf\u03c2")};
+    QTest::newRow("first-seen order") << "b A a B c" << QStringList{"b", "a", "c"};
+}
+
+void TestRecords::parse_tags()
+{
+    QFETCH(QString, input);
+    QFETCH(QStringList, names);
+    QCOMPARE(::parse_tags(input), names);
+}
+
+void TestRecords::format_tags_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("formatted");
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("blank") << QString::fromUtf16(u" \t\u3000 ") << "";
+    QTest::newRow("repeat keeps first position") << "Ideas work IDEAS"
+                                                 << "ideas, work";
+    QTest::newRow("separators") << "#a,#b  c"
+                                << "a, b, c";
+}
+
+void TestRecords::format_tags()
+{
+    QFETCH(QString, input);
+    QFETCH(QString, formatted);
+    QCOMPARE(::format_tags(input), formatted);
+    QCOMPARE(::format_tags(formatted), formatted);
+}
+
+void TestRecords::time_stamp_data()
+{
+    QTest::addColumn<QDateTime>("time");
+    QTest::addColumn<QString>("stamp");
+    QTest::newRow("fraction truncated")
+        << QDateTime(QDate(2024, 3, 5), QTime(7, 8, 9, 999), QTimeZone::utc())
+        << "2024-03-05T07:08:09+00:00";
+    QTest::newRow("other zone converted")
+        << QDateTime(QDate(2024, 1, 1), QTime(0, 30, 0, 500), QTimeZone(3600))
+        << "2023-12-31T23:30:00+00:00";
+    QTest::newRow("local time converted")
+        << QDateTime(QDate(2024, 6, 1), QTime(12, 0), Qt::LocalTime)
+        << "2024-06-01T11:00:00+00:00"; // tests run with TZ fixed at UTC+1
+}
+
+void TestRecords::time_stamp()
+{
+    QFETCH(QDateTime, time);
+    QFETCH(QString, stamp);
+    QCOMPARE(NoteRepository::_time_stamp(time), stamp);
+}
+
+void TestRecords::now_is_utc_whole_seconds()
+{
+    const QString stamp = NoteRepository::_now();
+    static const QRegularExpression form(
+        QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\+00:00$"));
+    QVERIFY2(form.match(stamp).hasMatch(), qPrintable(stamp));
+    const QDateTime parsed = QDateTime::fromString(stamp, Qt::ISODate);
+    QVERIFY(qAbs(parsed.secsTo(QDateTime::currentDateTimeUtc())) <= 2);
+}
+
+void TestRecords::records_are_values()
+{
+    const Note a(1, "t", "x, y", "b", "c", "u", 0, 1);
+    Note b = a;
+    QCOMPARE(b, a);
+    QVERIFY(!(Note(1, "t", "x, y", "b", "c", "u", 1, 1) == a));
+    QCOMPARE(a.archived(), 1);
+    const NoteRevision r(3, 1, "t", "", "b", "c", "autosave");
+    QCOMPARE(NoteRevision(r), r);
+    QVERIFY(!(NoteRevision(3, 1, "t", "", "b", "c", "manual") == r));
+}
+
+void TestRecords::constants()
+{
+    QCOMPARE(QString(APP_VERSION), QString("0.1.2"));
+    QVERIFY(QString(WEBSITE_URL).startsWith("https://"));
+    QVERIFY(QString(FORUM_URL).startsWith("https://"));
+}
+
+QTEST_APPLESS_MAIN(TestRecords)
+#include "tst_records.moc"
