@@ -1,0 +1,47 @@
+#pragma once
+
+// Theme style sheets: one dark sheet and the colour maps that derive the
+// other themes from it.
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <span>
+
+namespace theme {
+
+// The whole look in the dark palette, colours in lower case.
+extern const char STYLESHEET[];
+
+// One colour token of STYLESHEET and the colour that replaces it.
+struct ColourReplacement {
+    const char *token;
+    const char *colour;
+};
+
+// A theme name and its colour map ("Dark" has an empty one).
+struct ThemeColours {
+    const char *name;
+    std::span<const ColourReplacement> colours;
+};
+
+// "Dark", "Dracula", "Light": the order in which themes are offered.
+extern const std::array<ThemeColours, 3> THEME_REPLACEMENTS;
+
+// The complete sheet of a theme: STYLESHEET with the theme's colour tokens
+// replaced in one pass, longest token first, replacements never rescanned.
+// "Dark" and any name that is not a theme (case counts) give STYLESHEET.
+QString stylesheet_for_theme(const QString &name);
+
+// The theme names in offering order.
+QStringList theme_names();
+
+// A theme's colour map; empty for "Dark" and for a name that is not a theme.
+std::span<const ColourReplacement> theme_colours(const QString &name);
+
+// The theme's colour for a token of STYLESHEET, or the token itself when the
+// theme does not replace it.
+QString theme_colour(const QString &name, const QString &token);
+
+} // namespace theme
