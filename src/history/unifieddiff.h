@@ -1,0 +1,35 @@
+#pragma once
+
+// Line comparison for the revision history: which lines two texts share, and
+// the unified-diff text of their differences.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// One line kept by both sides: `from` and `to` are its 0-based line indexes.
+struct LineMatch {
+    qsizetype from = 0;
+    qsizetype to = 0;
+    friend bool operator==(const LineMatch &, const LineMatch &) = default;
+};
+
+// The lines the two lists keep in common, in increasing order on both sides.
+// Minimal (fewest added plus removed lines) as long as that is cheap to find;
+// for texts too different to afford it, a coarser but still exact pairing that
+// keeps separate changes apart wherever lines occurring once on each side
+// anchor them.
+QList<LineMatch> match_lines(const QStringList &from, const QStringList &to);
+
+// The unified diff from `from` to `to`, one entry per output line and no line
+// terminators: the "--- " and "+++ " header lines with the labels (no dates),
+// then hunks with `context` unchanged lines around each change; changes with at
+// most 2 * `context` unchanged lines between them share a hunk, and where lines
+// were replaced the removed ones come first. Empty when the lists are equal.
+QStringList unified_diff(const QStringList &from, const QStringList &to, const QString &from_label,
+                         const QString &to_label, int context = 3);
+
+// The same diff as one text, its lines joined by line feeds with none at the
+// end; empty when the lists are equal.
+QString unified_diff_text(const QStringList &from, const QStringList &to, const QString &from_label,
+                          const QString &to_label, int context = 3);
