@@ -1,0 +1,38 @@
+#pragma once
+
+// Reading the word-frequency lists: one "<code>.json.gz" per language, a
+// gzip-compressed JSON object mapping each word to its count, and the folders
+// they are looked for in.
+
+#include <QString>
+#include <QStringList>
+
+#include <string>
+
+namespace spell {
+
+class WordCounts;
+
+// The whole decompressed content of a gzip file (every member, in order). The
+// string keeps spare capacity past its end for the JSON reader.
+// Throws FileSystemError when the file cannot be read, InvalidValueError when
+// it is not gzip data.
+std::string inflate_gzip_file(const QString &path);
+
+// Adds every word of the list file at `path` to `counts` with its count.
+// Throws as inflate_gzip_file, and InvalidValueError when the content is not a
+// JSON object of integer counts.
+void read_word_list(const QString &path, WordCounts &counts);
+
+// Folders searched for word lists, in order: the one set with
+// set_word_list_folder when there is one (then it alone), otherwise the
+// installed data folders and the source tree's data/dictionaries.
+QStringList word_list_folders();
+// Makes `folder` the only place lists are looked for; an empty text restores
+// the default search.
+void set_word_list_folder(const QString &folder);
+// Path of the list for `code` (lower-cased) in the first folder holding one;
+// empty when none does.
+QString word_list_path(const QString &code);
+
+} // namespace spell
