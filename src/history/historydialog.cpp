@@ -1,0 +1,171 @@
+#include "history/historydialog.h"
+
+#include "common/text.h"
+#include "history/unifieddiff.h"
+#include "presentation/i18n.h"
+
+#include <QDateTime>
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+#include <exception>
+
+namespace {
+
+constexpr int TIMELINE_WIDTH = 230;
+constexpr int DIALOG_WIDTH = 820;
+constexpr int DIALOG_HEIGHT = 540;
+
+// Runs a slot's body so that no exception reaches Qt's event loop.
+template <typename Body> void guarded(const char *where, Body body)
+{
+    try {
+        body();
+    } catch (const std::exception &error) {
+        qWarning("History dialog: %s failed: %s", where, error.what());
+    }
+}
+
+} // namespace
+
+namespace history {
+
+QString revision_row_text(const NoteRevision &revision)
+{
+    const QDateTime stamp = QDateTime::fromString(revision.created_at(), Qt::ISODate);
+    // The store writes only valid stamps; a file changed by other means still
+    // gets its rows, showing the stamp as it stands.
+    const QString when = stamp.isValid()
+                             ? stamp.toLocalTime().toString(QStringLiteral("yyyy-MM-dd  HH:mm"))
+                             : revision.created_at();
+    QString reason = revision.reason();
+    reason.replace(u' ', u'_');
+    return when + u'\n' + i18n::tr(QStringLiteral("history.reason.") + reason);
+}
+
+std::optional<QColor> line_tint(const QString &line)
+{
+    if (line.startsWith(u'+') && !line.startsWith(QStringLiteral("+++")))
+        return ADDED_LINE_TINT;
+    if (line.startsWith(u'-') && !line.startsWith(QStringLiteral("---")))
+        return REMOVED_LINE_TINT;
+    return std::nullopt;
+}
+
+} // namespace history
+
+HistoryDialog::HistoryDialog(const Note &note, const QList<NoteRevision> &revisions,
+                             QWidget *parent)
+    : QDialog(parent), note(note), revisions(revisions)
+{
+    ask_question = [](QWidget *owner, const QString &title, const QString &text) {
+        return QMessageBox::question(owner, title, text);
+    };
+    setWindowTitle(i18n::tr(QStringLiteral("history.title"), {{"title", note.title()}}));
+    resize(DIALOG_WIDTH, DIALOG_HEIGHT);
+
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *splitter = new QSplitter(Qt::Horizontal);
+
+    timeline = new QListWidget;
+    timeline->setObjectName(QStringLiteral("historyTimeline"));
+    timeline->setFixedWidth(TIMELINE_WIDTH);
+    connect(timeline, &QListWidget::currentRowChanged, this,
+            [this](int row) { guarded("showing a revision", [&] { _show_revision(row); }); });
+
+    auto *pane = new QWidget;
+    auto *pane_layout = new QVBoxLayout(pane);
+    pane_layout->setContentsMargins(12, 12, 12, 12);
+
+    diff = new QTextEdit;
+    diff->setReadOnly(true);
+    diff->setObjectName(QStringLiteral("historyDiff"));
+    pane_layout->addWidget(diff, 1);
+
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close);
+    restore_button = buttons->addButton(i18n::tr(QStringLiteral("history.restore")),
+                                        QDialogButtonBox::AcceptRole);
+    restore_button->setEnabled(false);
+    connect(restore_button, &QPushButton::clicked, this,
+            [this] { guarded("restoring", [&] { _restore(); }); });
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    pane_layout->addWidget(buttons);
+
+    splitter->addWidget(timeline);
+    splitter->addWidget(pane);
+    splitter->setSizes({TIMELINE_WIDTH, DIALOG_WIDTH - TIMELINE_WIDTH});
+    splitter->setCollapsible(0, false);
+    splitter->setCollapsible(1, false);
+    splitter->setHandleWidth(0);
+    splitter->handle(1)->setEnabled(false);
+    layout->addWidget(splitter);
+
+    for (const NoteRevision &revision : revisions)
+        timeline->addItem(history::revision_row_text(revision));
+
+    if (!revisions.isEmpty())
+        timeline->setCurrentRow(0);
+    else
+        diff->setPlainText(i18n::tr(QStringLiteral("history.empty")));
+}
+
+void HistoryDialog::_show_revision(int row)
+{
+    if (row < 0 || row >= revisions.size())
+        return;
+    const NoteRevision &revision = revisions.at(row);
+    selected_revision_id = revision.id();
+    restore_button->setEnabled(true);
+
+    const QStringList source =
+        text::split_lines(_revision_text(revision.title(), revision.tags(), revision.body()));
+    const QStringList current =
+        text::split_lines(_revision_text(note.title(), note.tags(), note.body()));
+    QString shown =
+        unified_diff_text(source, current, i18n::tr(QStringLiteral("history.selected_revision")),
+                          i18n::tr(QStringLiteral("history.current_note")));
+    if (shown.isEmpty())
+        shown = i18n::tr(QStringLiteral("history.no_changes"));
+    diff->setPlainText(shown);
+    _highlight_changes();
+}
+
+void HistoryDialog::_highlight_changes()
+{
+    QList<QTextEdit::ExtraSelection> selections;
+    for (QTextBlock block = diff->document()->begin(); block.isValid(); block = block.next()) {
+        const std::optional<QColor> tint = history::line_tint(block.text());
+        if (!tint)
+            continue;
+        QTextEdit::ExtraSelection selection;
+        selection.cursor = QTextCursor(block);
+        selection.format.setBackground(*tint);
+        selection.format.setProperty(QTextFormat::FullWidthSelection, true);
+        selections.append(selection);
+    }
+    diff->setExtraSelections(selections);
+}
+
+QString HistoryDialog::_revision_text(const QString &title, const QString &tags,
+                                      const QString &body)
+{
+    return title + u'\n' + tags + QStringLiteral("\n\n") + body;
+}
+
+void HistoryDialog::_restore()
+{
+    if (!selected_revision_id)
+        return;
+    const QMessageBox::StandardButton answer =
+        ask_question(this, i18n::tr(QStringLiteral("history.restore")),
+                     i18n::tr(QStringLiteral("history.restore_confirm")));
+    if (answer == QMessageBox::Yes)
+        accept();
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "store/note.h"
+
+#include <QColor>
+#include <QDialog>
+#include <QList>
+#include <QMessageBox>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QListWidget;
+class QPushButton;
+class QTextEdit;
+
+namespace history {
+
+// The two lines of a revision's row: its local date and time
+// ("yyyy-MM-dd  HH:mm") and the translated reason. A time stamp that cannot be
+// read is shown as stored.
+QString revision_row_text(const NoteRevision &revision);
+
+// The tint of a line of the diff view: added lines (but not the "+++" header)
+// green, removed lines (but not the "---" header) red, others none.
+std::optional<QColor> line_tint(const QString &line);
+
+inline const QColor ADDED_LINE_TINT{45, 115, 70, 105};
+inline const QColor REMOVED_LINE_TINT{135, 55, 55, 105};
+
+} // namespace history
+
+// Browse immutable snapshots without changing the open note until Restore.
+// Lists the revisions as given, shows the unified diff from the chosen one to
+// the note, and after a confirmed Restore is accepted with the chosen id in
+// selected_revision_id; the caller does the restoring.
+class HistoryDialog : public QDialog {
+    Q_OBJECT
+public:
+    HistoryDialog(const Note &note, const QList<NoteRevision> &revisions,
+                  QWidget *parent = nullptr);
+
+    // Shows the comparison for the revision at `row`; other rows are ignored.
+    void _show_revision(int row);
+    // Tint complete added/removed lines while preserving selectable text.
+    void _highlight_changes();
+    // The compared text: title, line feed, tags, two line feeds, body.
+    static QString _revision_text(const QString &title, const QString &tags, const QString &body);
+    // Asks for confirmation and accepts the dialog when the answer is Yes.
+    void _restore();
+
+    const Note note;
+    const QList<NoteRevision> revisions;
+    std::optional<qint64> selected_revision_id;
+    QListWidget *timeline = nullptr;
+    QTextEdit *diff = nullptr;
+    QPushButton *restore_button = nullptr;
+
+    // Asks the Restore question (parent, title, text); a Qt question box
+    // unless replaced, as tests do.
+    std::function<QMessageBox::StandardButton(QWidget *, const QString &, const QString &)>
+        ask_question;
+};

@@ -1,0 +1,344 @@
+#include "history/historydialog.h"
+#include "presentation/i18n.h"
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QTimer>
+#include <QtTest>
+
+#include <memory>
+
+using Tints = QList<QPair<QString, QColor>>;
+Q_DECLARE_METATYPE(Note)
+Q_DECLARE_METATYPE(NoteRevision)
+
+namespace {
+
+Note note_of(const QString &title, const QString &tags, const QString &body)
+{
+    return Note(1, title, tags, body, "2024-01-01T00:00:00+00:00", "2024-03-01T00:00:00+00:00", 0,
+                0);
+}
+
+NoteRevision revision_of(qint64 id, const QString &title, const QString &tags, const QString &body,
+                         const QString &created_at = "2024-02-01T10:00:00+00:00",
+                         const QString &reason = "autosave")
+{
+    return NoteRevision(id, 1, title, tags, body, created_at, reason);
+}
+
+// The lines of the view that carry a tint, with their colours.
+Tints tinted_lines(const HistoryDialog &dialog)
+{
+    Tints tints;
+    for (const QTextEdit::ExtraSelection &selection : dialog.diff->extraSelections()) {
+        [&] {
+            QVERIFY(!selection.cursor.hasSelection());
+            QCOMPARE(selection.cursor.position(), selection.cursor.block().position());
+            QVERIFY(selection.format.property(QTextFormat::FullWidthSelection).toBool());
+        }();
+        tints.append({selection.cursor.block().text(), selection.format.background().color()});
+    }
+    return tints;
+}
+
+QStringList row_texts(const HistoryDialog &dialog)
+{
+    QStringList rows;
+    for (int i = 0; i < dialog.timeline->count(); ++i)
+        rows << dialog.timeline->item(i)->text();
+    return rows;
+}
+
+const QColor GREEN(45, 115, 70, 105);
+const QColor RED(135, 55, 55, 105);
+
+} // namespace
+
+class TestHistoryDialog : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+
+    void row_text_data();
+    void row_text();
+    void line_tint_data();
+    void line_tint();
+
+    void empty_history();
+    void opens_on_the_first_revision();
+    void comparison_data();
+    void comparison();
+    void other_rows();
+    void layout();
+
+    void restore_answered_no_then_yes();
+    void restore_asks_a_question_box();
+
+private:
+    std::unique_ptr<i18n::DictionaryTranslator> _translator;
+};
+
+void TestHistoryDialog::initTestCase()
+{
+    _translator = std::make_unique<i18n::DictionaryTranslator>("en");
+    QCoreApplication::installTranslator(_translator.get());
+}
+
+void TestHistoryDialog::row_text_data()
+{
+    QTest::addColumn<QString>("created_at");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("row");
+    // The tests run at UTC+1 all year.
+    QTest::newRow("date rolls over, seconds dropped") << "2024-03-10T23:59:59+00:00"
+                                                      << "autosave"
+                                                      << "2024-03-11  00:59\nAutomatic checkpoint";
+    QTest::newRow("first edit") << "2024-07-01T08:05:00+00:00"
+                                << "first edit"
+                                << "2024-07-01  09:05\nBefore first edit";
+    QTest::newRow("before restore") << "2024-07-01T08:05:00+00:00"
+                                    << "before restore"
+                                    << "2024-07-01  09:05\nBefore restore";
+    QTest::newRow("manual") << "2024-07-01T08:05:00+00:00"
+                            << "manual"
+                            << "2024-07-01  09:05\nManual checkpoint";
+    QTest::newRow("unknown reason shows its key")
+        << "2024-07-01T08:05:00+00:00"
+        << "imported now"
+        << "2024-07-01  09:05\nhistory.reason.imported_now";
+    QTest::newRow("unreadable stamp shown as stored") << "last tuesday"
+                                                      << "autosave"
+                                                      << "last tuesday\nAutomatic checkpoint";
+}
+
+void TestHistoryDialog::row_text()
+{
+    QFETCH(QString, created_at);
+    QFETCH(QString, reason);
+    QFETCH(QString, row);
+    QCOMPARE(history::revision_row_text(revision_of(1, "t", "", "", created_at, reason)), row);
+}
+
+void TestHistoryDialog::line_tint_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QColor>("tint");
+    QTest::newRow("added") << "+Tuesday" << GREEN;
+    QTest::newRow("added rule") << "+---" << GREEN;
+    QTest::newRow("added line starting with two plus signs") << "+++ x" << QColor();
+    QTest::newRow("to header") << "+++ current note" << QColor();
+    QTest::newRow("removed") << "-Monday" << RED;
+    QTest::newRow("removed empty line") << "-" << RED;
+    QTest::newRow("removed rule") << "----" << QColor();
+    QTest::newRow("from header") << "--- selected revision" << QColor();
+    QTest::newRow("hunk header") << "@@ -1,4 +1,4 @@" << QColor();
+    QTest::newRow("unchanged") << " -x" << QColor();
+    QTest::newRow("empty") << "" << QColor();
+}
+
+void TestHistoryDialog::line_tint()
+{
+    QFETCH(QString, line);
+    QFETCH(QColor, tint);
+    QCOMPARE(history::line_tint(line).value_or(QColor()), tint);
+}
+
+void TestHistoryDialog::empty_history()
+{
+    HistoryDialog dialog(note_of("Plans", "", "body"), {});
+    QCOMPARE(dialog.windowTitle(), QString::fromUtf8("History — Plans"));
+    QCOMPARE(dialog.timeline->count(), 0);
+    QCOMPARE(dialog.diff->toPlainText(), i18n::tr("history.empty"));
+    QVERIFY(!dialog.restore_button->isEnabled());
+    QVERIFY(dialog.diff->extraSelections().isEmpty());
+
+    QTimer::singleShot(0, &dialog, [&dialog] {
+        auto *buttons = dialog.findChild<QDialogButtonBox *>();
+        buttons->button(QDialogButtonBox::Close)->click();
+    });
+    QTimer::singleShot(5000, &dialog, [&dialog] { dialog.done(-1); }); // watchdog
+    QCOMPARE(dialog.exec(), int(QDialog::Rejected));
+    QVERIFY(!dialog.selected_revision_id.has_value());
+}
+
+void TestHistoryDialog::opens_on_the_first_revision()
+{
+    // Oldest first on purpose: the rows keep the order given.
+    const QList<NoteRevision> revisions = {
+        revision_of(4, "Monday", "work", "hello", "2024-02-01T10:00:00+00:00", "first edit"),
+        revision_of(9, "Tuesday", "work", "hello", "2024-02-02T10:00:00+00:00", "autosave"),
+    };
+    HistoryDialog dialog(note_of("Tuesday", "work", "hello"), revisions);
+    QCOMPARE(row_texts(dialog), QStringList({"2024-02-01  11:00\nBefore first edit",
+                                             "2024-02-02  11:00\nAutomatic checkpoint"}));
+    QCOMPARE(dialog.timeline->currentRow(), 0);
+    QVERIFY(dialog.restore_button->isEnabled());
+    QCOMPARE(dialog.selected_revision_id, std::optional<qint64>(4));
+    QVERIFY(dialog.diff->toPlainText().contains("-Monday\n+Tuesday"));
+
+    dialog.timeline->setCurrentRow(1);
+    QCOMPARE(dialog.selected_revision_id, std::optional<qint64>(9));
+    QCOMPARE(dialog.diff->toPlainText(), i18n::tr("history.no_changes"));
+    QVERIFY(dialog.diff->extraSelections().isEmpty());
+    QVERIFY(dialog.restore_button->isEnabled());
+}
+
+void TestHistoryDialog::comparison_data()
+{
+    QTest::addColumn<NoteRevision>("revision");
+    QTest::addColumn<Note>("note");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<Tints>("tints");
+
+    QTest::newRow("same content") << revision_of(1, "Monday", "work", "hello")
+                                  << note_of("Monday", "work", "hello")
+                                  << "No differences from the current note." << Tints{};
+    QTest::newRow("title changed")
+        << revision_of(1, "Monday", "work", "hello") << note_of("Tuesday", "work", "hello")
+        << "--- selected revision\n+++ current note\n@@ -1,4 +1,4 @@\n-Monday\n+Tuesday\n work\n "
+           "\n hello"
+        << Tints{{"-Monday", RED}, {"+Tuesday", GREEN}};
+    QTest::newRow("line added to the body")
+        << revision_of(1, "T", "work", "hello") << note_of("T", "work", "hello\nworld")
+        << "--- selected revision\n+++ current note\n@@ -2,3 +2,4 @@\n work\n \n hello\n+world"
+        << Tints{{"+world", GREEN}};
+    QTest::newRow("CRLF body equals LF body")
+        << revision_of(1, "T", "a", "one\r\ntwo\r\n") << note_of("T", "a", "one\ntwo\n")
+        << "No differences from the current note." << Tints{};
+    QTest::newRow("markdown rules")
+        << revision_of(1, "T", "", "---\na\nb") << note_of("T", "", "a\nb\n---")
+        << "--- selected revision\n+++ current note\n@@ -1,6 +1,6 @@\n T\n \n \n----\n a\n b\n+---"
+        << Tints{{"+---", GREEN}};
+}
+
+void TestHistoryDialog::comparison()
+{
+    QFETCH(NoteRevision, revision);
+    QFETCH(Note, note);
+    QFETCH(QString, shown);
+    QFETCH(Tints, tints);
+    HistoryDialog dialog(note, {revision});
+    QCOMPARE(dialog.diff->toPlainText(), shown);
+    QCOMPARE(tinted_lines(dialog), tints);
+    QCOMPARE(dialog.selected_revision_id, std::optional<qint64>(revision.id()));
+    QVERIFY(dialog.restore_button->isEnabled());
+}
+
+void TestHistoryDialog::other_rows()
+{
+    HistoryDialog dialog(
+        note_of("Tuesday", "work", "hello"),
+        {revision_of(3, "Monday", "work", "hello"), revision_of(2, "Sunday", "work", "hello")});
+    const QString shown = dialog.diff->toPlainText();
+    const Tints tints = tinted_lines(dialog);
+    for (int row : {-1, 2, 100}) {
+        dialog._show_revision(row);
+        QCOMPARE(dialog.diff->toPlainText(), shown);
+        QCOMPARE(tinted_lines(dialog), tints);
+        QCOMPARE(dialog.selected_revision_id, std::optional<qint64>(3));
+    }
+    // Losing the current row reports -1, which changes nothing either.
+    dialog.timeline->setCurrentRow(-1);
+    QCOMPARE(dialog.selected_revision_id, std::optional<qint64>(3));
+    QVERIFY(dialog.restore_button->isEnabled());
+
+    dialog._show_revision(1);
+    QCOMPARE(dialog.selected_revision_id, std::optional<qint64>(2));
+    QVERIFY(dialog.diff->toPlainText().contains("-Sunday"));
+}
+
+void TestHistoryDialog::layout()
+{
+    HistoryDialog dialog(note_of("T", "", ""), {revision_of(1, "S", "", "")});
+    QCOMPARE(dialog.size(), QSize(820, 540));
+    QCOMPARE(dialog.timeline->objectName(), "historyTimeline");
+    QCOMPARE(dialog.diff->objectName(), "historyDiff");
+    QVERIFY(dialog.diff->isReadOnly());
+    auto *splitter = dialog.findChild<QSplitter *>();
+    QVERIFY(splitter);
+    QCOMPARE(splitter->handleWidth(), 0);
+    QVERIFY(!splitter->handle(1)->isEnabled());
+    QVERIFY(!splitter->isCollapsible(0));
+    QVERIFY(!splitter->isCollapsible(1));
+
+    dialog.show();
+    dialog.resize(1200, 700);
+    QTRY_COMPARE(splitter->widget(1)->width(), 1200 - 230);
+    QCOMPARE(dialog.timeline->width(), 230);
+}
+
+void TestHistoryDialog::restore_answered_no_then_yes()
+{
+    HistoryDialog dialog(note_of("Tuesday", "", ""),
+                         {revision_of(7, "Monday", "", ""), revision_of(5, "Sunday", "", "")});
+    QStringList asked;
+    QMessageBox::StandardButton answer = QMessageBox::No;
+    dialog.ask_question = [&](QWidget *parent, const QString &title, const QString &text) {
+        [&] { QCOMPARE(parent, &dialog); }();
+        asked << title << text;
+        return answer;
+    };
+    bool stayed_open = false;
+    QTimer::singleShot(0, &dialog, [&] {
+        dialog.timeline->setCurrentRow(1);
+        dialog.restore_button->click();
+        stayed_open = dialog.isVisible() && dialog.result() == 0;
+        answer = QMessageBox::Yes;
+        dialog.restore_button->click();
+    });
+    QTimer::singleShot(5000, &dialog, [&dialog] { dialog.done(-1); }); // watchdog
+    QCOMPARE(dialog.exec(), int(QDialog::Accepted));
+    QVERIFY(stayed_open);
+    QCOMPARE(asked, QStringList({"Restore this revision",
+                                 "Restore this revision? Your current version will be kept in "
+                                 "history.",
+                                 "Restore this revision",
+                                 "Restore this revision? Your current version will be kept in "
+                                 "history."}));
+    QCOMPARE(dialog.selected_revision_id, std::optional<qint64>(5));
+}
+
+// The plain Qt question box: Yes and No, no default; No keeps the dialog open.
+void TestHistoryDialog::restore_asks_a_question_box()
+{
+    HistoryDialog dialog(note_of("Tuesday", "", ""), {revision_of(7, "Monday", "", "")});
+    QString title, text;
+    QMessageBox::StandardButtons buttons;
+    bool no_default = false;
+    bool stayed_open = false;
+    QTimer::singleShot(0, &dialog, [&] {
+        QTimer::singleShot(0, &dialog, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            title = box->windowTitle();
+            text = box->text();
+            buttons = box->standardButtons();
+            no_default = box->defaultButton() == nullptr;
+            box->button(QMessageBox::No)->click();
+        });
+        dialog.restore_button->click();
+        stayed_open = dialog.isVisible();
+        dialog.reject();
+    });
+    QTimer::singleShot(5000, &dialog, [&dialog] {
+        if (QWidget *modal = QApplication::activeModalWidget(); modal && modal != &dialog)
+            modal->close();
+        dialog.done(-1);
+    }); // watchdog
+    QCOMPARE(dialog.exec(), int(QDialog::Rejected));
+    QCOMPARE(title, "Restore this revision");
+    QCOMPARE(text, "Restore this revision? Your current version will be kept in history.");
+    QCOMPARE(buttons, QMessageBox::Yes | QMessageBox::No);
+    QVERIFY(no_default);
+    QVERIFY(stayed_open);
+}
+
+QTEST_MAIN(TestHistoryDialog)
+#include "tst_historydialog.moc"
