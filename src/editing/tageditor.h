@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QFrame>
+#include <QString>
+#include <QStringList>
+
+class QHBoxLayout;
+class TagEntry;
+
+namespace editing {
+
+// The tool tip of a tag chip: "Search for #" and the name. A name that Qt
+// would take for rich text is escaped so that it shows as written.
+QString chip_tool_tip(const QString &name);
+// The text of a tag chip's button: "#" and the name, with "&" doubled so that
+// it shows as written instead of marking a keyboard mnemonic.
+QString chip_button_text(const QString &name);
+
+} // namespace editing
+
+// The open note's tags in one row: a clickable chip per tag, in order, then
+// the TagEntry that adds tags. Holds the tag list and gives it out as tag
+// text; a click on a chip asks for a search by that tag. Never touches the store.
+class TagEditor : public QFrame {
+    Q_OBJECT
+public:
+    explicit TagEditor(QWidget *parent = nullptr);
+
+    // The tag names joined by ", ".
+    QString text() const;
+    // Takes the tags of `value` (any text, see parse_tags); silent when the
+    // list stays the same.
+    void setText(const QString &value);
+    // The completion words of the entry; changes no tag.
+    void set_tags(const QStringList &tags);
+    // Appends the first tag of `tag` unless present; the entry gets the focus.
+    void add_tag(const QString &tag);
+    // Removes exactly `tag` when present; the entry gets the focus.
+    void remove_tag(const QString &tag);
+    // Removes the last tag, if any.
+    void remove_last();
+
+    TagEntry *entry = nullptr;
+
+signals:
+    // The tag list changed through setText, add_tag or remove_tag; the chips
+    // are already rebuilt.
+    void textChanged();
+    // A chip was clicked; the name comes without "#".
+    void tag_clicked(const QString &tag);
+
+private:
+    void _render();
+
+    QStringList _tags;
+    // Installed on the editor, so also what layout() returns.
+    QHBoxLayout *_layout = nullptr;
+};

@@ -1,0 +1,168 @@
+#include "editing/tagentry.h"
+
+#include <QAbstractItemView>
+#include <QCompleter>
+#include <QSignalSpy>
+#include <QStringListModel>
+#include <QtTest>
+
+namespace {
+
+QStringList committed(const QSignalSpy &spy)
+{
+    QStringList tags;
+    for (const QList<QVariant> &arguments : spy)
+        tags << arguments.at(0).toString();
+    return tags;
+}
+
+QStringList popup_words(TagEntry &entry)
+{
+    QStringList words;
+    if (!entry.tag_completer->popup()->isVisible())
+        return words;
+    const QAbstractItemModel *model = entry.tag_completer->completionModel();
+    for (int row = 0; row < model->rowCount(); ++row)
+        words << model->index(row, 0).data().toString();
+    return words;
+}
+
+} // namespace
+
+class TestTagEntry : public QObject {
+    Q_OBJECT
+private slots:
+    void commit_keys_data();
+    void commit_keys();
+    void backspace();
+    void completion_data();
+    void completion();
+    void return_in_popup_commits_typed_text();
+    void clicking_a_completion_commits_it();
+    void set_tags_leaves_the_field();
+};
+
+void TestTagEntry::commit_keys_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QStringList>("tags");
+    QTest::newRow("return") << "Work" << int(Qt::Key_Return) << 0 << QStringList{"work"};
+    QTest::newRow("comma") << "alpha" << int(Qt::Key_Comma) << 0 << QStringList{"alpha"};
+    QTest::newRow("enter: first tag only")
+        << "#A, b c" << int(Qt::Key_Enter) << 0 << QStringList{"a"};
+    QTest::newRow("shift+return") << "x" << int(Qt::Key_Return) << int(Qt::ShiftModifier)
+                                  << QStringList{"x"};
+    QTest::newRow("shift+enter") << "y" << int(Qt::Key_Enter) << int(Qt::ShiftModifier)
+                                 << QStringList{"y"};
+    QTest::newRow("empty field") << "" << int(Qt::Key_Return) << 0 << QStringList{};
+    QTest::newRow("no tag in text") << "## ,  ," << int(Qt::Key_Return) << 0 << QStringList{};
+    QTest::newRow("full lower-casing") << QString::fromUtf8("İSTANBUL") << int(Qt::Key_Return) << 0
+                                       << QStringList{QString::fromUtf8("i̇stanbul")};
+}
+
+void TestTagEntry::commit_keys()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QStringList, tags);
+    TagEntry entry;
+    QSignalSpy commits(&entry, &TagEntry::tag_committed);
+    QSignalSpy return_pressed(&entry, &QLineEdit::returnPressed);
+    entry.insert(typed); // as pasted
+    QTest::keyClick(&entry, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(committed(commits), tags);
+    QCOMPARE(entry.text(), QString());
+    QCOMPARE(return_pressed.count(), 0);
+}
+
+void TestTagEntry::backspace()
+{
+    TagEntry entry;
+    QSignalSpy removals(&entry, &TagEntry::remove_previous);
+    QTest::keyClick(&entry, Qt::Key_Backspace);
+    QTest::keyClick(&entry, Qt::Key_Backspace);
+    QCOMPARE(removals.count(), 2);
+    QCOMPARE(entry.text(), QString());
+
+    QTest::keyClicks(&entry, "  ");
+    QTest::keyClick(&entry, Qt::Key_Backspace);
+    QCOMPARE(entry.text(), " ");
+    QCOMPARE(removals.count(), 2);
+}
+
+void TestTagEntry::completion_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("shown");
+    QTest::newRow("blanks, hash and capitals") << "  #PRO" << QStringList{"project", "prose"};
+    QTest::newRow("several hashes") << "##proj" << QStringList{"project"};
+    QTest::newRow("hash alone") << "#" << QStringList{};
+    QTest::newRow("only blanks") << "   " << QStringList{};
+    QTest::newRow("blank after the hash") << "# pro" << QStringList{};
+    QTest::newRow("no match") << "zzz" << QStringList{};
+}
+
+void TestTagEntry::completion()
+{
+    QFETCH(QString, typed);
+    QFETCH(QStringList, shown);
+    TagEntry entry;
+    entry.set_tags({"project", "other", "prose"});
+    entry.show();
+    // Open the popup first, so that hiding it is seen too.
+    QTest::keyClicks(&entry, "p");
+    QCOMPARE(popup_words(entry), QStringList({"project", "prose"}));
+    entry.clear();
+    QTest::keyClicks(&entry, typed);
+    QCOMPARE(popup_words(entry), shown);
+    QCOMPARE(entry.text(), typed);
+}
+
+void TestTagEntry::return_in_popup_commits_typed_text()
+{
+    TagEntry entry;
+    entry.set_tags({"project", "prose"});
+    entry.show();
+    QSignalSpy commits(&entry, &TagEntry::tag_committed);
+    QTest::keyClicks(&entry, "pro");
+    QAbstractItemView *popup = entry.tag_completer->popup();
+    QVERIFY(popup->isVisible());
+    QTest::keyClick(popup, Qt::Key_Down);
+    QTest::keyClick(popup, Qt::Key_Down);
+    QCOMPARE(entry.text(), "pro");
+    QTest::keyClick(popup, Qt::Key_Return);
+    QCOMPARE(committed(commits), QStringList{"pro"});
+    QCOMPARE(entry.text(), QString());
+}
+
+void TestTagEntry::clicking_a_completion_commits_it()
+{
+    TagEntry entry;
+    entry.set_tags({"Project", "prose"});
+    entry.show();
+    QSignalSpy commits(&entry, &TagEntry::tag_committed);
+    QTest::keyClicks(&entry, "pr");
+    QAbstractItemView *popup = entry.tag_completer->popup();
+    QVERIFY(popup->isVisible());
+    const QModelIndex first = popup->model()->index(0, 0);
+    QTest::mouseClick(popup->viewport(), Qt::LeftButton, {}, popup->visualRect(first).center());
+    QCOMPARE(committed(commits), QStringList{"project"});
+    QCOMPARE(entry.text(), QString());
+}
+
+void TestTagEntry::set_tags_leaves_the_field()
+{
+    TagEntry entry;
+    entry.set_tags({"b", "a", "b"});
+    QCOMPARE(entry.tag_model->stringList(), QStringList({"b", "a", "b"}));
+    entry.setText("typed");
+    entry.set_tags({});
+    QCOMPARE(entry.tag_model->rowCount(), 0);
+    QCOMPARE(entry.text(), "typed");
+}
+
+QTEST_MAIN(TestTagEntry)
+#include "tst_tagentry.moc"
