@@ -1,5 +1,7 @@
 #include "settings/tables.h"
 
+#include "presentation/i18n.h"
+
 #include <QKeySequence>
 #include <QWidget>
 #include <QtTest>
@@ -78,8 +80,13 @@ void TestTables::default_shortcuts()
 
 void TestTables::shortcut_labels_name_action_keys()
 {
-    for (const auto &[action, label] : SHORTCUT_LABELS)
+    QStringList ui_keys;
+    for (const i18n::UiString &entry : i18n::STRINGS)
+        ui_keys.append(QString::fromUtf8(entry.key));
+    for (const auto &[action, label] : SHORTCUT_LABELS) {
         QCOMPARE(QString(label), "action." + QString(action));
+        QVERIFY2(ui_keys.contains(QString(label)), label.data());
+    }
 }
 
 void TestTables::editor_widths()
