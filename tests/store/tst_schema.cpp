@@ -23,6 +23,7 @@ private slots:
     void backup_replaces_existing_file();
     void backup_refuses_its_own_file();
     void backup_folder_blocked_by_file();
+    void backup_gives_up_on_a_busy_destination();
     void close_twice_then_use();
     void failed_write_leaves_no_transaction();
 };
@@ -224,6 +225,27 @@ void TestSchema::backup_folder_blocked_by_file()
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     QVERIFY_THROWS_EXCEPTION(FileSystemError, repo->backup_to(fx.dir.filePath("blocker/x.db")));
+}
+
+void TestSchema::backup_gives_up_on_a_busy_destination()
+{
+    StoreFixture fx;
+    auto repo = fx.open();
+    repo->create("kept");
+    // Another connection holds the destination locked for longer than the backup waits.
+    sqlite3 *holder = nullptr;
+    QCOMPARE(sqlite3_open(fx.file("busy.db").toUtf8().constData(), &holder), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    try {
+        repo->backup_to(fx.file("busy.db"));
+        QFAIL("backup succeeded");
+    } catch (const DatabaseError &error) {
+        QCOMPARE(error.message(), QString("database is locked"));
+    }
+    sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(holder);
+    QCOMPARE(repo->backup_to(fx.file("busy.db")), fx.file("busy.db"));
+    QCOMPARE(repo->list().size(), 1);
 }
 
 void TestSchema::close_twice_then_use()

@@ -1,0 +1,364 @@
+#include "common/errors.h"
+#include "store/database.h"
+#include "support/store_fixture.h"
+
+#include <QtTest>
+
+namespace {
+
+QStringList titles(const QList<Note> &notes)
+{
+    QStringList result;
+    for (const Note &note : notes)
+        result.append(note.title());
+    return result;
+}
+
+} // namespace
+
+class TestNotes : public QObject {
+    Q_OBJECT
+private slots:
+    void create_defaults();
+    void create_keeps_title_as_given();
+    void get_missing();
+    void find_by_title_data();
+    void find_by_title();
+    void find_by_title_prefers_latest();
+    void backlinks_link_forms_data();
+    void backlinks_link_forms();
+    void backlinks_only_for_the_note_a_link_opens();
+    void backlinks_archived_and_order();
+    void list_rejects_unknown_names_data();
+    void list_rejects_unknown_names();
+    void list_queries_data();
+    void list_queries();
+    void list_views_and_sorts_data();
+    void list_views_and_sorts();
+    void list_search_archived();
+};
+
+void TestNotes::create_defaults()
+{
+    StoreFixture fx;
+    auto repo = fx.open();
+    const Note note = repo->create();
+    QCOMPARE(note.title(), QString("Untitled"));
+    QCOMPARE(note.tags(), QString());
+    QCOMPARE(note.body(), QString());
+    QCOMPARE(note.created_at(), QString("2024-05-01T10:00:00+00:00"));
+    QCOMPARE(note.updated_at(), note.created_at());
+    QCOMPARE(note.pinned(), 0);
+    QCOMPARE(note.archived(), 0);
+    QCOMPARE(repo->get(note.id()), note);
+    QCOMPARE(repo->list(), QList<Note>{note});
+    QCOMPARE(repo->list("Untit"), QList<Note>{note});
+}
+
+void TestNotes::create_keeps_title_as_given()
+{
+    StoreFixture fx;
+    auto repo = fx.open();
+    QCOMPARE(repo->create("  Spaced  ").title(), QString("  Spaced  "));
+    QCOMPARE(repo->create("").title(), QString());
+    QVERIFY(!repo->find_by_title("Spaced"));
+}
+
+void TestNotes::get_missing()
+{
+    StoreFixture fx;
+    auto repo = fx.open();
+    try {
+        repo->get(42);
+        QFAIL("no error");
+    } catch (const NotFoundError &error) {
+        QCOMPARE(error.message(), QString("Note 42 does not exist"));
+    }
+}
+
+void TestNotes::find_by_title_data()
+{
+    QTest::addColumn<QStringList>("stored");
+    QTest::addColumn<QString>("wanted");
+    QTest::addColumn<QString>("found"); // the stored title found, or "-" for none
+    QTest::newRow("ascii case ignored") << QStringList{"Project Plan"} << "project PLAN"
+                                        << "Project Plan";
+    QTest::newRow("non-ascii case kept")
+        << QStringList{QString::fromUtf8("Über")} << QString::fromUtf8("über") << "-";
+    QTest::newRow("wanted text trimmed")
+        << QStringList{"Plan"} << QString::fromUtf16(u"\u00a0 Plan\t\u3000") << "Plan";
+    QTest::newRow("stored title not trimmed") << QStringList{" Plan"} << "Plan"
+                                              << "-";
+    QTest::newRow("blank finds empty title") << QStringList{"", "x"} << "  "
+                                             << "";
+    QTest::newRow("blank finds nothing else") << QStringList{"x"} << ""
+                                              << "-";
+}
+
+void TestNotes::find_by_title()
+{
+    QFETCH(QStringList, stored);
+    QFETCH(QString, wanted);
+    QFETCH(QString, found);
+    StoreFixture fx;
+    auto repo = fx.open();
+    for (const QString &title : stored)
+        repo->create(title);
+    const std::optional<Note> note = repo->find_by_title(wanted);
+    if (found == "-")
+        QVERIFY(!note);
+    else
+        QCOMPARE(note.value().title(), found);
+}
+
+void TestNotes::find_by_title_prefers_latest()
+{
+    StoreFixture fx;
+    auto repo = fx.open();
+    const Note first = repo->create("Same");
+    const Note second = repo->create("same");
+    // Equal time stamps: the higher id wins.
+    QCOMPARE(repo->find_by_title("SAME")->id(), second.id());
+    fx.clock.advance_ms(1000);
+    repo->update(first.id(), "Same", "", "newer");
+    QCOMPARE(repo->find_by_title("same")->id(), first.id());
+    // Archived notes still resolve.
+    repo->set_archived(first.id(), true);
+    QCOMPARE(repo->find_by_title("same")->id(), first.id());
+}
+
+void TestNotes::backlinks_link_forms_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<bool>("links");
+    QTest::newRow("plain") << "Plan"
+                           << "see [[Plan]]" << true;
+    QTest::newRow("blanks and case") << "Plan"
+                                     << "see [[  pLAN\t]] and more" << true;
+    QTest::newRow("full folding") << QString::fromUtf8("Straße") << "[[STRASSE]]" << true;
+    QTest::newRow("untrimmed target is not the one a link opens") << " Plan "
+                                                                  << "[[Plan]]" << false;
+    QTest::newRow("second link counts") << "Plan"
+                                        << "[[Other]] then [[plan]]" << true;
+    QTest::newRow("bracket inside") << "Plan"
+                                    << "[[Pl[an]]" << false;
+    QTest::newRow("spans a line") << "Plan"
+                                  << "[[Pl\nan]]" << false;
+    QTest::newRow("single brackets") << "Plan"
+                                     << "[Plan]" << false;
+    QTest::newRow("other title") << "Plan"
+                                 << "[[Plans]]" << false;
+    QTest::newRow("triple brackets still match inside") << "Plan"
+                                                        << "[[[Plan]]]" << true;
+}
+
+void TestNotes::backlinks_link_forms()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, body);
+    QFETCH(bool, links);
+    StoreFixture fx;
+    auto repo = fx.open();
+    const Note target = repo->create(title);
+    const Note source = repo->create("Source");
+    repo->update(source.id(), "Source", "", body);
+    QCOMPARE(repo->backlinks(target.id()).size(), links ? 1 : 0);
+}
+
+void TestNotes::backlinks_only_for_the_note_a_link_opens()
+{
+    StoreFixture fx;
+    auto repo = fx.open();
+    const Note older = repo->create("Topic");
+    fx.clock.advance_ms(1000);
+    const Note newer = repo->create("Topic");
+    const Note source = repo->create("Source");
+    repo->update(source.id(), "Source", "", "[[Topic]] [[topic]]");
+    const Note self = repo->create("Self");
+    repo->update(self.id(), "Self", "", "[[Self]]");
+
+    QCOMPARE(titles(repo->backlinks(newer.id())), QStringList{"Source"});
+    QVERIFY(repo->backlinks(older.id()).isEmpty());
+    QVERIFY(repo->backlinks(self.id()).isEmpty());
+    QVERIFY_THROWS_EXCEPTION(NotFoundError, repo->backlinks(999));
+}
+
+void TestNotes::backlinks_archived_and_order()
+{
+    StoreFixture fx;
+    auto repo = fx.open();
+    const Note target = repo->create("Hub");
+    QList<qint64> ids;
+    for (const char *name : {"A", "B", "C"}) {
+        fx.clock.advance_ms(1000);
+        const Note note = repo->create(name);
+        repo->update(note.id(), name, "", "to [[hub]]");
+        ids.append(note.id());
+    }
+    fx.clock.advance_ms(1000);
+    repo->set_archived(ids[1], true);
+    QCOMPARE(titles(repo->backlinks(target.id())), (QStringList{"C", "A"}));
+    QCOMPARE(titles(repo->backlinks(target.id(), true)), (QStringList{"B", "C", "A"}));
+    // An archived target still has its backlinks.
+    repo->set_archived(target.id(), true);
+    QCOMPARE(titles(repo->backlinks(target.id())), (QStringList{"C", "A"}));
+}
+
+void TestNotes::list_rejects_unknown_names_data()
+{
+    QTest::addColumn<QString>("view");
+    QTest::addColumn<QString>("sort");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("view case matters") << "All"
+                                       << "modified"
+                                       << "Unknown note view: All";
+    QTest::newRow("unknown sort") << "all"
+                                  << "oldest"
+                                  << "Unknown note sort: oldest";
+    QTest::newRow("view reported first") << "trash"
+                                         << "oldest"
+                                         << "Unknown note view: trash";
+    QTest::newRow("sort case matters") << "pinned"
+                                       << "Newest"
+                                       << "Unknown note sort: Newest";
+}
+
+void TestNotes::list_rejects_unknown_names()
+{
+    QFETCH(QString, view);
+    QFETCH(QString, sort);
+    QFETCH(QString, message);
+    StoreFixture fx;
+    auto repo = fx.open();
+    try {
+        repo->list("x", view, sort);
+        QFAIL("no error");
+    } catch (const InvalidValueError &error) {
+        QCOMPARE(error.message(), message);
+    }
+}
+
+void TestNotes::list_queries_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QStringList>("found");
+    // Notes: Alpha (work, "notebook ideas"), Beta (home, "a shopping list"),
+    // Gamma ("co-op well-being, café"), Delta ("AND OR NOT NEAR").
+    const QStringList all{"Delta", "Gamma", "Beta", "Alpha"};
+    QTest::newRow("no terms") << "" << all;
+    QTest::newRow("only separators") << QString::fromUtf8(" # , ; ! ¿ ") << all;
+    QTest::newRow("tag with hash") << "#work" << QStringList{"Alpha"};
+    QTest::newRow("tag without hash") << "work" << QStringList{"Alpha"};
+    QTest::newRow("hash splits terms") << "a#shop" << QStringList{"Beta"};
+    QTest::newRow("prefix of a word") << "note" << QStringList{"Alpha"};
+    QTest::newRow("middle of a word") << "book" << QStringList{};
+    QTest::newRow("every term must match") << "notebook shopping" << QStringList{};
+    QTest::newRow("case ignored") << "IDEAS" << QStringList{"Alpha"};
+    QTest::newRow("diacritics ignored") << "cafe" << QStringList{"Gamma"};
+    QTest::newRow("hyphenated phrase") << "well-be" << QStringList{"Gamma"};
+    QTest::newRow("hyphenated out of order") << "being-well" << QStringList{};
+    QTest::newRow("lone hyphen matches nothing") << "co - op" << QStringList{};
+    QTest::newRow("operators are plain words") << "near not" << QStringList{"Delta"};
+    QTest::newRow("quotes only separate") << "\"ideas\" \"" << QStringList{"Alpha"};
+    QTest::newRow("title searched") << "gam" << QStringList{"Gamma"};
+}
+
+void TestNotes::list_queries()
+{
+    QFETCH(QString, query);
+    QFETCH(QStringList, found);
+    StoreFixture fx;
+    auto repo = fx.open();
+    const struct {
+        const char *title, *tags, *body;
+    } notes[] = {{"Alpha", "work", "notebook ideas"},
+                 {"Beta", "home", "a shopping list"},
+                 {"Gamma", "", "co-op well-being, café"},
+                 {"Delta", "", "AND OR NOT NEAR"}};
+    for (const auto &n : notes) {
+        fx.clock.advance_ms(1000);
+        const Note note = repo->create(n.title);
+        repo->update(note.id(), n.title, n.tags, QString::fromUtf8(n.body));
+    }
+    QCOMPARE(titles(repo->list(query)), found);
+}
+
+void TestNotes::list_views_and_sorts_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QString>("view");
+    QTest::addColumn<QString>("sort");
+    QTest::addColumn<QStringList>("found");
+    // Created in the order Old, Mid, New, Pin, Arch (one second apart), then
+    // Old edited last, Pin pinned, Arch archived. Mid and Tie share a second.
+    QTest::newRow("all by update") << ""
+                                   << "all"
+                                   << "modified" << QStringList{"Pin", "Old", "New", "Tie", "Mid"};
+    QTest::newRow("all by creation") << ""
+                                     << "all"
+                                     << "newest" << QStringList{"Pin", "New", "Tie", "Mid", "Old"};
+    QTest::newRow("pinned") << ""
+                            << "pinned"
+                            << "modified" << QStringList{"Pin"};
+    QTest::newRow("archived") << ""
+                              << "archived"
+                              << "newest" << QStringList{"Arch"};
+    QTest::newRow("search keeps order")
+        << "note"
+        << "all"
+        << "newest" << QStringList{"Pin", "New", "Tie", "Mid", "Old"};
+    QTest::newRow("search in archived") << "note"
+                                        << "archived"
+                                        << "modified" << QStringList{"Arch"};
+}
+
+void TestNotes::list_views_and_sorts()
+{
+    QFETCH(QString, query);
+    QFETCH(QString, view);
+    QFETCH(QString, sort);
+    QFETCH(QStringList, found);
+    StoreFixture fx;
+    auto repo = fx.open();
+    QMap<QString, qint64> ids;
+    for (const QString title : {"Old", "Mid", "Tie", "New", "Pin", "Arch"}) {
+        if (title != "Tie")
+            fx.clock.advance_ms(1000);
+        const Note note = repo->create(title);
+        ids[title] = note.id();
+        repo->update(note.id(), title, "", "a note");
+    }
+    fx.clock.advance_ms(1000);
+    repo->set_pinned(ids["Pin"], true);
+    repo->set_archived(ids["Arch"], true);
+    fx.clock.advance_ms(1000);
+    repo->update(ids["Old"], "Old", "", "an edited note");
+    QCOMPARE(titles(repo->list(query, view, sort)), found);
+}
+
+void TestNotes::list_search_archived()
+{
+    StoreFixture fx;
+    auto repo = fx.open();
+    const Note active = repo->create("Active topic");
+    fx.clock.advance_ms(1000);
+    const Note archived = repo->create("Archived topic");
+    repo->set_archived(archived.id(), true);
+    fx.clock.advance_ms(1000);
+    const Note pinned = repo->create("Pinned topic");
+    repo->set_pinned(pinned.id(), true);
+
+    QCOMPARE(titles(repo->list("topic", "all", "modified", true)),
+             (QStringList{"Pinned topic", "Archived topic", "Active topic"}));
+    QCOMPARE(titles(repo->list("topic", "all", "modified", false)),
+             (QStringList{"Pinned topic", "Active topic"}));
+    QCOMPARE(titles(repo->list("", "all", "modified", true)),
+             (QStringList{"Pinned topic", "Active topic"}));
+    QCOMPARE(titles(repo->list("topic", "pinned", "modified", true)), QStringList{"Pinned topic"});
+    QCOMPARE(titles(repo->list("topic", "archived", "modified", true)),
+             QStringList{"Archived topic"});
+}
+
+QTEST_APPLESS_MAIN(TestNotes)
+#include "tst_notes.moc"
