@@ -1,0 +1,110 @@
+#include "app/linkrewrite.h"
+
+#include <QtTest>
+
+#include <utility>
+
+class TestLinkRewrite : public QObject {
+    Q_OBJECT
+private slots:
+    void rewrite_data();
+    void rewrite();
+    void label_escapes();
+    void url_data();
+    void url();
+};
+
+namespace {
+
+// The body editor's link pattern: "[[", no "]" or line feed, "]]".
+const QRegularExpression LINK_PATTERN(QStringLiteral("\\[\\[([^\\]\\n]+)\\]\\]"),
+                                      QRegularExpression::UseUnicodePropertiesOption);
+
+// Resolves the titles "Plan" (id 7) and "a [b" (id 9), as the window does
+// through the store: trimmed, ASCII case ignored.
+QString resolve(const QRegularExpressionMatch &match)
+{
+    const QString title = match.captured(1).trimmed();
+    const std::pair<const char *, qint64> known[] = {{"plan", 7}, {"a [b", 9}};
+    for (const auto &[name, id] : known) {
+        if (title.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+            return note_link_markdown(title, id);
+    }
+    return match.captured(0);
+}
+
+} // namespace
+
+void TestLinkRewrite::rewrite_data()
+{
+    QTest::addColumn<QString>("markdown");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("plain link") << "See [[Plan]] now."
+                                << "See [Plan](scrivelark-note:7) now.";
+    QTest::newRow("spaces inside, label trimmed, case kept") << "[[  plan ]]"
+                                                             << "[plan](scrivelark-note:7)";
+    QTest::newRow("unresolved stays") << "[[Nothing]] and [[Plan]]"
+                                      << "[[Nothing]] and [Plan](scrivelark-note:7)";
+    QTest::newRow("inline code") << "`[[Plan]]` [[Plan]]"
+                                 << "`[[Plan]]` [Plan](scrivelark-note:7)";
+    QTest::newRow("single backtick leaves the rest") << "[[Plan]] ` [[Plan]]"
+                                                     << "[Plan](scrivelark-note:7) ` [[Plan]]";
+    QTest::newRow("fenced block") << "```js\n[[Plan]]\n```\n[[Plan]]\n"
+                                  << "```js\n[[Plan]]\n```\n[Plan](scrivelark-note:7)\n";
+    QTest::newRow("indented fence") << "   ```\n[[Plan]]\n   ```\n[[Plan]]"
+                                    << "   ```\n[[Plan]]\n   ```\n[Plan](scrivelark-note:7)";
+    QTest::newRow("unclosed fence") << "[[Plan]]\n```\n[[Plan]]\n\n[[Plan]]"
+                                    << "[Plan](scrivelark-note:7)\n```\n[[Plan]]\n\n[[Plan]]";
+    QTest::newRow("opening bracket in the text") << "[[a [b]]"
+                                                 << "[a \\[b](scrivelark-note:9)";
+    QTest::newRow("link across a line break is none") << "[[Pl\nan]]"
+                                                      << "[[Pl\nan]]";
+    QTest::newRow("CRLF line breaks kept") << "[[Plan]]\r\n```\r\n[[Plan]]\r\n"
+                                           << "[Plan](scrivelark-note:7)\r\n```\r\n[[Plan]]\r\n";
+    QTest::newRow("empty") << ""
+                           << "";
+}
+
+void TestLinkRewrite::rewrite()
+{
+    QFETCH(QString, markdown);
+    QFETCH(QString, expected);
+    QCOMPARE(rewrite_note_links(markdown, LINK_PATTERN, resolve), expected);
+}
+
+void TestLinkRewrite::label_escapes()
+{
+    // Only square brackets are escaped; backslashes and other characters stay.
+    QCOMPARE(note_link_markdown(QStringLiteral("x]y[z\\w*"), 12),
+             QStringLiteral("[x\\]y\\[z\\w*](scrivelark-note:12)"));
+}
+
+void TestLinkRewrite::url_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<qint64>("expected"); // 0: ignored
+    QTest::newRow("note id") << "scrivelark-note:42" << qint64(42);
+    QTest::newRow("leading zeros") << "scrivelark-note:007" << qint64(7);
+    QTest::newRow("web link") << "https://example.org/42" << qint64(0);
+    QTest::newRow("other scheme") << "note:42" << qint64(0);
+    QTest::newRow("not a number") << "scrivelark-note:abc" << qint64(0);
+    QTest::newRow("sign") << "scrivelark-note:+42" << qint64(0);
+    QTest::newRow("negative") << "scrivelark-note:-42" << qint64(0);
+    QTest::newRow("zero") << "scrivelark-note:0" << qint64(0);
+    QTest::newRow("space") << "scrivelark-note:%2042" << qint64(0);
+    QTest::newRow("other digits") << QString::fromUtf8("scrivelark-note:٤٢") << qint64(0);
+    QTest::newRow("slashes") << "scrivelark-note://42" << qint64(0);
+    QTest::newRow("empty") << "scrivelark-note:" << qint64(0);
+    QTest::newRow("too large") << "scrivelark-note:99999999999999999999" << qint64(0);
+}
+
+void TestLinkRewrite::url()
+{
+    QFETCH(QString, url);
+    QFETCH(qint64, expected);
+    const std::optional<qint64> id = note_id_from_url(QUrl(url));
+    QCOMPARE(id.value_or(0), expected);
+}
+
+QTEST_APPLESS_MAIN(TestLinkRewrite)
+#include "tst_linkrewrite.moc"
