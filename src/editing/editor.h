@@ -1,0 +1,113 @@
+#pragma once
+
+// MarkdownTextEdit: the editor of a note's Markdown body. A plain-text
+// QTextEdit that underlines misspelt words a moment after typing stops and
+// offers corrections in its context menu, pairs brackets and quotes, and
+// reports clicks on note links and tags.
+
+#include "editing/editor_pairing.h"
+#include "editing/editor_patterns.h"
+
+#include <QList>
+#include <QRegularExpression>
+#include <QString>
+#include <QTextEdit>
+
+#include <memory>
+#include <optional>
+
+class OfflineSpellChecker;
+class QMenu;
+class QTimer;
+
+class MarkdownTextEdit : public QTextEdit {
+    Q_OBJECT
+
+public:
+    // Shared by every editor, readable without one (the preview finds links with it).
+    static inline const QRegularExpression &TAG_PATTERN = editing::TAG_PATTERN;
+    static inline const QRegularExpression &NOTE_LINK_PATTERN = editing::NOTE_LINK_PATTERN;
+    static inline const QRegularExpression &WORD_PATTERN = editing::WORD_PATTERN;
+    static inline const QRegularExpression &URL_PATTERN = editing::URL_PATTERN;
+    static inline const QRegularExpression &INLINE_CODE_PATTERN = editing::INLINE_CODE_PATTERN;
+    static inline const QRegularExpression &HASHTAG_PATTERN = editing::HASHTAG_PATTERN;
+    static constexpr const auto &PAIRS = editing::PAIRS;
+
+    // The delay between the last change of the text and the spell check.
+    static constexpr int SPELLCHECK_DELAY_MS = 450;
+
+    explicit MarkdownTextEdit(QWidget *parent = nullptr);
+    ~MarkdownTextEdit() override;
+
+    bool auto_pair_enabled() const { return _auto_pair_enabled; }
+    void set_auto_pair_enabled(bool enabled) { _auto_pair_enabled = enabled; }
+
+    // Spell checking is on while a language is set; the checker itself is
+    // built by the first check that needs it.
+    void configure_spellcheck(const std::optional<QString> &language,
+                              const QString &personal_dictionary);
+    bool spellcheck_enabled() const { return _spellcheck_enabled; }
+    std::optional<QString> spellcheck_language() const { return _spellcheck_language; }
+    std::optional<QString> personal_dictionary() const { return _personal_dictionary; }
+    // The checker in use, or null while none has been built.
+    OfflineSpellChecker *spellchecker() const { return _spellchecker.get(); }
+    // The misspelt word occurrences of the last completed check, in document order.
+    const QList<editing::Misspelling> &misspellings() const { return _misspellings; }
+    QTimer *spellcheck_timer() const { return _spellcheck_timer; }
+
+    // The context menu for a point in viewport coordinates: Qt's standard
+    // editing menu, plus the spelling section when the point is on a
+    // misspelt word. May throw what the checker throws.
+    std::unique_ptr<QMenu> build_context_menu(const QPoint &position);
+
+signals:
+    void tag_clicked(const QString &tag);
+    void note_link_clicked(const QString &title);
+
+public slots:
+    // (Re)starts the delay when checking is on; follows every change of the text.
+    void schedule_spellcheck();
+    // Checks the whole text now and replaces the underlines. Never throws: a
+    // run that fails leaves the previous underlines in place.
+    void run_spellcheck();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
+private:
+    // What the checker is built from; a build that failed is not retried
+    // until one of these changes, so a broken word list cannot stall typing.
+    struct CheckerSource {
+        QString language;
+        QString personal_dictionary;
+        QString files;
+        bool operator==(const CheckerSource &) const = default;
+    };
+
+    void _check_now();
+    bool _ensure_spellchecker();
+    CheckerSource _checker_source() const;
+    void _set_underlines();
+
+    bool _handle_pairing(const QKeyEvent *event);
+
+    std::optional<QString> _tag_at(const QPoint &position) const;
+    std::optional<QString> _note_link_at(const QPoint &position) const;
+
+    const editing::Misspelling *_misspelling_at(int position) const;
+    bool _range_holds(int start, int end, const QString &word) const;
+    void _replace_word(int start, int end, const QString &replacement);
+    void _add_personal_word(const QString &word);
+
+    bool _auto_pair_enabled = true;
+    std::unique_ptr<OfflineSpellChecker> _spellchecker;
+    std::optional<QString> _spellcheck_language;
+    std::optional<QString> _personal_dictionary;
+    bool _spellcheck_enabled = false;
+    QList<editing::Misspelling> _misspellings;
+    QTimer *_spellcheck_timer = nullptr;
+    std::optional<CheckerSource> _failed_source;
+};

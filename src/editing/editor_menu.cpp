@@ -1,0 +1,113 @@
+// The context menu of MarkdownTextEdit: corrections for a misspelt word and
+// adding it to the personal word list.
+
+#include "editing/editor.h"
+
+#include "editing/spellcheck.h"
+#include "presentation/i18n.h"
+
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTimer>
+
+namespace {
+
+// An action's text treats "&" as a shortcut marker; a word must show as written.
+QString action_label(QString text)
+{
+    return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+} // namespace
+
+void MarkdownTextEdit::contextMenuEvent(QContextMenuEvent *event)
+{
+    try {
+        const std::unique_ptr<QMenu> menu = build_context_menu(event->pos());
+        menu->exec(event->globalPos());
+    } catch (...) {
+        // A checker that fails while the menu is built: no menu at all.
+    }
+}
+
+std::unique_ptr<QMenu> MarkdownTextEdit::build_context_menu(const QPoint &position)
+{
+    // The ranges below must describe the text as it is now: a check still
+    // waiting for its delay runs first.
+    if (_spellcheck_timer->isActive()) {
+        _spellcheck_timer->stop();
+        run_spellcheck();
+    }
+
+    std::unique_ptr<QMenu> menu(createStandardContextMenu());
+    const editing::Misspelling *found = _misspelling_at(cursorForPosition(position).position());
+    if (!found || !_spellchecker)
+        return menu;
+
+    const editing::Misspelling misspelling = *found;
+    const QStringList corrections = _spellchecker->suggestions(misspelling.word);
+
+    menu->addSeparator();
+    QAction *heading = menu->addAction(action_label(
+        i18n::tr(QStringLiteral("spellcheck.suggestion_heading"), {{"word", misspelling.word}})));
+    heading->setEnabled(false);
+    for (const QString &correction : corrections) {
+        QAction *action = menu->addAction(action_label(correction));
+        connect(action, &QAction::triggered, this, [this, misspelling, correction] {
+            try {
+                // Replace only a range that still holds the word it was offered for.
+                if (_range_holds(misspelling.start, misspelling.end, misspelling.word))
+                    _replace_word(misspelling.start, misspelling.end, correction);
+            } catch (...) {
+            }
+        });
+    }
+    QAction *add = menu->addAction(i18n::tr(QStringLiteral("spellcheck.add_personal")));
+    connect(add, &QAction::triggered, this, [this, word = misspelling.word] {
+        try {
+            _add_personal_word(word);
+        } catch (...) {
+            // The word list could not be written; the checker has learnt the word already.
+        }
+    });
+    return menu;
+}
+
+const editing::Misspelling *MarkdownTextEdit::_misspelling_at(int position) const
+{
+    for (const auto &misspelling : _misspellings)
+        if (misspelling.start <= position && position <= misspelling.end)
+            return &misspelling;
+    return nullptr;
+}
+
+bool MarkdownTextEdit::_range_holds(int start, int end, const QString &word) const
+{
+    const int length = document()->characterCount() - 1;
+    if (start < 0 || end > length || start > end)
+        return false;
+    QTextCursor cursor(document());
+    cursor.setPosition(start);
+    cursor.setPosition(end, QTextCursor::KeepAnchor);
+    return cursor.selectedText() == word;
+}
+
+void MarkdownTextEdit::_replace_word(int start, int end, const QString &replacement)
+{
+    QTextCursor cursor = textCursor();
+    cursor.setPosition(start);
+    cursor.setPosition(end, QTextCursor::KeepAnchor);
+    cursor.insertText(replacement);
+    setTextCursor(cursor);
+}
+
+void MarkdownTextEdit::_add_personal_word(const QString &word)
+{
+    if (!_spellchecker)
+        return;
+    _spellchecker->add(word);
+    run_spellcheck();
+}
