@@ -1,0 +1,45 @@
+#pragma once
+
+// Small word lists for the editor's tests, written where the spell checker
+// is told to look for them.
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QString>
+
+#include <zlib.h>
+
+namespace editor_fixture {
+
+inline QByteArray gzip(const QByteArray &data)
+{
+    z_stream z{};
+    deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    QByteArray out(qsizetype(deflateBound(&z, uLong(data.size()))) + 32, '\0');
+    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
+    z.avail_in = uInt(data.size());
+    z.next_out = reinterpret_cast<Bytef *>(out.data());
+    z.avail_out = uInt(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(qsizetype(z.total_out));
+    deflateEnd(&z);
+    return out;
+}
+
+inline bool write_file(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// An English list: "teh" is one edit from the, ten and then; "tst" from six
+// words, more than a menu shows.
+inline const QByteArray ENGLISH_JSON =
+    R"({"the": 100, "then": 20, "ten": 10, "hello": 10, "world": 10, "cat": 5, "and": 50,)"
+    R"( "meeting": 5, "notes": 5, "ok": 5, "here": 5, "now": 5, "test": 9, "tat": 1,)"
+    R"( "tit": 1, "tot": 1, "tut": 1, "tsk": 1})";
+
+} // namespace editor_fixture

@@ -1,0 +1,410 @@
+// The body editor's spell check: the delay, the underlines, the checker's
+// life cycle, and the context menu with its corrections and personal words.
+
+#include "editing/editor.h"
+#include "editing/spellcheck.h"
+#include "editing/spellwordlist.h"
+#include "editor_fixture.h"
+#include "presentation/i18n.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QtTest>
+
+using editor_fixture::ENGLISH_JSON;
+using editor_fixture::gzip;
+using editor_fixture::write_file;
+
+namespace {
+
+const QString EMOJI = QString::fromUtf8("\xF0\x9F\x98\x80");
+
+QStringList describe(const QList<editing::Misspelling> &misspellings)
+{
+    QStringList out;
+    for (const auto &m : misspellings)
+        out << QStringLiteral("%1@%2-%3").arg(m.word).arg(m.start).arg(m.end);
+    return out;
+}
+
+QPoint caret_point(const MarkdownTextEdit &editor, int position)
+{
+    QTextCursor cursor(editor.document());
+    cursor.setPosition(position);
+    return editor.cursorRect(cursor).center();
+}
+
+QStringList texts_after(const QMenu &menu, int first)
+{
+    QStringList out;
+    const auto actions = menu.actions();
+    for (auto i = first; i < actions.size(); ++i)
+        out << (actions[i]->isSeparator() ? QStringLiteral("---") : actions[i]->text());
+    return out;
+}
+
+QAction *action_named(const QMenu &menu, const QString &text)
+{
+    for (QAction *action : menu.actions())
+        if (action->text() == text)
+            return action;
+    return nullptr;
+}
+
+} // namespace
+
+class TestEditorSpellcheck : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir _dir;
+    QString lists() const { return _dir.filePath("lists"); }
+    QString personal() const { return _dir.filePath("dictionaries/personal-en.txt"); }
+    int standard_menu_size(MarkdownTextEdit &editor)
+    {
+        const std::unique_ptr<QMenu> menu(editor.createStandardContextMenu());
+        return int(menu->actions().size());
+    }
+    void show(MarkdownTextEdit &editor)
+    {
+        editor.resize(500, 200);
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    }
+    // An editor checking English with the text already checked once.
+    void checked(MarkdownTextEdit &editor, const QString &text)
+    {
+        editor.configure_spellcheck(QStringLiteral("en"), personal());
+        editor.setPlainText(text);
+        editor.run_spellcheck();
+        editor.spellcheck_timer()->stop();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        QVERIFY(_dir.isValid());
+        i18n::install_configured_language(*qApp);
+        QCOMPARE(i18n::tr("spellcheck.add_personal"), QStringLiteral("Add to personal dictionary"));
+    }
+
+    void init()
+    {
+        QVERIFY(write_file(lists() + "/en.json.gz", gzip(ENGLISH_JSON)));
+        QFile::remove(lists() + "/de.json.gz");
+        QFile::remove(personal());
+        spell::set_word_list_folder(lists());
+    }
+
+    void cleanupTestCase() { spell::set_word_list_folder({}); }
+
+    void typing_postpones_the_one_run()
+    {
+        MarkdownTextEdit editor;
+        editor.configure_spellcheck(QStringLiteral("en"), personal());
+        QTextCursor cursor = editor.textCursor();
+        for (const char *piece : {"teh", " qz", " xq", " zq"}) {
+            cursor.insertText(QString::fromLatin1(piece));
+            QVERIFY(editor.spellcheck_timer()->isActive());
+            QVERIFY(editor.spellcheck_timer()->remainingTime() > 300);
+            QTest::qWait(150);
+        }
+        QVERIFY(editor.misspellings().isEmpty()); // 600 ms of typing, no run yet
+        QTRY_COMPARE_WITH_TIMEOUT(editor.misspellings().size(), 4, 2000);
+        QVERIFY(!editor.spellcheck_timer()->isActive());
+    }
+
+    void checking_off_starts_nothing_and_clears()
+    {
+        MarkdownTextEdit editor;
+        editor.setPlainText("teh");
+        QVERIFY(!editor.spellcheck_timer()->isActive());
+        editor.run_spellcheck();
+        QVERIFY(editor.extraSelections().isEmpty());
+
+        checked(editor, "teh teh");
+        QCOMPARE(editor.extraSelections().size(), 2);
+        editor.setPlainText("teh teh qz");
+        QVERIFY(editor.spellcheck_timer()->isActive());
+        editor.configure_spellcheck(std::nullopt, personal());
+        QVERIFY(!editor.spellcheck_timer()->isActive());
+        QVERIFY(!editor.spellcheck_enabled());
+        QVERIFY(!editor.spellchecker());
+        QVERIFY(!editor.spellcheck_language());
+        QVERIFY(editor.misspellings().isEmpty());
+        QVERIFY(editor.extraSelections().isEmpty());
+    }
+
+    void run_finds_misspellings_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("empty") << "" << QStringList{};
+        QTest::newRow("every occurrence, as written")
+            << "Teh cat teh TEH" << QStringList{"Teh@0-3", "teh@8-11", "TEH@12-15"};
+        QTest::newRow("emoji before") << EMOJI + " hello " + EMOJI + "wrld" << QStringList{"wrld@11-15"};
+        QTest::newRow("words in a link") << "[[Meeting notse]]" << QStringList{"notse@10-15"};
+        QTest::newRow("code, addresses and tags left out")
+            << "ok `qz` www.qz.com #qzz\n```\nqz\n```\nqzz" << QStringList{"qzz@35-38"};
+        QTest::newRow("single letters never") << "q z x" << QStringList{};
+    }
+    void run_finds_misspellings()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, expected);
+        MarkdownTextEdit editor;
+        checked(editor, "teh"); // underlines from an earlier run must go
+        editor.setPlainText(text);
+        editor.run_spellcheck();
+        QCOMPARE(describe(editor.misspellings()), expected);
+        const auto selections = editor.extraSelections();
+        QCOMPARE(selections.size(), expected.size());
+        for (qsizetype i = 0; i < selections.size(); ++i) {
+            QCOMPARE(selections[i].cursor.anchor(), editor.misspellings()[i].start);
+            QCOMPARE(selections[i].cursor.position(), editor.misspellings()[i].end);
+            QCOMPARE(selections[i].cursor.selectedText(), editor.misspellings()[i].word);
+        }
+    }
+
+    void underlines_leave_the_document_alone()
+    {
+        MarkdownTextEdit editor;
+        editor.configure_spellcheck(QStringLiteral("en"), personal());
+        editor.setPlainText("hello teh");
+        editor.document()->setModified(false);
+        QSignalSpy changes(&editor, &QTextEdit::textChanged);
+        editor.run_spellcheck();
+        QCOMPARE(changes.size(), 0);
+        QVERIFY(!editor.document()->isModified());
+        const QTextCharFormat format = editor.extraSelections().value(0).format;
+        QCOMPARE(format.underlineStyle(), QTextCharFormat::SpellCheckUnderline);
+        QCOMPARE(format.underlineColor(), QColor(0xe3, 0x5b, 0x66));
+        QVERIFY(!format.hasProperty(QTextFormat::BackgroundBrush));
+        QVERIFY(!format.hasProperty(QTextFormat::FontWeight));
+    }
+
+    void checker_follows_configuration()
+    {
+        MarkdownTextEdit editor;
+        checked(editor, "teh");
+        OfflineSpellChecker *first = editor.spellchecker();
+        QVERIFY(first);
+        editor.configure_spellcheck(QStringLiteral("en"), personal());
+        QCOMPARE(editor.spellchecker(), first);
+        QVERIFY(editor.spellcheck_timer()->isActive());
+
+        editor.configure_spellcheck(QStringLiteral("en"), _dir.filePath("other/personal-en.txt"));
+        QVERIFY(!editor.spellchecker());
+        QCOMPARE(describe(editor.misspellings()), QStringList{"teh@0-3"}); // kept until the next run
+        editor.run_spellcheck();
+        QVERIFY(editor.spellchecker());
+    }
+
+    void missing_word_list_is_quiet_until_installed()
+    {
+        MarkdownTextEdit editor;
+        editor.configure_spellcheck(QStringLiteral("de"), personal());
+        editor.setPlainText("qzx hello");
+        editor.run_spellcheck();
+        QVERIFY(editor.spellcheck_enabled());
+        QVERIFY(!editor.spellchecker());
+        QVERIFY(editor.extraSelections().isEmpty());
+
+        QVERIFY(write_file(lists() + "/de.json.gz", gzip(R"({"hello": 1})")));
+        editor.run_spellcheck();
+        QVERIFY(editor.spellchecker());
+        QCOMPARE(describe(editor.misspellings()), QStringList{"qzx@0-3"});
+    }
+
+    void unsupported_language_is_quiet()
+    {
+        MarkdownTextEdit editor;
+        editor.configure_spellcheck(QString(), personal());
+        editor.setPlainText("qzx");
+        editor.run_spellcheck();
+        QVERIFY(editor.spellcheck_enabled());
+        QVERIFY(!editor.spellchecker());
+        QVERIFY(editor.misspellings().isEmpty());
+    }
+
+    void failed_build_waits_for_a_changed_list()
+    {
+        const QString path = lists() + "/en.json.gz";
+        QByteArray good = gzip(ENGLISH_JSON);
+        QByteArray broken = good;
+        broken[0] = 'x'; // same size, no longer gzip data
+        QVERIFY(write_file(path, broken));
+        const QDateTime stamp = QFileInfo(path).lastModified();
+
+        MarkdownTextEdit editor;
+        editor.configure_spellcheck(QStringLiteral("en"), personal());
+        editor.setPlainText("teh");
+        editor.run_spellcheck();
+        QVERIFY(!editor.spellchecker());
+
+        // Same name, size and time: the failure is remembered, not retried at every pause.
+        QVERIFY(write_file(path, good));
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(stamp, QFileDevice::FileModificationTime));
+        }
+        editor.run_spellcheck();
+        QVERIFY(!editor.spellchecker());
+
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(stamp.addSecs(5), QFileDevice::FileModificationTime));
+        }
+        editor.run_spellcheck();
+        QVERIFY(editor.spellchecker());
+        QCOMPARE(describe(editor.misspellings()), QStringList{"teh@0-3"});
+    }
+
+    void menu_offers_the_word_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::newRow("left half of the first letter") << "first";
+        QTest::newRow("right half of the last letter") << "last";
+        QTest::newRow("right of the line's end") << "beyond";
+    }
+    void menu_offers_the_word()
+    {
+        QFETCH(QString, where);
+        MarkdownTextEdit editor;
+        show(editor);
+        checked(editor, "ok Teh\nhello");
+        QPoint point = caret_point(editor, 3) + QPoint(1, 0);
+        if (where == "last")
+            point = caret_point(editor, 6) - QPoint(1, 0);
+        else if (where == "beyond")
+            point.setX(editor.viewport()->width() - 4);
+        const int standard = standard_menu_size(editor);
+        const std::unique_ptr<QMenu> menu = editor.build_context_menu(point);
+        QStringList expected{"---", "Spelling: Teh"};
+        expected << editor.spellchecker()->suggestions("Teh") << "Add to personal dictionary";
+        QCOMPARE(texts_after(*menu, standard), expected);
+        QVERIFY(!menu->actions().at(standard + 1)->isEnabled());
+        QVERIFY(menu->actions().constLast()->isEnabled());
+    }
+
+    void menu_lists_at_most_five_corrections_in_order()
+    {
+        MarkdownTextEdit editor;
+        show(editor);
+        checked(editor, "a tst");
+        const int standard = standard_menu_size(editor);
+        const auto menu = editor.build_context_menu(caret_point(editor, 3));
+        const QStringList corrections = editor.spellchecker()->suggestions("tst");
+        QCOMPARE(corrections.size(), 5);
+        QCOMPARE(texts_after(*menu, standard).mid(2, 5), corrections);
+        QCOMPARE(texts_after(*menu, standard).size(), 8);
+    }
+
+    void menu_without_corrections()
+    {
+        MarkdownTextEdit editor;
+        show(editor);
+        checked(editor, "zzzzq");
+        const int standard = standard_menu_size(editor);
+        const auto menu = editor.build_context_menu(caret_point(editor, 2));
+        QCOMPARE(texts_after(*menu, standard),
+                 (QStringList{"---", "Spelling: zzzzq", "Add to personal dictionary"}));
+    }
+
+    void standard_menu_alone_data()
+    {
+        QTest::addColumn<bool>("checking");
+        QTest::newRow("on a correct word") << true;
+        QTest::newRow("checking off") << false;
+    }
+    void standard_menu_alone()
+    {
+        QFETCH(bool, checking);
+        MarkdownTextEdit editor;
+        show(editor);
+        checked(editor, "hello teh");
+        if (!checking)
+            editor.configure_spellcheck(std::nullopt, personal());
+        const int standard = standard_menu_size(editor);
+        const auto menu = editor.build_context_menu(caret_point(editor, checking ? 2 : 7));
+        QCOMPARE(menu->actions().size(), standard);
+        QVERIFY(!menu->actions().constLast()->isSeparator());
+    }
+
+    void pending_check_runs_before_the_menu()
+    {
+        MarkdownTextEdit editor;
+        show(editor);
+        checked(editor, "hello");
+        QTextCursor cursor = editor.textCursor();
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertText(" qzx");
+        QVERIFY(editor.spellcheck_timer()->isActive());
+        const int standard = standard_menu_size(editor);
+        const auto menu = editor.build_context_menu(caret_point(editor, 8));
+        QCOMPARE(texts_after(*menu, standard).value(1), QStringLiteral("Spelling: qzx"));
+        QVERIFY(!editor.spellcheck_timer()->isActive());
+    }
+
+    void correction_replaces_exactly_the_word()
+    {
+        MarkdownTextEdit editor;
+        show(editor);
+        const QString text = EMOJI + " x Teh end";
+        checked(editor, text);
+        const auto menu = editor.build_context_menu(caret_point(editor, 6));
+        QAction *correction = action_named(*menu, "the");
+        QVERIFY(correction);
+        correction->trigger();
+        QCOMPARE(editor.toPlainText(), EMOJI + " x the end");
+        QCOMPARE(editor.textCursor().position(), 8);
+        QVERIFY(!editor.textCursor().hasSelection());
+        editor.undo();
+        QCOMPARE(editor.toPlainText(), text);
+    }
+
+    void stale_correction_replaces_nothing()
+    {
+        MarkdownTextEdit editor;
+        show(editor);
+        checked(editor, "ok teh end");
+        const auto menu = editor.build_context_menu(caret_point(editor, 4));
+        QAction *correction = action_named(*menu, "the");
+        QVERIFY(correction);
+        QTextCursor cursor(editor.document());
+        cursor.insertText("so ");
+        correction->trigger();
+        QCOMPARE(editor.toPlainText(), QStringLiteral("so ok teh end"));
+    }
+
+    void adding_a_word_clears_its_underlines()
+    {
+        MarkdownTextEdit editor;
+        show(editor);
+        checked(editor, "Teh and teh and TEH qzx");
+        const auto menu = editor.build_context_menu(caret_point(editor, 1));
+        QAction *add = action_named(*menu, "Add to personal dictionary");
+        QVERIFY(add);
+        add->trigger();
+        QCOMPARE(describe(editor.misspellings()), QStringList{"qzx@20-23"});
+        QCOMPARE(editor.extraSelections().size(), 1);
+        QFile file(personal());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll().trimmed(), QByteArray("teh"));
+
+        // A checker built afresh learns the word from the list.
+        editor.configure_spellcheck(std::nullopt, personal());
+        checked(editor, "teh qzx");
+        QCOMPARE(describe(editor.misspellings()), QStringList{"qzx@4-7"});
+    }
+};
+
+QTEST_MAIN(TestEditorSpellcheck)
+#include "tst_editor_spellcheck.moc"
