@@ -14,6 +14,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTextCursor>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -159,11 +160,19 @@ void bench_key_press()
                25, [&] { press(Qt::Key_ParenLeft, QStringLiteral("(")); },
                [&] { press(Qt::Key_ParenRight, QStringLiteral(")")); }),
            2);
-    report("key press Backspace (pair removed)",
+    report("key press Backspace (pair removed: two edits)",
            measure(
                25, [&] { press(Qt::Key_ParenLeft, QStringLiteral("(")); },
                [&] { press(Qt::Key_Backspace, QStringLiteral("\b")); }),
            2);
+    // For comparison: the same key without pairing, i.e. QTextEdit's own cost of
+    // one edit, which re-positions every paragraph after the caret.
+    editor.set_auto_pair_enabled(false);
+    report("  reference: key press \"(\" with auto-pairing off",
+           measure(
+               25, [] {}, [&] { press(Qt::Key_ParenLeft, QStringLiteral("(")); }),
+           2);
+    editor.set_auto_pair_enabled(true);
 }
 
 void bench_pointer_move()
@@ -173,7 +182,8 @@ void bench_pointer_move()
     while (line.size() < 10000) {
         const auto kind = random.bounded(10);
         if (kind == 0)
-            line += QStringLiteral("#tag") + QString::number(random.bounded(100)) + QLatin1Char(' ');
+            line +=
+                QStringLiteral("#tag") + QString::number(random.bounded(100)) + QLatin1Char(' ');
         else if (kind == 1)
             line += QStringLiteral("[[Note ") + QString::number(random.bounded(100)) +
                     QStringLiteral("]] ");
@@ -200,8 +210,12 @@ void bench_pointer_move()
         QCoreApplication::sendEvent(editor.viewport(), &event);
     };
     move(); // first layout of the line is not a move's cost
-    std::printf("hit testing: one line of %lld UTF-16 units\n", static_cast<long long>(line.size()));
-    report("mouse move (tag, then link hit test)", measure(200, [] {}, move), 2);
+    std::printf("hit testing: one line of %lld UTF-16 units\n",
+                static_cast<long long>(line.size()));
+    report("mouse move (tag, then link hit test)",
+           measure(
+               200, [] {}, move),
+           2);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "common/text.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -61,10 +62,16 @@ QList<Misspelling> spellcheck_candidates(const QString &document_text)
     // Same length as the document, so offsets still are document positions.
     const QString all = text::replace_lone_surrogates(document_text);
     static const QString fence = QStringLiteral("```");
-    const std::array<const QRegularExpression *, 3> excluding = {&URL_PATTERN, &INLINE_CODE_PATTERN,
-                                                                 &HASHTAG_PATTERN};
+    // Each excluding pattern with the texts one of which its every match holds:
+    // most lines hold none, and a search that cannot match is skipped.
+    const std::array<std::pair<const QRegularExpression *, QStringList>, 3> excluding = {{
+        {&URL_PATTERN, {QStringLiteral("http"), QStringLiteral("www.")}},
+        {&INLINE_CODE_PATTERN, {QStringLiteral("`")}},
+        {&HASHTAG_PATTERN, {QStringLiteral("#")}},
+    }};
 
     QList<Misspelling> candidates;
+    candidates.reserve(all.size() / 6);
     int offset = 0;
     bool fenced = false;
     QList<std::pair<qsizetype, qsizetype>> spans;
@@ -81,7 +88,10 @@ QList<Misspelling> spellcheck_candidates(const QString &document_text)
             continue;
         }
         spans.clear();
-        for (const auto *pattern : excluding) {
+        for (const auto &[pattern, needles] : excluding) {
+            if (std::none_of(needles.begin(), needles.end(),
+                             [&line](const QString &needle) { return line.contains(needle); }))
+                continue;
             auto matches = pattern->globalMatch(line);
             while (matches.hasNext()) {
                 const auto match = matches.next();
