@@ -108,14 +108,14 @@ private slots:
         MarkdownTextEdit editor;
         editor.configure_spellcheck(QStringLiteral("en"), personal());
         QTextCursor cursor = editor.textCursor();
-        for (const char *piece : {"teh", " qz", " xq", " zq"}) {
+        for (const char *piece : {"teh", " qz", " xq", " zq", " qq", " zz"}) {
             cursor.insertText(QString::fromLatin1(piece));
             QVERIFY(editor.spellcheck_timer()->isActive());
             QVERIFY(editor.spellcheck_timer()->remainingTime() > 300);
-            QTest::qWait(150);
+            QTest::qWait(100);
         }
         QVERIFY(editor.misspellings().isEmpty()); // 600 ms of typing, no run yet
-        QTRY_COMPARE_WITH_TIMEOUT(editor.misspellings().size(), 4, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(editor.misspellings().size(), 6, 3000);
         QVERIFY(!editor.spellcheck_timer()->isActive());
     }
 
@@ -147,7 +147,8 @@ private slots:
         QTest::newRow("empty") << "" << QStringList{};
         QTest::newRow("every occurrence, as written")
             << "Teh cat teh TEH" << QStringList{"Teh@0-3", "teh@8-11", "TEH@12-15"};
-        QTest::newRow("emoji before") << EMOJI + " hello " + EMOJI + "wrld" << QStringList{"wrld@11-15"};
+        QTest::newRow("emoji before")
+            << EMOJI + " hello " + EMOJI + "wrld" << QStringList{"wrld@11-15"};
         QTest::newRow("words in a link") << "[[Meeting notse]]" << QStringList{"notse@10-15"};
         QTest::newRow("code, addresses and tags left out")
             << "ok `qz` www.qz.com #qzz\n```\nqz\n```\nqzz" << QStringList{"qzz@35-38"};
@@ -200,7 +201,8 @@ private slots:
 
         editor.configure_spellcheck(QStringLiteral("en"), _dir.filePath("other/personal-en.txt"));
         QVERIFY(!editor.spellchecker());
-        QCOMPARE(describe(editor.misspellings()), QStringList{"teh@0-3"}); // kept until the next run
+        QCOMPARE(describe(editor.misspellings()),
+                 QStringList{"teh@0-3"}); // kept until the next run
         editor.run_spellcheck();
         QVERIFY(editor.spellchecker());
     }
