@@ -1,5 +1,6 @@
 #include "settings/settingsdialog.h"
 #include "settings/switch.h"
+#include "support/dialogargs.h"
 
 #include <QPainter>
 #include <QVBoxLayout>
@@ -286,7 +287,10 @@ void TestSwitch::keyboard_toggles()
 
 void TestSwitch::dialog_theme_property()
 {
-    SettingsDialog dialog("Dracula");
+    testing::DialogArgs args;
+    args.theme = "Dracula";
+    const auto owner = args.make();
+    SettingsDialog &dialog = *owner;
     QCOMPARE(dialog.property("scrivelarkTheme").toString(), "Dracula");
     dialog.setStyleSheet("QDialog { background: #123456; }");
 
@@ -295,7 +299,7 @@ void TestSwitch::dialog_theme_property()
     auto *layout = new QVBoxLayout(page);
     auto *control = new SettingsSwitch;
     layout->addWidget(control);
-    (new QVBoxLayout(&dialog))->addWidget(page);
+    dialog.layout()->addWidget(page);
     QVERIFY(near(render(control).pixelColor(36, 16), QColor("#383a4a")));
 
     dialog.show();

@@ -1,0 +1,117 @@
+// The Data and About pages: where the database lives, the four data-folder
+// and backup requests; name, version and web site.
+
+#include "presentation/i18n.h"
+#include "settings/databasepath.h"
+#include "settings/pagecontrols.h"
+#include "settings/settingsdialog.h"
+#include "store/version.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// Fixed English in every interface language.
+constexpr const char DATA_WARNING[] =
+    "Close Scrivelark before allowing a cloud service to sync the database. Never open the same "
+    "database on two devices at once. Removable and network drives may become unavailable while "
+    "writing.";
+
+} // namespace
+
+QWidget *SettingsDialog::_data_page(const QString &database_path)
+{
+    auto [page, layout] = _page_heading(i18n::tr(QStringLiteral("settings.data")),
+                                        i18n::tr(QStringLiteral("settings.data.description")));
+
+    QLabel *section = settings::plain_label(i18n::tr(QStringLiteral("data.database")));
+    section->setObjectName(QStringLiteral("brand"));
+
+    database_filename = settings::plain_label(QString());
+    database_filename->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    database_location = settings::plain_label(QString());
+    database_location->setObjectName(QStringLiteral("settingsHint"));
+    database_location->setWordWrap(true);
+    database_location->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+    const auto request_button = [this](const char *key, void (SettingsDialog::*request)()) {
+        auto *button = new QPushButton(i18n::tr(QString::fromLatin1(key)));
+        connect(button, &QPushButton::clicked, this, [this, request] { emit(this->*request)(); });
+        return button;
+    };
+    QPushButton *open_button =
+        request_button("data.open_folder", &SettingsDialog::open_data_folder_requested);
+    QPushButton *change_button =
+        request_button("data.change_folder", &SettingsDialog::change_data_folder_requested);
+    reset_location_button =
+        request_button("data.reset_location", &SettingsDialog::reset_data_folder_requested);
+    QPushButton *backup_button =
+        request_button("data.backup_markdown", &SettingsDialog::markdown_backup_requested);
+
+    QLabel *warning = settings::plain_label(QString::fromLatin1(DATA_WARNING));
+    warning->setObjectName(QStringLiteral("settingsHint"));
+    warning->setWordWrap(true);
+
+    layout->addWidget(section);
+    layout->addWidget(database_filename);
+    layout->addWidget(database_location);
+    layout->addSpacing(6);
+    layout->addWidget(open_button, 0, Qt::AlignLeft);
+    layout->addWidget(change_button, 0, Qt::AlignLeft);
+    layout->addWidget(reset_location_button, 0, Qt::AlignLeft);
+    layout->addSpacing(10);
+    layout->addWidget(warning);
+    layout->addSpacing(22);
+    layout->addWidget(backup_button, 0, Qt::AlignLeft);
+    layout->addStretch();
+
+    set_database_path(database_path);
+    return page;
+}
+
+void SettingsDialog::set_database_path(const QString &path)
+{
+    const QString folder = settings::database_folder(path);
+    database_filename->setText(settings::database_file_name(path));
+    database_filename->setToolTip(settings::plain_tool_tip(folder));
+    database_location->setText(folder);
+    reset_location_button->setEnabled(
+        !settings::same_file_path(path, settings::default_database_path()));
+}
+
+QWidget *SettingsDialog::_about_page()
+{
+    auto [page, layout] = _page_heading(i18n::tr(QStringLiteral("settings.about")),
+                                        i18n::tr(QStringLiteral("settings.about.description")));
+
+    QLabel *name = settings::plain_label(i18n::tr(QStringLiteral("app.name")));
+    name->setObjectName(QStringLiteral("settingsHeading"));
+
+    QString version = QApplication::applicationVersion();
+    if (version.isEmpty())
+        version = QString::fromLatin1(APP_VERSION);
+    QLabel *version_label = settings::plain_label(
+        i18n::tr(QStringLiteral("about.version"), {{QStringLiteral("version"), version}}));
+    version_label->setObjectName(QStringLiteral("settingsHint"));
+
+    QLabel *summary = settings::plain_label(i18n::tr(QStringLiteral("about.summary")));
+    summary->setWordWrap(true);
+
+    auto *website = new QLabel(settings::about_website_html(i18n::tr(QStringLiteral("about.url")),
+                                                            QString::fromLatin1(WEBSITE_URL)));
+    website->setTextFormat(Qt::RichText);
+    website->setTextInteractionFlags(Qt::TextBrowserInteraction);
+    website->setOpenExternalLinks(true);
+
+    layout->addWidget(name);
+    layout->addWidget(version_label);
+    layout->addSpacing(14);
+    layout->addWidget(summary);
+    layout->addSpacing(14);
+    layout->addWidget(website);
+    layout->addStretch();
+    return page;
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+// The eight constructor arguments of a settings dialog, filled with the
+// values a fresh installation would pass; tests change what they need.
+
+#include "settings/settingsdialog.h"
+
+#include <QString>
+
+#include <memory>
+
+namespace testing {
+
+struct DialogArgs {
+    DialogArgs(); // needs the application object (font list, data folder)
+
+    QString theme = QStringLiteral("Dark");
+    settings::ShortcutMap shortcuts;
+    settings::ValueMap appearance;
+    settings::ValueMap editor;
+    settings::ValueMap notes;
+    QString language = QStringLiteral("system");
+    QString database_path;
+
+    std::unique_ptr<SettingsDialog> make(QWidget *parent = nullptr) const;
+};
+
+// DEFAULT_SHORTCUTS as a shortcuts map.
+settings::ShortcutMap default_shortcut_map();
+
+} // namespace testing
