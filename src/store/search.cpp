@@ -121,14 +121,17 @@ QList<Note> NoteRepository::backlinks(qint64 note_id, bool include_archived)
                                       : "SELECT * FROM notes WHERE id != ? AND archived = 0 "
                                         "ORDER BY updated_at DESC, id DESC");
     select.bind(1, note_id);
+    const int body_column = select.column("body");
     QList<Note> result;
     while (select.step()) {
-        Note candidate = select.note();
-        auto links =
-            backlink_pattern().globalMatch(text::replace_lone_surrogates(candidate.body()));
+        // Most bodies hold no link at all; only those that do are searched and built.
+        const QString body = select.text(body_column);
+        if (!body.contains(QLatin1String("[[")))
+            continue;
+        auto links = backlink_pattern().globalMatch(text::replace_lone_surrogates(body));
         while (links.hasNext()) {
             if (text::casefold(text::trim(links.next().captured(1))) == key) {
-                result.append(std::move(candidate));
+                result.append(select.note());
                 break;
             }
         }

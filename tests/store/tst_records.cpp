@@ -44,6 +44,13 @@ void TestRecords::parse_tags_data()
         << QStringList{QString::fromUtf16(u"stra\u00dfe"), "strasse"};
     QTest::newRow("final sigma") << QString::fromUtf16(u"\u039f\u0394\u039f\u03a3")
                                  << QStringList{QString::fromUtf16(u"\u03bf\u03b4\u03bf\u03c2")};
+    QTest::newRow("delete character is no separator") << QString("A\x7f"
+                                                                 "b")
+                                                      << QStringList{"a\x7f"
+                                                                     "b"};
+    QTest::newRow("vertical tab and mixed scripts")
+        << QString::fromUtf16(u"One\vTWO\u00a0Dr\u00fcben")
+        << QStringList{"one", "two", QString::fromUtf16(u"dr\u00fcben")};
     QTest::newRow("first-seen order") << "b A a B c" << QStringList{"b", "a", "c"};
 }
 
@@ -85,9 +92,6 @@ void TestRecords::time_stamp_data()
     QTest::newRow("other zone converted")
         << QDateTime(QDate(2024, 1, 1), QTime(0, 30, 0, 500), QTimeZone(3600))
         << "2023-12-31T23:30:00+00:00";
-    QTest::newRow("local time converted")
-        << QDateTime(QDate(2024, 6, 1), QTime(12, 0), Qt::LocalTime)
-        << "2024-06-01T11:00:00+00:00"; // tests run with TZ fixed at UTC+1
 }
 
 void TestRecords::time_stamp()

@@ -1,0 +1,447 @@
+// Times the note store on a large generated corpus: p50/p95 of each operation,
+// and for each read the same SQL run straight through the SQLite C API on the
+// same file, with the ratio store/raw. SCRIVELARK_BENCH_NOTES sets the number
+// of notes (100 000 by default).
+
+#include "store/database.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTimeZone>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr std::uint64_t SEED = 20240501;
+
+struct Corpus {
+    std::vector<std::string> words; // by falling frequency
+    std::vector<std::string> titles;
+    std::string common_word;
+    std::string short_prefix;
+    std::vector<std::string> three_terms;
+    std::string linked_title; // a title many notes link to
+};
+
+// Pronounceable words from syllables, so the index sees realistic tokens.
+std::vector<std::string> make_words(std::mt19937_64 &random, int count)
+{
+    static const char *syllables[] = {"ab",  "ka",  "lo", "ri",   "ben", "tor", "mi", "sa", "ve",
+                                      "dun", "el",  "or", "pa",   "te",  "qui", "no", "ra", "sel",
+                                      "ta",  "mon", "gi", "lu",   "ver", "an",  "is", "ko", "de",
+                                      "fa",  "ho",  "ne", "stra", "pen", "ul",  "ci", "bo", "ed"};
+    constexpr int syllable_count = int(sizeof(syllables) / sizeof(*syllables));
+    std::vector<std::string> words;
+    std::vector<std::string> seen;
+    while (int(words.size()) < count) {
+        std::string word;
+        const int parts = 1 + int(random() % 3);
+        for (int i = 0; i < parts; ++i)
+            word += syllables[random() % syllable_count];
+        if (std::find(seen.begin(), seen.end(), word) == seen.end()) {
+            seen.push_back(word);
+            words.push_back(word);
+        }
+    }
+    return words;
+}
+
+// Zipf-like choice: word r is picked with weight 1/(r+1).
+class WordPicker {
+public:
+    explicit WordPicker(int count)
+    {
+        double sum = 0;
+        for (int r = 0; r < count; ++r)
+            _cumulative.push_back(sum += 1.0 / (r + 1));
+    }
+    int pick(std::mt19937_64 &random) const
+    {
+        const double x = std::uniform_real_distribution<double>(0, _cumulative.back())(random);
+        return int(std::lower_bound(_cumulative.begin(), _cumulative.end(), x) -
+                   _cumulative.begin());
+    }
+
+private:
+    std::vector<double> _cumulative;
+};
+
+std::string stamp(std::int64_t seconds)
+{
+    const QDateTime time = QDateTime::fromSecsSinceEpoch(seconds, QTimeZone::utc());
+    return NoteRepository::_time_stamp(time).toStdString();
+}
+
+void check(int rc, sqlite3 *db, const char *what)
+{
+    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
+        std::fprintf(stderr, "%s: %s\n", what, sqlite3_errmsg(db));
+        std::exit(1);
+    }
+}
+
+Corpus generate(const QString &file, int note_count)
+{
+    {
+        NoteRepository schema(file);
+    } // the store's own schema
+
+    std::mt19937_64 random(SEED);
+    Corpus corpus;
+    corpus.words = make_words(random, 6000);
+    const WordPicker picker(int(corpus.words.size()));
+    std::vector<std::string> tag_pool;
+    for (int i = 0; i < 200; ++i)
+        tag_pool.push_back(corpus.words[50 + i * 7] + (i % 3 == 0 ? "-notes" : ""));
+
+    for (int i = 0; i < note_count; ++i) {
+        std::string title;
+        const int parts = 2 + int(random() % 4);
+        for (int w = 0; w < parts; ++w) {
+            std::string word = corpus.words[picker.pick(random)];
+            if (w == 0)
+                word[0] = char(std::toupper(word[0]));
+            title += (w ? " " : "") + word;
+        }
+        corpus.titles.push_back(title + " " + std::to_string(i % 997));
+    }
+    corpus.linked_title = corpus.titles[note_count / 2];
+    corpus.common_word = corpus.words[4];
+    corpus.short_prefix = corpus.words[40].substr(0, 2);
+    corpus.three_terms = {corpus.words[30], corpus.words[60], corpus.words[90]};
+
+    sqlite3 *db = nullptr;
+    check(sqlite3_open(file.toUtf8().constData(), &db), db, "open");
+    check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db, "begin");
+    sqlite3_stmt *insert = nullptr;
+    check(sqlite3_prepare_v2(db,
+                             "INSERT INTO notes (title, tags, body, created_at, updated_at, "
+                             "pinned, archived) VALUES (?, ?, ?, ?, ?, ?, ?)",
+                             -1, &insert, nullptr),
+          db, "prepare");
+    const std::int64_t start = 1600000000;
+    for (int i = 0; i < note_count; ++i) {
+        std::string tags;
+        const int tag_count = int(random() % 5);
+        for (int t = 0; t < tag_count; ++t)
+            tags += (t ? ", " : "") + tag_pool[random() % tag_pool.size()];
+        std::string body;
+        while (body.size() < 2000) {
+            const int sentence = 6 + int(random() % 12);
+            for (int w = 0; w < sentence; ++w)
+                body += (w ? " " : "") + corpus.words[picker.pick(random)];
+            body += random() % 4 == 0 ? ".\n\n" : ". ";
+            if (random() % 40 == 0)
+                body += "See [[" + corpus.titles[random() % note_count] + "]]. ";
+        }
+        if (i % 50 == 0)
+            body += "\nRelated: [[" + corpus.linked_title + "]]\n";
+        const std::int64_t created = start + std::int64_t(i) * 300;
+        const std::int64_t updated = created + std::int64_t(random() % 5000000);
+        const std::string created_text = stamp(created), updated_text = stamp(updated);
+        sqlite3_bind_text(insert, 1, corpus.titles[i].c_str(), -1, SQLITE_STATIC);
+        sqlite3_bind_text(insert, 2, tags.c_str(), -1, SQLITE_STATIC);
+        sqlite3_bind_text(insert, 3, body.c_str(), -1, SQLITE_STATIC);
+        sqlite3_bind_text(insert, 4, created_text.c_str(), -1, SQLITE_STATIC);
+        sqlite3_bind_text(insert, 5, updated_text.c_str(), -1, SQLITE_STATIC);
+        sqlite3_bind_int(insert, 6, random() % 50 == 0 ? 1 : 0);
+        sqlite3_bind_int(insert, 7, random() % 20 == 0 ? 1 : 0);
+        check(sqlite3_step(insert), db, "insert");
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db, "commit");
+    check(sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr), db,
+          "checkpoint");
+    sqlite3_close(db);
+    return corpus;
+}
+
+struct Figures {
+    double p50 = 0, p95 = 0;
+};
+
+Figures time_runs(int runs, const std::function<void()> &call)
+{
+    call(); // warm the caches and the statement
+    std::vector<double> ms;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        call();
+        ms.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    std::sort(ms.begin(), ms.end());
+    const auto at = [&](double q) {
+        return ms[std::min(ms.size() - 1, size_t(std::ceil(q * double(ms.size()))) - 1)];
+    };
+    return {at(0.50), at(0.95)};
+}
+
+// The same SQL through the C API: prepared once, every column of every row read.
+class RawQuery {
+public:
+    RawQuery(sqlite3 *db, const std::string &sql) : _db(db)
+    {
+        check(sqlite3_prepare_v2(db, sql.c_str(), -1, &_stmt, nullptr), db, sql.c_str());
+    }
+    ~RawQuery() { sqlite3_finalize(_stmt); }
+    std::size_t run(const std::vector<std::string> &texts = {}, std::int64_t number = -1)
+    {
+        int index = 0;
+        for (const std::string &t : texts)
+            sqlite3_bind_text(_stmt, ++index, t.c_str(), -1, SQLITE_TRANSIENT);
+        if (number >= 0)
+            sqlite3_bind_int64(_stmt, ++index, number);
+        std::size_t bytes = 0;
+        int rc;
+        const int columns = sqlite3_column_count(_stmt);
+        while ((rc = sqlite3_step(_stmt)) == SQLITE_ROW)
+            for (int c = 0; c < columns; ++c) {
+                sqlite3_column_text(_stmt, c);
+                bytes += std::size_t(sqlite3_column_bytes(_stmt, c));
+            }
+        check(rc, _db, "raw step");
+        sqlite3_reset(_stmt);
+        return bytes;
+    }
+
+private:
+    sqlite3 *_db;
+    sqlite3_stmt *_stmt = nullptr;
+};
+
+std::string list_sql(const std::string &condition, const std::string &column, bool terms)
+{
+    if (terms)
+        return "SELECT n.* FROM notes_fts\nJOIN notes n ON n.id = notes_fts.rowid\n"
+               "WHERE notes_fts MATCH ? AND " +
+               condition + "\nORDER BY n.pinned DESC, " + column + " DESC, n.id DESC";
+    return "SELECT n.* FROM notes n WHERE " + condition + " ORDER BY n.pinned DESC, " + column +
+           " DESC, n.id DESC";
+}
+
+std::string phrase(const std::vector<std::string> &terms)
+{
+    std::string expression;
+    for (const std::string &term : terms)
+        expression += (expression.empty() ? "\"" : " AND \"") + term + "\"*";
+    return expression;
+}
+
+void print_row(const char *name, const Figures &store, const Figures *raw = nullptr,
+               std::size_t rows = 0)
+{
+    std::printf("%-40s %9.3f %9.3f", name, store.p50, store.p95);
+    if (raw)
+        std::printf(" %9.3f %9.3f %6.2f", raw->p50, raw->p95, store.p50 / raw->p50);
+    else
+        std::printf(" %9s %9s %6s", "", "", "");
+    if (rows)
+        std::printf("  (%zu rows)", rows);
+    std::printf("\n");
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const int note_count = qEnvironmentVariableIsSet("SCRIVELARK_BENCH_NOTES")
+                               ? qEnvironmentVariableIntValue("SCRIVELARK_BENCH_NOTES")
+                               : 100000;
+    QTemporaryDir dir;
+    const QString file = dir.filePath("bench.db");
+    QElapsedTimer setup;
+    setup.start();
+    const Corpus corpus = generate(file, note_count);
+    std::printf("store_bench: %d notes generated in %.1f s (seed %llu), file %.0f MB\n", note_count,
+                setup.elapsed() / 1000.0, (unsigned long long)SEED, QFileInfo(file).size() / 1e6);
+
+    NoteRepository repo(file);
+    sqlite3 *raw = nullptr;
+    sqlite3_open(file.toUtf8().constData(), &raw);
+    sqlite3_busy_timeout(raw, 5000);
+
+    std::printf("\n%-40s %9s %9s %9s %9s %6s\n", "operation (ms)", "p50", "p95", "raw p50",
+                "raw p95", "ratio");
+
+    struct ListCase {
+        const char *name;
+        QString query;
+        const char *view, *sort;
+        bool archived;
+        std::vector<std::string> terms;
+        int runs;
+    };
+    const auto q = [](const std::string &s) { return QString::fromStdString(s); };
+    const std::vector<ListCase> lists = {
+        {"list all/modified, no term", "", "all", "modified", false, {}, 5},
+        {"list all/newest, no term", "", "all", "newest", false, {}, 5},
+        {"list pinned, no term", "", "pinned", "modified", false, {}, 21},
+        {"list archived, no term", "", "archived", "newest", false, {}, 21},
+        {"list prefix term",
+         q(corpus.short_prefix),
+         "all",
+         "modified",
+         false,
+         {corpus.short_prefix},
+         5},
+        {"list common word",
+         q(corpus.common_word),
+         "all",
+         "modified",
+         false,
+         {corpus.common_word},
+         5},
+        {"list three terms",
+         q(corpus.three_terms[0] + " #" + corpus.three_terms[1] + ", " + corpus.three_terms[2]),
+         "all", "newest", false, corpus.three_terms, 5},
+        {"list common word, archived searched",
+         q(corpus.common_word),
+         "all",
+         "modified",
+         true,
+         {corpus.common_word},
+         5},
+        {"list three terms in archived view",
+         q(corpus.three_terms[0] + " " + corpus.three_terms[1] + " " + corpus.three_terms[2]),
+         "archived", "modified", false, corpus.three_terms, 21},
+    };
+    const auto condition = [](const ListCase &c) -> std::string {
+        if (!c.terms.empty() && c.archived && std::string(c.view) == "all")
+            return "1 = 1";
+        if (std::string(c.view) == "all")
+            return "n.archived = 0";
+        if (std::string(c.view) == "pinned")
+            return "n.archived = 0 AND n.pinned = 1";
+        return "n.archived = 1";
+    };
+    for (const ListCase &c : lists) {
+        std::size_t rows = 0;
+        const Figures store = time_runs(
+            c.runs, [&] { rows = repo.list(c.query, c.view, c.sort, c.archived).size(); });
+        RawQuery query(raw,
+                       list_sql(condition(c),
+                                std::string(c.sort) == "modified" ? "n.updated_at" : "n.created_at",
+                                !c.terms.empty()));
+        const std::vector<std::string> binds =
+            c.terms.empty() ? std::vector<std::string>{} : std::vector{phrase(c.terms)};
+        const Figures direct = time_runs(c.runs, [&] { query.run(binds); });
+        print_row(c.name, store, &direct, rows);
+    }
+
+    {
+        const QString title = q(corpus.titles[note_count / 3]).toUpper();
+        const Figures store = time_runs(31, [&] { repo.find_by_title(title); });
+        RawQuery query(raw, "SELECT * FROM notes WHERE title = ? COLLATE NOCASE "
+                            "ORDER BY updated_at DESC, id DESC LIMIT 1");
+        const Figures direct = time_runs(31, [&] { query.run({title.toStdString()}); });
+        print_row("find_by_title", store, &direct);
+    }
+    {
+        const qint64 target = repo.find_by_title(q(corpus.linked_title))->id();
+        std::size_t rows = 0;
+        const Figures store = time_runs(5, [&] { rows = repo.backlinks(target, false).size(); });
+        RawQuery query(raw, "SELECT * FROM notes WHERE id != ? AND archived = 0 "
+                            "ORDER BY updated_at DESC, id DESC");
+        const Figures direct = time_runs(5, [&] { query.run({}, target); });
+        print_row("backlinks (reads every body)", store, &direct, rows);
+    }
+    {
+        std::size_t rows = 0;
+        const Figures store = time_runs(11, [&] { rows = repo.tags().size(); });
+        RawQuery query(raw, "SELECT tags FROM notes");
+        const Figures direct = time_runs(11, [&] { query.run(); });
+        print_row("tags", store, &direct, rows);
+    }
+    {
+        const qint64 id = note_count / 4;
+        const Figures store = time_runs(101, [&] { repo.get(id); });
+        RawQuery query(raw, "SELECT * FROM notes WHERE id = ?");
+        const Figures direct = time_runs(101, [&] { query.run({}, id); });
+        print_row("get", store, &direct);
+    }
+
+    // Writes, with a clock the benchmark moves so that checkpoints are chosen.
+    QDateTime now = QDateTime::currentDateTimeUtc();
+    repo.set_clock([&now] { return now; });
+    {
+        const qint64 id = note_count / 5;
+        const Note note = repo.get(id);
+        repo.update(id, note.title(), note.tags(), note.body() + " first"); // first edit
+        int n = 0;
+        const Figures quiet = time_runs(101, [&] {
+            repo.update(id, note.title(), note.tags(), note.body() + QString::number(++n));
+        });
+        print_row("update, no checkpoint", quiet);
+        const Figures taken = time_runs(101, [&] {
+            now = now.addSecs(301);
+            repo.update(id, note.title(), note.tags(), note.body() + QString::number(++n));
+        });
+        print_row("update with checkpoint", taken);
+    }
+    print_row("create", time_runs(101, [&] { repo.create(); }));
+    {
+        bool pinned = false;
+        const qint64 id = note_count / 6;
+        print_row("set_pinned", time_runs(101, [&] { repo.set_pinned(id, pinned = !pinned); }));
+    }
+    print_row("open existing file", time_runs(11, [&] { NoteRepository again(file); }));
+    {
+        int n = 0;
+        const Figures copy = time_runs(
+            3, [&] { repo.backup_to(dir.filePath(QStringLiteral("copy-%1.db").arg(++n))); });
+        print_row("backup_to (with integrity check)", copy);
+    }
+
+    // find_by_title scans the whole table: the NOCASE comparison cannot use an
+    // index on title. Measure what an index with the same collation would give,
+    // on a copy, leaving the store's schema as it is.
+    {
+        const QString copy_file = dir.filePath("indexed.db");
+        repo.backup_to(copy_file);
+        sqlite3 *indexed = nullptr;
+        sqlite3_open(copy_file.toUtf8().constData(), &indexed);
+        const std::string sql = "SELECT * FROM notes WHERE title = ? COLLATE NOCASE "
+                                "ORDER BY updated_at DESC, id DESC LIMIT 1";
+        const auto plan = [&](sqlite3 *db) {
+            sqlite3_stmt *stmt = nullptr;
+            sqlite3_prepare_v2(db, ("EXPLAIN QUERY PLAN " + sql).c_str(), -1, &stmt, nullptr);
+            std::string text;
+            while (sqlite3_step(stmt) == SQLITE_ROW)
+                text += std::string(text.empty() ? "" : "; ") +
+                        reinterpret_cast<const char *>(sqlite3_column_text(stmt, 3));
+            sqlite3_finalize(stmt);
+            return text;
+        };
+        const std::string title = corpus.titles[note_count / 3];
+        std::printf("\nfind_by_title plan as shipped: %s\n", plan(indexed).c_str());
+        RawQuery before(indexed, sql);
+        const Figures scan = time_runs(31, [&] { before.run({title}); });
+        check(sqlite3_exec(indexed,
+                           "CREATE INDEX bench_title_nocase ON notes(title COLLATE NOCASE)",
+                           nullptr, nullptr, nullptr),
+              indexed, "index");
+        std::printf("with an index on title COLLATE NOCASE: %s\n", plan(indexed).c_str());
+        RawQuery after(indexed, sql);
+        const Figures seek = time_runs(31, [&] { after.run({title}); });
+        print_row("find_by_title SQL, full scan", scan);
+        print_row("find_by_title SQL, NOCASE index", seek);
+        sqlite3_close(indexed);
+    }
+    sqlite3_close(raw);
+    repo.close();
+    return 0;
+}
