@@ -1,0 +1,187 @@
+#include "settings/databasepath.h"
+#include "settings/fontsize.h"
+#include "settings/pagecontrols.h"
+#include "settings/shortcutcheck.h"
+#include "settings/valuemap.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestSettingsLogic : public QObject {
+    Q_OBJECT
+private slots:
+    void duplicate_shortcuts_data();
+    void duplicate_shortcuts();
+    void font_size_value_data();
+    void font_size_value();
+    void database_display_data();
+    void database_display();
+    void same_file_path_data();
+    void same_file_path();
+    void about_website_html();
+    void ordered_map();
+};
+
+void TestSettingsLogic::duplicate_shortcuts_data()
+{
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("defaults") << QStringList{"Ctrl+N", "Ctrl+F", "Ctrl+S"} << QStringList{};
+    QTest::newRow("one shared") << QStringList{"Ctrl+S", "Ctrl+F", "Ctrl+S"}
+                                << QStringList{"Ctrl+S"};
+    QTest::newRow("three the same, listed once")
+        << QStringList{"Ctrl+S", "Ctrl+S", "Ctrl+N", "Ctrl+S"} << QStringList{"Ctrl+S"};
+    QTest::newRow("two shared, ascending")
+        << QStringList{"Ctrl+S", "Ctrl+F", "Ctrl+S", "Ctrl+F"} << QStringList{"Ctrl+F", "Ctrl+S"};
+    QTest::newRow("cleared fields never clash")
+        << QStringList{"", "", "Ctrl+N", ""} << QStringList{};
+    QTest::newRow("compared exactly")
+        << QStringList{"Ctrl+K, Ctrl+S", "Ctrl+K", "Ctrl+S"} << QStringList{};
+    // Code-point order, not UTF-16 order: U+1F600 comes after U+FF21.
+    QTest::newRow("code-point order")
+        << QStringList{u"\U0001F600"_qs, u"\U0001F600"_qs, u"\uFF21"_qs, u"\uFF21"_qs}
+        << QStringList{u"\uFF21"_qs, u"\U0001F600"_qs};
+}
+
+void TestSettingsLogic::duplicate_shortcuts()
+{
+    QFETCH(QStringList, texts);
+    QFETCH(QStringList, expected);
+    QCOMPARE(settings::duplicate_shortcuts(texts), expected);
+}
+
+void TestSettingsLogic::font_size_value_data()
+{
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<int>("expected");
+
+    QTest::newRow("in range") << QVariant(11) << 11;
+    QTest::newRow("bounds") << QVariant(28) << 28;
+    QTest::newRow("too large") << QVariant(40) << 28;
+    QTest::newRow("too small") << QVariant(5) << 9;
+    QTest::newRow("negative") << QVariant(-3) << 9;
+    QTest::newRow("beyond int") << QVariant(qlonglong(1) << 40) << 28;
+    QTest::newRow("text of a number") << QVariant("14") << 14;
+    QTest::newRow("not a number") << QVariant("big") << 9;
+}
+
+void TestSettingsLogic::font_size_value()
+{
+    QFETCH(QVariant, value);
+    QFETCH(int, expected);
+    QCOMPARE(settings::font_size_value(value), expected);
+}
+
+void TestSettingsLogic::database_display_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("folder");
+
+    QTest::newRow("absolute") << "/home/ana/notes/scrivelark.db"
+                              << "scrivelark.db"
+                              << "/home/ana/notes";
+    QTest::newRow("at the root") << "/notes.db"
+                                 << "notes.db"
+                                 << "/";
+    QTest::newRow("bare name") << "notes.db"
+                               << "notes.db"
+                               << ".";
+    QTest::newRow("relative") << "data/notes.db"
+                              << "notes.db"
+                              << "data";
+    QTest::newRow("doubled separators") << "/srv//notes//notes.db"
+                                        << "notes.db"
+                                        << "/srv/notes";
+    QTest::newRow("markup stays text") << "/tmp/<b>x</b>/a.db"
+                                       << "a.db"
+                                       << "/tmp/<b>x</b>";
+}
+
+void TestSettingsLogic::database_display()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, name);
+    QFETCH(QString, folder);
+    QCOMPARE(settings::database_file_name(path), name);
+    QCOMPARE(settings::database_folder(path), folder);
+}
+
+void TestSettingsLogic::same_file_path_data()
+{
+    // Paths relative to a temporary folder holding: data/scrivelark.db (a
+    // file), link -> data (a folder link), file-link -> data/scrivelark.db.
+    QTest::addColumn<QString>("a");
+    QTest::addColumn<QString>("b");
+    QTest::addColumn<bool>("same");
+
+    QTest::newRow("identical") << "data/scrivelark.db"
+                               << "data/scrivelark.db" << true;
+    QTest::newRow("dot segments") << "data/../data/./scrivelark.db"
+                                  << "data/scrivelark.db" << true;
+    QTest::newRow("through a folder link") << "link/scrivelark.db"
+                                           << "data/scrivelark.db" << true;
+    QTest::newRow("a link to the file") << "file-link"
+                                        << "data/scrivelark.db" << true;
+    QTest::newRow("missing file through a link") << "link/missing/x.db"
+                                                 << "data/missing/x.db" << true;
+    QTest::newRow("other file") << "data/other.db"
+                                << "data/scrivelark.db" << false;
+    QTest::newRow("two missing files differ") << "nowhere/a.db"
+                                              << "nowhere/b.db" << false;
+    QTest::newRow("letter case counts") << "data/Scrivelark.db"
+                                        << "data/scrivelark.db" << false;
+}
+
+void TestSettingsLogic::same_file_path()
+{
+    QFETCH(QString, a);
+    QFETCH(QString, b);
+    QFETCH(bool, same);
+
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QDir dir(root.path());
+    QVERIFY(dir.mkpath("data"));
+    QFile file(dir.filePath("data/scrivelark.db"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    QVERIFY(QFile::link(dir.filePath("data"), dir.filePath("link")));
+    QVERIFY(QFile::link(dir.filePath("data/scrivelark.db"), dir.filePath("file-link")));
+
+    // One side absolute, the other relative to the working folder.
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(root.path()));
+    const bool result = settings::same_file_path(dir.filePath(a), b);
+    QVERIFY(QDir::setCurrent(previous));
+    QCOMPARE(result, same);
+}
+
+void TestSettingsLogic::about_website_html()
+{
+    QCOMPARE(settings::about_website_html("Website: {website}", "https://scrivelark.example/"),
+             "Website: <a href=\"https://scrivelark.example/\">https://scrivelark.example/</a>");
+    // Neither the surrounding text nor the address can add markup.
+    QCOMPARE(settings::about_website_html("<i>{website}</i>", "https://x.example/?a=1&b=\"2\""),
+             "&lt;i&gt;<a href=\"https://x.example/?a=1&amp;b=&quot;2&quot;\">"
+             "https://x.example/?a=1&amp;b=&quot;2&quot;</a>&lt;/i&gt;");
+}
+
+void TestSettingsLogic::ordered_map()
+{
+    settings::ValueMap map{{"width", "cozy"}, {"font", "Mono"}, {"font_size", 11}};
+    map.insert("width", "full");
+    map.insert("extra", true);
+    QCOMPARE(map.keys(), (QStringList{"width", "font", "font_size", "extra"}));
+    QCOMPARE(map.value(u"width"), QVariant("full"));
+    QVERIFY(map.contains(u"font_size"));
+    QVERIFY(!map.contains(u"missing"));
+    QVERIFY(!map.value(u"missing").isValid());
+    QCOMPARE(map.value(u"missing", "last"), QVariant("last"));
+}
+
+QTEST_APPLESS_MAIN(TestSettingsLogic)
+#include "tst_settingslogic.moc"
