@@ -287,37 +287,37 @@ int main(int argc, char **argv)
     };
     const auto q = [](const std::string &s) { return QString::fromStdString(s); };
     const std::vector<ListCase> lists = {
-        {"list all/modified, no term", "", "all", "modified", false, {}, 5},
-        {"list all/newest, no term", "", "all", "newest", false, {}, 5},
-        {"list pinned, no term", "", "pinned", "modified", false, {}, 21},
-        {"list archived, no term", "", "archived", "newest", false, {}, 21},
+        {"list all/modified, no term", "", "all", "modified", false, {}, 3},
+        {"list all/newest, no term", "", "all", "newest", false, {}, 3},
+        {"list pinned, no term", "", "pinned", "modified", false, {}, 5},
+        {"list archived, no term", "", "archived", "newest", false, {}, 5},
         {"list prefix term",
          q(corpus.short_prefix),
          "all",
          "modified",
          false,
          {corpus.short_prefix},
-         5},
+         3},
         {"list common word",
          q(corpus.common_word),
          "all",
          "modified",
          false,
          {corpus.common_word},
-         5},
+         3},
         {"list three terms",
          q(corpus.three_terms[0] + " #" + corpus.three_terms[1] + ", " + corpus.three_terms[2]),
-         "all", "newest", false, corpus.three_terms, 5},
+         "all", "newest", false, corpus.three_terms, 3},
         {"list common word, archived searched",
          q(corpus.common_word),
          "all",
          "modified",
          true,
          {corpus.common_word},
-         5},
+         3},
         {"list three terms in archived view",
          q(corpus.three_terms[0] + " " + corpus.three_terms[1] + " " + corpus.three_terms[2]),
-         "archived", "modified", false, corpus.three_terms, 21},
+         "archived", "modified", false, corpus.three_terms, 5},
     };
     const auto condition = [](const ListCase &c) -> std::string {
         if (!c.terms.empty() && c.archived && std::string(c.view) == "all")
@@ -344,26 +344,26 @@ int main(int argc, char **argv)
 
     {
         const QString title = q(corpus.titles[note_count / 3]).toUpper();
-        const Figures store = time_runs(31, [&] { repo.find_by_title(title); });
+        const Figures store = time_runs(11, [&] { repo.find_by_title(title); });
         RawQuery query(raw, "SELECT * FROM notes WHERE title = ? COLLATE NOCASE "
                             "ORDER BY updated_at DESC, id DESC LIMIT 1");
-        const Figures direct = time_runs(31, [&] { query.run({title.toStdString()}); });
+        const Figures direct = time_runs(11, [&] { query.run({title.toStdString()}); });
         print_row("find_by_title", store, &direct);
     }
     {
         const qint64 target = repo.find_by_title(q(corpus.linked_title))->id();
         std::size_t rows = 0;
-        const Figures store = time_runs(5, [&] { rows = repo.backlinks(target, false).size(); });
+        const Figures store = time_runs(3, [&] { rows = repo.backlinks(target, false).size(); });
         RawQuery query(raw, "SELECT * FROM notes WHERE id != ? AND archived = 0 "
                             "ORDER BY updated_at DESC, id DESC");
-        const Figures direct = time_runs(5, [&] { query.run({}, target); });
+        const Figures direct = time_runs(3, [&] { query.run({}, target); });
         print_row("backlinks (reads every body)", store, &direct, rows);
     }
     {
         std::size_t rows = 0;
-        const Figures store = time_runs(11, [&] { rows = repo.tags().size(); });
+        const Figures store = time_runs(5, [&] { rows = repo.tags().size(); });
         RawQuery query(raw, "SELECT tags FROM notes");
-        const Figures direct = time_runs(11, [&] { query.run(); });
+        const Figures direct = time_runs(5, [&] { query.run(); });
         print_row("tags", store, &direct, rows);
     }
     {
@@ -402,7 +402,7 @@ int main(int argc, char **argv)
     {
         int n = 0;
         const Figures copy = time_runs(
-            3, [&] { repo.backup_to(dir.filePath(QStringLiteral("copy-%1.db").arg(++n))); });
+            2, [&] { repo.backup_to(dir.filePath(QStringLiteral("copy-%1.db").arg(++n))); });
         print_row("backup_to (with integrity check)", copy);
     }
 
@@ -429,14 +429,14 @@ int main(int argc, char **argv)
         const std::string title = corpus.titles[note_count / 3];
         std::printf("\nfind_by_title plan as shipped: %s\n", plan(indexed).c_str());
         RawQuery before(indexed, sql);
-        const Figures scan = time_runs(31, [&] { before.run({title}); });
+        const Figures scan = time_runs(5, [&] { before.run({title}); });
         check(sqlite3_exec(indexed,
                            "CREATE INDEX bench_title_nocase ON notes(title COLLATE NOCASE)",
                            nullptr, nullptr, nullptr),
               indexed, "index");
         std::printf("with an index on title COLLATE NOCASE: %s\n", plan(indexed).c_str());
         RawQuery after(indexed, sql);
-        const Figures seek = time_runs(31, [&] { after.run({title}); });
+        const Figures seek = time_runs(11, [&] { after.run({title}); });
         print_row("find_by_title SQL, full scan", scan);
         print_row("find_by_title SQL, NOCASE index", seek);
         sqlite3_close(indexed);
