@@ -86,10 +86,25 @@ void append_utf8(std::string &out, char32_t c)
     }
 }
 
-std::string utf8(const QString &s)
+// UTF-8 of `s` in a buffer reused from call to call (lookups run on one thread).
+const std::string &utf8(const QString &s)
 {
-    const QByteArray bytes = s.toUtf8();
-    return std::string(bytes.constData(), std::size_t(bytes.size()));
+    thread_local std::string out;
+    out.clear();
+    const qsizetype n = s.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        char32_t c = s.at(i).unicode();
+        if (c < 0x80) {
+            out.push_back(char(c));
+            continue;
+        }
+        if (QChar::isHighSurrogate(c) && i + 1 < n && s.at(i + 1).isLowSurrogate())
+            c = QChar::surrogateToUcs4(char16_t(c), s.at(++i).unicode());
+        else if (QChar::isSurrogate(c))
+            c = 0xfffd;
+        append_utf8(out, c);
+    }
+    return out;
 }
 
 } // namespace
@@ -105,9 +120,14 @@ const QStringList &languages()
 
 QString lower(const QString &word)
 {
-    for (QChar c : word)
+    bool upper = false;
+    for (QChar c : word) {
         if (c.unicode() >= 0x80)
             return text::lower(word);
+        upper = upper || (c >= u'A' && c <= u'Z');
+    }
+    if (!upper)
+        return word; // shared, no copy
     QString out = word;
     for (QChar &c : out)
         if (c >= u'A' && c <= u'Z')
@@ -117,6 +137,13 @@ QString lower(const QString &word)
 
 bool reads_as_number(const QString &s)
 {
+    // Most words start with a letter that no number can start with.
+    if (!s.isEmpty()) {
+        const QChar c = s.front();
+        if (c.isLetter() && !QStringView(u"iInN").contains(c))
+            return false;
+    }
+
     const std::u32string t = code_points(text::trim(s));
     std::size_t i = 0;
     if (i < t.size() && (t[i] == U'+' || t[i] == U'-'))
@@ -196,7 +223,7 @@ bool FrequencyChecker::skipped(const QString &word) const
         return true;
     if (std::size_t(length) > _counts.longest() + 3)
         return true;
-    if (lower(word) == QLatin1String("nan"))
+    if (length == 3 && lower(word) == QLatin1String("nan"))
         return false;
     return reads_as_number(word);
 }
@@ -222,8 +249,8 @@ std::optional<QSet<QString>> FrequencyChecker::candidates(const QString &word) c
 
     // Every edit is assembled as UTF-8 from the word's bytes, so each costs one lookup.
     const std::u32string letters = code_points(lowered);
-    const std::string bytes = utf8(lowered);
-    std::vector<std::size_t> starts; // byte offset of each code point, plus the end
+    const std::string bytes = utf8(lowered); // a copy: the shared buffer is reused below
+    std::vector<std::size_t> starts;         // byte offset of each code point, plus the end
     starts.reserve(letters.size() + 1);
     {
         std::size_t offset = 0;

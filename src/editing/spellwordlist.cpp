@@ -31,13 +31,14 @@ QString quoted(const QString &path)
     return QStringLiteral("'") + QDir::toNativeSeparators(path) + QStringLiteral("'");
 }
 
-QByteArray read_all(const QString &path)
+BulkVector<char> read_all(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw FileSystemError(file.errorString() + QStringLiteral(": ") + quoted(path));
-    QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError)
+    BulkVector<char> data(std::size_t(std::max<qint64>(file.size(), 0)));
+    const qint64 got = file.read(data.data(), qint64(data.size()));
+    if (got != qint64(data.size()) || file.error() != QFileDevice::NoError)
         throw FileSystemError(file.errorString() + QStringLiteral(": ") + quoted(path));
     return data;
 }
@@ -51,33 +52,30 @@ QByteArray read_all(const QString &path)
 
 } // namespace
 
-std::string inflate_gzip_file(const QString &path)
+BulkVector<char> inflate_gzip_file(const QString &path)
 {
-    const QByteArray packed = read_all(path);
+    const BulkVector<char> packed = read_all(path);
     if (packed.size() < 18 || quint8(packed[0]) != 0x1f || quint8(packed[1]) != 0x8b)
         not_gzip(path, "not a gzip file");
 
     // The trailer holds the size of the last member modulo 2^32: a good first
     // guess, bounded by what deflate can reach (about 1:1032) for damaged files.
     std::uint32_t hint = 0;
-    std::memcpy(&hint, packed.constData() + packed.size() - 4, 4);
-    const std::size_t reachable = std::size_t(packed.size()) * 1040;
+    std::memcpy(&hint, packed.data() + packed.size() - 4, 4);
+    const std::size_t reachable = packed.size() * 1040;
     std::size_t capacity = std::max<std::size_t>(std::min<std::size_t>(hint, reachable), 4096);
-    std::string out;
-    out.resize(capacity + simdjson::SIMDJSON_PADDING);
+    BulkVector<char> out(capacity);
 
     z_stream z{};
     if (inflateInit2(&z, 16 + MAX_WBITS) != Z_OK)
         not_gzip(path, z.msg);
-    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(packed.constData()));
+    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(packed.data()));
     z.avail_in = uInt(packed.size());
     std::size_t used = 0;
     for (;;) {
-        if (used == capacity) {
-            capacity *= 2;
-            out.resize(capacity + simdjson::SIMDJSON_PADDING);
-        }
-        const std::size_t room = std::min<std::size_t>(capacity - used, 1u << 30);
+        if (used == out.size())
+            out.resize(out.size() * 2);
+        const std::size_t room = std::min<std::size_t>(out.size() - used, 1u << 30);
         z.next_out = reinterpret_cast<Bytef *>(out.data() + used);
         z.avail_out = uInt(room);
         const int status = inflate(&z, Z_NO_FLUSH);
@@ -88,7 +86,7 @@ std::string inflate_gzip_file(const QString &path)
             // Another gzip member follows.
             if (inflateReset(&z) != Z_OK) {
                 inflateEnd(&z);
-                not_gzip(path, z.msg);
+                not_gzip(path, "bad member");
             }
             continue;
         }
@@ -103,37 +101,251 @@ std::string inflate_gzip_file(const QString &path)
         }
     }
     inflateEnd(&z);
-    out.resize(used); // the capacity past the end stays: the JSON reader's padding
+    out.resize(used);
     return out;
+}
+
+namespace {
+
+// A strict reader for the one JSON shape a list has: an object of integer
+// counts. Keys without escapes are handed over in place, without a copy.
+class CountsReader {
+public:
+    CountsReader(const char *json, std::size_t size, WordCounts &counts, const QString &source)
+        : _begin(json), _p(json), _end(json + size), _counts(counts), _source(source)
+    {
+    }
+
+    void read()
+    {
+        space();
+        expect('{');
+        space();
+        if (peek() == '}') {
+            ++_p;
+        } else {
+            for (;;) {
+                const std::string_view word = string();
+                space();
+                expect(':');
+                space();
+                _counts.bulk_set(word, integer());
+                space();
+                if (peek() == ',') {
+                    ++_p;
+                    space();
+                    continue;
+                }
+                expect('}');
+                break;
+            }
+        }
+        space();
+        if (_p != _end)
+            fail("text after the object");
+    }
+
+private:
+    [[noreturn]] void fail(const char *why)
+    {
+        throw InvalidValueError(QStringLiteral("Not a JSON object of word counts: ") +
+                                quoted(_source) + QStringLiteral(" (") + QString::fromUtf8(why) +
+                                QStringLiteral(" at byte ") + QString::number(_p - _begin) +
+                                QStringLiteral(")"));
+    }
+    char peek() const { return _p < _end ? *_p : '\0'; }
+    void expect(char c)
+    {
+        if (_p >= _end || *_p != c)
+            fail(c == '{' ? "not an object" : "unexpected character");
+        ++_p;
+    }
+    void space()
+    {
+        while (_p < _end && (*_p == ' ' || *_p == '\n' || *_p == '\r' || *_p == '\t'))
+            ++_p;
+    }
+
+    std::string_view string()
+    {
+        if (peek() != '"')
+            fail("a key must be a string");
+        const char *start = ++_p;
+        for (; _p < _end; ++_p) {
+            const auto c = static_cast<unsigned char>(*_p);
+            if (c == '"')
+                return {start, std::size_t(_p++ - start)};
+            if (c == '\\')
+                return escaped(start);
+            if (c < 0x20)
+                fail("control character in a string");
+        }
+        fail("unterminated string");
+    }
+
+    std::string_view escaped(const char *start)
+    {
+        _scratch.assign(start, std::size_t(_p - start));
+        while (_p < _end) {
+            const auto c = static_cast<unsigned char>(*_p++);
+            if (c == '"')
+                return _scratch;
+            if (c < 0x20)
+                fail("control character in a string");
+            if (c != '\\') {
+                _scratch.push_back(char(c));
+                continue;
+            }
+            if (_p >= _end)
+                break;
+            switch (*_p++) {
+            case '"':
+                _scratch.push_back('"');
+                break;
+            case '\\':
+                _scratch.push_back('\\');
+                break;
+            case '/':
+                _scratch.push_back('/');
+                break;
+            case 'b':
+                _scratch.push_back('\b');
+                break;
+            case 'f':
+                _scratch.push_back('\f');
+                break;
+            case 'n':
+                _scratch.push_back('\n');
+                break;
+            case 'r':
+                _scratch.push_back('\r');
+                break;
+            case 't':
+                _scratch.push_back('\t');
+                break;
+            case 'u': {
+                char32_t code = hex4();
+                if (code >= 0xd800 && code <= 0xdbff) {
+                    if (_end - _p < 6 || _p[0] != '\\' || _p[1] != 'u')
+                        fail("lone surrogate escape");
+                    _p += 2;
+                    const char32_t low = hex4();
+                    if (low < 0xdc00 || low > 0xdfff)
+                        fail("lone surrogate escape");
+                    code = 0x10000 + ((code - 0xd800) << 10) + (low - 0xdc00);
+                } else if (code >= 0xdc00 && code <= 0xdfff) {
+                    fail("lone surrogate escape");
+                }
+                append_utf8(code);
+                break;
+            }
+            default:
+                fail("bad escape");
+            }
+        }
+        fail("unterminated string");
+    }
+
+    char32_t hex4()
+    {
+        if (_end - _p < 4)
+            fail("bad \\u escape");
+        char32_t value = 0;
+        for (int i = 0; i < 4; ++i) {
+            const char c = *_p++;
+            value <<= 4;
+            if (c >= '0' && c <= '9')
+                value |= char32_t(c - '0');
+            else if (c >= 'a' && c <= 'f')
+                value |= char32_t(c - 'a' + 10);
+            else if (c >= 'A' && c <= 'F')
+                value |= char32_t(c - 'A' + 10);
+            else
+                fail("bad \\u escape");
+        }
+        return value;
+    }
+
+    void append_utf8(char32_t c)
+    {
+        if (c < 0x80) {
+            _scratch.push_back(char(c));
+        } else if (c < 0x800) {
+            _scratch.push_back(char(0xc0 | (c >> 6)));
+            _scratch.push_back(char(0x80 | (c & 0x3f)));
+        } else if (c < 0x10000) {
+            _scratch.push_back(char(0xe0 | (c >> 12)));
+            _scratch.push_back(char(0x80 | ((c >> 6) & 0x3f)));
+            _scratch.push_back(char(0x80 | (c & 0x3f)));
+        } else {
+            _scratch.push_back(char(0xf0 | (c >> 18)));
+            _scratch.push_back(char(0x80 | ((c >> 12) & 0x3f)));
+            _scratch.push_back(char(0x80 | ((c >> 6) & 0x3f)));
+            _scratch.push_back(char(0x80 | (c & 0x3f)));
+        }
+    }
+
+    std::int64_t integer()
+    {
+        const bool negative = peek() == '-';
+        if (negative)
+            ++_p;
+        if (_p >= _end || *_p < '0' || *_p > '9')
+            fail("a count must be an integer");
+        std::uint64_t value = 0;
+        const char *digits = _p;
+        while (_p < _end && *_p >= '0' && *_p <= '9') {
+            const unsigned d = unsigned(*_p++ - '0');
+            if (value > (std::uint64_t(INT64_MAX) - d) / 10)
+                fail("count out of range");
+            value = value * 10 + d;
+        }
+        if (*digits == '0' && _p - digits > 1)
+            fail("leading zero in a number");
+        if (_p < _end && (*_p == '.' || *_p == 'e' || *_p == 'E'))
+            fail("a count must be an integer");
+        return negative ? -std::int64_t(value) : std::int64_t(value);
+    }
+
+    const char *_begin;
+    const char *_p;
+    const char *_end;
+    WordCounts &_counts;
+    const QString &_source;
+    std::string _scratch;
+};
+
+} // namespace
+
+void read_word_counts(const char *json, std::size_t size, WordCounts &counts, const QString &source)
+{
+    if (!simdjson::validate_utf8(json, size))
+        throw InvalidValueError(QStringLiteral("Not a JSON object of word counts: ") +
+                                quoted(source) + QStringLiteral(" (not UTF-8)"));
+    // One colon per entry outside the keys: a close upper bound for the table.
+    const auto entries = std::size_t(std::count(json, json + size, ':'));
+    // Keys read in place from adopted text need no arena.
+    const bool in_place = json == counts.text();
+    // Some room to spare: words added later must not move a million entries.
+    counts.reserve(entries + entries / 64 + 256, in_place ? 0 : size);
+    try {
+        CountsReader(json, size, counts, source).read();
+    } catch (...) {
+        counts.finish_bulk(); // leave the words read so far findable
+        throw;
+    }
+    counts.finish_bulk();
 }
 
 void read_word_list(const QString &path, WordCounts &counts)
 {
-    std::string json = inflate_gzip_file(path);
-    if (json.capacity() < json.size() + simdjson::SIMDJSON_PADDING)
-        json.reserve(json.size() + simdjson::SIMDJSON_PADDING);
-
-    auto fail = [&](simdjson::error_code error) {
-        throw InvalidValueError(QStringLiteral("Not a JSON object of word counts: ") +
-                                quoted(path) + QStringLiteral(" (") +
-                                QString::fromUtf8(simdjson::error_message(error)) +
-                                QStringLiteral(")"));
-    };
-
-    // The DOM parser picks the fastest kernel for this processor at run time.
-    simdjson::dom::parser parser;
-    simdjson::dom::element root;
-    if (auto error = parser.parse(json.data(), json.size(), false).get(root))
-        fail(error);
-    simdjson::dom::object object;
-    if (auto error = root.get_object().get(object))
-        fail(error);
-    counts.reserve(counts.size() + object.size(), json.size() / 2);
-    for (const auto field : object) {
-        std::int64_t count = 0;
-        if (auto error = field.value.get_int64().get(count))
-            fail(error);
-        counts.set(field.key, count);
+    BulkVector<char> json = inflate_gzip_file(path);
+    const std::size_t size = json.size();
+    if (counts.size() == 0) {
+        counts.adopt_text(std::move(json));
+        read_word_counts(counts.text(), size, counts, path);
+    } else {
+        read_word_counts(json.data(), size, counts, path);
     }
 }
 

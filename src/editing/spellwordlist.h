@@ -4,20 +4,25 @@
 // gzip-compressed JSON object mapping each word to its count, and the folders
 // they are looked for in.
 
+#include "editing/spellmemory.h"
+
 #include <QString>
 #include <QStringList>
-
-#include <string>
 
 namespace spell {
 
 class WordCounts;
 
-// The whole decompressed content of a gzip file (every member, in order). The
-// string keeps spare capacity past its end for the JSON reader.
+// The whole decompressed content of a gzip file (every member, in order).
 // Throws FileSystemError when the file cannot be read, InvalidValueError when
 // it is not gzip data.
-std::string inflate_gzip_file(const QString &path);
+BulkVector<char> inflate_gzip_file(const QString &path);
+
+// Adds the words of a JSON object of integer counts, `{"word": 12, ...}`, to
+// `counts`. Throws InvalidValueError (naming `source`) for anything else,
+// text that is not UTF-8 included.
+void read_word_counts(const char *json, std::size_t size, WordCounts &counts,
+                      const QString &source);
 
 // Adds every word of the list file at `path` to `counts` with its count.
 // Throws as inflate_gzip_file, and InvalidValueError when the content is not a

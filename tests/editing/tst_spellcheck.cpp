@@ -70,6 +70,8 @@ private slots:
     void unusable_list_is_a_typed_error_data();
     void unusable_list_is_a_typed_error();
     void list_with_several_gzip_members_loads();
+    void list_content_is_read_data();
+    void list_content_is_read();
 
     void personal_file_is_parsed_data();
     void personal_file_is_parsed();
@@ -182,6 +184,11 @@ void TestSpellCheck::unusable_list_is_a_typed_error_data()
     QTest::newRow("trailing text") << gzip(R"({"the": 1} x)");
     QTest::newRow("unclosed") << gzip(R"({"the": 1)");
     QTest::newRow("bad utf-8") << gzip("{\"th\xff\": 1}");
+    QTest::newRow("lone surrogate") << gzip(R"({"\ud800": 1})");
+    QTest::newRow("control character") << gzip("{\"a\tb\": 1}");
+    QTest::newRow("leading zero") << gzip(R"({"the": 01})");
+    QTest::newRow("count too large") << gzip(R"({"the": 9223372036854775808})");
+    QTest::newRow("byte-order mark") << gzip("\xef\xbb\xbf{\"the\": 1}");
 }
 
 void TestSpellCheck::unusable_list_is_a_typed_error()
@@ -204,6 +211,40 @@ void TestSpellCheck::list_with_several_gzip_members_loads()
     spell::set_word_list_folder(_lists.path());
     QCOMPARE(checker.engine().count(QStringLiteral("twee")), 3);
     QCOMPARE(checker.engine().counts().size(), std::size_t(2));
+}
+
+void TestSpellCheck::list_content_is_read_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<qint64>("count");
+    QTest::addColumn<int>("size");
+    QTest::newRow("repeated word keeps the last count")
+        << QByteArray(R"({"een": 1, "twee": 2, "een": 5})") << "een" << qint64(5) << 2;
+    QTest::newRow("escapes") << QByteArray(R"({"caf\u00e9": 3, "a\"b\\/": 1, "\t": 2})")
+                             << QString::fromUtf8("café") << qint64(3) << 3;
+    QTest::newRow("surrogate pair escape")
+        << QByteArray(R"({"\ud835\udc9cx": 2})") << QString::fromUtf8("𝒜x") << qint64(2) << 1;
+    QTest::newRow("white space and big count")
+        << QByteArray(" \r\n\t{ \"word\" :\n9007199254740993 } \n") << "word"
+        << qint64(9007199254740993) << 1;
+    QTest::newRow("negative count") << QByteArray(R"({"minus": -4})") << "minus" << qint64(-4) << 1;
+    QTest::newRow("empty object") << QByteArray("{}") << "word" << qint64(0) << 0;
+}
+
+void TestSpellCheck::list_content_is_read()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(QString, word);
+    QFETCH(qint64, count);
+    QFETCH(int, size);
+    QTemporaryDir lists;
+    write_file(lists.filePath("nl.json.gz"), gzip(json));
+    spell::set_word_list_folder(lists.path());
+    const OfflineSpellChecker checker(QStringLiteral("nl"), personal("personal-nl.txt"));
+    spell::set_word_list_folder(_lists.path());
+    QCOMPARE(checker.engine().count(word), count);
+    QCOMPARE(checker.engine().counts().size(), std::size_t(size));
 }
 
 void TestSpellCheck::personal_file_is_parsed_data()
