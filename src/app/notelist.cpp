@@ -6,27 +6,137 @@
 #include <QLocale>
 #include <QRegularExpression>
 
+#include <ctime>
+#include <optional>
+#include <utility>
+
+namespace {
+
+int digits(QStringView text, qsizetype from, qsizetype count)
+{
+    int value = 0;
+    for (qsizetype i = from; i < from + count; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        value = value * 10 + (c - u'0');
+    }
+    return value;
+}
+
+// Seconds since the epoch of a stamp in the store's own form
+// "YYYY-MM-DDTHH:MM:SS+00:00", read without the cost of a general parse.
+std::optional<qint64> store_stamp_seconds(QStringView stamp)
+{
+    if (stamp.size() != 25 || stamp[4] != u'-' || stamp[7] != u'-' || stamp[10] != u'T' ||
+        stamp[13] != u':' || stamp[16] != u':' || stamp.mid(19) != u"+00:00")
+        return std::nullopt;
+    const QDate date(digits(stamp, 0, 4), digits(stamp, 5, 2), digits(stamp, 8, 2));
+    const QTime time(digits(stamp, 11, 2), digits(stamp, 14, 2), digits(stamp, 17, 2));
+    if (!date.isValid() || !time.isValid())
+        return std::nullopt;
+    return QDateTime(date, time, Qt::UTC).toSecsSinceEpoch();
+}
+
+} // namespace
+
+QDate local_date(const QString &time_stamp)
+{
+    std::optional<qint64> seconds = store_stamp_seconds(time_stamp);
+    if (!seconds) {
+        const QDateTime stamp = QDateTime::fromString(time_stamp, Qt::ISODate);
+        if (!stamp.isValid())
+            return QDate();
+        seconds = stamp.toSecsSinceEpoch();
+    }
+    // Qt re-reads the system's zone file before every local conversion; the
+    // C library's localtime_r keeps what tzset read once.
+    static const bool zone_read = (tzset(), true);
+    Q_UNUSED(zone_read);
+    const time_t moment = static_cast<time_t>(*seconds);
+    tm local{};
+    if (!localtime_r(&moment, &local))
+        return QDate();
+    return QDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+}
+
+ListDateFormatter::ListDateFormatter(const QDate &today, QString today_text, QString yesterday_text,
+                                     const QString &language)
+    : _today(today), _yesterday(today.addDays(-1)), _today_text(std::move(today_text)),
+      _yesterday_text(std::move(yesterday_text)),
+      _locale(language.isEmpty() ? QStringLiteral("en") : language)
+{
+}
+
+QString ListDateFormatter::text(const QString &updated_at)
+{
+    const QDate date = local_date(updated_at);
+    if (!date.isValid())
+        return QString();
+    if (date == _today)
+        return _today_text;
+    if (date == _yesterday)
+        return _yesterday_text;
+    // The text depends only on month and day: no year is shown.
+    const int key = date.month() * 32 + date.day();
+    auto found = _month_days.constFind(key);
+    if (found == _month_days.constEnd())
+        found = _month_days.insert(key, _locale.toString(date, QStringLiteral("MMM dd")).toUpper());
+    return *found;
+}
+
 QString list_date_text(const QString &updated_at, const QDate &today, const QString &today_text,
                        const QString &yesterday_text, const QString &language)
 {
-    const QDateTime stamp = QDateTime::fromString(updated_at, Qt::ISODate);
-    if (!stamp.isValid())
-        return QString();
-    const QDate date = stamp.toLocalTime().date();
-    if (date == today)
-        return today_text;
-    if (date == today.addDays(-1))
-        return yesterday_text;
-    const QLocale locale(language.isEmpty() ? QStringLiteral("en") : language);
-    return locale.toString(date, QStringLiteral("MMM dd")).toUpper();
+    return ListDateFormatter(today, today_text, yesterday_text, language).text(updated_at);
 }
+
+namespace {
+
+// The code point at `i` and the number of UTF-16 units it takes.
+std::pair<char32_t, qsizetype> code_point_at(const QString &s, qsizetype i)
+{
+    const QChar c = s[i];
+    if (c.isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate())
+        return {QChar::surrogateToUcs4(c, s[i + 1]), 2};
+    return {c.unicode(), 1};
+}
+
+// Index of the first code point at or after `from` that is not white space, or -1.
+qsizetype next_non_space(const QString &s, qsizetype from)
+{
+    for (qsizetype i = from; i < s.size();) {
+        const auto [c, units] = code_point_at(s, i);
+        if (!text::is_space(c))
+            return i;
+        i += units;
+    }
+    return -1;
+}
+
+} // namespace
 
 QString list_preview(const QString &body, const QString &tags)
 {
-    const QString trimmed = text::trim(body);
-    if (trimmed.isEmpty())
+    // The first line of the trimmed body, found without splitting the whole
+    // body: the list labels every note at every keystroke.
+    const qsizetype start = next_non_space(body, 0);
+    if (start < 0)
         return tags;
-    return text::left_code_points(text::split_lines(trimmed).value(0), 34);
+    qsizetype end = body.size();
+    for (qsizetype i = start; i < body.size();) {
+        const auto [c, units] = code_point_at(body, i);
+        if (text::is_line_break(c)) {
+            end = i;
+            break;
+        }
+        i += units;
+    }
+    QString line = body.mid(start, end - start);
+    // When only white space follows, the break lies in the trimmed-off end.
+    if (end == body.size() || next_non_space(body, end) < 0)
+        line = text::trim_end(line);
+    return text::left_code_points(line, 34);
 }
 
 QString list_label(bool pinned, const QString &date_text, const QString &title,

@@ -3,13 +3,36 @@
 // Texts of the note list: the two-line label of an entry and its tooltip.
 
 #include <QDate>
+#include <QHash>
+#include <QLocale>
 #include <QString>
 
-// The date column of a label: today's and yesterday's texts, or the
+// The date column of list labels: today's and yesterday's texts, or the
 // abbreviated month and the two-digit day ("MAR 05") in the locale of
-// `language`, by the local date of the ISO-8601 time stamp `updated_at`.
+// `language`, by the local date of an ISO-8601 time stamp. One instance
+// serves one rebuild of the list: it remembers the texts it has made, since
+// every keystroke in the search field labels every listed note again.
+class ListDateFormatter {
+public:
+    ListDateFormatter(const QDate &today, QString today_text, QString yesterday_text,
+                      const QString &language);
+    QString text(const QString &updated_at);
+
+private:
+    QDate _today;
+    QDate _yesterday;
+    QString _today_text;
+    QString _yesterday_text;
+    QLocale _locale;
+    QHash<int, QString> _month_days;
+};
+
+// One label's date text; see ListDateFormatter.
 QString list_date_text(const QString &updated_at, const QDate &today, const QString &today_text,
                        const QString &yesterday_text, const QString &language);
+
+// The local calendar date of a time stamp, or an invalid date when it is not one.
+QDate local_date(const QString &time_stamp);
 
 // The second line of a label: the first line of the trimmed body cut to 34
 // code points, or the tag text when the body is blank.

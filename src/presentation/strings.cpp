@@ -4,7 +4,7 @@ namespace i18n {
 
 // Texts are UTF-8; "…" is U+2026. The Spanish description of the Appearance
 // page is empty on purpose.
-const std::array<UiString, 124> STRINGS{{
+const std::array<UiString, 126> STRINGS{{
     {"app.name", "Scrivelark", "Scrivelark"},
     {"common.save", "Save", "Guardar"},
     {"common.cancel", "Cancel", "Cancelar"},
@@ -124,6 +124,7 @@ const std::array<UiString, 124> STRINGS{{
     {"status.metrics.many", "{words} words · {minutes} min · {state}",
      "{words} palabras · {minutes} min · {state}"},
     {"status.link_not_found", "Note not found: {title}", "Nota no encontrada: {title}"},
+    {"status.save_failed", "Not saved: {error}", "No guardado: {error}"},
     {"backlinks.heading", "BACKLINKS  {count}", "ENLACES ENTRANTES  {count}"},
     {"backlinks.show", "Show backlinks", "Mostrar enlaces entrantes"},
     {"backlinks.hide", "Hide backlinks", "Ocultar enlaces entrantes"},
@@ -138,6 +139,10 @@ const std::array<UiString, 124> STRINGS{{
     {"dialog.backup_complete", "Backup complete", "Copia de seguridad completada"},
     {"dialog.backup_result", "Exported {count} notes to:\n{folder}",
      "Se exportaron {count} notas a:\n{folder}"},
+    {"dialog.discard_unsaved",
+     "The note could not be saved:\n{error}\n\nClose anyway and lose the unsaved changes?",
+     "No se pudo guardar la nota:\n{error}\n\n¿Cerrar de todos modos y perder los cambios sin "
+     "guardar?"},
     {"dialog.delete_note", "Delete this note? \n\nThis action cannot be undone!",
      "¿Eliminar esta nota?\n\nEsta acción no se puede deshacer!"},
     {"history.title", "History — {title}", "Historial — {title}"},

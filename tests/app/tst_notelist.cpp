@@ -87,6 +87,15 @@ void TestNoteList::preview_data()
     QTest::newRow("blank body, no tags") << ""
                                          << ""
                                          << "";
+    QTest::newRow("only white space after the first line") << "  first line  \n \t\n"
+                                                           << ""
+                                                           << "first line";
+    QTest::newRow("single line with trailing spaces") << "\tsolo   "
+                                                      << ""
+                                                      << "solo";
+    QTest::newRow("carriage return ends the line") << "one\r\ntwo"
+                                                   << ""
+                                                   << "one";
     QTest::newRow("unicode line separator") << QString::fromUtf16(u"one\u2028two") << ""
                                             << "one";
 }

@@ -1,0 +1,114 @@
+// MainWindow: state, settings read at construction, failure reporting and shut-down.
+
+#include "app/mainwindow.h"
+
+#include "app/dialogs.h"
+#include "app/windowsettings.h"
+#include "editing/spellcheck.h"
+#include "presentation/theme.h"
+#include "settings/fonts.h"
+#include "settings/tables.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QTimer>
+
+MainWindow::MainWindow(std::unique_ptr<NoteRepository> repository_)
+    : QMainWindow(nullptr), repository(std::move(repository_))
+{
+    _read_settings();
+
+    save_timer = new QTimer(this);
+    save_timer->setSingleShot(true);
+    save_timer->setInterval(SAVE_DELAY_MS);
+    connect(save_timer, &QTimer::timeout, this, [this] { _guarded([this] { save_current(); }); });
+
+    setWindowTitle(i18n::tr(QStringLiteral("app.name")));
+    setMinimumSize(760, 500);
+    // A stored value that is not a size leaves the window at its own size.
+    resize(settings_size(settings.value(QStringLiteral("size"), size())).value_or(size()));
+    setStyleSheet(theme::stylesheet_for_theme(theme_name));
+
+    _build_ui();
+    _build_actions();
+    // Opening the start-up note rebuilds the list with that note selected, on
+    // every path; a rebuild before it would be thrown away unseen.
+    restore_startup_note();
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::_read_settings()
+{
+    SettingsChoices choices;
+    for (const auto &[value, label] : i18n::LANGUAGES)
+        choices.interface_languages << QString::fromLatin1(value);
+    choices.themes = theme::theme_names();
+    for (const auto &[mode, width] : settings::EDITOR_WIDTHS)
+        choices.editor_widths << QString(mode);
+    choices.fonts = settings::available_monospace_fonts();
+    for (const auto &[code, name] : available_languages())
+        choices.spellcheck_languages << code;
+
+    const WindowSettings read = read_window_settings(settings, choices);
+    interface_language = read.interface_language;
+    theme_name = read.theme_name;
+    editor_width_mode = read.editor_width_mode;
+    editor_font_family = read.editor_font_family;
+    editor_font_size = read.editor_font_size;
+    auto_pair_enabled = read.auto_pair_enabled;
+    spellcheck_language = read.spellcheck_language;
+    note_sort_by = read.note_sort_by;
+    startup_mode = read.startup_mode;
+    search_archived = read.search_archived;
+    confirm_deletion = read.confirm_deletion;
+}
+
+QAction *MainWindow::action(const QString &id) const
+{
+    for (const auto &[action_id, action] : actions_by_id) {
+        if (action_id == id)
+            return action;
+    }
+    return nullptr;
+}
+
+void MainWindow::_report_failure(const QString &message) noexcept
+{
+    try {
+        dialogs().warning(this, i18n::tr(QStringLiteral("app.name")), message);
+    } catch (...) {
+        // Nothing is left to tell the user with.
+    }
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    std::optional<Note> saved;
+    QString error;
+    if (!_write_current(saved, error)) {
+        QMessageBox::StandardButton answer = QMessageBox::Cancel;
+        try {
+            answer =
+                dialogs().question(this, i18n::tr(QStringLiteral("app.name")),
+                                   i18n::tr(QStringLiteral("dialog.discard_unsaved"),
+                                            {{QStringLiteral("error"), error}}),
+                                   QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Cancel);
+        } catch (...) {
+        }
+        if (answer != QMessageBox::Discard) {
+            event->ignore();
+            return;
+        }
+    }
+    // Storing the size or closing the store failing must not keep the window open.
+    try {
+        settings.setValue(QStringLiteral("size"), size());
+    } catch (...) {
+    }
+    try {
+        repository->close();
+    } catch (...) {
+    }
+    event->accept();
+}

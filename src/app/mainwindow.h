@@ -1,0 +1,153 @@
+#pragma once
+
+// MainWindow: the application's one top-level window. It owns the note store
+// and every widget of the window: the sidebar with the note list, its views
+// and search, and the editor column with title, tags, body, preview,
+// backlinks and status line. Its code is split by concern over
+// mainwindow*.cpp; the pure logic lives in notelist.h and windowsettings.h.
+
+#include "app/notelist.h"
+#include "presentation/i18n.h"
+#include "store/database.h"
+
+#include <QList>
+#include <QMainWindow>
+#include <QSettings>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <utility>
+
+class MarkdownTextEdit;
+class QAction;
+class QButtonGroup;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QListWidgetItem;
+class QMenu;
+class QPushButton;
+class QScrollArea;
+class QTextBrowser;
+class QTimer;
+class QToolButton;
+class QVBoxLayout;
+class TagEditor;
+
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+
+public:
+    // Takes over the open store; builds the window and opens the start-up
+    // note but does not show it. Throws what the store throws.
+    explicit MainWindow(std::unique_ptr<NoteRepository> repository);
+    ~MainWindow() override;
+
+    // The autosave delay after the last edit.
+    static constexpr int SAVE_DELAY_MS = 650;
+
+    // State.
+    std::unique_ptr<NoteRepository> repository;
+    std::optional<qint64> current_note_id;
+    QString current_view = QStringLiteral("all");
+    bool loading = false;
+    QSettings settings{QStringLiteral("Scrivelark"), QStringLiteral("Scrivelark")};
+
+    // Preferences, read and checked at construction.
+    QString interface_language;
+    QString theme_name;
+    QString editor_width_mode;
+    QString editor_font_family;
+    int editor_font_size = 11;
+    bool auto_pair_enabled = true;
+    std::optional<QString> spellcheck_language;
+    QString note_sort_by;
+    QString startup_mode;
+    bool search_archived = false;
+    bool confirm_deletion = true;
+
+    QTimer *save_timer = nullptr;
+
+    // Widgets, built once by _build_ui.
+    QPushButton *add_button = nullptr;
+    QLineEdit *search = nullptr;
+    QButtonGroup *view_group = nullptr;
+    QListWidget *note_list = nullptr;
+    QWidget *editor_content = nullptr;
+    QLineEdit *title_edit = nullptr;
+    QToolButton *note_actions_button = nullptr;
+    QMenu *note_actions_menu = nullptr;
+    QAction *pin_menu_action = nullptr;
+    QAction *history_menu_action = nullptr;
+    QAction *archive_menu_action = nullptr;
+    TagEditor *tags_edit = nullptr;
+    MarkdownTextEdit *body_edit = nullptr;
+    QTextBrowser *preview = nullptr;
+    bool backlinks_expanded = true;
+    QFrame *backlinks_panel = nullptr;
+    int backlinks_count = 0;
+    QPushButton *backlinks_toggle = nullptr;
+    QWidget *backlinks_content = nullptr;
+    QVBoxLayout *backlinks_content_layout = nullptr;
+    QScrollArea *backlinks_scroll = nullptr;
+    QLabel *status = nullptr;
+
+    // The eight remappable window actions, in the order of DEFAULT_SHORTCUTS.
+    QList<std::pair<QString, QAction *>> actions_by_id;
+    // The action of an id, or null.
+    QAction *action(const QString &id) const;
+
+    // Appearance.
+    void apply_theme(const QString &name);
+    void apply_editor_appearance(const QString &width, const QString &font_family, int font_size);
+
+    // Note list, views and the start-up note.
+    void set_view(const QString &view);
+    std::optional<Note> _last_active_note();
+    static bool _is_empty_note(const Note &note);
+    void _open_startup_note(const Note &note);
+    void restore_startup_note();
+    void refresh_notes(std::optional<qint64> select_id = std::nullopt);
+    static QString _list_label(const Note &note);
+    static QString _list_label(const Note &note, ListDateFormatter &dates);
+    static ListDateFormatter _list_date_formatter();
+    void search_tag(const QString &tag);
+
+    // Loading, autosave and new notes.
+    void select_note(QListWidgetItem *current, QListWidgetItem *previous = nullptr);
+    void load_note(qint64 note_id);
+    void schedule_save();
+    void update_note_metrics(const QString &state_key, const QList<i18n::NamedValue> &values = {});
+    // Writes the open note. Returns false only when the write failed: the
+    // status line then says so and the edits stay in the fields.
+    bool save_current(bool refresh = true);
+    void new_note();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void _build_ui();
+    void _build_actions();
+    void _read_settings();
+    // Writes title, tags and body; false (with the store's message in
+    // `error`) when the store refused them. Never throws.
+    bool _write_current(std::optional<Note> &saved, QString &error) noexcept;
+    // Runs a user-triggered operation, telling the user when it fails: no
+    // exception may cross a Qt slot, timer or event handler.
+    template <typename Operation> void _guarded(Operation &&operation) noexcept;
+    void _report_failure(const QString &message) noexcept;
+};
+
+template <typename Operation> void MainWindow::_guarded(Operation &&operation) noexcept
+{
+    try {
+        operation();
+    } catch (const std::exception &error) {
+        _report_failure(QString::fromUtf8(error.what()));
+    } catch (...) {
+        _report_failure(QStringLiteral("Unexpected failure"));
+    }
+}

@@ -1,0 +1,229 @@
+// MainWindow: the widget tree, built once, and its signal connections.
+
+#include "app/mainwindow.h"
+
+#include "editing/editor.h"
+#include "editing/tageditor.h"
+#include "editing/tagentry.h"
+
+#include <QButtonGroup>
+#include <QDir>
+#include <QFont>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QStandardPaths>
+#include <QTextBrowser>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// The personal word list handed to the body editor; "disabled" stands in for
+// the language code while spell checking is off.
+QString personal_word_list_path(const std::optional<QString> &language)
+{
+    const QString code = language && !language->isEmpty() ? *language : QStringLiteral("disabled");
+    const QDir data(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+    return data.filePath(QStringLiteral("dictionaries/personal-%1.txt").arg(code));
+}
+
+struct ViewButton {
+    const char *label_key;
+    const char *view;
+};
+
+constexpr ViewButton VIEW_BUTTONS[] = {
+    {"sidebar.notes", "all"},
+    {"sidebar.pinned", "pinned"},
+    {"sidebar.archived", "archived"},
+};
+
+} // namespace
+
+void MainWindow::_build_ui()
+{
+    auto *splitter = new QSplitter(Qt::Horizontal);
+
+    auto *sidebar = new QFrame;
+    sidebar->setObjectName(QStringLiteral("sidebar"));
+    sidebar->setMinimumWidth(190);
+    sidebar->setMaximumWidth(360);
+    auto *side_layout = new QVBoxLayout(sidebar);
+    side_layout->setContentsMargins(18, 18, 14, 16);
+    side_layout->setSpacing(12);
+
+    auto *top = new QHBoxLayout;
+    auto *brand = new QLabel(QStringLiteral("SCRIVELARK"));
+    brand->setObjectName(QStringLiteral("brand"));
+    add_button = new QPushButton(i18n::tr(QStringLiteral("sidebar.new")));
+    add_button->setToolTip(i18n::tr(QStringLiteral("action.new")) + QStringLiteral(" (Ctrl+N)"));
+    connect(add_button, &QPushButton::clicked, this, [this] { _guarded([this] { new_note(); }); });
+    top->addWidget(brand);
+    top->addStretch();
+    top->addWidget(add_button);
+
+    search = new QLineEdit;
+    search->setObjectName(QStringLiteral("search"));
+    search->setPlaceholderText(i18n::tr(QStringLiteral("sidebar.search")));
+    search->setClearButtonEnabled(true);
+    connect(search, &QLineEdit::textChanged, this,
+            [this] { _guarded([this] { refresh_notes(); }); });
+
+    auto *views = new QHBoxLayout;
+    views->setSpacing(3);
+    view_group = new QButtonGroup(this);
+    view_group->setExclusive(true);
+    for (const ViewButton &entry : VIEW_BUTTONS) {
+        const QString view = QString::fromLatin1(entry.view);
+        auto *button = new QPushButton(i18n::tr(QString::fromLatin1(entry.label_key)));
+        button->setObjectName(QStringLiteral("viewButton"));
+        button->setProperty("viewName", view);
+        button->setCheckable(true);
+        button->setChecked(view == QLatin1String("all"));
+        connect(button, &QPushButton::clicked, this,
+                [this, view] { _guarded([this, &view] { set_view(view); }); });
+        view_group->addButton(button);
+        views->addWidget(button);
+    }
+
+    note_list = new QListWidget;
+    note_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Every entry is two lines high; measuring each one makes every rebuild
+    // of a long list slow.
+    note_list->setUniformItemSizes(true);
+    connect(note_list, &QListWidget::currentItemChanged, this,
+            [this](QListWidgetItem *current, QListWidgetItem *previous) {
+                _guarded([&] { select_note(current, previous); });
+            });
+
+    side_layout->addLayout(top);
+    side_layout->addWidget(search);
+    side_layout->addLayout(views);
+    side_layout->addWidget(note_list, 1);
+
+    auto *editor = new QWidget;
+    auto *editor_shell_layout = new QHBoxLayout(editor);
+    editor_shell_layout->setContentsMargins(0, 0, 0, 0);
+    editor_content = new QWidget;
+    auto *editor_layout = new QVBoxLayout(editor_content);
+    editor_layout->setContentsMargins(24, 23, 24, 14);
+    editor_layout->setSpacing(2);
+    editor_shell_layout->addWidget(editor_content, 1);
+    editor_shell_layout->addStretch(0);
+
+    auto *title_row = new QHBoxLayout;
+    title_edit = new QLineEdit;
+    title_edit->setObjectName(QStringLiteral("title"));
+    title_edit->setPlaceholderText(i18n::tr(QStringLiteral("note.untitled")));
+    note_actions_button = new QToolButton;
+    note_actions_button->setObjectName(QStringLiteral("noteActionsButton"));
+    note_actions_button->setText(QStringLiteral(u"\u22ee"));
+    note_actions_button->setFixedWidth(30);
+    note_actions_button->setToolTip(i18n::tr(QStringLiteral("note.actions")));
+    note_actions_button->setAccessibleName(i18n::tr(QStringLiteral("note.actions")));
+    note_actions_button->setFocusPolicy(Qt::NoFocus);
+    note_actions_button->setPopupMode(QToolButton::InstantPopup);
+    note_actions_menu = new QMenu(note_actions_button);
+    pin_menu_action = note_actions_menu->addAction(i18n::tr(QStringLiteral("note.pin")));
+    history_menu_action = note_actions_menu->addAction(i18n::tr(QStringLiteral("note.history")));
+    note_actions_menu->addSeparator();
+    archive_menu_action = note_actions_menu->addAction(i18n::tr(QStringLiteral("note.archive")));
+    note_actions_button->setMenu(note_actions_menu);
+    title_row->addWidget(title_edit, 1);
+    title_row->addWidget(note_actions_button);
+
+    tags_edit = new TagEditor;
+    connect(tags_edit, &TagEditor::tag_clicked, this,
+            [this](const QString &tag) { _guarded([&] { search_tag(tag); }); });
+
+    body_edit = new MarkdownTextEdit;
+    body_edit->setObjectName(QStringLiteral("body"));
+    body_edit->setPlaceholderText(i18n::tr(QStringLiteral("note.start_writing")));
+    body_edit->setAcceptRichText(false);
+    body_edit->set_auto_pair_enabled(auto_pair_enabled);
+    body_edit->configure_spellcheck(spellcheck_language,
+                                    personal_word_list_path(spellcheck_language));
+    connect(body_edit, &MarkdownTextEdit::tag_clicked, this,
+            [this](const QString &tag) { _guarded([&] { search_tag(tag); }); });
+
+    QFont editor_font(editor_font_family, editor_font_size);
+    editor_font.setStyleHint(QFont::Monospace);
+    body_edit->setFont(editor_font);
+
+    preview = new QTextBrowser;
+    preview->setObjectName(QStringLiteral("preview"));
+    preview->setOpenExternalLinks(false);
+    preview->hide();
+    preview->setFont(editor_font);
+
+    backlinks_expanded = true;
+    backlinks_panel = new QFrame;
+    backlinks_panel->setObjectName(QStringLiteral("backlinksPanel"));
+    auto *backlinks_layout = new QVBoxLayout(backlinks_panel);
+    backlinks_layout->setContentsMargins(0, 0, 0, 0);
+    backlinks_layout->setSpacing(1);
+    backlinks_count = 0;
+    backlinks_toggle = new QPushButton;
+    backlinks_toggle->setObjectName(QStringLiteral("backlinksToggle"));
+    backlinks_toggle->hide();
+    backlinks_toggle->setCursor(Qt::PointingHandCursor);
+    backlinks_content = new QWidget;
+    backlinks_content_layout = new QVBoxLayout(backlinks_content);
+    backlinks_content_layout->setContentsMargins(0, 0, 0, 0);
+    backlinks_content_layout->setSpacing(0);
+    backlinks_scroll = new QScrollArea;
+    backlinks_scroll->setObjectName(QStringLiteral("backlinksScroll"));
+    backlinks_scroll->setWidgetResizable(true);
+    backlinks_scroll->setFrameShape(QFrame::NoFrame);
+    backlinks_scroll->setMaximumHeight(180);
+    backlinks_scroll->setWidget(backlinks_content);
+    backlinks_layout->addWidget(backlinks_scroll);
+    backlinks_panel->hide();
+
+    status = new QLabel(i18n::tr(QStringLiteral("status.saved")));
+    status->setObjectName(QStringLiteral("status"));
+    // Its text holds error messages and titles: never rich text.
+    status->setTextFormat(Qt::PlainText);
+    auto *note_footer = new QFrame;
+    note_footer->setObjectName(QStringLiteral("noteFooter"));
+    auto *note_footer_layout = new QHBoxLayout(note_footer);
+    note_footer_layout->setContentsMargins(0, 4, 0, 0);
+    note_footer_layout->setSpacing(8);
+    note_footer_layout->addWidget(backlinks_toggle);
+    note_footer_layout->addStretch();
+    note_footer_layout->addWidget(status);
+
+    connect(title_edit, &QLineEdit::textChanged, this,
+            [this] { _guarded([this] { schedule_save(); }); });
+    connect(tags_edit, &TagEditor::textChanged, this,
+            [this] { _guarded([this] { schedule_save(); }); });
+    connect(body_edit, &QTextEdit::textChanged, this,
+            [this] { _guarded([this] { schedule_save(); }); });
+
+    editor_layout->addLayout(title_row);
+    editor_layout->addWidget(tags_edit);
+    editor_layout->addWidget(body_edit, 1);
+    editor_layout->addWidget(preview, 1);
+    editor_layout->addWidget(backlinks_panel);
+    editor_layout->addSpacing(7);
+    editor_layout->addWidget(note_footer);
+
+    setTabOrder(title_edit, tags_edit->entry);
+    setTabOrder(tags_edit->entry, body_edit);
+
+    apply_editor_appearance(editor_width_mode, editor_font_family, editor_font_size);
+
+    splitter->addWidget(sidebar);
+    splitter->addWidget(editor);
+    splitter->setSizes({200, 620});
+    splitter->setCollapsible(0, false);
+    splitter->setCollapsible(1, false);
+    setCentralWidget(splitter);
+}

@@ -1,0 +1,12 @@
+# The shared support code reaches the store's SQLite connection (to count and
+# refuse writes); the start-up test runs the program itself.
+file(GLOB app_test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tst_*.cpp)
+foreach(test_source IN LISTS app_test_sources)
+  get_filename_component(test_target ${test_source} NAME_WE)
+  target_link_libraries(${test_target} PRIVATE SQLite::SQLite3)
+endforeach()
+if(TARGET tst_application AND TARGET scrivelark)
+  add_dependencies(tst_application scrivelark)
+  target_compile_definitions(tst_application PRIVATE
+    SCRIVELARK_EXECUTABLE="$<TARGET_FILE:scrivelark>")
+endif()
