@@ -130,6 +130,8 @@ protected:
 
 private:
     void _build_ui();
+    // Replaces the list's entries by `notes`, making the entry of `wanted` current.
+    void _fill_note_list(const QList<Note> &notes, std::optional<qint64> wanted);
     void _build_actions();
     void _read_settings();
     // Writes title, tags and body; false (with the store's message in

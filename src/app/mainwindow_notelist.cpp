@@ -17,9 +17,17 @@ void MainWindow::refresh_notes(std::optional<qint64> select_id)
     const std::optional<qint64> wanted = select_id ? select_id : current_note_id;
     // The list is rebuilt whole; its signals would otherwise load and save notes.
     const QSignalBlocker blocker(note_list);
+    // Emptied before the query, so the old entries are gone before the new
+    // notes are read.
     note_list->clear();
-    const QList<Note> notes =
-        repository->list(search->text(), current_view, note_sort_by, search_archived);
+    _fill_note_list(repository->list(search->text(), current_view, note_sort_by, search_archived),
+                    wanted);
+}
+
+void MainWindow::_fill_note_list(const QList<Note> &notes, std::optional<qint64> wanted)
+{
+    const QSignalBlocker blocker(note_list);
+    note_list->clear();
     ListDateFormatter dates = _list_date_formatter();
     QStringList labels;
     labels.reserve(notes.size());
@@ -115,10 +123,23 @@ void MainWindow::restore_startup_note()
         return;
     }
     // Asked only here: reading every note of a large store costs start-up time.
-    const QList<Note> active =
+    QList<Note> active =
         repository->list(QString(), QStringLiteral("all"), QStringLiteral("modified"), false);
-    if (!active.isEmpty())
-        _open_startup_note(active.first());
-    else
+    if (active.isEmpty()) {
         new_note();
+        return;
+    }
+    const qint64 first_id = active.first().id();
+    if (current_view == QLatin1String("all") && search->text().isEmpty() &&
+        note_sort_by == QLatin1String("modified")) {
+        // The list would show exactly these notes: show them without reading
+        // them all a second time.
+        _fill_note_list(active, first_id);
+        active.clear();
+        load_note(first_id);
+        return;
+    }
+    const Note first = active.first();
+    active.clear();
+    _open_startup_note(first);
 }
