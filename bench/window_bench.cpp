@@ -31,11 +31,26 @@
 
 namespace {
 
-const QStringList WORDS = {
-    "market", "garden",  "river",   "project", "meeting", "draft",    "letter",  "budget",
-    "travel", "recipe",  "weekend", "lecture", "review",  "question", "answer",  "summary",
-    "idea",   "plan",    "morning", "evening", "station", "library",  "concert", "harbour",
-    "window", "kitchen", "reading", "writing", "invoice", "holiday",  "dentist", "walk"};
+// A vocabulary of a few thousand made-up words, so that a search narrows the
+// list as it would in real notes.
+QStringList make_vocabulary()
+{
+    const QStringList syllables = {"ka",  "lo", "mi",  "ne",  "ru",  "sa",  "to",  "vi",
+                                   "da",  "pe", "gor", "lin", "mar", "ket", "ben", "sol",
+                                   "tra", "fi", "bel", "on",  "qu",  "zen", "ha",  "wy"};
+    QStringList words;
+    for (const QString &a : syllables) {
+        for (const QString &b : syllables) {
+            words << a + b;
+            for (const QString &c :
+                 {QString("ra"), QString("den"), QString("lo"), QString("te"), QString("mis")})
+                words << a + b + c;
+        }
+    }
+    return words;
+}
+
+const QStringList WORDS = make_vocabulary();
 
 QString words(QRandomGenerator &random, int count)
 {
@@ -117,7 +132,7 @@ int child(int argc, char **argv, const QString &database)
     std::fflush(stdout);
 
     QTextStream out(stdout);
-    const QString word = "market";
+    const QString word = "marketra";
     const Figures typing = measure(int(word.size()), [&](int i) {
         window->search->setText(word.left(i + 1));
         QCoreApplication::processEvents();
@@ -128,13 +143,20 @@ int child(int argc, char **argv, const QString &database)
         QCoreApplication::processEvents();
     });
     const int listed = window->note_list->count();
+    // The store's share: the same queries without the window.
+    const Figures query_typing = measure(int(word.size()), [&](int i) {
+        window->repository->list(word.left(i + 1), "all", "modified", false);
+    });
+    const Figures query_all =
+        measure(1, [&](int) { window->repository->list(QString(), "all", "modified", false); });
+    const Figures all_tags = measure(3, [&](int) { window->repository->tags(); });
 
     const Figures saving = measure(5, [&](int i) {
         window->body_edit->insertPlainText(QString::number(i));
         window->save_current();
         QCoreApplication::processEvents();
     });
-    window->search->setText("market garden");
+    window->search->setText(WORDS[7]);
     const Figures saving_filtered = measure(5, [&](int i) {
         window->body_edit->insertPlainText(QString::number(i));
         window->save_current();
@@ -149,15 +171,20 @@ int child(int argc, char **argv, const QString &database)
                .arg(matches)
                .arg(typing.mean, 0, 'f', 1)
                .arg(typing.worst, 0, 'f', 1);
+    out << QString("    of which the store's list query: mean %1 ms\n")
+               .arg(query_typing.mean, 0, 'f', 1);
     out << QString("  clearing the search (%1 notes listed): %2 ms\n")
                .arg(listed)
                .arg(clearing.worst, 0, 'f', 1);
+    out << QString("    of which the store's list query: %1 ms\n").arg(query_all.mean, 0, 'f', 1);
     out << QString("  autosave to list refreshed, whole list: mean %1 ms, worst %2 ms\n")
                .arg(saving.mean, 0, 'f', 1)
                .arg(saving.worst, 0, 'f', 1);
     out << QString("  autosave to list refreshed, while searching: mean %1 ms, worst %2 ms\n")
                .arg(saving_filtered.mean, 0, 'f', 1)
                .arg(saving_filtered.worst, 0, 'f', 1);
+    out << QString("    each save also reads every tag name from the store: %1 ms\n")
+               .arg(all_tags.mean, 0, 'f', 1);
     out << QString("  peak memory: %1 MB\n").arg(double(usage.ru_maxrss) / 1024.0, 0, 'f', 0);
     out.flush();
     window.reset();
