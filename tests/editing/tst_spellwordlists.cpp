@@ -46,7 +46,7 @@ void TestSpellWordLists::every_language_loads_data()
     QTest::newRow("de") << "de" << QStringList{"haus", u("häuser"), "gegangen", "und"} << "hasu";
     QTest::newRow("ru") << "ru" << QStringList{u("дом"), u("говорить"), u("книга"), u("и")}
                         << u("дмо");
-    QTest::newRow("ar") << "ar" << QStringList{u("كتاب"), u("مدرسة"), u("في")} << u("كتتتاب");
+    QTest::newRow("ar") << "ar" << QStringList{u("كتاب"), u("مدرسة"), u("الكتاب"), u("في")} << u("كتتتاب");
     QTest::newRow("lv") << "lv" << QStringList{u("māja"), "un", "labs"} << u("mājja");
     QTest::newRow("eu") << "eu" << QStringList{"etxea", "eta", "etxean"} << "etxxea";
     QTest::newRow("nl") << "nl" << QStringList{"huis", "het", "niet", "huizen"} << "huiss";

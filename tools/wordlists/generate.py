@@ -169,8 +169,13 @@ def scowl_words(root):
 
 def hunspell_words(root, name, per_stem=None):
     folder = os.path.join(root, "usr/share/hunspell")
+    # Arabic forms with one affix (the article and conjunctions included)
+    # already outnumber its cap several times over: a second affix never
+    # makes the list.
+    arabic = name == "ar"
     return hunspell.expand(os.path.join(folder, name + ".dic"),
-                           os.path.join(folder, name + ".aff"), max_depth=2, per_stem=per_stem)
+                           os.path.join(folder, name + ".aff"), max_depth=1 if arabic else 2,
+                           per_stem=per_stem, suffix_prefixes=arabic)
 
 
 def sources(code, roots):

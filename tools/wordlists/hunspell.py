@@ -143,8 +143,8 @@ def _apply(affix, word):
 def expand(dic_path, aff_path, max_depth=2, per_stem=None, suffix_prefixes=False):
     """Yields (form, depth) for every form of every stem; repeats are possible.
     With per_stem, at most that many forms of each stem, in generation order.
-    With suffix_prefixes, prefixes named in a suffix's continuation flags are
-    applied to the suffixed form too (the Arabic dictionary attaches its
+    With suffix_prefixes, prefixes named in the continuation flags of an empty
+    suffix are applied to the stem too (the Arabic dictionary attaches its
     article and conjunctions that way)."""
     aff = read_aff(aff_path)
     for stem, flags in read_dic(dic_path, aff):
@@ -188,12 +188,14 @@ def _stem_forms(aff, stem, flags, max_depth, suffix_prefixes=False):
         if has_prefixes:
             suffixed.append(item)
         form, _, cont, depth = item
-        if suffix_prefixes:
+        if suffix_prefixes and depth == 1 and form == stem:
+            # An empty suffix that opens the stem to prefixes: the prefixed
+            # stem counts as one affix.
             for flag in sorted(cont - special):
                 for pfx in aff.prefixes.get(flag, ()):
                     both = _apply(pfx, form)
                     if both is not None and usable(pfx.cont) and aff.needaffix not in pfx.cont:
-                        yield both, depth + 1
+                        yield both, 1
         if aff.needaffix in cont or aff.circumfix in cont or not usable(cont):
             continue
         yield form, depth
