@@ -126,11 +126,14 @@ OfflineSpellChecker &OfflineSpellChecker::operator=(OfflineSpellChecker &&) noex
 
 QSet<QString> OfflineSpellChecker::unknown(const QStringList &words) const
 {
+    // A text repeats its words: each distinct spelling is lower-cased once.
     QStringList forms;
+    QSet<QString> written;
     QSet<QString> seen;
     for (const QString &word : words) {
-        if (text::code_point_count(word) <= 1)
+        if (written.contains(word) || text::code_point_count(word) <= 1)
             continue;
+        written.insert(word);
         QString form = spell::lower(word);
         if (!seen.contains(form)) {
             seen.insert(form);

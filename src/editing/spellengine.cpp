@@ -120,14 +120,27 @@ const QStringList &languages()
 
 QString lower(const QString &word)
 {
-    bool upper = false;
-    for (QChar c : word) {
-        if (c.unicode() >= 0x80)
-            return text::lower(word);
-        upper = upper || (c >= u'A' && c <= u'Z');
+    // Full lower-casing differs from the simple mapping only for letters the
+    // simple mapping changes too (U+0130, capital sigma): text without any
+    // such letter is already lower case.
+    bool changes = false;
+    bool ascii = true;
+    const qsizetype n = word.size();
+    for (qsizetype i = 0; i < n && !changes; ++i) {
+        char32_t c = word.at(i).unicode();
+        if (c < 0x80) {
+            changes = c >= U'A' && c <= U'Z';
+            continue;
+        }
+        ascii = false;
+        if (QChar::isHighSurrogate(c) && i + 1 < n && word.at(i + 1).isLowSurrogate())
+            c = QChar::surrogateToUcs4(char16_t(c), word.at(++i).unicode());
+        changes = char32_t(u_tolower(UChar32(c))) != c;
     }
-    if (!upper)
+    if (!changes)
         return word; // shared, no copy
+    if (!ascii)
+        return text::lower(word);
     QString out = word;
     for (QChar &c : out)
         if (c >= u'A' && c <= u'Z')

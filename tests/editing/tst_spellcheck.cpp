@@ -344,7 +344,8 @@ void TestSpellCheck::unknown_words_data()
     QTest::newRow("lower-cased") << QStringList{"Teh", "THE", "the", "Hello"} << QStringList{"teh"};
     QTest::newRow("repeats once") << QStringList{"Teh", "teh", "TEH"} << QStringList{"teh"};
     QTest::newRow("full lower-casing")
-        << QStringList{"ΟΔΟΣ", "STRASSE"} << QStringList{"οδος", "strasse"};
+        << QStringList{"ΟΔΟΣ", "STRASSE", "İPEK", "ǅemal", "déjà", "ÉTÉ"}
+        << QStringList{"οδος", "strasse", "i̇pek", "ǆemal", "déjà", "été"};
     QTest::newRow("nan is a word") << QStringList{"nan", "NaN"} << QStringList{"nan"};
     QTest::newRow("inf and infinity")
         << QStringList{"inf", "INF", "Infinity", "infinity", "-inf"} << QStringList{};
