@@ -40,7 +40,7 @@ void MainWindow::_fill_note_list(const QList<Note> &notes, std::optional<qint64>
         const Note &note = notes[row];
         QListWidgetItem *item = note_list->item(int(row));
         item->setData(Qt::UserRole, note.id());
-        item->setToolTip(list_tooltip(note.tags(), note.body()));
+        item->setToolTip(plain_tool_tip(list_tooltip(note.tags(), note.body())));
         if (wanted && note.id() == *wanted)
             note_list->setCurrentItem(item);
     }

@@ -17,6 +17,7 @@
 #include <QScrollArea>
 #include <QSettings>
 #include <QTextBrowser>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QtTest>
 
@@ -266,13 +267,20 @@ void TestMainWindow::list_entries()
         store.set_pinned(plan.id(), true);
         const Note tagged = store.create("<b>Tagged</b>");
         store.update(tagged.id(), "<b>Tagged</b>", "work, ideas", "");
+        const Note markup = store.create("Markup");
+        store.update(markup.id(), "Markup", "", "<i>not italic</i>\n<b>x</b>");
     }
     auto window = make_window();
-    QCOMPARE(window->note_list->count(), 2);
+    QCOMPARE(window->note_list->count(), 3);
+    // A body that looks like HTML shows in its tooltip as written.
+    const QString markup_tip = window->note_list->item(1)->toolTip();
+    QTextDocument shown;
+    shown.setHtml(markup_tip);
+    QCOMPARE(shown.toPlainText(), "<i>not italic</i>\n<b>x</b>");
     const QListWidgetItem *first = window->note_list->item(0);
     QCOMPARE(first->text(), QString::fromUtf16(u"\u25cf TODAY  \u00b7  Plan\nBuy milk and eggs"));
     QCOMPARE(first->toolTip(), QString("  \nBuy milk and eggs\nlater"));
-    const QListWidgetItem *second = window->note_list->item(1);
+    const QListWidgetItem *second = window->note_list->item(2);
     QCOMPARE(second->text(), QString::fromUtf16(u"TODAY  \u00b7  <b>Tagged</b>\nwork, ideas"));
     QCOMPARE(second->toolTip(), "work, ideas");
 }
