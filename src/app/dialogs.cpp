@@ -1,5 +1,6 @@
 #include "app/dialogs.h"
 
+#include <QDialog>
 #include <QFileDialog>
 
 namespace {
@@ -47,6 +48,11 @@ QString Dialogs::existing_directory(QWidget *parent, const QString &caption,
                                     const QString &directory)
 {
     return QFileDialog::getExistingDirectory(parent, caption, directory);
+}
+
+int Dialogs::exec_dialog(QDialog &dialog)
+{
+    return dialog.exec();
 }
 
 Dialogs &dialogs()

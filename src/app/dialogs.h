@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QString>
 
+class QDialog;
 class QWidget;
 
 class Dialogs {
@@ -24,6 +25,8 @@ public:
                                    const QString &directory, const QString &filter);
     virtual QString existing_directory(QWidget *parent, const QString &caption,
                                        const QString &directory);
+    // Runs a dialog the window built (a prompt, the history) modally; its exec result.
+    virtual int exec_dialog(QDialog &dialog);
 };
 
 // The dialogs in use; the plain Qt ones unless a test installed its own.

@@ -28,11 +28,14 @@ class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
 class QMenu;
+class QMessageBox;
 class QPushButton;
+class QRegularExpressionMatch;
 class QScrollArea;
 class QTextBrowser;
 class QTimer;
 class QToolButton;
+class QUrl;
 class QVBoxLayout;
 class TagEditor;
 
@@ -125,6 +128,39 @@ public:
     bool save_current(bool refresh = true);
     void new_note();
 
+    // Note links and backlinks.
+    void open_note_link(const QString &title);
+    void open_backlink(qint64 note_id);
+    static QString _backlink_excerpt(const QString &body, const QString &target_title,
+                                     int limit = 100);
+    void toggle_backlinks();
+    void _update_backlinks_toggle_text();
+    void _update_backlinks_toggle_accessibility();
+    void refresh_backlinks();
+
+    // The Markdown preview.
+    void open_preview_link(const QUrl &url);
+    void _update_preview(const QString &markdown);
+    QString _preview_link_replacement(const QRegularExpressionMatch &match);
+    void toggle_preview();
+
+    // The note-actions menu, pinning and archiving.
+    void toggle_pinned();
+    void _update_note_action_labels(const Note &note);
+    QString _note_action_menu_text(const QString &label, const QString &action_id);
+    void _position_note_actions_menu();
+    void toggle_archived();
+
+    // Markdown export and backup.
+    void export_current();
+    void backup_all();
+
+    // History and deletion.
+    void open_history();
+    void delete_current();
+    // The delete prompt, parented to the window; the caller runs and deletes it.
+    QMessageBox *_delete_confirmation_dialog();
+
 protected:
     void closeEvent(QCloseEvent *event) override;
 
@@ -141,6 +177,9 @@ private:
     // exception may cross a Qt slot, timer or event handler.
     template <typename Operation> void _guarded(Operation &&operation) noexcept;
     void _report_failure(const QString &message) noexcept;
+    // Shows a note in a view: checks its button, clears the search, lists
+    // the note selected and loads it.
+    void _show_note_in_view(qint64 note_id, const QString &view);
 };
 
 template <typename Operation> void MainWindow::_guarded(Operation &&operation) noexcept

@@ -37,6 +37,21 @@ void MainWindow::_build_actions()
         } else if (id == QLatin1String("save")) {
             connect(action, &QAction::triggered, this,
                     [this] { _guarded([this] { save_current(); }); });
+        } else if (id == QLatin1String("preview")) {
+            connect(action, &QAction::triggered, this,
+                    [this] { _guarded([this] { toggle_preview(); }); });
+        } else if (id == QLatin1String("delete")) {
+            connect(action, &QAction::triggered, this,
+                    [this] { _guarded([this] { delete_current(); }); });
+        } else if (id == QLatin1String("pin")) {
+            connect(action, &QAction::triggered, this,
+                    [this] { _guarded([this] { toggle_pinned(); }); });
+        } else if (id == QLatin1String("archive")) {
+            connect(action, &QAction::triggered, this,
+                    [this] { _guarded([this] { toggle_archived(); }); });
+        } else if (id == QLatin1String("history")) {
+            connect(action, &QAction::triggered, this,
+                    [this] { _guarded([this] { open_history(); }); });
         }
         addAction(action);
         actions_by_id.append({id, action});
@@ -46,6 +61,10 @@ void MainWindow::_build_actions()
     auto *backup_action = new QAction(i18n::tr(QStringLiteral("menu.backup_all")), this);
     auto *settings_action =
         new QAction(i18n::tr(QStringLiteral("settings.title")) + QStringLiteral(u"\u2026"), this);
+    connect(export_action, &QAction::triggered, this,
+            [this] { _guarded([this] { export_current(); }); });
+    connect(backup_action, &QAction::triggered, this,
+            [this] { _guarded([this] { backup_all(); }); });
     settings_action->setShortcut(QKeySequence(QStringLiteral("Ctrl+,")));
 
     QMenu *file_menu = menuBar()->addMenu(i18n::tr(QStringLiteral("menu.file")));

@@ -50,11 +50,14 @@ void MainWindow::load_note(qint64 note_id)
     tags_edit->set_tags(all_tags);
     tags_edit->setText(note.tags());
     body_edit->setPlainText(note.body());
+    _update_preview(note.body());
+    _update_note_action_labels(note);
     current_note_id = note.id();
     loading = false;
 
     settings.setValue(QStringLiteral("notes/last_active_id"), note.id());
     update_note_metrics(QStringLiteral("status.saved"));
+    refresh_backlinks();
     body_edit->setFocus();
 }
 
@@ -63,6 +66,7 @@ void MainWindow::schedule_save()
     if (loading || !current_note_id)
         return;
     update_note_metrics(QStringLiteral("status.saving"));
+    _update_preview(body_edit->toPlainText());
     save_timer->start();
 }
 
@@ -111,6 +115,7 @@ bool MainWindow::save_current(bool refresh)
     update_note_metrics(QStringLiteral("status.saved"));
     tags_edit->setText(saved->tags());
     tags_edit->set_tags(repository->tags());
+    refresh_backlinks();
     if (refresh)
         refresh_notes(saved->id());
     return true;

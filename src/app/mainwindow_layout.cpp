@@ -6,6 +6,7 @@
 #include "editing/tageditor.h"
 #include "editing/tagentry.h"
 
+#include <QAction>
 #include <QButtonGroup>
 #include <QDir>
 #include <QFont>
@@ -20,6 +21,7 @@
 #include <QSplitter>
 #include <QStandardPaths>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -136,6 +138,17 @@ void MainWindow::_build_ui()
     note_actions_menu->addSeparator();
     archive_menu_action = note_actions_menu->addAction(i18n::tr(QStringLiteral("note.archive")));
     note_actions_button->setMenu(note_actions_menu);
+    // Moved once shown, where Qt put it first.
+    connect(note_actions_menu, &QMenu::aboutToShow, this, [this] {
+        QTimer::singleShot(0, this,
+                           [this] { _guarded([this] { _position_note_actions_menu(); }); });
+    });
+    connect(pin_menu_action, &QAction::triggered, this,
+            [this] { _guarded([this] { toggle_pinned(); }); });
+    connect(history_menu_action, &QAction::triggered, this,
+            [this] { _guarded([this] { open_history(); }); });
+    connect(archive_menu_action, &QAction::triggered, this,
+            [this] { _guarded([this] { toggle_archived(); }); });
     title_row->addWidget(title_edit, 1);
     title_row->addWidget(note_actions_button);
 
@@ -152,6 +165,8 @@ void MainWindow::_build_ui()
                                     personal_word_list_path(spellcheck_language));
     connect(body_edit, &MarkdownTextEdit::tag_clicked, this,
             [this](const QString &tag) { _guarded([&] { search_tag(tag); }); });
+    connect(body_edit, &MarkdownTextEdit::note_link_clicked, this,
+            [this](const QString &title) { _guarded([&] { open_note_link(title); }); });
 
     QFont editor_font(editor_font_family, editor_font_size);
     editor_font.setStyleHint(QFont::Monospace);
@@ -160,6 +175,10 @@ void MainWindow::_build_ui()
     preview = new QTextBrowser;
     preview->setObjectName(QStringLiteral("preview"));
     preview->setOpenExternalLinks(false);
+    // A link the window ignores must not navigate the preview away.
+    preview->setOpenLinks(false);
+    connect(preview, &QTextBrowser::anchorClicked, this,
+            [this](const QUrl &url) { _guarded([&] { open_preview_link(url); }); });
     preview->hide();
     preview->setFont(editor_font);
 
@@ -174,6 +193,8 @@ void MainWindow::_build_ui()
     backlinks_toggle->setObjectName(QStringLiteral("backlinksToggle"));
     backlinks_toggle->hide();
     backlinks_toggle->setCursor(Qt::PointingHandCursor);
+    connect(backlinks_toggle, &QPushButton::clicked, this,
+            [this] { _guarded([this] { toggle_backlinks(); }); });
     backlinks_content = new QWidget;
     backlinks_content_layout = new QVBoxLayout(backlinks_content);
     backlinks_content_layout->setContentsMargins(0, 0, 0, 0);

@@ -1,0 +1,99 @@
+// MainWindow: Markdown export of the open note and backup of every note.
+
+#include "app/dialogs.h"
+#include "app/exporttarget.h"
+#include "app/mainwindow.h"
+
+#include "common/errors.h"
+#include "store/exporter.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+
+namespace {
+
+const QString BACKUP_PREFIX = QStringLiteral("Scrivelark Backup ");
+
+// The backup folders inside `folder`, to tell which one a failed backup left.
+QSet<QString> backup_folders(const QString &folder)
+{
+    const QStringList names = QDir(folder).entryList({BACKUP_PREFIX + QLatin1Char('*')},
+                                                     QDir::Dirs | QDir::NoDotAndDotDot);
+    return QSet<QString>(names.begin(), names.end());
+}
+
+QString failure_text(const std::exception &error)
+{
+    if (const auto *known = dynamic_cast<const ScrivelarkError *>(&error))
+        return known->message();
+    return QString::fromUtf8(error.what());
+}
+
+} // namespace
+
+void MainWindow::export_current()
+{
+    if (!current_note_id)
+        return;
+    if (!save_current(false))
+        return;
+    const Note note = repository->get(*current_note_id);
+    const QString caption = i18n::tr(QStringLiteral("dialog.export_note"));
+    const QString chosen = dialogs().save_file_name(this, caption, safe_filename(note.title()),
+                                                    QStringLiteral("Markdown (*.md)"));
+    if (chosen.isEmpty())
+        return;
+    const ExportTarget target = export_target(chosen);
+    // The file dialog asked about the name as typed, not about this one.
+    if (target.suffix_added && QFileInfo::exists(target.path)) {
+        const QString question = QStringLiteral("%1 already exists.\nDo you want to replace it?")
+                                     .arg(QDir::toNativeSeparators(target.path));
+        if (dialogs().question(this, caption, question, QMessageBox::Yes | QMessageBox::No,
+                               QMessageBox::No) != QMessageBox::Yes)
+            return;
+    }
+    try {
+        export_note(note, target.path);
+    } catch (const std::exception &error) {
+        dialogs().warning(this, caption,
+                          QStringLiteral("The note could not be exported to %1:\n%2")
+                              .arg(QDir::toNativeSeparators(target.path), failure_text(error)));
+        return;
+    }
+    update_note_metrics(QStringLiteral("status.exported"));
+}
+
+void MainWindow::backup_all()
+{
+    if (!save_current(false))
+        return;
+    const QString caption = i18n::tr(QStringLiteral("dialog.choose_backup"));
+    const QString folder = dialogs().existing_directory(this, caption, QString());
+    if (folder.isEmpty())
+        return;
+    QList<Note> notes =
+        repository->list(QString(), QStringLiteral("all"), QStringLiteral("modified"), false);
+    notes +=
+        repository->list(QString(), QStringLiteral("archived"), QStringLiteral("modified"), false);
+    const QSet<QString> before = backup_folders(folder);
+    QString written;
+    try {
+        written = backup_markdown(notes, folder);
+    } catch (const std::exception &error) {
+        QString text =
+            QStringLiteral("The backup could not be completed:\n%1").arg(failure_text(error));
+        const QSet<QString> left = backup_folders(folder) - before;
+        if (!left.isEmpty()) {
+            text += QStringLiteral("\n\nThe notes written before the failure are in:\n%1")
+                        .arg(QDir::toNativeSeparators(QDir(folder).filePath(*left.begin())));
+        }
+        dialogs().warning(this, caption, text);
+        return;
+    }
+    dialogs().information(
+        this, i18n::tr(QStringLiteral("dialog.backup_complete")),
+        i18n::tr(QStringLiteral("dialog.backup_result"),
+                 {{QStringLiteral("count"), notes.size()},
+                  {QStringLiteral("folder"), QDir::toNativeSeparators(written)}}));
+}

@@ -1,0 +1,69 @@
+// MainWindow: the revision history of the open note, and deletion.
+
+#include "app/dialogs.h"
+#include "app/mainwindow.h"
+
+#include "history/historydialog.h"
+#include "presentation/theme.h"
+
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <memory>
+
+void MainWindow::open_history()
+{
+    if (!current_note_id)
+        return;
+    if (!save_current(false))
+        return;
+    const Note note = repository->get(*current_note_id);
+    const QList<NoteRevision> revisions = repository->revisions(note.id());
+    HistoryDialog dialog(note, revisions, this);
+    dialog.setStyleSheet(theme::stylesheet_for_theme(theme_name));
+    if (dialogs().exec_dialog(dialog) != QDialog::Accepted || !dialog.selected_revision_id)
+        return;
+    const Note restored = repository->restore_revision(*dialog.selected_revision_id);
+    load_note(restored.id());
+    refresh_notes(restored.id());
+}
+
+void MainWindow::delete_current()
+{
+    if (!current_note_id)
+        return;
+    if (confirm_deletion) {
+        const std::unique_ptr<QMessageBox> prompt(_delete_confirmation_dialog());
+        if (dialogs().exec_dialog(*prompt) != QMessageBox::Yes)
+            return;
+    }
+    repository->delete_note(*current_note_id);
+    current_note_id.reset();
+    refresh_notes();
+    if (note_list->count() > 0)
+        note_list->setCurrentRow(0);
+    else
+        new_note();
+}
+
+QMessageBox *MainWindow::_delete_confirmation_dialog()
+{
+    auto *box = new QMessageBox(this);
+    box->setObjectName(QStringLiteral("destructiveDialog"));
+    box->setWindowTitle(i18n::tr(QStringLiteral("action.delete")));
+    box->setText(i18n::tr(QStringLiteral("dialog.delete_note")));
+    box->setTextFormat(Qt::PlainText);
+    box->setIcon(QMessageBox::Warning);
+    box->setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+    if (QAbstractButton *no = box->button(QMessageBox::No)) {
+        no->setObjectName(QStringLiteral("cancelDeleteButton"));
+        no->setText(i18n::tr(QStringLiteral("common.cancel")));
+        box->setDefaultButton(QMessageBox::No);
+    }
+    if (QAbstractButton *yes = box->button(QMessageBox::Yes)) {
+        yes->setObjectName(QStringLiteral("deleteConfirmButton"));
+        yes->setText(i18n::tr(QStringLiteral("action.delete")));
+    }
+    return box;
+}

@@ -1,0 +1,127 @@
+// MainWindow: following note links, showing a note in a view, and the
+// backlinks panel with its excerpts.
+
+#include "app/backlinkexcerpt.h"
+#include "app/mainwindow.h"
+
+#include "common/errors.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QFrame>
+#include <QLabel>
+#include <QLayoutItem>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+void MainWindow::open_note_link(const QString &title)
+{
+    const std::optional<Note> target = repository->find_by_title(title);
+    if (!target) {
+        update_note_metrics(QStringLiteral("status.link_not_found"),
+                            {{QStringLiteral("title"), title}});
+        return;
+    }
+    if (!save_current(false))
+        return;
+    _show_note_in_view(target->id(), QStringLiteral("all"));
+}
+
+void MainWindow::open_backlink(qint64 note_id)
+{
+    if (!save_current(false))
+        return;
+    std::optional<Note> note;
+    try {
+        note = repository->get(note_id);
+    } catch (const NotFoundError &) {
+        // Removed since the rows were built: show the panel as it is now.
+        refresh_backlinks();
+        return;
+    }
+    _show_note_in_view(note->id(),
+                       note->archived() ? QStringLiteral("archived") : QStringLiteral("all"));
+}
+
+void MainWindow::_show_note_in_view(qint64 note_id, const QString &view)
+{
+    current_view = view;
+    for (QAbstractButton *button : view_group->buttons())
+        button->setChecked(button->property("viewName").toString() == view);
+    search->clear();
+    refresh_notes(note_id);
+    load_note(note_id);
+}
+
+QString MainWindow::_backlink_excerpt(const QString &body, const QString &target_title, int limit)
+{
+    return backlink_excerpt(body, target_title, limit);
+}
+
+void MainWindow::toggle_backlinks()
+{
+    backlinks_expanded = !backlinks_expanded;
+    backlinks_panel->setVisible(backlinks_expanded && backlinks_count > 0);
+    _update_backlinks_toggle_accessibility();
+    _update_backlinks_toggle_text();
+}
+
+void MainWindow::_update_backlinks_toggle_text()
+{
+    const QString marker =
+        backlinks_expanded ? QStringLiteral(u"\u25be") : QStringLiteral(u"\u25b8");
+    backlinks_toggle->setText(marker + QStringLiteral("  ") +
+                              i18n::tr(QStringLiteral("backlinks.heading"),
+                                       {{QStringLiteral("count"), backlinks_count}}));
+}
+
+void MainWindow::_update_backlinks_toggle_accessibility()
+{
+    const QString text = i18n::tr(backlinks_expanded ? QStringLiteral("backlinks.hide")
+                                                     : QStringLiteral("backlinks.show"));
+    backlinks_toggle->setToolTip(text);
+    backlinks_toggle->setAccessibleName(text);
+}
+
+void MainWindow::refresh_backlinks()
+{
+    // Deferred deletion: this also runs inside the click of a title button
+    // that is being removed.
+    while (QLayoutItem *item = backlinks_content_layout->takeAt(0)) {
+        if (QWidget *widget = item->widget())
+            widget->deleteLater();
+        delete item;
+    }
+    if (!current_note_id) {
+        backlinks_panel->hide();
+        backlinks_toggle->hide();
+        backlinks_count = 0;
+        return;
+    }
+    const Note note = repository->get(*current_note_id);
+    const QList<Note> linking = repository->backlinks(note.id(), search_archived);
+    backlinks_count = int(linking.size());
+    backlinks_toggle->setVisible(backlinks_count > 0);
+    backlinks_panel->setVisible(backlinks_count > 0 && backlinks_expanded);
+    if (linking.isEmpty())
+        return;
+    _update_backlinks_toggle_text();
+    _update_backlinks_toggle_accessibility();
+    for (const Note &source : linking) {
+        // "&" would otherwise mark a mnemonic and vanish from the title.
+        auto *title = new QPushButton(
+            QString(source.title()).replace(QLatin1Char('&'), QStringLiteral("&&")));
+        title->setProperty("backlinkTitle", true);
+        title->setCursor(Qt::PointingHandCursor);
+        const qint64 source_id = source.id();
+        connect(title, &QPushButton::clicked, this,
+                [this, source_id] { _guarded([this, source_id] { open_backlink(source_id); }); });
+        auto *excerpt = new QLabel(_backlink_excerpt(source.body(), note.title()));
+        excerpt->setTextFormat(Qt::PlainText);
+        excerpt->setProperty("backlinkExcerpt", true);
+        excerpt->setWordWrap(true);
+        backlinks_content_layout->addWidget(title);
+        backlinks_content_layout->addWidget(excerpt);
+    }
+}

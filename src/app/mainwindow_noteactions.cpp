@@ -1,0 +1,80 @@
+// MainWindow: the note-actions menu (labels, shortcuts, placement), pinning
+// and archiving.
+
+#include "app/mainwindow.h"
+#include "app/noteactions.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QKeySequence>
+#include <QListWidget>
+#include <QMenu>
+#include <QScreen>
+#include <QToolButton>
+
+void MainWindow::toggle_pinned()
+{
+    if (!current_note_id)
+        return;
+    const Note note = repository->get(*current_note_id);
+    const Note updated = repository->set_pinned(note.id(), !note.pinned());
+    _update_note_action_labels(updated);
+    refresh_notes(updated.id());
+}
+
+void MainWindow::_update_note_action_labels(const Note &note)
+{
+    pin_menu_action->setText(
+        _note_action_menu_text(note.pinned() ? i18n::tr(QStringLiteral("note.unpin"))
+                                             : title_case(i18n::tr(QStringLiteral("note.pin"))),
+                               QStringLiteral("pin")));
+    history_menu_action->setText(_note_action_menu_text(i18n::tr(QStringLiteral("note.history")),
+                                                        QStringLiteral("history")));
+    archive_menu_action->setText(_note_action_menu_text(
+        title_case(i18n::tr(note.archived() ? QStringLiteral("note.restore")
+                                            : QStringLiteral("note.archive"))),
+        QStringLiteral("archive")));
+}
+
+QString MainWindow::_note_action_menu_text(const QString &label, const QString &action_id)
+{
+    const QAction *window_action = action(action_id);
+    const QString shortcut =
+        window_action ? window_action->shortcut().toString(QKeySequence::NativeText) : QString();
+    return note_action_menu_text(label, shortcut);
+}
+
+void MainWindow::_position_note_actions_menu()
+{
+    note_actions_menu->adjustSize();
+    const QPoint anchor = note_actions_button->mapToGlobal(
+        QPoint(note_actions_button->width(), note_actions_button->height()));
+    std::optional<QRect> available;
+    if (const QScreen *screen = QApplication::screenAt(anchor))
+        available = screen->availableGeometry();
+    note_actions_menu->move(
+        note_actions_menu_position(anchor, note_actions_menu->width(), available));
+}
+
+void MainWindow::toggle_archived()
+{
+    if (!current_note_id)
+        return;
+    if (!save_current(false))
+        return;
+    const Note note = repository->get(*current_note_id);
+    const Note updated = repository->set_archived(note.id(), !note.archived());
+    if (note.archived()) {
+        _show_note_in_view(updated.id(), QStringLiteral("all"));
+        return;
+    }
+    current_note_id.reset();
+    refresh_notes();
+    if (note_list->count() > 0) {
+        note_list->setCurrentRow(0);
+        return;
+    }
+    // An empty view of any kind: a new note, so that the archived note's text
+    // does not stay in the editor where edits to it would go nowhere.
+    new_note();
+}

@@ -1,0 +1,271 @@
+#include "app/mainwindow.h"
+#include "editing/editor.h"
+#include "support/featurefixture.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QtTest>
+
+class TestWindowExport : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void no_open_note_exports_nothing();
+    void cancel_writes_nothing();
+    void suffix_data();
+    void suffix();
+    void appended_suffix_asks_before_replacing_data();
+    void appended_suffix_asks_before_replacing();
+    void unwritable_folder_reported_data();
+    void unwritable_folder_reported();
+    void unwritable_backup_folder_reported();
+    void backup_writes_every_note();
+    void backup_cancelled();
+    void second_backup_in_same_second_fails();
+
+private:
+    std::unique_ptr<MainWindow> window_on_note(const QString &title);
+    static QString read(const QString &path);
+
+    std::unique_ptr<QTemporaryDir> _folder;
+    QString _db_path;
+    qint64 _note = 0;
+    FeatureDialogs _dialogs;
+};
+
+void TestWindowExport::initTestCase()
+{
+    prepare_window_tests();
+    set_dialogs(&_dialogs);
+}
+
+void TestWindowExport::init()
+{
+    clear_window_settings();
+    _dialogs.reset();
+    _folder = std::make_unique<QTemporaryDir>();
+    _db_path = _folder->filePath("notes.db");
+}
+
+void TestWindowExport::cleanup()
+{
+    _folder.reset();
+}
+
+std::unique_ptr<MainWindow> TestWindowExport::window_on_note(const QString &title)
+{
+    {
+        NoteRepository store(_db_path);
+        _note = store.create(title).id();
+    }
+    return window_with_open_note(_db_path, _note);
+}
+
+QString TestWindowExport::read(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromUtf8(file.readAll());
+}
+
+void TestWindowExport::no_open_note_exports_nothing()
+{
+    auto window = window_on_note("Note");
+    window->current_note_id.reset();
+    window->export_current();
+    QCOMPARE(_dialogs.file_requests, 0);
+}
+
+void TestWindowExport::cancel_writes_nothing()
+{
+    auto window = window_on_note("Plan: a/b?");
+    window->body_edit->setPlainText("pending");
+    window->export_current();
+    QCOMPARE(_dialogs.file_requests, 1);
+    QCOMPARE(_dialogs.suggested_name, "Plan- a-b.md");
+    // The pending edit was saved before the dialog.
+    QCOMPARE(window->repository->get(_note).body(), "pending");
+    QVERIFY(!window->status->text().endsWith("Exported"));
+}
+
+void TestWindowExport::suffix_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("no suffix") << "out/plan"
+                               << "out/plan.md";
+    QTest::newRow("capital suffix") << "out/plan.MD"
+                                    << "out/plan.MD";
+    QTest::newRow("other suffix") << "out/plan.txt"
+                                  << "out/plan.txt.md";
+}
+
+void TestWindowExport::suffix()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, written);
+    auto window = window_on_note("Plan");
+    window->body_edit->setPlainText("two words");
+    _dialogs.file_name = _folder->filePath(typed);
+    window->export_current();
+    QVERIFY(_dialogs.questions.isEmpty());
+    QVERIFY(_dialogs.warnings.isEmpty());
+    const QString text = read(_folder->filePath(written));
+    QVERIFY(text.startsWith("---\nid: "));
+    QVERIFY(text.endsWith("\n\ntwo words\n"));
+    QCOMPARE(window->status->text(), QString::fromUtf8("2 words · 1 min · Exported"));
+}
+
+void TestWindowExport::appended_suffix_asks_before_replacing_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<bool>("replaced");
+    QTest::newRow("suffix added, keep") << "plan" << int(QMessageBox::No) << true << false;
+    QTest::newRow("suffix added, replace") << "plan" << int(QMessageBox::Yes) << true << true;
+    // The file dialog itself asked about a name typed with its suffix.
+    QTest::newRow("typed with suffix") << "plan.md" << int(QMessageBox::No) << false << true;
+}
+
+void TestWindowExport::appended_suffix_asks_before_replacing()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, answer);
+    QFETCH(bool, asked);
+    QFETCH(bool, replaced);
+    auto window = window_on_note("Plan");
+    const QString existing = _folder->filePath("plan.md");
+    {
+        QFile file(existing);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("keep me");
+    }
+    _dialogs.file_name = _folder->filePath(typed);
+    _dialogs.answer = QMessageBox::StandardButton(answer);
+    window->export_current();
+    QCOMPARE(_dialogs.questions.size(), asked ? 1 : 0);
+    if (asked)
+        QVERIFY(_dialogs.questions.first().contains(QDir::toNativeSeparators(existing)));
+    QCOMPARE(read(existing) != "keep me", replaced);
+    QCOMPARE(window->status->text().endsWith("Exported"), replaced);
+}
+
+void TestWindowExport::unwritable_folder_reported_data()
+{
+    QTest::addColumn<bool>("read_only_folder");
+    QTest::newRow("read-only folder") << true;
+    QTest::newRow("folder path through a file") << false;
+}
+
+void TestWindowExport::unwritable_folder_reported()
+{
+    QFETCH(bool, read_only_folder);
+    auto window = window_on_note("Plan");
+    const QString blocked = _folder->filePath("blocked");
+    if (read_only_folder) {
+        QVERIFY(QDir().mkdir(blocked));
+        QVERIFY(QFile::setPermissions(blocked, QFile::ReadOwner | QFile::ExeOwner));
+        if (QFile probe(blocked + "/probe"); probe.open(QIODevice::WriteOnly))
+            QSKIP("permissions do not hold for this user");
+    } else {
+        QFile file(blocked);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    const QString target = blocked + "/plan.md";
+    _dialogs.file_name = target;
+    window->export_current();
+    QCOMPARE(_dialogs.warnings.size(), 1);
+    QVERIFY(_dialogs.warnings.first().contains(QDir::toNativeSeparators(target)));
+    QVERIFY(!QFile::exists(target));
+    QCOMPARE(window->status->text(), QString::fromUtf8("0 words · 0 min · Saved"));
+    QFile::setPermissions(blocked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+void TestWindowExport::unwritable_backup_folder_reported()
+{
+    auto window = window_on_note("Plan");
+    const QString blocked = _folder->filePath("blocked");
+    {
+        QFile file(blocked);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    _dialogs.folder = blocked;
+    window->backup_all();
+    QVERIFY(_dialogs.informations.isEmpty());
+    QCOMPARE(_dialogs.warnings.size(), 1);
+    QVERIFY(_dialogs.warnings.first().startsWith("The backup could not be completed"));
+}
+
+void TestWindowExport::backup_writes_every_note()
+{
+    qint64 archived;
+    {
+        NoteRepository store(_db_path);
+        archived = store.create("Old").id();
+        store.set_archived(archived, true);
+    }
+    auto window = window_on_note("Plan");
+    window->current_view = "pinned";
+    window->search->setText("nothing matches");
+    window->body_edit->setPlainText("pending");
+    const QString target = _folder->filePath("backups");
+    QVERIFY(QDir().mkdir(target));
+    _dialogs.folder = target;
+    window->backup_all();
+
+    const QStringList folders = QDir(target).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    QCOMPARE(folders.size(), 1);
+    QVERIFY(folders.first().startsWith("Scrivelark Backup "));
+    const QDir backup(QDir(target).filePath(folders.first()));
+    QCOMPARE(backup.entryList(QDir::Files, QDir::Name),
+             QStringList({QStringLiteral("%1 - Old.md").arg(archived, 6, 10, QLatin1Char('0')),
+                          QStringLiteral("%1 - Plan.md").arg(_note, 6, 10, QLatin1Char('0'))}));
+    QVERIFY(
+        read(backup.filePath(QStringLiteral("%1 - Plan.md").arg(_note, 6, 10, QLatin1Char('0'))))
+            .endsWith("\npending\n"));
+    QCOMPARE(_dialogs.informations,
+             QStringList("Exported 2 notes to:\n" + QDir::toNativeSeparators(backup.path())));
+    QVERIFY(_dialogs.warnings.isEmpty());
+}
+
+void TestWindowExport::backup_cancelled()
+{
+    auto window = window_on_note("Plan");
+    window->current_note_id.reset();
+    window->backup_all();
+    QCOMPARE(_dialogs.file_requests, 1);
+    QVERIFY(_dialogs.informations.isEmpty());
+    QVERIFY(_dialogs.warnings.isEmpty());
+}
+
+void TestWindowExport::second_backup_in_same_second_fails()
+{
+    auto window = window_on_note("Plan");
+    const QString target = _folder->filePath("backups");
+    // The folders of this second and the next few exist already, as after a
+    // backup a moment ago.
+    const QDateTime now = QDateTime::currentDateTime();
+    for (int second = 0; second < 5; ++second) {
+        const QString name = "Scrivelark Backup " +
+                             now.addSecs(second).toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
+        QVERIFY(QDir().mkpath(QDir(target).filePath(name)));
+    }
+    _dialogs.folder = target;
+    window->backup_all();
+    QVERIFY(_dialogs.informations.isEmpty());
+    QCOMPARE(_dialogs.warnings.size(), 1);
+    // No partial backup to point to: the folder was there before.
+    QVERIFY(!_dialogs.warnings.first().contains("written before the failure"));
+    QCOMPARE(QDir(target).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot).size(), 5);
+}
+
+QTEST_MAIN(TestWindowExport)
+#include "tst_windowexport.moc"

@@ -1,0 +1,247 @@
+#include "app/mainwindow.h"
+#include "editing/editor.h"
+#include "support/featurefixture.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QButtonGroup>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QToolButton>
+#include <QtTest>
+
+class TestWindowNoteActions : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void labels_follow_note_and_shortcuts();
+    void pin_does_not_save_pending_edits();
+    void pin_and_unpin_per_view_data();
+    void pin_and_unpin_per_view();
+    void archive_per_view_data();
+    void archive_per_view();
+    void restore_from_archived_view();
+    void no_open_note_does_nothing();
+    void menu_placed_under_button();
+
+private:
+    std::unique_ptr<QTemporaryDir> _folder;
+    QString _db_path;
+    FeatureDialogs _dialogs;
+};
+
+void TestWindowNoteActions::initTestCase()
+{
+    prepare_window_tests();
+    set_dialogs(&_dialogs);
+}
+
+void TestWindowNoteActions::init()
+{
+    clear_window_settings();
+    _dialogs.reset();
+    _folder = std::make_unique<QTemporaryDir>();
+    _db_path = _folder->filePath("notes.db");
+}
+
+void TestWindowNoteActions::cleanup()
+{
+    _folder.reset();
+}
+
+void TestWindowNoteActions::labels_follow_note_and_shortcuts()
+{
+    qint64 note;
+    {
+        NoteRepository store(_db_path);
+        note = store.create("Note").id();
+    }
+    auto window = window_with_open_note(_db_path, note);
+    QCOMPARE(window->pin_menu_action->text(), "Pin\tCtrl+Shift+P");
+    QCOMPARE(window->history_menu_action->text(), "History\tCtrl+Shift+H");
+    QCOMPARE(window->archive_menu_action->text(), "Archive\tCtrl+Shift+A");
+
+    window->pin_menu_action->trigger();
+    QVERIFY(window->repository->get(note).pinned());
+    QCOMPARE(window->pin_menu_action->text(), "Unpin\tCtrl+Shift+P");
+
+    window->action("pin")->setShortcut(QKeySequence());
+    window->_update_note_action_labels(window->repository->get(note));
+    QCOMPARE(window->pin_menu_action->text(), "Unpin");
+
+    window->repository->set_archived(note, true);
+    window->_update_note_action_labels(window->repository->get(note));
+    QCOMPARE(window->archive_menu_action->text(), "Restore\tCtrl+Shift+A");
+}
+
+void TestWindowNoteActions::pin_does_not_save_pending_edits()
+{
+    qint64 note;
+    {
+        NoteRepository store(_db_path);
+        note = store.create("Note").id();
+    }
+    auto window = window_with_open_note(_db_path, note);
+    window->title_edit->setText("Edited");
+    window->toggle_pinned();
+    QCOMPARE(window->repository->get(note).title(), "Note");
+    QVERIFY(window->save_timer->isActive());
+    QVERIFY(window->note_list->currentItem()->text().contains("Note"));
+    QTRY_COMPARE_WITH_TIMEOUT(window->repository->get(note).title(), QString("Edited"), 3000);
+}
+
+void TestWindowNoteActions::pin_and_unpin_per_view_data()
+{
+    QTest::addColumn<QString>("view");
+    QTest::addColumn<bool>("pinned_before");
+    QTest::addColumn<bool>("listed_after");
+    QTest::newRow("pin in all") << "all" << false << true;
+    QTest::newRow("unpin in all") << "all" << true << true;
+    QTest::newRow("unpin in pinned") << "pinned" << true << false;
+}
+
+void TestWindowNoteActions::pin_and_unpin_per_view()
+{
+    QFETCH(QString, view);
+    QFETCH(bool, pinned_before);
+    QFETCH(bool, listed_after);
+    qint64 note, other;
+    {
+        NoteRepository store(_db_path);
+        note = store.create("Note").id();
+        other = store.create("Other").id();
+        store.set_pinned(note, pinned_before);
+        store.set_pinned(other, true);
+    }
+    auto window = window_with_open_note(_db_path, note);
+    window->current_view = view;
+    window->refresh_notes();
+    window->toggle_pinned();
+    QCOMPARE(bool(window->repository->get(note).pinned()), !pinned_before);
+    QCOMPARE(window->current_view, view);
+    QCOMPARE(window->current_note_id, note);
+    QCOMPARE(listed_ids(*window).contains(note), listed_after);
+    QCOMPARE(window->note_list->currentItem() != nullptr, listed_after);
+}
+
+void TestWindowNoteActions::archive_per_view_data()
+{
+    // The notes are "Note" (open, pinned as asked) and, when asked, "Other".
+    QTest::addColumn<QString>("view");
+    QTest::addColumn<bool>("pinned");
+    QTest::addColumn<bool>("with_other");
+    QTest::addColumn<QString>("opened"); // title of the note opened after archiving
+    QTest::addColumn<QString>("view_after");
+    QTest::newRow("all, other note listed") << "all" << false << true << "Other"
+                                            << "all";
+    QTest::newRow("only note of all") << "all" << false << false << "Untitled"
+                                      << "all";
+    QTest::newRow("last pinned note") << "pinned" << true << true << "Untitled"
+                                      << "all";
+    QTest::newRow("open note while archived view is shown")
+        << "archived" << false << false << "Note"
+        << "archived";
+}
+
+void TestWindowNoteActions::archive_per_view()
+{
+    QFETCH(QString, view);
+    QFETCH(bool, pinned);
+    QFETCH(bool, with_other);
+    QFETCH(QString, opened);
+    QFETCH(QString, view_after);
+    qint64 note;
+    {
+        NoteRepository store(_db_path);
+        if (with_other)
+            store.create("Other");
+        note = store.create("Note").id();
+        store.set_pinned(note, pinned);
+    }
+    auto window = window_with_open_note(_db_path, note);
+    window->current_view = view;
+    window->refresh_notes();
+    window->body_edit->setPlainText("pending");
+    window->archive_menu_action->trigger();
+
+    const Note archived = window->repository->get(note);
+    QVERIFY(archived.archived());
+    QVERIFY(!archived.pinned());
+    QCOMPARE(archived.body(), "pending");
+    QVERIFY(window->current_note_id.has_value());
+    QCOMPARE(window->repository->get(*window->current_note_id).title(), opened);
+    QCOMPARE(window->title_edit->text(), opened);
+    QCOMPARE(window->current_view, view_after);
+    QCOMPARE(window->note_list->currentItem()->data(Qt::UserRole).toLongLong(),
+             *window->current_note_id);
+}
+
+void TestWindowNoteActions::restore_from_archived_view()
+{
+    qint64 note, other;
+    {
+        NoteRepository store(_db_path);
+        other = store.create("Other").id();
+        note = store.create("Note").id();
+        store.set_archived(note, true);
+    }
+    auto window = window_with_open_note(_db_path, other);
+    for (QAbstractButton *button : window->view_group->buttons()) {
+        if (button->property("viewName") == "archived")
+            button->click();
+    }
+    QCOMPARE(window->current_note_id, note);
+    QCOMPARE(window->archive_menu_action->text(), "Restore\tCtrl+Shift+A");
+    window->search->setText("note");
+    window->toggle_archived();
+    QVERIFY(!window->repository->get(note).archived());
+    QCOMPARE(window->current_view, "all");
+    QCOMPARE(window->view_group->checkedButton()->property("viewName").toString(), "all");
+    QVERIFY(window->search->text().isEmpty());
+    QCOMPARE(window->current_note_id, note);
+    QCOMPARE(window->note_list->currentItem()->data(Qt::UserRole).toLongLong(), note);
+    QCOMPARE(window->archive_menu_action->text(), "Archive\tCtrl+Shift+A");
+}
+
+void TestWindowNoteActions::no_open_note_does_nothing()
+{
+    qint64 note;
+    {
+        NoteRepository store(_db_path);
+        note = store.create("Note").id();
+    }
+    auto window = window_with_open_note(_db_path, note);
+    window->current_note_id.reset();
+    NoteWriteCounter writes(window->repository->connection());
+    window->toggle_pinned();
+    window->toggle_archived();
+    QCOMPARE(writes.count, 0);
+    QVERIFY(!window->current_note_id);
+}
+
+void TestWindowNoteActions::menu_placed_under_button()
+{
+    qint64 note;
+    {
+        NoteRepository store(_db_path);
+        note = store.create("Note").id();
+    }
+    auto window = window_with_open_note(_db_path, note);
+    window->resize(900, 600);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QToolButton *button = window->note_actions_button;
+    window->_position_note_actions_menu();
+    const QPoint anchor = button->mapToGlobal(QPoint(button->width(), button->height()));
+    QCOMPARE(window->note_actions_menu->pos().y(), anchor.y());
+    QCOMPARE(window->note_actions_menu->pos().x(),
+             std::max(anchor.x() - window->note_actions_menu->width(),
+                      button->screen()->availableGeometry().left()));
+}
+
+QTEST_MAIN(TestWindowNoteActions)
+#include "tst_windownoteactions.moc"
