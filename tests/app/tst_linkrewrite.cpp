@@ -1,4 +1,5 @@
 #include "app/linkrewrite.h"
+#include "editing/editor_patterns.h"
 
 #include <QtTest>
 
@@ -15,10 +16,6 @@ private slots:
 };
 
 namespace {
-
-// The body editor's link pattern: "[[", no "]" or line feed, "]]".
-const QRegularExpression LINK_PATTERN(QStringLiteral("\\[\\[([^\\]\\n]+)\\]\\]"),
-                                      QRegularExpression::UseUnicodePropertiesOption);
 
 // Resolves the titles "Plan" (id 7) and "a [b" (id 9), as the window does
 // through the store: trimmed, ASCII case ignored.
@@ -69,7 +66,7 @@ void TestLinkRewrite::rewrite()
 {
     QFETCH(QString, markdown);
     QFETCH(QString, expected);
-    QCOMPARE(rewrite_note_links(markdown, LINK_PATTERN, resolve), expected);
+    QCOMPARE(rewrite_note_links(markdown, editing::NOTE_LINK_PATTERN, resolve), expected);
 }
 
 void TestLinkRewrite::label_escapes()

@@ -32,6 +32,7 @@ private slots:
     void clicking_backlink_opens_it();
 
     void preview_toggle_renders_unsaved_text();
+    void preview_focus();
     void preview_rewrites_links_outside_code();
     void preview_ignored_links_data();
     void preview_ignored_links();
@@ -304,6 +305,24 @@ void TestWindowLinks::preview_toggle_renders_unsaved_text()
     window->toggle_preview();
     QVERIFY(window->preview->isHidden());
     QVERIFY(!window->body_edit->isHidden());
+}
+
+void TestWindowLinks::preview_focus()
+{
+    qint64 note;
+    {
+        NoteRepository store(_db_path);
+        note = store.create("Note").id();
+    }
+    auto window = window_with_open_note(_db_path, note);
+    window->show();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    window->title_edit->setFocus();
+    window->toggle_preview();
+    QVERIFY(window->title_edit->hasFocus());
+    window->toggle_preview();
+    QVERIFY(window->body_edit->hasFocus());
 }
 
 void TestWindowLinks::preview_rewrites_links_outside_code()
