@@ -3,6 +3,7 @@
 #include "common/errors.h"
 #include "common/text.h"
 #include "editing/spellengine.h"
+#include "editing/spellwordlist.h"
 
 #include <QDir>
 #include <QFile>
@@ -38,11 +39,6 @@ QString &personal_folder_override()
     return folder;
 }
 
-QString quoted(const QString &path)
-{
-    return QStringLiteral("'") + QDir::toNativeSeparators(path) + QStringLiteral("'");
-}
-
 // The personal list as text, or no value when the file does not exist. A
 // byte-order mark at the start is not part of the first word.
 std::optional<QString> read_personal_file(const QString &path)
@@ -51,14 +47,14 @@ std::optional<QString> read_personal_file(const QString &path)
         return std::nullopt;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw FileSystemError(file.errorString() + QStringLiteral(": ") + quoted(path));
+        throw FileSystemError(file.errorString() + QStringLiteral(": ") + spell::quoted_path(path));
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throw FileSystemError(file.errorString() + QStringLiteral(": ") + quoted(path));
+        throw FileSystemError(file.errorString() + QStringLiteral(": ") + spell::quoted_path(path));
     QStringDecoder decoder(QStringDecoder::Utf8);
     QString content = decoder.decode(bytes);
     if (decoder.hasError())
-        throw InvalidValueError(QStringLiteral("Not valid UTF-8 text: ") + quoted(path));
+        throw InvalidValueError(QStringLiteral("Not valid UTF-8 text: ") + spell::quoted_path(path));
     return content;
 }
 
@@ -179,7 +175,7 @@ void OfflineSpellChecker::add(const QString &word)
     std::filesystem::create_directories(QFile::encodeName(folder).toStdString(), error);
     if (error)
         throw FileSystemError(QString::fromStdString(error.message()) + QStringLiteral(": ") +
-                              quoted(folder));
+                              spell::quoted_path(folder));
 
     const std::optional<QString> content = read_personal_file(_personal_dictionary);
     QByteArray line;
@@ -196,9 +192,9 @@ void OfflineSpellChecker::add(const QString &word)
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append) || file.write(line) != line.size() ||
         !file.flush())
         throw FileSystemError(file.errorString() + QStringLiteral(": ") +
-                              quoted(_personal_dictionary));
+                              spell::quoted_path(_personal_dictionary));
     file.close();
     if (file.error() != QFileDevice::NoError)
         throw FileSystemError(file.errorString() + QStringLiteral(": ") +
-                              quoted(_personal_dictionary));
+                              spell::quoted_path(_personal_dictionary));
 }

@@ -26,26 +26,21 @@ QString &folder_override()
     return folder;
 }
 
-QString quoted(const QString &path)
-{
-    return QStringLiteral("'") + QDir::toNativeSeparators(path) + QStringLiteral("'");
-}
-
 BulkVector<char> read_all(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw FileSystemError(file.errorString() + QStringLiteral(": ") + quoted(path));
+        throw FileSystemError(file.errorString() + QStringLiteral(": ") + quoted_path(path));
     BulkVector<char> data(std::size_t(std::max<qint64>(file.size(), 0)));
     const qint64 got = file.read(data.data(), qint64(data.size()));
     if (got != qint64(data.size()) || file.error() != QFileDevice::NoError)
-        throw FileSystemError(file.errorString() + QStringLiteral(": ") + quoted(path));
+        throw FileSystemError(file.errorString() + QStringLiteral(": ") + quoted_path(path));
     return data;
 }
 
 [[noreturn]] void not_gzip(const QString &path, const char *why)
 {
-    throw InvalidValueError(QStringLiteral("Not a gzip-compressed word list: ") + quoted(path) +
+    throw InvalidValueError(QStringLiteral("Not a gzip-compressed word list: ") + quoted_path(path) +
                             QStringLiteral(" (") + QString::fromUtf8(why ? why : "unknown error") +
                             QStringLiteral(")"));
 }
@@ -149,7 +144,7 @@ private:
     [[noreturn]] void fail(const char *why)
     {
         throw InvalidValueError(QStringLiteral("Not a JSON object of word counts: ") +
-                                quoted(_source) + QStringLiteral(" (") + QString::fromUtf8(why) +
+                                quoted_path(_source) + QStringLiteral(" (") + QString::fromUtf8(why) +
                                 QStringLiteral(" at byte ") + QString::number(_p - _begin) +
                                 QStringLiteral(")"));
     }
@@ -321,7 +316,7 @@ void read_word_counts(const char *json, std::size_t size, WordCounts &counts, co
 {
     if (!simdjson::validate_utf8(json, size))
         throw InvalidValueError(QStringLiteral("Not a JSON object of word counts: ") +
-                                quoted(source) + QStringLiteral(" (not UTF-8)"));
+                                quoted_path(source) + QStringLiteral(" (not UTF-8)"));
     // One colon per entry outside the keys: a close upper bound for the table.
     const auto entries = std::size_t(std::count(json, json + size, ':'));
     // Keys read in place from adopted text need no arena.
@@ -378,6 +373,11 @@ QString word_list_path(const QString &code)
             return path;
     }
     return {};
+}
+
+QString quoted_path(const QString &path)
+{
+    return QStringLiteral("'") + QDir::toNativeSeparators(path) + QStringLiteral("'");
 }
 
 } // namespace spell

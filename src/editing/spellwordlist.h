@@ -40,4 +40,7 @@ void set_word_list_folder(const QString &folder);
 // empty when none does.
 QString word_list_path(const QString &code);
 
+// A path as error messages show it: native separators, in single quotes.
+QString quoted_path(const QString &path);
+
 } // namespace spell
