@@ -47,8 +47,9 @@ void MainWindow::export_current()
     const ExportTarget target = export_target(chosen);
     // The file dialog asked about the name as typed, not about this one.
     if (target.suffix_added && QFileInfo::exists(target.path)) {
-        const QString question = QStringLiteral("%1 already exists.\nDo you want to replace it?")
-                                     .arg(QDir::toNativeSeparators(target.path));
+        const QString question =
+            i18n::tr(QStringLiteral("dialog.replace_file"),
+                     {{QStringLiteral("path"), QDir::toNativeSeparators(target.path)}});
         if (dialogs().question(this, caption, question, QMessageBox::Yes | QMessageBox::No,
                                QMessageBox::No) != QMessageBox::Yes)
             return;
@@ -57,8 +58,9 @@ void MainWindow::export_current()
         export_note(note, target.path);
     } catch (const std::exception &error) {
         dialogs().warning(this, caption,
-                          QStringLiteral("The note could not be exported to %1:\n%2")
-                              .arg(QDir::toNativeSeparators(target.path), failure_text(error)));
+                          i18n::tr(QStringLiteral("dialog.export_failed"),
+                                   {{QStringLiteral("path"), QDir::toNativeSeparators(target.path)},
+                                    {QStringLiteral("error"), failure_text(error)}}));
         return;
     }
     update_note_metrics(QStringLiteral("status.exported"));
@@ -81,12 +83,14 @@ void MainWindow::backup_all()
     try {
         written = backup_markdown(notes, folder);
     } catch (const std::exception &error) {
-        QString text =
-            QStringLiteral("The backup could not be completed:\n%1").arg(failure_text(error));
+        QString text = i18n::tr(QStringLiteral("dialog.backup_failed"),
+                                {{QStringLiteral("error"), failure_text(error)}});
         const QSet<QString> left = backup_folders(folder) - before;
         if (!left.isEmpty()) {
-            text += QStringLiteral("\n\nThe notes written before the failure are in:\n%1")
-                        .arg(QDir::toNativeSeparators(QDir(folder).filePath(*left.begin())));
+            text += QStringLiteral("\n\n") +
+                    i18n::tr(QStringLiteral("dialog.backup_partial"),
+                             {{QStringLiteral("folder"),
+                               QDir::toNativeSeparators(QDir(folder).filePath(*left.begin()))}});
         }
         dialogs().warning(this, caption, text);
         return;

@@ -4,7 +4,7 @@ namespace i18n {
 
 // Texts are UTF-8; "…" is U+2026. The Spanish description of the Appearance
 // page is empty on purpose.
-const std::array<UiString, 126> STRINGS{{
+const std::array<UiString, 130> STRINGS{{
     {"app.name", "Scrivelark", "Scrivelark"},
     {"common.save", "Save", "Guardar"},
     {"common.cancel", "Cancel", "Cancelar"},
@@ -139,6 +139,14 @@ const std::array<UiString, 126> STRINGS{{
     {"dialog.backup_complete", "Backup complete", "Copia de seguridad completada"},
     {"dialog.backup_result", "Exported {count} notes to:\n{folder}",
      "Se exportaron {count} notas a:\n{folder}"},
+    {"dialog.replace_file", "{path} already exists.\nDo you want to replace it?",
+     "{path} ya existe.\n¿Quiere reemplazarlo?"},
+    {"dialog.export_failed", "The note could not be exported to {path}:\n{error}",
+     "No se pudo exportar la nota a {path}:\n{error}"},
+    {"dialog.backup_failed", "The backup could not be completed:\n{error}",
+     "No se pudo completar la copia de seguridad:\n{error}"},
+    {"dialog.backup_partial", "The notes written before the failure are in:\n{folder}",
+     "Las notas escritas antes del fallo están en:\n{folder}"},
     {"dialog.discard_unsaved",
      "The note could not be saved:\n{error}\n\nClose anyway and lose the unsaved changes?",
      "No se pudo guardar la nota:\n{error}\n\n¿Cerrar de todos modos y perder los cambios sin "
