@@ -1,7 +1,9 @@
 #include "app/dialogs.h"
 
 #include <QDialog>
+#include <QDesktopServices>
 #include <QFileDialog>
+#include <QUrl>
 
 namespace {
 
@@ -53,6 +55,24 @@ QString Dialogs::existing_directory(QWidget *parent, const QString &caption,
 int Dialogs::exec_dialog(QDialog &dialog)
 {
     return dialog.exec();
+}
+
+QMessageBox::StandardButton Dialogs::warning_question(QWidget *parent, const QString &title,
+                                                      const QString &text,
+                                                      QMessageBox::StandardButtons buttons,
+                                                      QMessageBox::StandardButton default_button)
+{
+    return show_box(parent, QMessageBox::Warning, title, text, buttons, default_button);
+}
+
+void Dialogs::critical(QWidget *parent, const QString &title, const QString &text)
+{
+    show_box(parent, QMessageBox::Critical, title, text, QMessageBox::Ok, QMessageBox::Ok);
+}
+
+bool Dialogs::open_url(const QUrl &url)
+{
+    return QDesktopServices::openUrl(url);
 }
 
 Dialogs &dialogs()

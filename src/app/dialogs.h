@@ -7,6 +7,7 @@
 #include <QString>
 
 class QDialog;
+class QUrl;
 class QWidget;
 
 class Dialogs {
@@ -27,6 +28,15 @@ public:
                                        const QString &directory);
     // Runs a dialog the window built (a prompt, the history) modally; its exec result.
     virtual int exec_dialog(QDialog &dialog);
+    // A question asked with the warning icon: the answer starts risky work.
+    virtual QMessageBox::StandardButton
+    warning_question(QWidget *parent, const QString &title, const QString &text,
+                     QMessageBox::StandardButtons buttons,
+                     QMessageBox::StandardButton default_button);
+    virtual void critical(QWidget *parent, const QString &title, const QString &text);
+    // Hands a location to the desktop (a folder opens in the file manager);
+    // false when the desktop refused it.
+    virtual bool open_url(const QUrl &url);
 };
 
 // The dialogs in use; the plain Qt ones unless a test installed its own.

@@ -8,6 +8,7 @@
 
 #include "app/notelist.h"
 #include "presentation/i18n.h"
+#include "settings/valuemap.h"
 #include "store/database.h"
 
 #include <QList>
@@ -37,6 +38,7 @@ class QTimer;
 class QToolButton;
 class QUrl;
 class QVBoxLayout;
+class SettingsDialog;
 class TagEditor;
 
 class MainWindow : public QMainWindow {
@@ -160,6 +162,31 @@ public:
     void delete_current();
     // The delete prompt, parented to the window; the caller runs and deletes it.
     QMessageBox *_delete_confirmation_dialog();
+
+    // The settings dialog: opened from the application menu, previewing the
+    // theme and editor appearance while open, stored and applied on Save.
+    void open_settings();
+    // One run of the settings dialog: the dialog, connected to the window,
+    // and what Cancel puts back.
+    struct SettingsRun {
+        std::unique_ptr<SettingsDialog> dialog;
+        QString start_theme;
+        settings::ValueMap start_appearance;
+        SettingsRun();
+        SettingsRun(SettingsRun &&) noexcept;
+        ~SettingsRun();
+    };
+    SettingsRun _prepare_settings();
+    // Stores and applies the dialog's values (accepted) or restores the
+    // starting theme and appearance.
+    void _finish_settings(const SettingsRun &run, bool accepted);
+
+    // The data folder: show it, move the database elsewhere or back home.
+    void open_data_folder();
+    void change_data_folder(SettingsDialog *dialog);
+    void reset_data_folder(SettingsDialog *dialog);
+    void _relocate_database(const QString &destination, SettingsDialog *dialog,
+                            bool confirm_existing = true);
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -66,6 +66,8 @@ void MainWindow::_build_actions()
     connect(backup_action, &QAction::triggered, this,
             [this] { _guarded([this] { backup_all(); }); });
     settings_action->setShortcut(QKeySequence(QStringLiteral("Ctrl+,")));
+    connect(settings_action, &QAction::triggered, this,
+            [this] { _guarded([this] { open_settings(); }); });
 
     QMenu *file_menu = menuBar()->addMenu(i18n::tr(QStringLiteral("menu.file")));
     file_menu->addAction(export_action);

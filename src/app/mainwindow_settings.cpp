@@ -1,0 +1,145 @@
+// MainWindow: running the settings dialog, its live preview of theme and
+// editor appearance, and storing and applying its values on Save.
+
+#include "app/mainwindow.h"
+
+#include "app/dialogs.h"
+#include "app/settingsapply.h"
+#include "editing/editor.h"
+#include "presentation/theme.h"
+#include "settings/combobox.h"
+#include "settings/settingsdialog.h"
+
+#include <QAction>
+#include <QKeySequence>
+#include <QSpinBox>
+
+MainWindow::SettingsRun::SettingsRun() = default;
+MainWindow::SettingsRun::SettingsRun(SettingsRun &&) noexcept = default;
+MainWindow::SettingsRun::~SettingsRun() = default;
+
+void MainWindow::open_settings()
+{
+    const SettingsRun run = _prepare_settings();
+    const int result = dialogs().exec_dialog(*run.dialog);
+    _finish_settings(run, result == QDialog::Accepted);
+}
+
+MainWindow::SettingsRun MainWindow::_prepare_settings()
+{
+    SettingsRun run;
+    run.start_theme = theme_name;
+    run.start_appearance = {{QStringLiteral("width"), editor_width_mode},
+                            {QStringLiteral("font"), editor_font_family},
+                            {QStringLiteral("font_size"), editor_font_size}};
+    const settings::ValueMap editor{
+        {QStringLiteral("auto_pair"), auto_pair_enabled},
+        {QStringLiteral("spellcheck_language"),
+         spellcheck_language ? QVariant(*spellcheck_language) : QVariant()}};
+    const settings::ValueMap notes{{QStringLiteral("startup_mode"), startup_mode},
+                                   {QStringLiteral("sort_by"), note_sort_by},
+                                   {QStringLiteral("search_archived"), search_archived},
+                                   {QStringLiteral("confirm_delete"), confirm_deletion}};
+    settings::ShortcutMap shortcuts;
+    for (const auto &[id, action] : std::as_const(actions_by_id))
+        shortcuts.insert(id, action->shortcut().toString(QKeySequence::PortableText));
+
+    run.dialog =
+        std::make_unique<SettingsDialog>(run.start_theme, shortcuts, run.start_appearance, editor,
+                                         notes, interface_language, repository->path(), this);
+    SettingsDialog *dialog = run.dialog.get();
+
+    // Connected only now, so that filling the controls previews nothing.
+    connect(dialog, &SettingsDialog::open_data_folder_requested, this,
+            [this] { _guarded([this] { open_data_folder(); }); });
+    connect(dialog, &SettingsDialog::change_data_folder_requested, this,
+            [this, dialog] { _guarded([this, dialog] { change_data_folder(dialog); }); });
+    connect(dialog, &SettingsDialog::reset_data_folder_requested, this,
+            [this, dialog] { _guarded([this, dialog] { reset_data_folder(dialog); }); });
+    connect(dialog, &SettingsDialog::markdown_backup_requested, this,
+            [this] { _guarded([this] { backup_all(); }); });
+
+    const auto preview = [this, dialog](const QString &name) {
+        _guarded([this, dialog, &name] {
+            apply_theme(name);
+            dialog->set_theme_name(name);
+            dialog->setStyleSheet(theme::stylesheet_for_theme(name));
+        });
+    };
+    const auto preview_editor = [this, dialog] {
+        _guarded([this, dialog] {
+            const settings::ValueMap values = dialog->appearance_values();
+            apply_editor_appearance(values.value(QStringLiteral("width")).toString(),
+                                    values.value(QStringLiteral("font")).toString(),
+                                    values.value(QStringLiteral("font_size")).toInt());
+        });
+    };
+    connect(dialog->theme_combo, &QComboBox::currentTextChanged, this, preview);
+    connect(dialog->editor_width_combo, &QComboBox::currentIndexChanged, this, preview_editor);
+    connect(dialog->editor_font_combo, &QComboBox::currentTextChanged, this, preview_editor);
+    connect(dialog->editor_font_size, &QSpinBox::valueChanged, this, preview_editor);
+
+    dialog->setStyleSheet(theme::stylesheet_for_theme(run.start_theme));
+    return run;
+}
+
+void MainWindow::_finish_settings(const SettingsRun &run, bool accepted)
+{
+    if (!accepted) {
+        apply_theme(run.start_theme);
+        apply_editor_appearance(run.start_appearance.value(QStringLiteral("width")).toString(),
+                                run.start_appearance.value(QStringLiteral("font")).toString(),
+                                run.start_appearance.value(QStringLiteral("font_size")).toInt());
+        return;
+    }
+    const SettingsDialog &dialog = *run.dialog;
+
+    settings.setValue(QStringLiteral("theme"), theme_name);
+    const settings::ValueMap appearance = dialog.appearance_values();
+    settings.setValue(QStringLiteral("appearance/editor_width"),
+                      appearance.value(QStringLiteral("width")).toString());
+    settings.setValue(QStringLiteral("appearance/editor_font"),
+                      appearance.value(QStringLiteral("font")).toString());
+    settings.setValue(QStringLiteral("appearance/editor_font_size"),
+                      appearance.value(QStringLiteral("font_size")).toInt());
+
+    const settings::ValueMap editor = dialog.editor_values();
+    auto_pair_enabled = editor.value(QStringLiteral("auto_pair")).toBool();
+    body_edit->set_auto_pair_enabled(auto_pair_enabled);
+    settings.setValue(QStringLiteral("editor/auto_pair"), auto_pair_enabled);
+    spellcheck_language =
+        spellcheck_language_value(editor.value(QStringLiteral("spellcheck_language")));
+    body_edit->configure_spellcheck(spellcheck_language,
+                                    personal_word_list_path(spellcheck_language));
+    settings.setValue(QStringLiteral("editor/spellcheck_language"),
+                      spellcheck_language.value_or(QString()));
+
+    const settings::ValueMap notes = dialog.notes_values();
+    startup_mode = notes.value(QStringLiteral("startup_mode")).toString();
+    note_sort_by = notes.value(QStringLiteral("sort_by")).toString();
+    search_archived = notes.value(QStringLiteral("search_archived")).toBool();
+    confirm_deletion = notes.value(QStringLiteral("confirm_delete")).toBool();
+    settings.setValue(QStringLiteral("notes/startup_mode"), startup_mode);
+    settings.setValue(QStringLiteral("notes/sort_by"), note_sort_by);
+    settings.setValue(QStringLiteral("notes/search_archived"), search_archived);
+    settings.setValue(QStringLiteral("notes/confirm_deletion"), confirm_deletion);
+
+    const QString language = dialog.language_value();
+    if (language != interface_language) {
+        interface_language = language;
+        settings.setValue(QStringLiteral("language/interface"), language);
+        dialogs().information(this, i18n::tr(QStringLiteral("language.changed_title")),
+                              i18n::tr(QStringLiteral("language.changed_message")));
+    }
+
+    refresh_notes();
+
+    for (const auto &[id, text] : dialog.shortcut_values()) {
+        if (QAction *target = action(id))
+            target->setShortcut(QKeySequence::fromString(text, QKeySequence::PortableText));
+        settings.setValue(QStringLiteral("keymap/") + id, text);
+    }
+    // The note actions menu shows the new shortcuts.
+    if (current_note_id)
+        _update_note_action_labels(repository->get(*current_note_id));
+}
