@@ -67,6 +67,8 @@ private slots:
     void cancel_restores_appearance();
     void save_stores_and_applies();
     void unchanged_language_is_not_written();
+    void save_shows_new_shortcuts_in_note_menu();
+    void backup_request_writes_backup();
 
     void open_folder_data();
     void open_folder();
@@ -187,6 +189,39 @@ void TestWindowSettingsDialog::unchanged_language_is_not_written()
     QVERIFY(!stored.contains("language/interface"));
     QVERIFY(stored.contains("theme"));
     QVERIFY(_dialogs.titles.isEmpty());
+}
+
+void TestWindowSettingsDialog::save_shows_new_shortcuts_in_note_menu()
+{
+    auto window = make_window();
+    const Note note = window->repository->create("Open note");
+    window->refresh_notes(note.id());
+    window->load_note(note.id());
+    {
+        const MainWindow::SettingsRun run = window->_prepare_settings();
+        run.dialog->shortcut_edits.value(u"pin")->setKeySequence(QKeySequence("Ctrl+Shift+K"));
+        window->_finish_settings(run, true);
+    }
+    QCOMPARE(window->action("pin")->shortcut(), QKeySequence("Ctrl+Shift+K"));
+    QCOMPARE(QSettings().value("keymap/pin").toString(), QString("Ctrl+Shift+K"));
+    QVERIFY(window->pin_menu_action->text().contains(
+        QKeySequence("Ctrl+Shift+K").toString(QKeySequence::NativeText)));
+}
+
+void TestWindowSettingsDialog::backup_request_writes_backup()
+{
+    auto window = make_window();
+    window->repository->create("Backed up");
+    const QString target = _folder->filePath("backups");
+    QDir().mkpath(target);
+    _dialogs.chosen_folder = target;
+    const MainWindow::SettingsRun run = window->_prepare_settings();
+    emit run.dialog->markdown_backup_requested();
+    QCOMPARE(QDir(target)
+                 .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
+                 .filter("Scrivelark Backup ")
+                 .size(),
+             1);
 }
 
 void TestWindowSettingsDialog::open_folder_data()
