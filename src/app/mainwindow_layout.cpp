@@ -1,6 +1,7 @@
 // MainWindow: the widget tree, built once, and its signal connections.
 
 #include "app/mainwindow.h"
+#include "app/settingsapply.h"
 
 #include "editing/editor.h"
 #include "editing/tageditor.h"
@@ -8,7 +9,6 @@
 
 #include <QAction>
 #include <QButtonGroup>
-#include <QDir>
 #include <QFont>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -19,22 +19,12 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSplitter>
-#include <QStandardPaths>
 #include <QTextBrowser>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
-
-// The personal word list handed to the body editor; "disabled" stands in for
-// the language code while spell checking is off.
-QString personal_word_list_path(const std::optional<QString> &language)
-{
-    const QString code = language && !language->isEmpty() ? *language : QStringLiteral("disabled");
-    const QDir data(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
-    return data.filePath(QStringLiteral("dictionaries/personal-%1.txt").arg(code));
-}
 
 struct ViewButton {
     const char *label_key;

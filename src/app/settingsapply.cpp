@@ -1,13 +1,11 @@
 #include "app/settingsapply.h"
 
-#include <QDir>
-#include <QStandardPaths>
+#include "editing/spellcheck.h"
 
 QString personal_word_list_path(const std::optional<QString> &language)
 {
-    const QString code = language && !language->isEmpty() ? *language : QStringLiteral("disabled");
-    const QDir data(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
-    return data.filePath(QStringLiteral("dictionaries/personal-") + code + QStringLiteral(".txt"));
+    return personal_dictionary_path(language && !language->isEmpty() ? *language
+                                                                      : QStringLiteral("disabled"));
 }
 
 std::optional<QString> spellcheck_language_value(const QVariant &value)
