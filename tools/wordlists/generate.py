@@ -268,6 +268,11 @@ def write_list(code, counts):
     return os.path.getsize(path)
 
 
+# Licences that the shared hunspell source package names only for files no
+# list here is built from (the Czech thesaurus and the Guarani dictionary).
+UNUSED_LICENCES = {"GFDL-1.1", "GFDL-1.2"}
+
+
 def copy_licences(roots, packages):
     folder = os.path.join(HERE, "licenses")
     os.makedirs(folder, exist_ok=True)
@@ -277,6 +282,7 @@ def copy_licences(roots, packages):
         shutil.copyfile(source, os.path.join(folder, package + ".copyright"))
         text = open(source, encoding="utf-8", errors="replace").read()
         needed.update(re.findall(r"common-licenses/([A-Za-z0-9.+-]*[A-Za-z0-9+])", text))
+    needed -= UNUSED_LICENCES
     for name in sorted(needed):
         source = os.path.join("/usr/share/common-licenses", name)
         if os.path.isfile(source):
