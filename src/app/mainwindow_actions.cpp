@@ -6,6 +6,7 @@
 #include "app/windowsettings.h"
 #include "editing/editor.h"
 #include "presentation/theme.h"
+#include "settings/fontsize.h"
 #include "settings/tables.h"
 
 #include <QAction>
@@ -87,13 +88,14 @@ void MainWindow::apply_theme(const QString &name)
 void MainWindow::apply_editor_appearance(const QString &width, const QString &font_family,
                                          int font_size)
 {
-    const auto max_width = settings::table_value(settings::EDITOR_WIDTHS, width);
+    std::optional<int> max_width = settings::table_value(settings::EDITOR_WIDTHS, width);
     editor_width_mode = max_width ? width : QStringLiteral("cozy");
+    if (!max_width)
+        max_width = settings::table_value(settings::EDITOR_WIDTHS, editor_width_mode);
     editor_font_family = font_family;
-    editor_font_size = std::max(9, std::min(28, font_size));
+    editor_font_size = std::clamp(font_size, settings::FONT_SIZE_MIN, settings::FONT_SIZE_MAX);
 
-    editor_content->setMaximumWidth(
-        settings::table_value(settings::EDITOR_WIDTHS, editor_width_mode).value_or(850));
+    editor_content->setMaximumWidth(*max_width);
 
     QFont font(editor_font_family, editor_font_size);
     font.setStyleHint(QFont::Monospace);

@@ -20,25 +20,6 @@ bool is_closer(char32_t c)
     return false;
 }
 
-CaretNeighbours caret_neighbours(const QString &text, qsizetype position)
-{
-    CaretNeighbours around;
-    if (position > 0 && position <= text.size()) {
-        const QChar last = text.at(position - 1);
-        around.before = last.unicode();
-        if (last.isLowSurrogate() && position >= 2 && text.at(position - 2).isHighSurrogate())
-            around.before = QChar::surrogateToUcs4(text.at(position - 2), last);
-    }
-    if (position >= 0 && position < text.size()) {
-        const QChar next = text.at(position);
-        around.after = next.unicode();
-        if (next.isHighSurrogate() && position + 1 < text.size() &&
-            text.at(position + 1).isLowSurrogate())
-            around.after = QChar::surrogateToUcs4(next, text.at(position + 1));
-    }
-    return around;
-}
-
 PairingAction pairing_action(int key, const QString &typed, bool has_selection,
                              CaretNeighbours around)
 {

@@ -38,7 +38,39 @@ struct CaretNeighbours {
     char32_t before = 0;
     char32_t after = 0;
 };
-CaretNeighbours caret_neighbours(const QString &text, qsizetype position);
+
+// The neighbours in a text of `length` UTF-16 units read one unit at a time
+// through `unit_at(index)`: the editor reads its document in place, since
+// copying a large note's whole text on every key press would be too slow.
+template <typename UnitAt>
+CaretNeighbours caret_neighbours(qsizetype length, qsizetype position, UnitAt unit_at)
+{
+    CaretNeighbours around;
+    if (position > 0 && position <= length) {
+        const QChar last = unit_at(position - 1);
+        around.before = last.unicode();
+        if (last.isLowSurrogate() && position >= 2) {
+            const QChar high = unit_at(position - 2);
+            if (high.isHighSurrogate())
+                around.before = QChar::surrogateToUcs4(high, last);
+        }
+    }
+    if (position >= 0 && position < length) {
+        const QChar next = unit_at(position);
+        around.after = next.unicode();
+        if (next.isHighSurrogate() && position + 1 < length) {
+            const QChar low = unit_at(position + 1);
+            if (low.isLowSurrogate())
+                around.after = QChar::surrogateToUcs4(next, low);
+        }
+    }
+    return around;
+}
+
+inline CaretNeighbours caret_neighbours(const QString &text, qsizetype position)
+{
+    return caret_neighbours(text.size(), position, [&text](qsizetype i) { return text.at(i); });
+}
 
 // What a key press does, checked in a fixed order: Backspace inside an empty
 // pair, stepping over a closer, wrapping a selection, a quote after a letter

@@ -38,8 +38,6 @@ public:
     // InvalidValueError when no list is installed for it, and the list
     // reader's errors when the file is unusable.
     explicit FrequencyChecker(const QString &language);
-    // An empty checker, for building a map by hand.
-    FrequencyChecker() = default;
 
     // Each word, lower-cased, counts once more.
     void load_words(const QStringList &words);

@@ -240,12 +240,6 @@ void WordCounts::reindex_one_by_one()
     }
 }
 
-void WordCounts::set(std::string_view word, std::int64_t count)
-{
-    if (std::int64_t *existing = find_or_insert(word, count))
-        *existing = count;
-}
-
 void WordCounts::add(std::string_view word, std::int64_t delta)
 {
     if (std::int64_t *existing = find_or_insert(word, delta))
@@ -297,13 +291,6 @@ const std::vector<char32_t> &WordCounts::alphabet() const
         _alphabet_sorted = true;
     }
     return _alphabet;
-}
-
-std::size_t WordCounts::memory_bytes() const
-{
-    return _text.capacity() + _arena.capacity() + _entries.capacity() * sizeof(Entry) +
-           _slots.capacity() * sizeof(std::uint32_t) + _seen.size() * sizeof(std::uint64_t) +
-           _alphabet.capacity() * sizeof(char32_t);
 }
 
 } // namespace spell

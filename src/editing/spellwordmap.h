@@ -28,12 +28,10 @@ public:
     // the adopted text.
     void reserve(std::size_t words, std::size_t bytes);
 
-    // Sets the count of a word (a word given twice keeps the last count).
-    void set(std::string_view word, std::int64_t count);
-
-    // The same for a whole list: words are appended as they come and indexed
-    // together by finish_bulk(), in an order that keeps the table in cache.
-    // Nothing may be looked up in between.
+    // Sets the counts of a whole list (a word given twice keeps the last
+    // count): words are appended as they come and indexed together by
+    // finish_bulk(), in an order that keeps the table in cache. Nothing may be
+    // looked up in between.
     void bulk_set(std::string_view word, std::int64_t count);
     void finish_bulk();
     // Raises the count of a word by `delta`; a new word starts at `delta`.
@@ -55,9 +53,6 @@ public:
         for (const Entry &e : _entries)
             f(word_at(e), e.count);
     }
-
-    // Bytes held by the map's own storage.
-    std::size_t memory_bytes() const;
 
 private:
     struct Entry {

@@ -94,8 +94,6 @@ public:
                       const char *disambiguation = nullptr, int n = -1) const override;
     bool isEmpty() const override { return false; }
 
-    const QHash<QString, QString> &translations() const { return _translations; }
-
 private:
     QHash<QString, QString> _translations;
 };

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <optional>
+#include <string_view>
 #include <utility>
 
 namespace settings {
@@ -64,10 +65,20 @@ std::optional<Value> table_value(const Table<Value, Size> &table, QStringView ke
     return std::nullopt;
 }
 
-// One of the UI_CONSTANTS by name; 0 for a name the table lacks.
-inline int ui_constant(QStringView key)
+// One of the UI_CONSTANTS by name, looked up while compiling: a name the
+// table lacks does not compile.
+consteval int ui_constant(std::u16string_view key)
 {
-    return table_value(UI_CONSTANTS, key).value_or(0);
+    for (const auto &[entry_key, value] : UI_CONSTANTS) {
+        if (std::size_t(entry_key.size()) != key.size())
+            continue;
+        bool same = true;
+        for (std::size_t i = 0; i < key.size(); ++i)
+            same = same && char16_t(entry_key.data()[i]) == key[i];
+        if (same)
+            return value;
+    }
+    throw "no such UI constant";
 }
 
 } // namespace settings
