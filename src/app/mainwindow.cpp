@@ -10,7 +10,9 @@
 #include "settings/tables.h"
 
 #include <QCloseEvent>
+#include <QDir>
 #include <QLabel>
+#include <QScreen>
 #include <QTimer>
 
 MainWindow::MainWindow(std::unique_ptr<NoteRepository> repository_)
@@ -25,8 +27,13 @@ MainWindow::MainWindow(std::unique_ptr<NoteRepository> repository_)
 
     setWindowTitle(i18n::tr(QStringLiteral("app.name")));
     setMinimumSize(760, 500);
-    // A stored value that is not a size leaves the window at its own size.
-    resize(settings_size(settings.value(QStringLiteral("size"), size())).value_or(size()));
+    // A stored value that is not a size leaves the window at its own size; a
+    // stored size larger than the screen would make Qt allocate its backing
+    // store at that size.
+    const QSize stored =
+        settings_size(settings.value(QStringLiteral("size"), size())).value_or(size());
+    const QScreen *shown_on = screen();
+    resize(fit_to_screen(stored, shown_on ? shown_on->availableGeometry().size() : QSize()));
     setStyleSheet(theme::stylesheet_for_theme(theme_name));
 
     _build_ui();
@@ -34,6 +41,18 @@ MainWindow::MainWindow(std::unique_ptr<NoteRepository> repository_)
     // Opening the start-up note rebuilds the list with that note selected, on
     // every path; a rebuild before it would be thrown away unseen.
     restore_startup_note();
+
+    // Told once the window is up, before the first edit fails to save.
+    if (repository->read_only()) {
+        QTimer::singleShot(0, this, [this] {
+            _guarded([this] {
+                dialogs().warning(this, i18n::tr(QStringLiteral("app.name")),
+                                  i18n::tr(QStringLiteral("dialog.read_only_library"),
+                                           {{QStringLiteral("path"),
+                                             QDir::toNativeSeparators(repository->path())}}));
+            });
+        });
+    }
 }
 
 MainWindow::~MainWindow() = default;

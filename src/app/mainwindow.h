@@ -196,6 +196,8 @@ private:
     // Replaces the list's entries by `notes`, making the entry of `wanted` current.
     void _fill_note_list(const QList<Note> &notes, std::optional<qint64> wanted);
     void _build_actions();
+    // The "+ NEW" tool tip: the action's label and its current shortcut.
+    void _update_add_button_tooltip();
     void _read_settings();
     // Writes title, tags and body; false (with the store's message in
     // `error`) when the store refused them. Never throws.

@@ -14,49 +14,77 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QTextBrowser>
 
 #include <algorithm>
 
+namespace {
+
+using ActionHandler = void (*)(MainWindow &);
+
+// What each remappable action runs, in the order of the shortcut tables.
+constexpr settings::Table<ActionHandler, settings::SHORTCUT_LABELS.size()> ACTION_HANDLERS{{
+    {QLatin1StringView("new"), [](MainWindow &window) { window.new_note(); }},
+    {QLatin1StringView("find"), [](MainWindow &window) { window.search->setFocus(); }},
+    // Refresh stays on: the list shows the saved title at once.
+    {QLatin1StringView("save"), [](MainWindow &window) { window.save_current(); }},
+    {QLatin1StringView("preview"), [](MainWindow &window) { window.toggle_preview(); }},
+    {QLatin1StringView("delete"), [](MainWindow &window) { window.delete_current(); }},
+    {QLatin1StringView("pin"), [](MainWindow &window) { window.toggle_pinned(); }},
+    {QLatin1StringView("archive"), [](MainWindow &window) { window.toggle_archived(); }},
+    {QLatin1StringView("history"), [](MainWindow &window) { window.open_history(); }},
+}};
+
+constexpr bool same_id(QLatin1StringView left, QLatin1StringView right)
+{
+    if (left.size() != right.size())
+        return false;
+    for (qsizetype at = 0; at < left.size(); ++at) {
+        if (left.data()[at] != right.data()[at])
+            return false;
+    }
+    return true;
+}
+
+constexpr bool every_action_handled()
+{
+    for (std::size_t row = 0; row < ACTION_HANDLERS.size(); ++row) {
+        if (!same_id(ACTION_HANDLERS[row].first, settings::SHORTCUT_LABELS[row].first) ||
+            !same_id(ACTION_HANDLERS[row].first, settings::DEFAULT_SHORTCUTS[row].first) ||
+            ACTION_HANDLERS[row].second == nullptr)
+            return false;
+    }
+    return true;
+}
+
+static_assert(every_action_handled(),
+              "every remappable action needs a handler, in the order of the shortcut tables");
+
+} // namespace
+
 void MainWindow::_build_actions()
 {
     actions_by_id.clear();
-    for (const auto &[id_view, label_key] : settings::SHORTCUT_LABELS) {
+    for (std::size_t row = 0; row < ACTION_HANDLERS.size(); ++row) {
+        const auto &[id_view, handler] = ACTION_HANDLERS[row];
         const QString id(id_view);
-        auto *action = new QAction(i18n::tr(QString(label_key)), this);
-        const QString fallback(
-            settings::table_value(settings::DEFAULT_SHORTCUTS, id).value_or(QLatin1StringView()));
+        auto *action = new QAction(i18n::tr(QString(settings::SHORTCUT_LABELS[row].second)), this);
+        const QString fallback(settings::DEFAULT_SHORTCUTS[row].second);
         // The window writes shortcuts in portable form; an empty text means none.
         const QString stored =
             settings_text(settings.value(QStringLiteral("keymap/") + id, fallback));
         action->setShortcut(QKeySequence::fromString(stored, QKeySequence::PortableText));
-        if (id == QLatin1String("new")) {
-            connect(action, &QAction::triggered, this,
-                    [this] { _guarded([this] { new_note(); }); });
-        } else if (id == QLatin1String("find")) {
-            connect(action, &QAction::triggered, search, [this] { search->setFocus(); });
-        } else if (id == QLatin1String("save")) {
-            connect(action, &QAction::triggered, this,
-                    [this] { _guarded([this] { save_current(); }); });
-        } else if (id == QLatin1String("preview")) {
-            connect(action, &QAction::triggered, this,
-                    [this] { _guarded([this] { toggle_preview(); }); });
-        } else if (id == QLatin1String("delete")) {
-            connect(action, &QAction::triggered, this,
-                    [this] { _guarded([this] { delete_current(); }); });
-        } else if (id == QLatin1String("pin")) {
-            connect(action, &QAction::triggered, this,
-                    [this] { _guarded([this] { toggle_pinned(); }); });
-        } else if (id == QLatin1String("archive")) {
-            connect(action, &QAction::triggered, this,
-                    [this] { _guarded([this] { toggle_archived(); }); });
-        } else if (id == QLatin1String("history")) {
-            connect(action, &QAction::triggered, this,
-                    [this] { _guarded([this] { open_history(); }); });
-        }
+        connect(action, &QAction::triggered, this,
+                [this, run = handler] { _guarded([this, run] { run(*this); }); });
         addAction(action);
         actions_by_id.append({id, action});
     }
+
+    // The button names the shortcut of the action it shares, also after a remap.
+    QAction *new_action = action(QStringLiteral("new"));
+    connect(new_action, &QAction::changed, add_button, [this] { _update_add_button_tooltip(); });
+    _update_add_button_tooltip();
 
     auto *export_action = new QAction(i18n::tr(QStringLiteral("menu.export_current")), this);
     auto *backup_action = new QAction(i18n::tr(QStringLiteral("menu.backup_all")), this);
@@ -75,6 +103,16 @@ void MainWindow::_build_actions()
     file_menu->addAction(backup_action);
     QMenu *app_menu = menuBar()->addMenu(i18n::tr(QStringLiteral("app.name")));
     app_menu->addAction(settings_action);
+}
+
+void MainWindow::_update_add_button_tooltip()
+{
+    QString tip = i18n::tr(QStringLiteral("action.new"));
+    const QKeySequence shortcut = action(QStringLiteral("new"))->shortcut();
+    if (!shortcut.isEmpty())
+        tip +=
+            QStringLiteral(" (") + shortcut.toString(QKeySequence::NativeText) + QLatin1Char(')');
+    add_button->setToolTip(tip);
 }
 
 void MainWindow::apply_theme(const QString &name)

@@ -9,10 +9,13 @@
 #include "editing/tagentry.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QButtonGroup>
+#include <QCompleter>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QSignalBlocker>
 #include <QTextBrowser>
 #include <QTimer>
 
@@ -26,6 +29,14 @@ void MainWindow::select_note(QListWidgetItem *current, QListWidgetItem * /*previ
     // the open note stays, selected again, with its edits in the fields.
     if (current_note_id && !save_current(false)) {
         refresh_notes();
+        // A click goes on to highlight the row under the mouse once this
+        // returns: the highlight is put back on the open note after it.
+        QTimer::singleShot(0, this, [this] {
+            if (QListWidgetItem *open = note_list->currentItem()) {
+                const QSignalBlocker blocker(note_list);
+                note_list->setCurrentItem(open, QItemSelectionModel::ClearAndSelect);
+            }
+        });
         return;
     }
     load_note(note_id);
@@ -49,6 +60,9 @@ void MainWindow::load_note(qint64 note_id)
     title_edit->setText(note.title());
     tags_edit->set_tags(all_tags);
     tags_edit->setText(note.tags());
+    // A half-typed tag belongs to the note it was typed for.
+    tags_edit->entry->clear();
+    tags_edit->entry->tag_completer->popup()->hide();
     body_edit->setPlainText(note.body());
     _update_preview(note.body());
     _update_note_action_labels(note);

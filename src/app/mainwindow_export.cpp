@@ -68,9 +68,14 @@ void MainWindow::export_current()
 
 void MainWindow::backup_all()
 {
-    if (!save_current(false))
-        return;
     const QString caption = i18n::tr(QStringLiteral("dialog.choose_backup"));
+    // The stored notes are safe to copy even when the open one cannot be
+    // written; the status line says why it was not.
+    if (!save_current(false) &&
+        dialogs().question(this, caption, i18n::tr(QStringLiteral("dialog.backup_unsaved")),
+                           QMessageBox::Yes | QMessageBox::Cancel,
+                           QMessageBox::Yes) != QMessageBox::Yes)
+        return;
     const QString folder = dialogs().existing_directory(this, caption, QString());
     if (folder.isEmpty())
         return;

@@ -3,6 +3,7 @@
 #include "app/mainwindow.h"
 #include "app/settingsapply.h"
 
+#include "editing/editingkeys.h"
 #include "editing/editor.h"
 #include "editing/tageditor.h"
 #include "editing/tagentry.h"
@@ -11,6 +12,7 @@
 #include <QButtonGroup>
 #include <QFont>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -55,7 +57,6 @@ void MainWindow::_build_ui()
     auto *brand = new QLabel(QStringLiteral("SCRIVELARK"));
     brand->setObjectName(QStringLiteral("brand"));
     add_button = new QPushButton(i18n::tr(QStringLiteral("sidebar.new")));
-    add_button->setToolTip(i18n::tr(QStringLiteral("action.new")) + QStringLiteral(" (Ctrl+N)"));
     connect(add_button, &QPushButton::clicked, this, [this] { _guarded([this] { new_note(); }); });
     top->addWidget(brand);
     top->addStretch();
@@ -92,7 +93,13 @@ void MainWindow::_build_ui()
     note_list->setUniformItemSizes(true);
     connect(note_list, &QListWidget::currentItemChanged, this,
             [this](QListWidgetItem *current, QListWidgetItem *previous) {
+                // Browsing the list with the keys keeps the focus there;
+                // a click opens the note for typing.
+                const bool browsing =
+                    note_list->hasFocus() && QGuiApplication::mouseButtons() == Qt::NoButton;
                 _guarded([&] { select_note(current, previous); });
+                if (browsing)
+                    note_list->setFocus();
             });
 
     side_layout->addLayout(top);
@@ -225,6 +232,13 @@ void MainWindow::_build_ui()
     editor_layout->addWidget(backlinks_panel);
     editor_layout->addSpacing(7);
     editor_layout->addWidget(note_footer);
+
+    // Their editing keys (Ctrl+Backspace deletes a word) win over the
+    // window's shortcuts while they have the focus.
+    for (QObject *field :
+         {static_cast<QObject *>(search), static_cast<QObject *>(title_edit),
+          static_cast<QObject *>(tags_edit->entry), static_cast<QObject *>(body_edit)})
+        editing::EditingKeyClaim::install(field);
 
     setTabOrder(title_edit, tags_edit->entry);
     setTabOrder(tags_edit->entry, body_edit);

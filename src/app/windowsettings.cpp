@@ -30,6 +30,13 @@ std::optional<QSize> settings_size(const QVariant &value)
     return size;
 }
 
+QSize fit_to_screen(const QSize &size, const QSize &available)
+{
+    if (!available.isValid() || available.isEmpty())
+        return size;
+    return size.boundedTo(available);
+}
+
 namespace {
 
 QString choice(const QSettings &settings, const QString &key, const QString &fallback,

@@ -47,3 +47,6 @@ QString settings_text(const QVariant &value);
 std::optional<qint64> settings_whole_number(const QVariant &value);
 // A stored window size, or nothing when the value is not a size.
 std::optional<QSize> settings_size(const QVariant &value);
+// A window size that fits in a screen's available area (`available`); an
+// unknown area (invalid or empty) leaves it as it is.
+QSize fit_to_screen(const QSize &size, const QSize &available);

@@ -4,7 +4,7 @@ namespace i18n {
 
 // Texts are UTF-8; "…" is U+2026. The Spanish description of the Appearance
 // page is empty on purpose.
-const std::array<UiString, 130> STRINGS{{
+const std::array<UiString, 132> STRINGS{{
     {"app.name", "Scrivelark", "Scrivelark"},
     {"common.save", "Save", "Guardar"},
     {"common.cancel", "Cancel", "Cancelar"},
@@ -147,6 +147,15 @@ const std::array<UiString, 130> STRINGS{{
      "No se pudo completar la copia de seguridad:\n{error}"},
     {"dialog.backup_partial", "The notes written before the failure are in:\n{folder}",
      "Las notas escritas antes del fallo están en:\n{folder}"},
+    {"dialog.backup_unsaved",
+     "The open note could not be saved, so its latest changes will not be in the backup.\n\n"
+     "Back up the notes as they are stored?",
+     "No se pudo guardar la nota abierta, así que sus últimos cambios no estarán en la copia de "
+     "seguridad.\n\n¿Hacer una copia de seguridad de las notas tal como están guardadas?"},
+    {"dialog.read_only_library",
+     "This library is read-only:\n{path}\n\nNotes can be read, but no change will be saved.",
+     "Esta biblioteca es de solo lectura:\n{path}\n\nLas notas se pueden leer, pero no se "
+     "guardará ningún cambio."},
     {"dialog.discard_unsaved",
      "The note could not be saved:\n{error}\n\nClose anyway and lose the unsaved changes?",
      "No se pudo guardar la nota:\n{error}\n\n¿Cerrar de todos modos y perder los cambios sin "

@@ -169,6 +169,11 @@ void NoteRepository::_open()
     commit(_connection);
 }
 
+bool NoteRepository::read_only() const
+{
+    return _connection && sqlite3_db_readonly(_connection, "main") == 1;
+}
+
 sqlite3 *NoteRepository::_require_open() const
 {
     if (!_connection)

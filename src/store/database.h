@@ -41,6 +41,9 @@ public:
     QString path() const { return _path; }
     // The open connection, or null after close(). Only the store uses it.
     sqlite3 *connection() const { return _connection; }
+    // Whether SQLite opened the file for reading only (the file or its
+    // folder refuses writes): every change will fail.
+    bool read_only() const;
 
     // Creation and lookup.
     Note create(const QString &title = QStringLiteral("Untitled"));

@@ -8,6 +8,8 @@
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QCloseEvent>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -15,6 +17,8 @@
 #include <QTextBrowser>
 #include <QTimer>
 #include <QtTest>
+
+#include <unistd.h>
 
 class TestAutosave : public QObject {
     Q_OBJECT
@@ -39,6 +43,8 @@ private slots:
     void close_saves_pending_edit();
     void close_without_open_note();
     void failed_save_keeps_text();
+    void failed_save_click_keeps_open_note_selected();
+    void read_only_library_said_at_open();
     void close_asks_when_save_fails_data();
     void close_asks_when_save_fails();
 
@@ -327,6 +333,72 @@ void TestAutosave::failed_save_keeps_text()
     set_read_only(*window->repository, false);
     QVERIFY(window->save_current());
     QCOMPARE(window->repository->get(id_of("First")).body(), "cannot be written");
+}
+
+void TestAutosave::failed_save_click_keeps_open_note_selected()
+{
+    auto window = make_window();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    set_read_only(*window->repository, true);
+    window->body_edit->setPlainText("cannot be written");
+
+    int row = 0;
+    while (window->note_list->item(row)->data(Qt::UserRole).toLongLong() != id_of("Second"))
+        ++row;
+    const QRect place = window->note_list->visualItemRect(window->note_list->item(row));
+    QTest::mouseClick(window->note_list->viewport(), Qt::LeftButton, {}, place.center());
+    QApplication::processEvents();
+
+    QCOMPARE(*window->current_note_id, id_of("First"));
+    QCOMPARE(window->body_edit->toPlainText(), "cannot be written");
+    QCOMPARE(window->note_list->currentItem()->data(Qt::UserRole).toLongLong(), id_of("First"));
+    const QList<QListWidgetItem *> highlighted = window->note_list->selectedItems();
+    QCOMPARE(highlighted.size(), 1);
+    QCOMPARE(highlighted.first()->data(Qt::UserRole).toLongLong(), id_of("First"));
+}
+
+void TestAutosave::read_only_library_said_at_open()
+{
+    // SQLite opens a file it may not write for reading only. Root may write
+    // any file, so the store is opened under an ordinary user's id there.
+    const QFile::Permissions read_all = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
+    QVERIFY(QFile::setPermissions(
+        _folder->path(), read_all | QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther |
+                             QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther));
+    QVERIFY(QFile::setPermissions(_db_path, read_all));
+    std::unique_ptr<NoteRepository> store;
+    {
+        const bool as_root = geteuid() == 0;
+        // The saved id stays root, so the test can take root back.
+        if (as_root)
+            QCOMPARE(setresuid(65534, 65534, 0), 0);
+        try {
+            store = std::make_unique<NoteRepository>(_db_path);
+        } catch (const std::exception &error) {
+            qWarning() << error.what();
+        }
+        if (as_root)
+            QCOMPARE(setresuid(0, 0, 0), 0);
+    }
+    QVERIFY(store);
+    QVERIFY(store->read_only());
+    {
+        MainWindow window(std::move(store));
+        QCOMPARE(*window.current_note_id, id_of("First"));
+        QTRY_COMPARE(_dialogs.shown.size(), 1);
+        QVERIFY2(_dialogs.shown.first().startsWith("This library is read-only:\n" +
+                                                   QDir::toNativeSeparators(_db_path)),
+                 qPrintable(_dialogs.shown.first()));
+    }
+
+    // A writable library says nothing.
+    _dialogs.shown.clear();
+    QTemporaryDir other;
+    MainWindow writable(open_store(other));
+    QVERIFY(!writable.repository->read_only());
+    QTest::qWait(20);
+    QVERIFY(_dialogs.shown.isEmpty());
 }
 
 void TestAutosave::close_asks_when_save_fails_data()

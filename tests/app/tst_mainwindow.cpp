@@ -8,12 +8,14 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QButtonGroup>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QSettings>
 #include <QTextBrowser>
@@ -156,12 +158,19 @@ void TestMainWindow::spellcheck_word_list()
 
 void TestMainWindow::stored_size()
 {
-    QSettings().setValue("size", QSize(1000, 700));
-    QCOMPARE(make_window()->size(), QSize(1000, 700));
+    const QSize available = QGuiApplication::primaryScreen()->availableGeometry().size();
+    QVERIFY(available.width() >= 780 && available.height() >= 560);
+    QSettings().setValue("size", QSize(780, 560));
+    QCOMPARE(make_window()->size(), QSize(780, 560));
     QSettings().setValue("size", QSize(300, 200));
     QCOMPARE(make_window()->size(), QSize(760, 500));
     QSettings().setValue("size", "not a size");
     QVERIFY(make_window()->size().width() >= 760);
+    // Larger than the screen: fitted to its available area, never allocated as stored.
+    QSettings().setValue("size", QSize(2147483647, 2147483647));
+    QCOMPARE(make_window()->size(), available);
+    QSettings().setValue("size", QSize(available.width() + 300, 520));
+    QCOMPARE(make_window()->size(), QSize(available.width(), 520));
 }
 
 void TestMainWindow::default_shortcuts()

@@ -27,6 +27,8 @@ private slots:
     void unwritable_backup_folder_reported();
     void backup_writes_every_note();
     void backup_cancelled();
+    void backup_when_open_note_unsaved_data();
+    void backup_when_open_note_unsaved();
     void second_backup_in_same_second_fails();
 
 private:
@@ -244,6 +246,47 @@ void TestWindowExport::backup_cancelled()
     QCOMPARE(_dialogs.file_requests, 1);
     QVERIFY(_dialogs.informations.isEmpty());
     QVERIFY(_dialogs.warnings.isEmpty());
+}
+
+void TestWindowExport::backup_when_open_note_unsaved_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("backed_up");
+    QTest::newRow("back up what is stored") << int(QMessageBox::Yes) << true;
+    QTest::newRow("cancel") << int(QMessageBox::Cancel) << false;
+}
+
+void TestWindowExport::backup_when_open_note_unsaved()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, backed_up);
+    auto window = window_on_note("Plan");
+    window->body_edit->setPlainText("stored");
+    QVERIFY(window->save_current(false));
+    set_read_only(*window->repository, true);
+    window->body_edit->setPlainText("cannot be written");
+    const QString target = _folder->filePath("backups");
+    QVERIFY(QDir().mkdir(target));
+    _dialogs.folder = target;
+    _dialogs.answer = QMessageBox::StandardButton(answer);
+    window->backup_all();
+
+    QCOMPARE(_dialogs.questions.size(), 1);
+    QVERIFY(_dialogs.questions.first().startsWith("The open note could not be saved"));
+    QCOMPARE(window->body_edit->toPlainText(), "cannot be written");
+    QVERIFY(window->status->text().contains("Not saved: "));
+    const QStringList folders = QDir(target).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    if (!backed_up) {
+        QCOMPARE(_dialogs.file_requests, 0);
+        QVERIFY(folders.isEmpty());
+        return;
+    }
+    QCOMPARE(folders.size(), 1);
+    const QDir backup(QDir(target).filePath(folders.first()));
+    QVERIFY(
+        read(backup.filePath(QStringLiteral("%1 - Plan.md").arg(_note, 6, 10, QLatin1Char('0'))))
+            .endsWith("\nstored\n"));
+    QCOMPARE(_dialogs.informations.size(), 1);
 }
 
 void TestWindowExport::second_backup_in_same_second_fails()
