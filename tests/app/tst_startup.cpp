@@ -108,23 +108,27 @@ void TestStartup::configured_path_data()
 {
     QTest::addColumn<QString>("configured");
     QTest::addColumn<bool>("use_configured");
-    QTest::newRow("unset") << "" << false;
-    QTest::newRow("existing file") << "other/notes.db" << true;
-    QTest::newRow("missing file") << "other/gone.db" << false;
-    QTest::newRow("folder") << "other" << false;
+    QTest::addColumn<bool>("reported_missing");
+    QTest::newRow("unset") << "" << false << false;
+    QTest::newRow("existing file") << "other/notes.db" << true << false;
+    QTest::newRow("missing file") << "other/gone.db" << false << true;
+    QTest::newRow("folder") << "other" << false << true;
 }
 
 void TestStartup::configured_path()
 {
     QFETCH(QString, configured);
     QFETCH(bool, use_configured);
+    QFETCH(bool, reported_missing);
     QTemporaryDir temp;
     const QDir dir(temp.path());
     QVERIFY(dir.mkdir("other"));
     write_files(dir, {"other/notes.db"});
     const QString default_path = dir.filePath("scrivelark.db");
     const QString path = configured.isEmpty() ? QString() : dir.filePath(configured);
-    QCOMPARE(resolve_database_path(default_path, path), use_configured ? path : default_path);
+    const DatabaseChoice choice = choose_database(default_path, path);
+    QCOMPARE(choice.path, use_configured ? path : default_path);
+    QCOMPARE(choice.missing, reported_missing ? path : QString());
 }
 
 void TestStartup::data_folder_created_with_parents()
