@@ -115,6 +115,9 @@ bool display_available()
 
 int start_application(QApplication &app, bool show_boxes)
 {
+    struct ReleaseLocks {
+        ~ReleaseLocks() { database_lock::release_all(); }
+    } release_locks;
     try {
         return start(app, show_boxes);
     } catch (const ScrivelarkError &error) {

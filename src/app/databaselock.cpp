@@ -44,4 +44,9 @@ void release(const QString &database)
     std::erase_if(held(), [&](const auto &lock) { return lock->path() == path; });
 }
 
+void release_all()
+{
+    held().clear();
+}
+
 } // namespace database_lock

@@ -20,4 +20,7 @@ bool acquire(const QString &database);
 // Drops this process's lock on the database, if it holds one.
 void release(const QString &database);
 
+// Drops every lock this process holds.
+void release_all();
+
 } // namespace database_lock
