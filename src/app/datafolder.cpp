@@ -26,8 +26,9 @@ QString native(const QString &path)
 
 bool any_exists(const QString &database)
 {
-    return std::ranges::any_of(
-        SUFFIXES, [&](const char16_t *suffix) { return entry_exists(with_suffix(database, suffix)); });
+    return std::ranges::any_of(SUFFIXES, [&](const char16_t *suffix) {
+        return entry_exists(with_suffix(database, suffix));
+    });
 }
 
 // Moves a database with its companions. With `database_last` the companions
@@ -48,7 +49,8 @@ void move_group(const QString &from, const QString &to, bool database_last)
         const auto kept = log.undo();
         QString message = error.message();
         for (const auto &[old_name, new_name] : kept)
-            message += QStringLiteral("\n%1 is now named %2.").arg(native(old_name), native(new_name));
+            message +=
+                QStringLiteral("\n%1 is now named %2.").arg(native(old_name), native(new_name));
         throw FileSystemError(message);
     }
 }
@@ -81,7 +83,8 @@ QString roll_back(const QString &destination, bool placed, const QString &tempor
     if (!copy_gone)
         left += QStringLiteral("\nThe copy could not be removed from %1.").arg(native(destination));
     if (!remove_group(temporary))
-        left += QStringLiteral("\nThe temporary copy %1 could not be removed.").arg(native(temporary));
+        left +=
+            QStringLiteral("\nThe temporary copy %1 could not be removed.").arg(native(temporary));
     if (!recovery.isEmpty()) {
         bool restored = false;
         if (copy_gone && !any_exists(destination)) {

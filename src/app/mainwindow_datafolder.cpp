@@ -32,8 +32,8 @@ QString failure_text(const std::exception &error)
 
 void MainWindow::open_data_folder()
 {
-    const QString folder =
-        QDir::toNativeSeparators(QFileInfo(database_file::resolved_path(repository->path())).path());
+    const QString folder = QDir::toNativeSeparators(
+        QFileInfo(database_file::resolved_path(repository->path())).path());
     if (!dialogs().open_url(QUrl::fromLocalFile(folder)))
         dialogs().warning(this, QStringLiteral("Could not open folder"), folder);
 }

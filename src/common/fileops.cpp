@@ -119,9 +119,9 @@ void rename_no_replace(const QString &from, const QString &to)
     std::error_code failure;
     std::filesystem::rename(fs_path(from), fs_path(to), failure);
     if (failure)
-        throw FileSystemError(QStringLiteral("Could not rename %1 to %2: %3")
-                                  .arg(native(from), native(to),
-                                       QString::fromStdString(failure.message())));
+        throw FileSystemError(
+            QStringLiteral("Could not rename %1 to %2: %3")
+                .arg(native(from), native(to), QString::fromStdString(failure.message())));
 #endif
 }
 
@@ -151,8 +151,8 @@ void sync_folder(const QString &folder)
     int error = injected(Operation::SyncFolder, folder);
 #ifdef Q_OS_UNIX
     if (!error) {
-        const int fd = ::open(QFile::encodeName(folder).constData(),
-                              O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const int fd =
+            ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd < 0) {
             error = errno;
         } else {
@@ -203,9 +203,11 @@ std::unique_ptr<ExclusiveLock> ExclusiveLock::try_acquire(const QString &path)
         delete lock;
         if (error == QLockFile::LockFailedError)
             return nullptr;
-        throw FileSystemError(QStringLiteral("Could not create the lock file %1").arg(native(path)));
+        throw FileSystemError(
+            QStringLiteral("Could not create the lock file %1").arg(native(path)));
     }
-    return std::unique_ptr<ExclusiveLock>(new ExclusiveLock(path, reinterpret_cast<intptr_t>(lock)));
+    return std::unique_ptr<ExclusiveLock>(
+        new ExclusiveLock(path, reinterpret_cast<intptr_t>(lock)));
 #endif
 }
 

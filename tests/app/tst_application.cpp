@@ -11,9 +11,9 @@
 #include <QIcon>
 #include <QProcess>
 #include <QSettings>
-#include <QTimer>
 #include <QStyle>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 // Records the boxes start-up shows.

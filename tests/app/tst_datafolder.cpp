@@ -226,8 +226,7 @@ void TestDataFolder::leftovers_of_an_interrupted_move_are_removed()
     QTemporaryDir target_folder;
     NoteRepository source(source_folder.filePath("notes.db"));
     const QDir target(target_folder.path());
-    const QString crashed =
-        ".scrivelark-transfer-" + QString(32, QLatin1Char('7')) + ".db";
+    const QString crashed = ".scrivelark-transfer-" + QString(32, QLatin1Char('7')) + ".db";
     for (const char *suffix : {"", "-wal", "-shm", "-journal"})
         write_file(target.filePath(crashed + QLatin1String(suffix)), "left by a crash");
     // Names that only look alike belong to someone else.
@@ -250,9 +249,8 @@ void TestDataFolder::undeletable_log_never_pairs_with_another_database()
 {
     FailingMove move;
     fileops::set_fault_hook([&](fileops::Operation operation, const QString &path) {
-        return operation == fileops::Operation::Remove && path == move.destination + "-wal"
-                   ? EACCES
-                   : 0;
+        return operation == fileops::Operation::Remove && path == move.destination + "-wal" ? EACCES
+                                                                                            : 0;
     });
     const QString message =
         move.run(move.copy(), [&](const QString &path) -> std::unique_ptr<NoteRepository> {
@@ -275,7 +273,7 @@ void TestDataFolder::group_that_cannot_come_back_stays_whole()
     // beside it under the recovery name.
     fileops::set_fault_hook([&](fileops::Operation operation, const QString &path) {
         return operation == fileops::Operation::Rename && path == move.recovery + "-wal" ? EACCES
-                                                                                          : 0;
+                                                                                         : 0;
     });
     const QString message =
         move.run(move.copy(), [&](const QString &) -> std::unique_ptr<NoteRepository> {

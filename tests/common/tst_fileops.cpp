@@ -82,7 +82,8 @@ void TestFileOps::rename()
         fileops::rename_no_replace(from, to);
     } catch (const FileSystemError &error) {
         threw = true;
-        QVERIFY2(error.message().contains(QDir::toNativeSeparators(to)), qPrintable(error.message()));
+        QVERIFY2(error.message().contains(QDir::toNativeSeparators(to)),
+                 qPrintable(error.message()));
     }
     QCOMPARE(threw, !renamed);
     QCOMPARE(QFileInfo::exists(from), !renamed);
