@@ -74,7 +74,15 @@ int start(QApplication &app, bool show_boxes)
     }
     put_stray_companions_aside(choice.path);
 
-    auto window = std::make_unique<MainWindow>(std::make_unique<NoteRepository>(choice.path));
+    std::unique_ptr<NoteRepository> repository;
+    try {
+        repository = std::make_unique<NoteRepository>(choice.path);
+    } catch (const DatabaseError &error) {
+        // Said from a menu, the reason alone would not say which file it is about.
+        throw DatabaseError(QStringLiteral("Cannot open the notes database %1: %2")
+                                .arg(native(choice.path), error.message()));
+    }
+    auto window = std::make_unique<MainWindow>(std::move(repository));
     window->show();
     if (!choice.missing.isEmpty()) {
         print_line(QStringLiteral("Scrivelark: the configured database %1 was not found; opened %2 "

@@ -1,6 +1,7 @@
 #include "app/application.h"
 #include "app/databaselock.h"
 #include "app/dialogs.h"
+#include "app/mainwindow.h"
 #include "common/fileops.h"
 #include "presentation/resources.h"
 #include "settings/databasepath.h"
@@ -41,6 +42,7 @@ private slots:
     void configure();
     void start_up_failure_data();
     void start_up_failure();
+    void configured_database_opens_after_legacy_move();
     void missing_configured_database_is_named();
     void failure_is_shown_in_a_box();
     void database_in_use_is_not_opened_twice();
@@ -153,6 +155,33 @@ void TestApplication::start_up_failure()
         QVERIFY(reason.contains("blocked"));
 }
 
+// The legacy move in the data folder happens first; an existing configured
+// database then wins over the default file.
+void TestApplication::configured_database_opens_after_legacy_move()
+{
+    QTemporaryDir folder;
+    const QString configured = folder.filePath("elsewhere.db");
+    NoteRepository(configured).create("Configured note");
+    QVERIFY(QDir().mkpath(settings::default_data_folder()));
+    const QString legacy = QDir(settings::default_data_folder()).filePath("scrivelark.sqlite3");
+    NoteRepository(legacy).create("Legacy note");
+    QSettings("Scrivelark", "Scrivelark").setValue(KEY, configured);
+
+    QString opened;
+    QTimer::singleShot(0, qApp, [&] {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (auto *window = qobject_cast<MainWindow *>(widget))
+                opened = window->repository->path();
+        }
+    });
+    QCOMPARE(start(), 0);
+    QCOMPARE(opened, configured);
+    QVERIFY(!QFileInfo::exists(legacy));
+    QCOMPARE(NoteRepository(settings::default_database_path()).get(1).title(),
+             QString("Legacy note"));
+    QVERIFY(_dialogs.titles.isEmpty());
+}
+
 // A drive that is not attached: the default file opens, the user is told at
 // once which file is missing and which one is open, and the key stays.
 void TestApplication::missing_configured_database_is_named()
@@ -180,6 +209,7 @@ void TestApplication::failure_is_shown_in_a_box()
     QCOMPARE(start(), 1);
     QCOMPARE(_dialogs.titles, QStringList({"Scrivelark could not start"}));
     QVERIFY2(_dialogs.texts.first().contains("not a database"), qPrintable(_dialogs.texts.first()));
+    QVERIFY2(_dialogs.texts.first().contains(junk.fileName()), qPrintable(_dialogs.texts.first()));
 }
 
 void TestApplication::database_in_use_is_not_opened_twice()
