@@ -127,20 +127,23 @@ void MainWindow::_relocate_database(const QString &destination, SettingsDialog *
                 auto store = std::make_unique<NoteRepository>(path);
                 // Recorded before the new file is used: edits must never go to
                 // a file that the next start would not open.
-                const bool was_set = settings.contains(DATABASE_PATH_KEY);
-                const QVariant previous = settings.value(DATABASE_PATH_KEY);
-                settings.setValue(DATABASE_PATH_KEY, native);
-                settings.sync();
-                if (settings.status() != QSettings::NoError) {
+                // A settings object of its own: the window's keeps the status of
+                // any earlier failed write, and both share the same file.
+                QSettings record(settings.organizationName(), settings.applicationName());
+                const bool was_set = record.contains(DATABASE_PATH_KEY);
+                const QVariant previous = record.value(DATABASE_PATH_KEY);
+                record.setValue(DATABASE_PATH_KEY, native);
+                record.sync();
+                if (record.status() != QSettings::NoError) {
                     if (was_set)
-                        settings.setValue(DATABASE_PATH_KEY, previous);
+                        record.setValue(DATABASE_PATH_KEY, previous);
                     else
-                        settings.remove(DATABASE_PATH_KEY);
+                        record.remove(DATABASE_PATH_KEY);
                     store->close();
                     throw FileSystemError(
                         QStringLiteral("The new location could not be stored in the settings "
                                        "file %1, so the database was not moved.")
-                            .arg(QDir::toNativeSeparators(settings.fileName())));
+                            .arg(QDir::toNativeSeparators(record.fileName())));
                 }
                 return store;
             },

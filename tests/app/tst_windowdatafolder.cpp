@@ -44,6 +44,7 @@ private slots:
     void unstored_location_moves_nothing();
     void database_in_use_elsewhere_is_not_put_aside();
     void move_takes_the_lock_along();
+    void earlier_failed_settings_write_does_not_block_a_move();
 
 private:
     std::unique_ptr<MainWindow> make_window();
@@ -186,6 +187,26 @@ void TestWindowDataFolder::move_takes_the_lock_along()
     QCOMPARE(window->settings.value(KEY).toString(), QDir::toNativeSeparators(destination));
     QVERIFY(!fileops::ExclusiveLock::try_acquire(database_lock::lock_path(destination)));
     QVERIFY(fileops::ExclusiveLock::try_acquire(database_lock::lock_path(old_path)));
+    database_lock::release(destination);
+}
+
+// QSettings keeps the first error it met: a write that failed once, long
+// before, must not make every later move look unstored.
+void TestWindowDataFolder::earlier_failed_settings_write_does_not_block_a_move()
+{
+    auto window = make_window();
+    const QString settings_file = window->settings.fileName();
+    QFile::remove(settings_file);
+    QVERIFY(QDir().mkpath(settings_file));
+    window->settings.setValue("theme", "Light");
+    window->settings.sync();
+    QVERIFY(window->settings.status() != QSettings::NoError);
+    QVERIFY(QDir().rmdir(settings_file));
+
+    const QString destination = target_database();
+    window->_relocate_database(destination, nullptr);
+    QCOMPARE(_dialogs.titles, QStringList({"Data folder changed"}));
+    QCOMPARE(QSettings().value(KEY).toString(), QDir::toNativeSeparators(destination));
     database_lock::release(destination);
 }
 
