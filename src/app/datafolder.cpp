@@ -46,12 +46,7 @@ void move_group(const QString &from, const QString &to, bool database_last)
                 log.rename(with_suffix(from, suffix), with_suffix(to, suffix));
         }
     } catch (const FileSystemError &error) {
-        const auto kept = log.undo();
-        QString message = error.message();
-        for (const auto &[old_name, new_name] : kept)
-            message +=
-                QStringLiteral("\n%1 is now named %2.").arg(native(old_name), native(new_name));
-        throw FileSystemError(message);
+        throw FileSystemError(error.message() + log.undo_and_report());
     }
 }
 

@@ -62,9 +62,8 @@ bool move_legacy_database(const QString &data_folder)
                 log.rename(source, with_suffix(current, suffix));
         }
         fileops::sync_folder(data_folder);
-    } catch (...) {
-        log.undo();
-        throw;
+    } catch (const FileSystemError &error) {
+        throw FileSystemError(error.message() + log.undo_and_report());
     }
     return true;
 }

@@ -242,4 +242,12 @@ QList<std::pair<QString, QString>> RenameLog::undo() noexcept
     return kept;
 }
 
+QString RenameLog::undo_and_report() noexcept
+{
+    QString report;
+    for (const auto &[old_name, new_name] : undo())
+        report += QStringLiteral("\n%1 is now named %2.").arg(native(old_name), native(new_name));
+    return report;
+}
+
 } // namespace fileops

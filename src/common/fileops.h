@@ -62,6 +62,9 @@ public:
     // Puts back every rename that can be; returns the renames that could not
     // be put back (the file stays under its new name), newest first.
     QList<std::pair<QString, QString>> undo() noexcept;
+    // undo(), then a line for each file left under its new name ("" when all
+    // were put back), to add to the message of the failure that caused it.
+    QString undo_and_report() noexcept;
     bool empty() const { return _done.isEmpty(); }
 
 private:
