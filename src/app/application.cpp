@@ -1,10 +1,14 @@
 #include "app/application.h"
 
+#include "app/databaselock.h"
+#include "app/dialogs.h"
 #include "app/mainwindow.h"
 #include "app/startup.h"
 #include "app/windowsettings.h"
+#include "common/errors.h"
 #include "presentation/i18n.h"
 #include "presentation/resources.h"
+#include "settings/databasepath.h"
 #include "store/database.h"
 #include "store/version.h"
 
@@ -12,8 +16,6 @@
 #include <QDir>
 #include <QIcon>
 #include <QSettings>
-#include <QStandardPaths>
-#include <QTextStream>
 
 #include <cstdio>
 #include <memory>
@@ -35,13 +37,22 @@ void configure_application(QApplication &app)
 
 namespace {
 
-int start(QApplication &app)
+void print_line(const QString &text)
+{
+    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+}
+
+QString native(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+int start(QApplication &app, bool show_boxes)
 {
     configure_application(app);
 
-    const QString data_folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    const QString data_folder = settings::default_data_folder();
     ensure_folder(data_folder);
-    const QDir data(data_folder);
     move_legacy_database(data_folder);
 
     QString configured;
@@ -49,22 +60,90 @@ int start(QApplication &app)
         const QSettings settings(QStringLiteral("Scrivelark"), QStringLiteral("Scrivelark"));
         configured = settings_text(settings.value(QStringLiteral("data/database_path"), QString()));
     }
-    const QString path =
-        resolve_database_path(data.filePath(QString::fromLatin1(DATABASE_FILE_NAME)), configured);
+    const DatabaseChoice choice = choose_database(settings::default_database_path(), configured);
 
-    auto window = std::make_unique<MainWindow>(std::make_unique<NoteRepository>(path));
+    if (!database_lock::acquire(choice.path)) {
+        print_line(QStringLiteral("Scrivelark could not start: another Scrivelark is using the "
+                                  "database %1")
+                       .arg(native(choice.path)));
+        if (show_boxes)
+            dialogs().warning(nullptr, i18n::tr(QStringLiteral("startup.already_running_title")),
+                              i18n::tr(QStringLiteral("startup.already_running_message"),
+                                       {{QStringLiteral("path"), native(choice.path)}}));
+        return 1;
+    }
+    put_stray_companions_aside(choice.path);
+
+    std::unique_ptr<NoteRepository> repository;
+    try {
+        repository = std::make_unique<NoteRepository>(choice.path);
+    } catch (const DatabaseError &error) {
+        // Said from a menu, the reason alone would not say which file it is about.
+        throw DatabaseError(QStringLiteral("Cannot open the notes database %1: %2")
+                                .arg(native(choice.path), error.message()));
+    }
+    auto window = std::make_unique<MainWindow>(std::move(repository));
     window->show();
+    if (!choice.missing.isEmpty()) {
+        print_line(QStringLiteral("Scrivelark: the configured database %1 was not found; opened %2 "
+                                  "instead")
+                       .arg(native(choice.missing), native(choice.path)));
+        if (show_boxes)
+            dialogs().warning(window.get(),
+                              i18n::tr(QStringLiteral("startup.database_missing_title")),
+                              i18n::tr(QStringLiteral("startup.database_missing_message"),
+                                       {{QStringLiteral("missing"), native(choice.missing)},
+                                        {QStringLiteral("opened"), native(choice.path)}}));
+    }
     return QApplication::exec();
 }
 
+// A program started from a menu has no terminal: the reason goes to stderr
+// and, where someone can see it, into a box.
+void report_failure(const QString &reason, bool show_boxes)
+{
+    print_line(QStringLiteral("Scrivelark could not start: ") + reason);
+    if (!show_boxes || !QApplication::instance())
+        return;
+    try {
+        dialogs().critical(nullptr, i18n::tr(QStringLiteral("startup.failed_title")), reason);
+    } catch (...) {
+        // Already on stderr.
+    }
+}
+
+// Whether a box can be seen: the offscreen and minimal platforms have no screen.
+bool display_available()
+{
+    const QString platform = QGuiApplication::platformName();
+    return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+}
+
 } // namespace
+
+int start_application(QApplication &app, bool show_boxes)
+{
+    struct ReleaseLocks {
+        ~ReleaseLocks() { database_lock::release_all(); }
+    } release_locks;
+    try {
+        return start(app, show_boxes);
+    } catch (const ScrivelarkError &error) {
+        report_failure(error.message(), show_boxes);
+    } catch (const std::exception &error) {
+        report_failure(QString::fromLocal8Bit(error.what()), show_boxes);
+    } catch (...) {
+        report_failure(QStringLiteral("unknown error"), show_boxes);
+    }
+    return 1;
+}
 
 int run_application(int argc, char **argv)
 {
     try {
         resources::register_resources();
         QApplication app(argc, argv);
-        return start(app);
+        return start_application(app, display_available());
     } catch (const std::exception &error) {
         std::fprintf(stderr, "Scrivelark could not start: %s\n", error.what());
     } catch (...) {

@@ -10,6 +10,13 @@ class QApplication;
 // application object exists.
 void configure_application(QApplication &app);
 
-// The whole program: returns the exit status, 1 (with the reason on stderr)
-// when start-up fails.
+// Everything after the application object exists, through the event loop:
+// returns the exit status. A start-up failure returns 1 with the reason on
+// stderr and, when `show_boxes`, in a message box; so does a database that
+// another Scrivelark is using. With `show_boxes`, a configured database that
+// is missing is named in a box beside the one opened instead.
+int start_application(QApplication &app, bool show_boxes);
+
+// The whole program: returns the exit status. Boxes are shown when there is a
+// display to show them on.
 int run_application(int argc, char **argv);

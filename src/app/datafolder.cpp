@@ -1,68 +1,107 @@
 #include "app/datafolder.h"
 
 #include "common/errors.h"
+#include "common/fileops.h"
+#include "store/databasefile.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QList>
+#include <QRegularExpression>
+#include <QStringList>
 
-#include <utility>
+#include <ranges>
 
 namespace datafolder {
 
+using database_file::SUFFIXES;
+using database_file::with_suffix;
+using fileops::entry_exists;
+
 namespace {
 
-QString with_suffix(const QString &path, const char16_t *suffix)
+QString native(const QString &path)
 {
-    return path + QString::fromUtf16(suffix);
+    return QDir::toNativeSeparators(path);
 }
 
-bool exists(const QString &path)
+bool any_exists(const QString &database)
 {
-    // A dangling symbolic link still occupies the name.
-    const QFileInfo info(path);
-    return info.exists() || info.isSymLink();
+    return std::ranges::any_of(SUFFIXES, [&](const char16_t *suffix) {
+        return entry_exists(with_suffix(database, suffix));
+    });
 }
 
-// Renames without replacing: a name that is taken stays untouched.
-void rename_checked(const QString &from, const QString &to)
+// Moves a database with its companions. With `database_last` the companions
+// come first, so the database never appears beside a log that is not its own.
+// A failure part-way moves back what moved; throws FileSystemError.
+void move_group(const QString &from, const QString &to, bool database_last)
 {
-    QFile file(from);
-    if (!file.rename(to))
-        throw FileSystemError(QStringLiteral("Could not rename %1 to %2: %3")
-                                  .arg(QDir::toNativeSeparators(from), QDir::toNativeSeparators(to),
-                                       file.errorString()));
-}
-
-void remove_with_companions(const QString &path)
-{
-    for (const char16_t *suffix : SUFFIXES) {
-        const QString name = with_suffix(path, suffix);
-        if (exists(name))
-            QFile::remove(name);
+    QList<const char16_t *> order(SUFFIXES.begin(), SUFFIXES.end());
+    if (database_last)
+        std::rotate(order.begin(), order.begin() + 1, order.end());
+    fileops::RenameLog log;
+    try {
+        for (const char16_t *suffix : std::as_const(order)) {
+            if (entry_exists(with_suffix(from, suffix)))
+                log.rename(with_suffix(from, suffix), with_suffix(to, suffix));
+        }
+    } catch (const FileSystemError &error) {
+        throw FileSystemError(error.message() + log.undo_and_report());
     }
 }
 
-// Renames done so far, undone newest first. An undo that fails leaves the
-// file under its recovery name, which still holds it safely.
-class RenameLog {
-public:
-    void rename(const QString &from, const QString &to)
-    {
-        rename_checked(from, to);
-        _done.append({from, to});
+// Removes a database's companions, then the database; stops at the first file
+// that cannot be removed, so what is left is still a database with its own
+// companions. Returns whether nothing is left.
+bool remove_group(const QString &database) noexcept
+{
+    for (const char16_t *suffix : SUFFIXES | std::views::reverse) {
+        const QString name = with_suffix(database, suffix);
+        if (!entry_exists(name))
+            continue;
+        try {
+            fileops::remove_file(name);
+        } catch (...) {
+            return false;
+        }
     }
-    void undo() noexcept
-    {
-        for (auto it = _done.crbegin(); it != _done.crend(); ++it)
-            QFile::rename(it->second, it->first);
-        _done.clear();
-    }
+    return true;
+}
 
-private:
-    QList<std::pair<QString, QString>> _done;
-};
+// Puts the folder back after a failure once the copy may have been placed and
+// an earlier database put aside; returns what could not be put back.
+QString roll_back(const QString &destination, bool placed, const QString &temporary,
+                  const QString &recovery)
+{
+    QString left;
+    const bool copy_gone = !placed || remove_group(destination);
+    if (!copy_gone)
+        left += QStringLiteral("\nThe copy could not be removed from %1.").arg(native(destination));
+    if (!remove_group(temporary))
+        left +=
+            QStringLiteral("\nThe temporary copy %1 could not be removed.").arg(native(temporary));
+    if (!recovery.isEmpty()) {
+        bool restored = false;
+        if (copy_gone && !any_exists(destination)) {
+            try {
+                move_group(recovery, destination, true);
+                restored = true;
+            } catch (const FileSystemError &error) {
+                left += QLatin1Char('\n') + error.message();
+            }
+        }
+        if (!restored)
+            left += QStringLiteral("\nThe database that was in the folder is kept, with its "
+                                   "companion files, as %1.")
+                        .arg(native(recovery));
+    }
+    try {
+        fileops::sync_folder(QFileInfo(destination).path());
+    } catch (const FileSystemError &error) {
+        left += QLatin1Char('\n') + error.message();
+    }
+    return left;
+}
 
 } // namespace
 
@@ -80,50 +119,57 @@ QString recovery_path(const QString &folder, const QDateTime &local_time)
                                  QStringLiteral(".db"));
 }
 
+void remove_transfer_leftovers(const QString &folder)
+{
+    static const QRegularExpression leftover(
+        QStringLiteral("^\\.scrivelark-transfer-[0-9a-f]{32}\\.db(-wal|-shm|-journal)?$"));
+    const QDir dir(folder);
+    for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (!leftover.match(name).hasMatch())
+            continue;
+        try {
+            fileops::remove_file(dir.filePath(name));
+        } catch (const FileSystemError &) {
+            // Left where it is: its name keeps it from ever being opened as notes.
+        }
+    }
+}
+
 std::unique_ptr<NoteRepository> place_verified_copy(const QString &destination,
                                                     const CopyStore &copy, const OpenStore &open,
                                                     const QDateTime &local_time, const QUuid &id)
 {
     const QString folder = QFileInfo(destination).path();
+    remove_transfer_leftovers(folder);
     const QString temporary = temporary_copy_path(folder, id);
-    RenameLog renames;
-    bool copy_in_place = false;
+    QString recovery;
+    bool placed = false;
     try {
         copy(temporary);
 
-        const QString recovery = recovery_path(folder, local_time);
-        QList<const char16_t *> taken;
-        for (const char16_t *suffix : SUFFIXES) {
-            if (exists(with_suffix(destination, suffix)))
-                taken.append(suffix);
-        }
-        // An earlier recovery copy is never overwritten.
-        for (const char16_t *suffix : std::as_const(taken)) {
-            if (exists(with_suffix(recovery, suffix)))
+        if (any_exists(destination)) {
+            const QString stamped = recovery_path(folder, local_time);
+            // An earlier recovery copy is never overwritten.
+            if (any_exists(stamped))
                 throw FileSystemError(QStringLiteral("A recovery copy already exists: ") +
-                                      QDir::toNativeSeparators(with_suffix(recovery, suffix)));
+                                      native(stamped));
+            move_group(destination, stamped, false);
+            recovery = stamped;
         }
-        for (const char16_t *suffix : std::as_const(taken))
-            renames.rename(with_suffix(destination, suffix), with_suffix(recovery, suffix));
-
         // The database first: once it has the destination's name, its
         // companions belong to it.
-        for (const char16_t *suffix : SUFFIXES) {
-            const QString from = with_suffix(temporary, suffix);
-            if (exists(from)) {
-                renames.rename(from, with_suffix(destination, suffix));
-                copy_in_place = true;
-            }
-        }
+        move_group(temporary, destination, false);
+        placed = true;
+        fileops::sync_folder(folder);
         return open(destination);
+    } catch (const std::exception &error) {
+        const QString left = roll_back(destination, placed, temporary, recovery);
+        if (left.isEmpty())
+            throw;
+        const auto *own = dynamic_cast<const ScrivelarkError *>(&error);
+        throw FileSystemError((own ? own->message() : QString::fromUtf8(error.what())) + left);
     } catch (...) {
-        if (copy_in_place) {
-            // Every name at the destination is the copy's now: the files that
-            // held them were put aside first.
-            remove_with_companions(destination);
-        }
-        remove_with_companions(temporary);
-        renames.undo();
+        roll_back(destination, placed, temporary, recovery);
         throw;
     }
 }

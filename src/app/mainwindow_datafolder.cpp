@@ -3,11 +3,13 @@
 
 #include "app/mainwindow.h"
 
+#include "app/databaselock.h"
 #include "app/datafolder.h"
 #include "app/dialogs.h"
 #include "common/errors.h"
 #include "settings/databasepath.h"
 #include "settings/settingsdialog.h"
+#include "store/databasefile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -17,6 +19,7 @@
 namespace {
 
 const QString MOVE_FAILED_TITLE = QStringLiteral("Could not move data");
+const QString DATABASE_PATH_KEY = QStringLiteral("data/database_path");
 
 QString failure_text(const std::exception &error)
 {
@@ -29,8 +32,8 @@ QString failure_text(const std::exception &error)
 
 void MainWindow::open_data_folder()
 {
-    const QString folder =
-        QDir::toNativeSeparators(QFileInfo(settings::resolved_path(repository->path())).path());
+    const QString folder = QDir::toNativeSeparators(
+        QFileInfo(database_file::resolved_path(repository->path())).path());
     if (!dialogs().open_url(QUrl::fromLocalFile(folder)))
         dialogs().warning(this, QStringLiteral("Could not open folder"), folder);
 }
@@ -51,15 +54,15 @@ void MainWindow::change_data_folder(SettingsDialog *dialog)
         dialogs().existing_directory(this, QStringLiteral("Choose New Data Folder"), QString());
     if (folder.isEmpty())
         return;
-    const QString destination = QDir(settings::resolved_path(folder))
-                                    .filePath(QString::fromUtf16(datafolder::DATABASE_FILE_NAME));
+    const QString destination = QDir(database_file::resolved_path(folder))
+                                    .filePath(QString::fromUtf16(settings::DATABASE_FILE_NAME));
     _relocate_database(destination, dialog);
 }
 
 void MainWindow::reset_data_folder(SettingsDialog *dialog)
 {
     const QString destination = settings::default_database_path();
-    if (settings::same_file_path(destination, repository->path())) {
+    if (database_file::same_file(destination, repository->path())) {
         dialogs().information(this, QStringLiteral("Already using default location"),
                               settings::database_folder(destination));
         return;
@@ -83,8 +86,10 @@ void MainWindow::reset_data_folder(SettingsDialog *dialog)
 void MainWindow::_relocate_database(const QString &destination, SettingsDialog *dialog,
                                     bool confirm_existing)
 {
-    const QString current = settings::resolved_path(repository->path());
-    if (settings::same_file_path(destination, current)) {
+    const QString current = database_file::resolved_path(repository->path());
+    // By file identity: a hard link, a bind mount or a case-insensitive mount
+    // can name the database in use under another path.
+    if (database_file::same_file(destination, repository->path())) {
         dialogs().information(this, QStringLiteral("Data folder unchanged"),
                               settings::database_folder(destination));
         return;
@@ -108,13 +113,43 @@ void MainWindow::_relocate_database(const QString &destination, SettingsDialog *
         return;
     }
 
+    const QString native = QDir::toNativeSeparators(destination);
     std::unique_ptr<NoteRepository> moved;
     try {
+        // Another Scrivelark working on a database there must not see it put aside.
+        if (!database_lock::acquire(destination))
+            throw FileSystemError(
+                QStringLiteral("Another Scrivelark is using the database in that folder:\n") +
+                native);
         moved = datafolder::place_verified_copy(
             destination, [this](const QString &temporary) { repository->backup_to(temporary); },
-            [](const QString &path) { return std::make_unique<NoteRepository>(path); },
+            [this, &native](const QString &path) {
+                auto store = std::make_unique<NoteRepository>(path);
+                // Recorded before the new file is used: edits must never go to
+                // a file that the next start would not open.
+                // A settings object of its own: the window's keeps the status of
+                // any earlier failed write, and both share the same file.
+                QSettings record(settings.organizationName(), settings.applicationName());
+                const bool was_set = record.contains(DATABASE_PATH_KEY);
+                const QVariant previous = record.value(DATABASE_PATH_KEY);
+                record.setValue(DATABASE_PATH_KEY, native);
+                record.sync();
+                if (record.status() != QSettings::NoError) {
+                    if (was_set)
+                        record.setValue(DATABASE_PATH_KEY, previous);
+                    else
+                        record.remove(DATABASE_PATH_KEY);
+                    store->close();
+                    throw FileSystemError(
+                        QStringLiteral("The new location could not be stored in the settings "
+                                       "file %1, so the database was not moved.")
+                            .arg(QDir::toNativeSeparators(record.fileName())));
+                }
+                return store;
+            },
             QDateTime::currentDateTime(), QUuid::createUuid());
     } catch (const std::exception &error) {
+        database_lock::release(destination);
         dialogs().critical(this, MOVE_FAILED_TITLE, failure_text(error));
         return;
     }
@@ -123,22 +158,16 @@ void MainWindow::_relocate_database(const QString &destination, SettingsDialog *
     try {
         previous->close();
     } catch (...) {
-        // The old file is no longer used: a failed close must not stop the
-        // new location being recorded.
+        // The old file is no longer used: a failed close must not undo the move.
     }
+    database_lock::release(current);
 
-    const QString native = QDir::toNativeSeparators(destination);
-    settings.setValue(QStringLiteral("data/database_path"), native);
-    settings.sync();
     if (dialog)
         dialog->set_database_path(native);
     refresh_notes(current_note_id);
 
-    QString done = QStringLiteral("Scrivelark is now using:\n") + native +
-                   QStringLiteral("\n\nThe original database remains at:\n") +
-                   QDir::toNativeSeparators(current);
-    if (settings.status() != QSettings::NoError)
-        done += QStringLiteral("\n\nThe new location could not be stored in the settings: the "
-                               "next start will open the original database.");
+    const QString done = QStringLiteral("Scrivelark is now using:\n") + native +
+                         QStringLiteral("\n\nThe original database remains at:\n") +
+                         QDir::toNativeSeparators(current);
     dialogs().information(this, QStringLiteral("Data folder changed"), done);
 }

@@ -1,89 +1,79 @@
 #include "app/startup.h"
 
 #include "common/errors.h"
+#include "common/fileops.h"
+#include "settings/databasepath.h"
+#include "store/databasefile.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
-#include <utility>
-#include <vector>
+using database_file::SUFFIXES;
+using database_file::with_suffix;
+using fileops::entry_exists;
 
-void ensure_folder(const QString &folder)
-{
-    if (!QDir().mkpath(folder))
-        throw FileSystemError(QStringLiteral("Cannot create the folder %1").arg(folder));
-}
+namespace {
 
+// path + ".stray", or with a number added when that name is taken.
 QString free_stray_name(const QString &path)
 {
     QString candidate = path + QStringLiteral(".stray");
-    for (int n = 2; QFileInfo::exists(candidate) || QFileInfo(candidate).isSymLink(); ++n)
+    for (int n = 2; entry_exists(candidate); ++n)
         candidate = path + QStringLiteral(".stray-%1").arg(n);
     return candidate;
 }
 
-namespace {
+} // namespace
 
-// Renames that were done, so that a failure can put them back in reverse order.
-class RenameLog {
-public:
-    void rename(const QString &from, const QString &to)
-    {
-        QFile file(from);
-        if (!file.rename(to))
-            fail(QStringLiteral("Cannot rename %1 to %2: %3").arg(from, to, file.errorString()));
-        _done.emplace_back(from, to);
-    }
-
-    [[noreturn]] void fail(const QString &message)
-    {
-        for (auto it = _done.rbegin(); it != _done.rend(); ++it)
-            QFile::rename(it->second, it->first);
-        throw FileSystemError(message);
-    }
-
-private:
-    std::vector<std::pair<QString, QString>> _done;
-};
-
-bool entry_exists(const QString &path)
+void ensure_folder(const QString &folder)
 {
-    // A dangling symbolic link is still a name that a rename would replace.
-    const QFileInfo info(path);
-    return info.exists() || info.isSymLink();
+    if (!QDir().mkpath(folder))
+        throw FileSystemError(
+            QStringLiteral("Cannot create the folder %1").arg(QDir::toNativeSeparators(folder)));
 }
 
-} // namespace
+void put_stray_companions_aside(const QString &database, fileops::RenameLog *log)
+{
+    if (entry_exists(database))
+        return;
+    fileops::RenameLog own;
+    fileops::RenameLog &renames = log ? *log : own;
+    for (const char16_t *suffix : SUFFIXES) {
+        const QString stray = with_suffix(database, suffix);
+        if (*suffix != u'\0' && entry_exists(stray))
+            renames.rename(stray, free_stray_name(stray));
+    }
+}
 
 bool move_legacy_database(const QString &data_folder)
 {
     const QDir dir(data_folder);
-    const QString legacy = dir.filePath(QString::fromLatin1(LEGACY_DATABASE_FILE_NAME));
-    const QString current = dir.filePath(QString::fromLatin1(DATABASE_FILE_NAME));
+    const QString legacy = dir.filePath(QString::fromUtf16(LEGACY_DATABASE_FILE_NAME));
+    const QString current = dir.filePath(QString::fromUtf16(settings::DATABASE_FILE_NAME));
     if (!entry_exists(legacy) || entry_exists(current))
         return false;
 
-    RenameLog log;
-    for (const char *suffix : DATABASE_FILE_SUFFIXES) {
-        const QString stray = current + QString::fromLatin1(suffix);
-        if (*suffix != '\0' && entry_exists(stray))
-            log.rename(stray, free_stray_name(stray));
-    }
-    for (const char *suffix : DATABASE_FILE_SUFFIXES) {
-        const QString source = legacy + QString::fromLatin1(suffix);
-        if (entry_exists(source))
-            log.rename(source, current + QString::fromLatin1(suffix));
+    fileops::RenameLog log;
+    try {
+        put_stray_companions_aside(current, &log);
+        for (const char16_t *suffix : SUFFIXES) {
+            const QString source = with_suffix(legacy, suffix);
+            if (entry_exists(source))
+                log.rename(source, with_suffix(current, suffix));
+        }
+        fileops::sync_folder(data_folder);
+    } catch (const FileSystemError &error) {
+        throw FileSystemError(error.message() + log.undo_and_report());
     }
     return true;
 }
 
-QString resolve_database_path(const QString &default_path, const QString &configured_path)
+DatabaseChoice choose_database(const QString &default_path, const QString &configured_path)
 {
     if (configured_path.isEmpty())
-        return default_path;
+        return {default_path, QString()};
     const QFileInfo info(configured_path);
     if (!info.exists() || info.isDir())
-        return default_path;
-    return configured_path;
+        return {default_path, configured_path};
+    return {configured_path, QString()};
 }

@@ -1,32 +1,39 @@
 #pragma once
 
 // Finding the database file at start-up: the data folder, the move of a file
-// left under the old name, and the configured database path.
+// left under the old name, stray companion files, and the configured path.
 
 #include <QString>
 
-#include <array>
+namespace fileops {
+class RenameLog;
+}
 
-inline constexpr const char *DATABASE_FILE_NAME = "scrivelark.db";
-inline constexpr const char *LEGACY_DATABASE_FILE_NAME = "scrivelark.sqlite3";
-// The database file itself, then SQLite's write-ahead log and its index.
-inline constexpr std::array<const char *, 3> DATABASE_FILE_SUFFIXES = {"", "-wal", "-shm"};
+inline constexpr char16_t LEGACY_DATABASE_FILE_NAME[] = u"scrivelark.sqlite3";
 
 // Creates the folder with its missing parents; throws FileSystemError when it cannot.
 void ensure_folder(const QString &folder);
 
+// When no database exists at `database`, renames each companion file found
+// under its name aside (to name + ".stray", numbered when taken): SQLite
+// would replay or delete it, and it may hold the only copy of recent edits.
+// Renames go into `log` when one is given. Throws FileSystemError.
+void put_stray_companions_aside(const QString &database, fileops::RenameLog *log = nullptr);
+
 // Moves a database left under the legacy name in `data_folder` to the current
 // name, with its companions, when no database under the current name exists.
-// Companion files of the current name found without their database belong to
-// no database we know: they are renamed aside first (never deleted) so SQLite
-// cannot replay them into the moved file. A failed rename puts back what was
-// moved and throws FileSystemError. Returns whether the database was moved.
+// Stray companions of the current name are put aside first. A failed rename
+// puts back what was moved and throws FileSystemError. Returns whether the
+// database was moved.
 bool move_legacy_database(const QString &data_folder);
 
-// The database file to open: the configured path when it names an existing
-// file, else the default file. A folder or a missing path is ignored.
-QString resolve_database_path(const QString &default_path, const QString &configured_path);
+// The database file start-up opens.
+struct DatabaseChoice {
+    QString path;
+    // The configured path when it is set but names no file (the default file
+    // is opened instead); empty otherwise.
+    QString missing;
+};
 
-// The name a stray file is renamed to: `path` + ".stray", or with a number
-// added when that name is taken.
-QString free_stray_name(const QString &path);
+// The configured path when it names an existing file, else the default file.
+DatabaseChoice choose_database(const QString &default_path, const QString &configured_path);

@@ -4,7 +4,7 @@ namespace i18n {
 
 // Texts are UTF-8; "…" is U+2026. The Spanish description of the Appearance
 // page is empty on purpose.
-const std::array<UiString, 132> STRINGS{{
+const std::array<UiString, 137> STRINGS{{
     {"app.name", "Scrivelark", "Scrivelark"},
     {"common.save", "Save", "Guardar"},
     {"common.cancel", "Cancel", "Cancelar"},
@@ -79,6 +79,25 @@ const std::array<UiString, 132> STRINGS{{
     {"data.change_folder", "Change data folder…", "Cambiar carpeta de datos…"},
     {"data.reset_location", "Reset to default location", "Restablecer ubicación predeterminada"},
     {"data.backup_markdown", "Back up all as Markdown…", "Respaldar todo como Markdown…"},
+    {"startup.failed_title", "Scrivelark could not start", "Scrivelark no pudo iniciarse"},
+    {"startup.database_missing_title", "Notes database not found",
+     "No se encontró la base de datos de notas"},
+    {"startup.database_missing_message",
+     "The notes database chosen in Settings was not found:\n{missing}\n\nScrivelark opened "
+     "this database instead:\n{opened}\n\nIf the file is on a drive that is not connected, "
+     "close Scrivelark, connect the drive and start Scrivelark again. Notes written now are "
+     "saved in the database that was opened.",
+     "No se encontró la base de datos de notas elegida en los ajustes:\n{missing}\n\n"
+     "Scrivelark abrió esta base de datos en su lugar:\n{opened}\n\nSi el archivo está en "
+     "una unidad que no está conectada, cierra Scrivelark, conecta la unidad y vuelve a "
+     "iniciar Scrivelark. Las notas que escribas ahora se guardan en la base de datos que se "
+     "abrió."},
+    {"startup.already_running_title", "Scrivelark is already open", "Scrivelark ya está abierto"},
+    {"startup.already_running_message",
+     "Another Scrivelark window is using this notes database:\n{path}\n\nSwitch to that "
+     "window, or close it before starting Scrivelark again.",
+     "Otra ventana de Scrivelark está usando esta base de datos de notas:\n{path}\n\nCambia a "
+     "esa ventana o ciérrala antes de volver a iniciar Scrivelark."},
     {"language.interface", "Interface language", "Idioma de la interfaz"},
     {"language.restart_hint", "Language changes take effect after restarting Scrivelark.",
      "Los cambios de idioma se aplican al reiniciar Scrivelark."},

@@ -78,8 +78,7 @@ void SettingsDialog::set_database_path(const QString &path)
     database_filename->setText(settings::database_file_name(path));
     database_filename->setToolTip(settings::plain_tool_tip(folder));
     database_location->setText(folder);
-    reset_location_button->setEnabled(
-        !settings::same_file_path(path, settings::default_database_path()));
+    reset_location_button->setEnabled(!settings::is_default_database(path));
 }
 
 QWidget *SettingsDialog::_about_page()

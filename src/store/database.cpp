@@ -3,6 +3,7 @@
 #include "store/database.h"
 
 #include "common/errors.h"
+#include "store/databasefile.h"
 #include "store/statement.h"
 
 #include <QDeadlineTimer>
@@ -87,24 +88,6 @@ struct Connection {
     sqlite3 *db = nullptr;
     ~Connection() { sqlite3_close_v2(db); }
 };
-
-// The path a file would have once created: the deepest existing folder made
-// canonical, the missing rest appended. Two missing files then still differ.
-QString resolved_path(const QString &path)
-{
-    QFileInfo info(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
-    if (info.exists())
-        return info.canonicalFilePath();
-    QStringList missing;
-    while (!info.exists() && !info.isRoot()) {
-        missing.prepend(info.fileName());
-        info = QFileInfo(info.absolutePath());
-    }
-    QString base = info.canonicalFilePath();
-    for (const QString &part : missing)
-        base += QLatin1Char('/') + part;
-    return base;
-}
 
 } // namespace
 
@@ -217,7 +200,7 @@ QString NoteRepository::backup_to(const QString &destination)
     sqlite3 *source = _require_open();
     const char *source_file = sqlite3_db_filename(source, "main");
     if (source_file && *source_file &&
-        resolved_path(QString::fromUtf8(source_file)) == resolved_path(destination))
+        database_file::same_file(QString::fromUtf8(source_file), destination))
         throw DatabaseError(QStringLiteral("Cannot back up a database onto itself: ") +
                             destination);
 

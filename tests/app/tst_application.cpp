@@ -1,22 +1,97 @@
 #include "app/application.h"
+#include "app/databaselock.h"
+#include "app/dialogs.h"
+#include "app/mainwindow.h"
+#include "common/fileops.h"
 #include "presentation/resources.h"
+#include "settings/databasepath.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QIcon>
 #include <QProcess>
+#include <QSettings>
 #include <QStyle>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
+
+// Records the boxes start-up shows.
+class StartDialogs : public Dialogs {
+public:
+    QStringList titles;
+    QStringList texts;
+    void warning(QWidget *, const QString &title, const QString &text) override
+    {
+        titles << title;
+        texts << text;
+    }
+    void critical(QWidget *, const QString &title, const QString &text) override
+    {
+        titles << title;
+        texts << text;
+    }
+};
 
 class TestApplication : public QObject {
     Q_OBJECT
 private slots:
+    void init();
+    void cleanup();
     void configure();
     void start_up_failure_data();
     void start_up_failure();
+    void configured_database_opens_after_legacy_move();
+    void missing_configured_database_is_named();
+    void failure_is_shown_in_a_box();
+    void database_in_use_is_not_opened_twice();
+    void stray_log_without_database_is_kept();
+    void second_program_on_one_database_exits();
+
+private:
+    // Runs start-up in this process; the window closes as soon as the event
+    // loop runs.
+    int start();
+
+    StartDialogs _dialogs;
 };
+
+namespace {
+
+const QString KEY = QStringLiteral("data/database_path");
+
+QProcessEnvironment program_environment(const QDir &home)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("HOME", home.path());
+    environment.insert("XDG_CONFIG_HOME", home.filePath("config"));
+    environment.insert("XDG_DATA_HOME", home.filePath("data"));
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    return environment;
+}
+
+} // namespace
+
+void TestApplication::init()
+{
+    _dialogs = StartDialogs();
+    set_dialogs(&_dialogs);
+    QSettings("Scrivelark", "Scrivelark").clear();
+    QSettings("Scrivelark", "Scrivelark").sync();
+    QDir(settings::default_data_folder()).removeRecursively();
+}
+
+void TestApplication::cleanup()
+{
+    set_dialogs(nullptr);
+}
+
+int TestApplication::start()
+{
+    QTimer::singleShot(0, qApp, [] { QApplication::closeAllWindows(); });
+    return start_application(*qApp, true);
+}
 
 void TestApplication::configure()
 {
@@ -78,6 +153,117 @@ void TestApplication::start_up_failure()
     QVERIFY2(reason.contains("could not start"), qPrintable(reason));
     if (cause == "data")
         QVERIFY(reason.contains("blocked"));
+}
+
+// The legacy move in the data folder happens first; an existing configured
+// database then wins over the default file.
+void TestApplication::configured_database_opens_after_legacy_move()
+{
+    QTemporaryDir folder;
+    const QString configured = folder.filePath("elsewhere.db");
+    NoteRepository(configured).create("Configured note");
+    QVERIFY(QDir().mkpath(settings::default_data_folder()));
+    const QString legacy = QDir(settings::default_data_folder()).filePath("scrivelark.sqlite3");
+    NoteRepository(legacy).create("Legacy note");
+    QSettings("Scrivelark", "Scrivelark").setValue(KEY, configured);
+
+    QString opened;
+    QTimer::singleShot(0, qApp, [&] {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (auto *window = qobject_cast<MainWindow *>(widget))
+                opened = window->repository->path();
+        }
+    });
+    QCOMPARE(start(), 0);
+    QCOMPARE(opened, configured);
+    QVERIFY(!QFileInfo::exists(legacy));
+    QCOMPARE(NoteRepository(settings::default_database_path()).get(1).title(),
+             QString("Legacy note"));
+    QVERIFY(_dialogs.titles.isEmpty());
+}
+
+// A drive that is not attached: the default file opens, the user is told at
+// once which file is missing and which one is open, and the key stays.
+void TestApplication::missing_configured_database_is_named()
+{
+    const QString missing = "/media/removed-drive/notes/scrivelark.db";
+    QSettings("Scrivelark", "Scrivelark").setValue(KEY, missing);
+    QCOMPARE(start(), 0);
+    QCOMPARE(_dialogs.titles, QStringList({"Notes database not found"}));
+    QVERIFY2(_dialogs.texts.first().contains(missing), qPrintable(_dialogs.texts.first()));
+    QVERIFY2(_dialogs.texts.first().contains(
+                 QDir::toNativeSeparators(settings::default_database_path())),
+             qPrintable(_dialogs.texts.first()));
+    QVERIFY(QFileInfo::exists(settings::default_database_path()));
+    QCOMPARE(QSettings("Scrivelark", "Scrivelark").value(KEY).toString(), missing);
+}
+
+void TestApplication::failure_is_shown_in_a_box()
+{
+    QTemporaryDir folder;
+    QFile junk(folder.filePath("junk.db"));
+    QVERIFY(junk.open(QIODevice::WriteOnly));
+    junk.write(QByteArray(4096, 'x'));
+    junk.close();
+    QSettings("Scrivelark", "Scrivelark").setValue(KEY, junk.fileName());
+    QCOMPARE(start(), 1);
+    QCOMPARE(_dialogs.titles, QStringList({"Scrivelark could not start"}));
+    QVERIFY2(_dialogs.texts.first().contains("not a database"), qPrintable(_dialogs.texts.first()));
+    QVERIFY2(_dialogs.texts.first().contains(junk.fileName()), qPrintable(_dialogs.texts.first()));
+}
+
+void TestApplication::database_in_use_is_not_opened_twice()
+{
+    QVERIFY(QDir().mkpath(settings::default_data_folder()));
+    const QString database = settings::default_database_path();
+    auto other = fileops::ExclusiveLock::try_acquire(database_lock::lock_path(database));
+    QVERIFY(other);
+    QCOMPARE(start(), 1);
+    QCOMPARE(_dialogs.titles, QStringList({"Scrivelark is already open"}));
+    QVERIFY(_dialogs.texts.first().contains(QDir::toNativeSeparators(database)));
+    QVERIFY(!QFileInfo::exists(database));
+}
+
+// A log without its database may hold the only copy of recent edits: it is
+// put aside, never replayed into a new file nor deleted.
+void TestApplication::stray_log_without_database_is_kept()
+{
+    QVERIFY(QDir().mkpath(settings::default_data_folder()));
+    const QString database = settings::default_database_path();
+    QFile log(database + "-wal");
+    QVERIFY(log.open(QIODevice::WriteOnly));
+    log.write("recent edits");
+    log.close();
+    QCOMPARE(start(), 0);
+    QFile kept(database + "-wal.stray");
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), QByteArray("recent edits"));
+}
+
+void TestApplication::second_program_on_one_database_exits()
+{
+    QTemporaryDir home;
+    const QDir dir(home.path());
+    QVERIFY(dir.mkpath("config") && dir.mkpath("data"));
+    QProcess first;
+    first.setProcessEnvironment(program_environment(dir));
+    first.start(SCRIVELARK_EXECUTABLE, {});
+    QVERIFY(first.waitForStarted());
+    const QString lock = dir.filePath("data/Scrivelark/Scrivelark/scrivelark.db.lock");
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(lock), 20000);
+
+    QProcess second;
+    second.setProcessEnvironment(program_environment(dir));
+    second.start(SCRIVELARK_EXECUTABLE, {});
+    const bool ended = second.waitForFinished(20000);
+    if (!ended)
+        second.kill();
+    first.kill();
+    first.waitForFinished();
+    QVERIFY2(ended, "the second program kept running on the same database");
+    QCOMPARE(second.exitCode(), 1);
+    const QString reason = QString::fromUtf8(second.readAllStandardError());
+    QVERIFY2(reason.contains("another Scrivelark is using the database"), qPrintable(reason));
 }
 
 QTEST_MAIN(TestApplication)

@@ -1,5 +1,6 @@
 #include "app/startup.h"
 #include "common/errors.h"
+#include "common/fileops.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +12,8 @@ class TestStartup : public QObject {
 private slots:
     void legacy_move_data();
     void legacy_move();
+    void failed_legacy_move_puts_back_data();
+    void failed_legacy_move_puts_back();
     void configured_path_data();
     void configured_path();
     void data_folder_created_with_parents();
@@ -60,6 +63,14 @@ void TestStartup::legacy_move_data()
                        "scrivelark.db-shm=scrivelark.sqlite3-shm",
                        "scrivelark.db-wal=scrivelark.sqlite3-wal"}
         << true;
+    // A journal belongs to its database: moved with it, and a stray one of
+    // the current name is kept aside like the logs.
+    QTest::newRow("legacy journal moves with its database")
+        << QStringList{"scrivelark.sqlite3", "scrivelark.sqlite3-journal", "scrivelark.db-journal"}
+        << QStringList{"scrivelark.db=scrivelark.sqlite3",
+                       "scrivelark.db-journal=scrivelark.sqlite3-journal",
+                       "scrivelark.db-journal.stray=scrivelark.db-journal"}
+        << true;
     QTest::newRow("both databases: nothing moves")
         << QStringList{"scrivelark.sqlite3", "scrivelark.sqlite3-wal", "scrivelark.db"}
         << QStringList{"scrivelark.db=scrivelark.db", "scrivelark.sqlite3=scrivelark.sqlite3",
@@ -104,27 +115,70 @@ void TestStartup::legacy_move()
     QCOMPARE(folder_state(dir), after);
 }
 
+void TestStartup::failed_legacy_move_puts_back_data()
+{
+    QTest::addColumn<bool>("undo_fails");
+    QTest::newRow("log cannot be moved") << false;
+    QTest::newRow("and the database cannot come back") << true;
+}
+
+void TestStartup::failed_legacy_move_puts_back()
+{
+    QFETCH(bool, undo_fails);
+    QTemporaryDir temp;
+    const QDir dir(temp.path());
+    const QStringList before{"scrivelark.sqlite3", "scrivelark.sqlite3-wal"};
+    write_files(dir, before);
+    const QString legacy_log = dir.filePath("scrivelark.sqlite3-wal");
+    const QString moved_database = dir.filePath("scrivelark.db");
+    fileops::set_fault_hook([&](fileops::Operation operation, const QString &path) {
+        const bool rename = operation == fileops::Operation::Rename;
+        return rename && (path == legacy_log || (undo_fails && path == moved_database)) ? EIO : 0;
+    });
+    QString message;
+    try {
+        move_legacy_database(temp.path());
+    } catch (const FileSystemError &error) {
+        message = error.message();
+    }
+    fileops::set_fault_hook({});
+    QVERIFY(message.contains(legacy_log));
+    if (undo_fails) {
+        // Said, so the user can find the file.
+        QVERIFY2(message.contains(moved_database + "."), qPrintable(message));
+        QCOMPARE(folder_state(dir), QStringList({"scrivelark.db=scrivelark.sqlite3",
+                                                 "scrivelark.sqlite3-wal=scrivelark.sqlite3-wal"}));
+    } else {
+        QCOMPARE(folder_state(dir), QStringList({"scrivelark.sqlite3=scrivelark.sqlite3",
+                                                 "scrivelark.sqlite3-wal=scrivelark.sqlite3-wal"}));
+    }
+}
+
 void TestStartup::configured_path_data()
 {
     QTest::addColumn<QString>("configured");
     QTest::addColumn<bool>("use_configured");
-    QTest::newRow("unset") << "" << false;
-    QTest::newRow("existing file") << "other/notes.db" << true;
-    QTest::newRow("missing file") << "other/gone.db" << false;
-    QTest::newRow("folder") << "other" << false;
+    QTest::addColumn<bool>("reported_missing");
+    QTest::newRow("unset") << "" << false << false;
+    QTest::newRow("existing file") << "other/notes.db" << true << false;
+    QTest::newRow("missing file") << "other/gone.db" << false << true;
+    QTest::newRow("folder") << "other" << false << true;
 }
 
 void TestStartup::configured_path()
 {
     QFETCH(QString, configured);
     QFETCH(bool, use_configured);
+    QFETCH(bool, reported_missing);
     QTemporaryDir temp;
     const QDir dir(temp.path());
     QVERIFY(dir.mkdir("other"));
     write_files(dir, {"other/notes.db"});
     const QString default_path = dir.filePath("scrivelark.db");
     const QString path = configured.isEmpty() ? QString() : dir.filePath(configured);
-    QCOMPARE(resolve_database_path(default_path, path), use_configured ? path : default_path);
+    const DatabaseChoice choice = choose_database(default_path, path);
+    QCOMPARE(choice.path, use_configured ? path : default_path);
+    QCOMPARE(choice.missing, reported_missing ? path : QString());
 }
 
 void TestStartup::data_folder_created_with_parents()

@@ -18,8 +18,6 @@ private slots:
     void font_size_value();
     void database_display_data();
     void database_display();
-    void same_file_path_data();
-    void same_file_path();
     void about_website_html();
     void ordered_map();
 };
@@ -108,56 +106,6 @@ void TestSettingsLogic::database_display()
     QFETCH(QString, folder);
     QCOMPARE(settings::database_file_name(path), name);
     QCOMPARE(settings::database_folder(path), folder);
-}
-
-void TestSettingsLogic::same_file_path_data()
-{
-    // Paths relative to a temporary folder holding: data/scrivelark.db (a
-    // file), link -> data (a folder link), file-link -> data/scrivelark.db.
-    QTest::addColumn<QString>("a");
-    QTest::addColumn<QString>("b");
-    QTest::addColumn<bool>("same");
-
-    QTest::newRow("identical") << "data/scrivelark.db"
-                               << "data/scrivelark.db" << true;
-    QTest::newRow("dot segments") << "data/../data/./scrivelark.db"
-                                  << "data/scrivelark.db" << true;
-    QTest::newRow("through a folder link") << "link/scrivelark.db"
-                                           << "data/scrivelark.db" << true;
-    QTest::newRow("a link to the file") << "file-link"
-                                        << "data/scrivelark.db" << true;
-    QTest::newRow("missing file through a link") << "link/missing/x.db"
-                                                 << "data/missing/x.db" << true;
-    QTest::newRow("other file") << "data/other.db"
-                                << "data/scrivelark.db" << false;
-    QTest::newRow("two missing files differ") << "nowhere/a.db"
-                                              << "nowhere/b.db" << false;
-    QTest::newRow("letter case counts") << "data/Scrivelark.db"
-                                        << "data/scrivelark.db" << false;
-}
-
-void TestSettingsLogic::same_file_path()
-{
-    QFETCH(QString, a);
-    QFETCH(QString, b);
-    QFETCH(bool, same);
-
-    QTemporaryDir root;
-    QVERIFY(root.isValid());
-    const QDir dir(root.path());
-    QVERIFY(dir.mkpath("data"));
-    QFile file(dir.filePath("data/scrivelark.db"));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.close();
-    QVERIFY(QFile::link(dir.filePath("data"), dir.filePath("link")));
-    QVERIFY(QFile::link(dir.filePath("data/scrivelark.db"), dir.filePath("file-link")));
-
-    // One side absolute, the other relative to the working folder.
-    const QString previous = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(root.path()));
-    const bool result = settings::same_file_path(dir.filePath(a), b);
-    QVERIFY(QDir::setCurrent(previous));
-    QCOMPARE(result, same);
 }
 
 void TestSettingsLogic::about_website_html()

@@ -1,0 +1,205 @@
+// The data folder where the operating system refuses access: start-up on a
+// read-only data folder, and the move's steps that permissions can make fail.
+// Run as an ordinary user (see tests/support/run-unprivileged), since root
+// ignores file permissions; the other steps fail through a seam in
+// tst_datafolder.
+
+#include "app/mainwindow.h"
+#include "support/unprivileged.h"
+#include "support/windowfixture.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QtTest>
+
+// Records the boxes of a move and says Yes to every question.
+class MoveDialogs : public ScriptedDialogs {
+public:
+    QStringList titles;
+    QMessageBox::StandardButton warning_question(QWidget *, const QString &title, const QString &,
+                                                 QMessageBox::StandardButtons,
+                                                 QMessageBox::StandardButton) override
+    {
+        titles << title;
+        return QMessageBox::Yes;
+    }
+    void information(QWidget *, const QString &title, const QString &text) override
+    {
+        titles << title;
+        shown << text;
+    }
+    void critical(QWidget *, const QString &title, const QString &text) override
+    {
+        titles << title;
+        shown << text;
+    }
+};
+
+class TestDataFolderUnprivileged : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void read_only_data_folder_at_start_up_data();
+    void read_only_data_folder_at_start_up();
+    void read_only_destination_folder();
+    void read_only_settings_folder();
+
+private:
+    std::unique_ptr<QTemporaryDir> _folder;
+    MoveDialogs _dialogs;
+};
+
+namespace {
+
+constexpr QFileDevice::Permissions READ_ONLY = QFileDevice::ReadOwner | QFileDevice::ExeOwner;
+constexpr QFileDevice::Permissions WRITABLE =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+
+// Every file below a folder with a digest of its content.
+QStringList folder_state(const QString &folder)
+{
+    QStringList state;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile file(path);
+        const QByteArray digest =
+            file.open(QIODevice::ReadOnly)
+                ? QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1).toHex()
+                : QByteArray("unreadable");
+        state << QDir(folder).relativeFilePath(path) + QLatin1Char('=') +
+                     QString::fromLatin1(digest);
+    }
+    state.sort();
+    return state;
+}
+
+} // namespace
+
+void TestDataFolderUnprivileged::initTestCase()
+{
+    test_support::announce_user();
+    prepare_window_tests();
+}
+
+void TestDataFolderUnprivileged::init()
+{
+    clear_window_settings();
+    _folder = std::make_unique<QTemporaryDir>();
+    _dialogs = MoveDialogs();
+    set_dialogs(&_dialogs);
+}
+
+void TestDataFolderUnprivileged::cleanup()
+{
+    set_dialogs(nullptr);
+    // Writable again, so the temporary folder can be removed.
+    QDirIterator it(_folder->path(), QDir::Dirs | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        QFile::setPermissions(it.next(), WRITABLE);
+    _folder.reset();
+}
+
+void TestDataFolderUnprivileged::read_only_data_folder_at_start_up_data()
+{
+    QTest::addColumn<QString>("state");
+    QTest::newRow("data folder missing, its parent read-only") << "parent";
+    QTest::newRow("empty read-only data folder") << "empty";
+    QTest::newRow("read-only data folder holding the notes") << "notes";
+}
+
+// The program ends with status 1 and says why; nothing in the folder changes.
+void TestDataFolderUnprivileged::read_only_data_folder_at_start_up()
+{
+    SKIP_IF_ROOT();
+    QFETCH(QString, state);
+    const QDir root(_folder->path());
+    QVERIFY(root.mkpath("config") && root.mkpath("data"));
+    const QString data_folder = root.filePath("data/Scrivelark/Scrivelark");
+    if (state != "parent")
+        QVERIFY(QDir().mkpath(data_folder));
+    if (state == "notes") {
+        NoteRepository notes(QDir(data_folder).filePath("scrivelark.db"));
+        notes.create("Written before");
+    }
+    const QString locked = state == "parent" ? root.filePath("data") : data_folder;
+    const QStringList before = folder_state(root.filePath("data"));
+    QVERIFY(QFile::setPermissions(locked, READ_ONLY));
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("HOME", root.path());
+    environment.insert("XDG_CONFIG_HOME", root.filePath("config"));
+    environment.insert("XDG_DATA_HOME", root.filePath("data"));
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(SCRIVELARK_EXECUTABLE, {});
+    QVERIFY(process.waitForFinished(20000));
+    QCOMPARE(process.exitCode(), 1);
+    const QString reason = QString::fromUtf8(process.readAllStandardError());
+    QVERIFY2(reason.contains("could not start") && reason.contains("Scrivelark"),
+             qPrintable(reason));
+    QVERIFY2(reason.contains(QDir::toNativeSeparators(data_folder)), qPrintable(reason));
+
+    QVERIFY(QFile::setPermissions(locked, WRITABLE));
+    QCOMPARE(folder_state(root.filePath("data")), before);
+}
+
+// The copy cannot be written: the store in use stays, nothing is left behind.
+void TestDataFolderUnprivileged::read_only_destination_folder()
+{
+    SKIP_IF_ROOT();
+    QDir(_folder->path()).mkpath("home");
+    QDir(_folder->path()).mkpath("target");
+    MainWindow window(std::make_unique<NoteRepository>(_folder->filePath("home/scrivelark.db")));
+    const Note note = window.repository->create("Stays");
+    const QString target = _folder->filePath("target");
+    QVERIFY(QFile::setPermissions(target, READ_ONLY));
+
+    window._relocate_database(QDir(target).filePath("scrivelark.db"), nullptr);
+    QCOMPARE(_dialogs.titles, QStringList({"Could not move data"}));
+    QVERIFY(QDir(target).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                 QDir::NoDotAndDotDot));
+    QCOMPARE(window.repository->path(), _folder->filePath("home/scrivelark.db"));
+    window.repository->update(note.id(), "Still writable", "", "");
+    QVERIFY(!window.settings.contains("data/database_path"));
+}
+
+// The new location cannot be stored: nothing is moved, the folder is as it was.
+void TestDataFolderUnprivileged::read_only_settings_folder()
+{
+    SKIP_IF_ROOT();
+    QDir(_folder->path()).mkpath("home");
+    QDir(_folder->path()).mkpath("target");
+    MainWindow window(std::make_unique<NoteRepository>(_folder->filePath("home/scrivelark.db")));
+    window.repository->create("Stays");
+    window.settings.setValue("theme", "Dark");
+    window.settings.sync();
+    QCOMPARE(window.settings.status(), QSettings::NoError);
+    const QString settings_folder = QFileInfo(window.settings.fileName()).path();
+    QVERIFY(QFile::setPermissions(settings_folder, READ_ONLY));
+
+    const QString target = _folder->filePath("target");
+    window._relocate_database(QDir(target).filePath("scrivelark.db"), nullptr);
+    QVERIFY(QFile::setPermissions(settings_folder, WRITABLE));
+
+    QCOMPARE(_dialogs.titles, QStringList({"Could not move data"}));
+    QVERIFY2(_dialogs.shown.last().contains("could not be stored"),
+             qPrintable(_dialogs.shown.last()));
+    QVERIFY(QDir(target).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                 QDir::NoDotAndDotDot));
+    QCOMPARE(window.repository->path(), _folder->filePath("home/scrivelark.db"));
+    window.settings.sync();
+    QVERIFY(!QSettings().contains("data/database_path"));
+}
+
+QTEST_MAIN(TestDataFolderUnprivileged)
+#include "tst_datafolder_unprivileged.moc"

@@ -1,0 +1,214 @@
+#include "app/databaselock.h"
+#include "app/mainwindow.h"
+#include "common/fileops.h"
+#include "support/windowfixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QtTest>
+
+#include <unistd.h>
+
+// Records every box of the data-folder work and answers questions.
+class MoveDialogs : public ScriptedDialogs {
+public:
+    QStringList titles;
+
+    QMessageBox::StandardButton warning_question(QWidget *, const QString &title, const QString &,
+                                                 QMessageBox::StandardButtons,
+                                                 QMessageBox::StandardButton) override
+    {
+        titles << title;
+        return answer;
+    }
+    void information(QWidget *, const QString &title, const QString &text) override
+    {
+        titles << title;
+        shown << text;
+    }
+    void critical(QWidget *, const QString &title, const QString &text) override
+    {
+        titles << title;
+        shown << text;
+    }
+};
+
+class TestWindowDataFolder : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void hard_link_to_the_database_in_use_is_no_move();
+    void unstored_location_moves_nothing();
+    void database_in_use_elsewhere_is_not_put_aside();
+    void move_takes_the_lock_along();
+    void earlier_failed_settings_write_does_not_block_a_move();
+
+private:
+    std::unique_ptr<MainWindow> make_window();
+    QString target_database();
+
+    std::unique_ptr<QTemporaryDir> _folder;
+    MoveDialogs _dialogs;
+};
+
+namespace {
+
+const QString KEY = QStringLiteral("data/database_path");
+
+void write_file(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+
+QByteArray read_file(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList entries(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+} // namespace
+
+void TestWindowDataFolder::initTestCase()
+{
+    prepare_window_tests();
+}
+
+void TestWindowDataFolder::init()
+{
+    clear_window_settings();
+    _folder = std::make_unique<QTemporaryDir>();
+    _dialogs = MoveDialogs();
+    _dialogs.answer = QMessageBox::Yes;
+    set_dialogs(&_dialogs);
+}
+
+void TestWindowDataFolder::cleanup()
+{
+    set_dialogs(nullptr);
+    _folder.reset();
+}
+
+std::unique_ptr<MainWindow> TestWindowDataFolder::make_window()
+{
+    QDir(_folder->path()).mkpath("home");
+    return std::make_unique<MainWindow>(
+        std::make_unique<NoteRepository>(_folder->filePath("home/scrivelark.db")));
+}
+
+QString TestWindowDataFolder::target_database()
+{
+    QDir(_folder->path()).mkpath("target");
+    return _folder->filePath("target/scrivelark.db");
+}
+
+// Another name of the same file (a hard link, a bind mount) is the database
+// in use: nothing may be put aside or copied onto it.
+void TestWindowDataFolder::hard_link_to_the_database_in_use_is_no_move()
+{
+    auto window = make_window();
+    window->repository->create("Kept");
+    const QString destination = target_database();
+    QCOMPARE(::link(QFile::encodeName(window->repository->path()).constData(),
+                    QFile::encodeName(destination).constData()),
+             0);
+    window->_relocate_database(destination, nullptr);
+    QCOMPARE(_dialogs.titles, QStringList({"Data folder unchanged"}));
+    QCOMPARE(entries(_folder->filePath("target")), QStringList({"scrivelark.db"}));
+    QCOMPARE(window->repository->path(), _folder->filePath("home/scrivelark.db"));
+    QVERIFY(!window->settings.contains(KEY));
+}
+
+// When the new location cannot be stored, the next start would open the old
+// file: the window must stay on it, and the folder must be as it was.
+void TestWindowDataFolder::unstored_location_moves_nothing()
+{
+    auto window = make_window();
+    const Note note = window->repository->create("Stays here");
+    const QString destination = target_database();
+    write_file(destination, "earlier database");
+
+    // A folder where the settings file must be written: every sync fails.
+    const QString settings_file = window->settings.fileName();
+    QFile::remove(settings_file);
+    QVERIFY(QDir().mkpath(settings_file));
+    window->_relocate_database(destination, nullptr);
+    QVERIFY(QDir().rmdir(settings_file));
+
+    QCOMPARE(_dialogs.titles, QStringList({"Database already exists", "Could not move data"}));
+    QVERIFY2(_dialogs.shown.last().contains("could not be stored"),
+             qPrintable(_dialogs.shown.last()));
+    QCOMPARE(window->repository->path(), _folder->filePath("home/scrivelark.db"));
+    QCOMPARE(window->repository->get(note.id()).title(), QString("Stays here"));
+    QCOMPARE(entries(_folder->filePath("target")), QStringList({"scrivelark.db"}));
+    QCOMPARE(read_file(destination), QByteArray("earlier database"));
+    // A later write of the settings (the window size at close) must not
+    // store the location that was refused.
+    QVERIFY(!window->settings.contains(KEY));
+    window->close();
+    QVERIFY(!QSettings().contains(KEY));
+}
+
+void TestWindowDataFolder::database_in_use_elsewhere_is_not_put_aside()
+{
+    auto window = make_window();
+    const QString destination = target_database();
+    write_file(destination, "another program's database");
+    auto other = fileops::ExclusiveLock::try_acquire(database_lock::lock_path(destination));
+    QVERIFY(other);
+
+    window->_relocate_database(destination, nullptr);
+    QCOMPARE(_dialogs.titles, QStringList({"Database already exists", "Could not move data"}));
+    QVERIFY2(_dialogs.shown.last().contains("Another Scrivelark"),
+             qPrintable(_dialogs.shown.last()));
+    QCOMPARE(read_file(destination), QByteArray("another program's database"));
+    QCOMPARE(window->repository->path(), _folder->filePath("home/scrivelark.db"));
+    QVERIFY(!window->settings.contains(KEY));
+}
+
+void TestWindowDataFolder::move_takes_the_lock_along()
+{
+    auto window = make_window();
+    const QString old_path = window->repository->path();
+    QVERIFY(database_lock::acquire(old_path));
+    const QString destination = target_database();
+
+    window->_relocate_database(destination, nullptr);
+    QCOMPARE(_dialogs.titles, QStringList({"Data folder changed"}));
+    QCOMPARE(window->settings.value(KEY).toString(), QDir::toNativeSeparators(destination));
+    QVERIFY(!fileops::ExclusiveLock::try_acquire(database_lock::lock_path(destination)));
+    QVERIFY(fileops::ExclusiveLock::try_acquire(database_lock::lock_path(old_path)));
+    database_lock::release(destination);
+}
+
+// QSettings keeps the first error it met: a write that failed once, long
+// before, must not make every later move look unstored.
+void TestWindowDataFolder::earlier_failed_settings_write_does_not_block_a_move()
+{
+    auto window = make_window();
+    const QString settings_file = window->settings.fileName();
+    QFile::remove(settings_file);
+    QVERIFY(QDir().mkpath(settings_file));
+    window->settings.setValue("theme", "Light");
+    window->settings.sync();
+    QVERIFY(window->settings.status() != QSettings::NoError);
+    QVERIFY(QDir().rmdir(settings_file));
+
+    const QString destination = target_database();
+    window->_relocate_database(destination, nullptr);
+    QCOMPARE(_dialogs.titles, QStringList({"Data folder changed"}));
+    QCOMPARE(QSettings().value(KEY).toString(), QDir::toNativeSeparators(destination));
+    database_lock::release(destination);
+}
+
+QTEST_MAIN(TestWindowDataFolder)
+#include "tst_windowdatafolder.moc"
