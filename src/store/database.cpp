@@ -66,6 +66,7 @@ constexpr const char *CREATE_REST =
 // read-only, or held by another writer) opens without it and gains it later.
 constexpr const char *LOOKUP_INDEXES[] = {
     "CREATE INDEX IF NOT EXISTS notes_title_nocase ON notes(title COLLATE NOCASE)",
+    "CREATE INDEX IF NOT EXISTS notes_tags ON notes(tags) WHERE tags != ''",
 };
 
 void add_lookup_indexes(sqlite3 *db)
