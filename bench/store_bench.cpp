@@ -429,14 +429,15 @@ int main(int argc, char **argv)
         const Figures direct = time_runs(11, [&] { query.run({title.toStdString()}); });
         print_row("find_by_title", store, &direct);
     }
-    {
-        const Note target = *repo.find_by_title(q(corpus.linked_title));
+    // A title linked from 2% of the notes, and an ordinary one.
+    for (const std::string &title : {corpus.linked_title, corpus.titles[note_count / 3]}) {
+        const Note target = *repo.find_by_title(q(title));
         std::size_t rows = 0;
         const Figures store =
             time_runs(5, [&] { rows = repo.backlinks(target.id(), false).size(); });
         const std::optional<QString> narrowing = store_detail::link_match_expression(
             repo.connection(), text::casefold(text::trim(target.title())));
-        std::printf("backlinks of \"%s\": match expression %s\n", corpus.linked_title.c_str(),
+        std::printf("backlinks of \"%s\": match expression %s\n", title.c_str(),
                     narrowing ? qPrintable(*narrowing) : "(none: every body is read)");
         Figures direct;
         if (narrowing) {
@@ -445,11 +446,14 @@ int main(int argc, char **argv)
                                 "AND n.archived = 0 ORDER BY n.updated_at DESC, n.id DESC");
             direct = time_runs(5, [&] { query.run({narrowing->toStdString()}, target.id()); });
         }
+        print_row(title == corpus.linked_title ? "backlinks, title linked from 2% of notes"
+                                               : "backlinks, an ordinary title",
+                  store, narrowing ? &direct : nullptr, rows);
+    }
+    {
         RawQuery scan(raw, "SELECT * FROM notes WHERE id != ? AND archived = 0 "
                            "ORDER BY updated_at DESC, id DESC");
-        const Figures every = time_runs(3, [&] { scan.run({}, target.id()); });
-        print_row("backlinks", store, narrowing ? &direct : nullptr, rows);
-        print_row("  SQL reading every body, as before", every);
+        print_row("  SQL reading every body, as before", time_runs(3, [&] { scan.run({}, 1); }));
     }
     {
         std::size_t rows = 0;
