@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -120,10 +121,10 @@ std::string utf8(const UChar *units, int32_t size)
 // What the tokenizer and full case folding disagree on, found once.
 struct Hazards {
     bool known = false;
-    // The foldings (UTF-8) of every character that the tokenizer does not treat
-    // as its folding: a link text may hold that character where the key holds
-    // its folding, and then index tokens differ there.
-    std::vector<std::string> folds;
+    // Every character that the tokenizer does not treat as its folding, with
+    // that folding (both UTF-8): a link text may hold the character where the
+    // key holds its folding, and then index tokens differ there.
+    std::vector<std::pair<std::string, std::string>> stand_ins;
     // ASCII characters that end a token wherever they stand.
     std::array<bool, 128> separator{};
 };
@@ -162,13 +163,10 @@ Hazards find_hazards(const Tokenizer &tokenizer)
             return {};
         if (folded_size == size && std::equal(source, source + size, folded))
             continue;
-        const std::string fold = utf8(folded, folded_size);
-        if (!same_tokens(utf8(source, size), fold))
-            hazards.folds.push_back(fold);
+        const std::string fold = utf8(folded, folded_size), character = utf8(source, size);
+        if (!same_tokens(character, fold))
+            hazards.stand_ins.emplace_back(fold, character);
     }
-    std::sort(hazards.folds.begin(), hazards.folds.end());
-    hazards.folds.erase(std::unique(hazards.folds.begin(), hazards.folds.end()),
-                        hazards.folds.end());
     hazards.known = true;
     return hazards;
 }
@@ -191,9 +189,14 @@ bool index_is_ours(sqlite3 *db)
     return ours;
 }
 
-int utf8_length(unsigned char lead)
+// A key token whose text a link may spell in more ways than this is left out
+// of the match expression.
+constexpr std::size_t MAX_SPELLINGS = 64;
+
+int utf8_length(char lead)
 {
-    return lead < 0x80 ? 1 : lead >= 0xf0 ? 4 : lead >= 0xe0 ? 3 : lead >= 0xc0 ? 2 : 1;
+    const auto byte = static_cast<unsigned char>(lead);
+    return byte < 0x80 ? 1 : byte >= 0xf0 ? 4 : byte >= 0xe0 ? 3 : byte >= 0xc0 ? 2 : 1;
 }
 
 } // namespace
@@ -218,17 +221,21 @@ std::optional<QString> link_match_expression(sqlite3 *db, const QString &key)
     std::vector<Token> tokens;
     if (!tokenizer.tokens(k, tokens))
         return std::nullopt;
-    // Bytes where a link text may hold another character than the key.
-    std::vector<bool> unsure(k.size(), false);
-    for (const std::string &fold : hazards.folds)
+    // Where a link text may hold another character than the key: at each byte,
+    // the characters that may stand there and how much key text each replaces.
+    struct StandIn {
+        std::size_t size;
+        const std::string *character;
+    };
+    std::vector<std::vector<StandIn>> stand_ins(k.size());
+    for (const auto &[fold, character] : hazards.stand_ins)
         for (std::size_t at = k.find(fold); at != std::string::npos; at = k.find(fold, at + 1))
-            std::fill(unsure.begin() + qsizetype(at), unsure.begin() + qsizetype(at + fold.size()),
-                      true);
+            stand_ins[at].push_back({fold.size(), &character});
 
-    // A key token is in every linking body when the link text holds the key's
-    // own characters from the last ASCII separator before it (or the start)
-    // to the character after it: the tokenizer then starts from the same state
-    // and reads the same characters there.
+    // Each key token gives one term: the text from the last ASCII separator
+    // before it (or the start) to the character after it, in every spelling a
+    // link text may have there. Those two ends put the tokenizer in the same
+    // state as in the key, so one of these texts is in every linking body.
     QStringList terms;
     for (const Token &token : tokens) {
         std::size_t from = std::size_t(token.start);
@@ -238,19 +245,57 @@ std::optional<QString> link_match_expression(sqlite3 *db, const QString &key)
                 break;
             --from;
         }
+        const std::size_t inner_from = from;
         if (from > 0)
             --from; // the separator itself
-        std::size_t to = std::size_t(token.end);
-        if (to < k.size())
-            to += std::size_t(utf8_length(static_cast<unsigned char>(k[to])));
-        to = std::min(to, k.size());
-        if (std::any_of(unsure.begin() + qsizetype(from), unsure.begin() + qsizetype(to),
-                        [](bool b) { return b; }))
+        const std::size_t inner_to = std::size_t(token.end);
+        const std::size_t to =
+            inner_to < k.size() ? inner_to + std::size_t(utf8_length(k[inner_to])) : inner_to;
+        // A stand-in reaching the separator or the character after the token
+        // could change the tokenizer's state there.
+        bool bounded = true;
+        for (std::size_t at = from; at < to && bounded; ++at)
+            for (const StandIn &stand_in : stand_ins[at])
+                bounded = bounded && at >= inner_from && at + stand_in.size <= inner_to;
+        for (std::size_t at = 0; at < from && bounded; ++at)
+            for (const StandIn &stand_in : stand_ins[at])
+                bounded = bounded && at + stand_in.size <= from;
+        if (!bounded)
             continue;
-        QString term = QString::fromStdString(
-            k.substr(std::size_t(token.start), std::size_t(token.end - token.start)));
-        term.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-        term = QStringLiteral("body : \"") + term + QLatin1Char('"');
+        std::vector<std::string> spellings;
+        const std::function<void(std::size_t, const std::string &)> spell =
+            [&](std::size_t at, const std::string &text) {
+                if (spellings.size() > MAX_SPELLINGS)
+                    return;
+                if (at >= inner_to) {
+                    spellings.push_back(text + k.substr(inner_to, to - inner_to));
+                    return;
+                }
+                const std::size_t next = at + std::size_t(utf8_length(k[at]));
+                spell(next, text + k.substr(at, next - at));
+                for (const StandIn &stand_in : stand_ins[at])
+                    spell(at + stand_in.size, text + *stand_in.character);
+            };
+        spell(inner_from, k.substr(from, inner_from - from));
+        if (spellings.size() > MAX_SPELLINGS)
+            continue;
+        QStringList phrases;
+        std::vector<Token> found;
+        bool usable = true;
+        for (const std::string &spelling : spellings) {
+            // A spelling without tokens would match nothing, not everything.
+            usable = usable && tokenizer.tokens(spelling, found) && !found.empty();
+            QString phrase = QString::fromStdString(spelling);
+            phrase.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+            phrases.append(QLatin1Char('"') + phrase + QLatin1Char('"'));
+        }
+        if (!usable)
+            continue;
+        phrases.removeDuplicates();
+        const QString term = phrases.size() == 1
+                                 ? QStringLiteral("body : ") + phrases.first()
+                                 : QStringLiteral("body : (") +
+                                       phrases.join(QStringLiteral(" OR ")) + QLatin1Char(')');
         if (!terms.contains(term))
             terms.append(term);
     }

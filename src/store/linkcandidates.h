@@ -17,9 +17,11 @@ namespace store_detail {
 //
 // A link text whose folding equals the key holds the same index tokens as the
 // key, except where it uses a character that folds to something the index's
-// tokenizer treats differently (a sharp s, ligatures, a long s, ...). Those
-// characters are found once per process by asking the tokenizer itself; only
-// key tokens that no such character could stand in for become terms.
+// tokenizer treats differently (a sharp s, ligatures, old Cyrillic letter
+// forms, ...). Those characters are found once per process (about 30 ms) by
+// asking the tokenizer itself; a key token that a link may spell with them
+// becomes a choice of every such spelling, and one with too many spellings is
+// left out. The caller still applies the exact link rule to each candidate.
 std::optional<QString> link_match_expression(sqlite3 *db, const QString &key);
 
 } // namespace store_detail

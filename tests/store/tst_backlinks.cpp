@@ -135,6 +135,12 @@ const QList<QStringList> &atoms()
         {"ǆ", "ǅ", "Ǆ"},
         {"æ", "Æ"},
         {"ΐ", "\u03b9\u0308\u0301"},
+        {"в", "В", "ᲀ"},
+        {"т", "Т", "ᲄ", "ᲅ"},
+        {"о", "О", "ᲂ"},
+        {"встреча", "ВСТРЕЧА", "ᲀᲃᲄреча"},
+        {"ა", "Ა"},
+        {"Ꭰ", "ꭰ"},
         {"会議"},
         {"東京"},
         {"🎉"},
@@ -173,6 +179,7 @@ class TestBacklinks : public QObject {
 private slots:
     void same_as_scan_for_tricky_links_data();
     void same_as_scan_for_tricky_links();
+    void same_as_scan_on_a_random_library_data();
     void same_as_scan_on_a_random_library();
     void plain_titles_read_only_candidates_data();
     void plain_titles_read_only_candidates();
@@ -227,6 +234,18 @@ void TestBacklinks::same_as_scan_for_tricky_links_data()
                                       << 3;
     QTest::newRow("micro sign") << "µm scale"
                                 << QStringList{"[[μm scale]]", "[[ΜM SCALE]]", "[[µM scale]]"} << 4;
+    QTest::newRow("Cyrillic with old letter forms")
+        << "Встреча в офисе"
+        << QStringList{"[[ВСТРЕЧА В ОФИСЕ]]",
+                       "[[ᲀстреча ᲀ офисе]]",
+                       "[[вᲃᲄреча в ᲂфисе]]",
+                       "[[встреча в офисе]]",
+                       "[[встреча в офисе]",
+                       "[[Встреча]]"}
+        << 5;
+    QTest::newRow("Georgian capitals")
+        << "ქართული" << QStringList{"[[ᲥᲐᲠᲗᲣᲚᲘ]]", "[[ქართული]]"} << 3;
+    QTest::newRow("Cherokee") << "ᏣᎳᎩ" << QStringList{"[[ꮳꮃꭹ]]", "[[ᏣᎳᎩ]]"} << 3;
     QTest::newRow("CJK") << "会議メモ"
                          << QStringList{"[[会議メモ]]", "今日の[[会議メモ]]について", "会議メモ",
                                         "[[会議]]"}
@@ -301,11 +320,19 @@ void TestBacklinks::same_as_scan_for_tricky_links()
     QCOMPARE(repo->backlinks(target.id(), true).size(), linked);
 }
 
+void TestBacklinks::same_as_scan_on_a_random_library_data()
+{
+    QTest::addColumn<unsigned>("seed");
+    for (const unsigned seed : {20241214u, 7u, 4242u})
+        QTest::newRow(qPrintable(QString::number(seed))) << seed;
+}
+
 void TestBacklinks::same_as_scan_on_a_random_library()
 {
+    QFETCH(unsigned, seed);
     StoreFixture fx;
     auto repo = fx.open();
-    std::mt19937 random(20241214);
+    std::mt19937 random(seed);
     const auto pick = [&](int count) { return int(random() % unsigned(count)); };
     // Titles as sequences of atoms; links spell each atom any of its ways.
     QList<QList<int>> titles;
@@ -364,6 +391,11 @@ void TestBacklinks::plain_titles_read_only_candidates_data()
     QTest::newRow("CJK") << "会議メモ";
     QTest::newRow("emoji and word") << "🎉 Party";
     QTest::newRow("one safe word beside a sharp s") << "Straße 12";
+    QTest::newRow("sharp s alone") << "Straße";
+    QTest::newRow("double s") << "Class";
+    QTest::newRow("ligature") << "ﬁnal";
+    QTest::newRow("Cyrillic") << "Встреча";
+    QTest::newRow("Greek with iota") << "Ελληνικά";
 }
 
 void TestBacklinks::plain_titles_read_only_candidates()
