@@ -40,9 +40,9 @@ BulkVector<char> read_all(const QString &path)
 
 [[noreturn]] void not_gzip(const QString &path, const char *why)
 {
-    throw InvalidValueError(QStringLiteral("Not a gzip-compressed word list: ") + quoted_path(path) +
-                            QStringLiteral(" (") + QString::fromUtf8(why ? why : "unknown error") +
-                            QStringLiteral(")"));
+    throw InvalidValueError(QStringLiteral("Not a gzip-compressed word list: ") +
+                            quoted_path(path) + QStringLiteral(" (") +
+                            QString::fromUtf8(why ? why : "unknown error") + QStringLiteral(")"));
 }
 
 } // namespace
@@ -144,9 +144,9 @@ private:
     [[noreturn]] void fail(const char *why)
     {
         throw InvalidValueError(QStringLiteral("Not a JSON object of word counts: ") +
-                                quoted_path(_source) + QStringLiteral(" (") + QString::fromUtf8(why) +
-                                QStringLiteral(" at byte ") + QString::number(_p - _begin) +
-                                QStringLiteral(")"));
+                                quoted_path(_source) + QStringLiteral(" (") +
+                                QString::fromUtf8(why) + QStringLiteral(" at byte ") +
+                                QString::number(_p - _begin) + QStringLiteral(")"));
     }
     char peek() const { return _p < _end ? *_p : '\0'; }
     void expect(char c)
@@ -351,10 +351,13 @@ QStringList word_list_folders()
     QStringList folders = QStandardPaths::locateAll(QStandardPaths::GenericDataLocation,
                                                     QStringLiteral("scrivelark/dictionaries"),
                                                     QStandardPaths::LocateDirectory);
+    // Installed, the program sits in <prefix>/bin beside <prefix>/share; in a
+    // build tree, programs sit one or two folders below the build folder, which
+    // links share/scrivelark/dictionaries to the sources' lists.
     if (QCoreApplication::instance())
-        folders << QDir::cleanPath(QCoreApplication::applicationDirPath() +
-                                   QStringLiteral("/../share/scrivelark/dictionaries"));
-    folders << QStringLiteral(SCRIVELARK_DICTIONARY_SOURCE_DIR);
+        for (const char *up : {"/../", "/../../"})
+            folders << QDir::cleanPath(QCoreApplication::applicationDirPath() + QLatin1String(up) +
+                                       QStringLiteral("share/scrivelark/dictionaries"));
     folders.removeDuplicates();
     return folders;
 }

@@ -62,6 +62,23 @@ constexpr const char *CREATE_REST =
     "VALUES (new.id, new.title, new.tags, new.body);\n"
     "END;";
 
+// Indexes beyond the schema above, for lookups that would otherwise read the
+// whole table. They change no result, so a file that cannot take one (opened
+// read-only, or held by another writer) opens without it and gains it later.
+constexpr const char *LOOKUP_INDEXES[] = {
+    "CREATE INDEX IF NOT EXISTS notes_title_nocase ON notes(title COLLATE NOCASE)",
+    "CREATE INDEX IF NOT EXISTS notes_tags ON notes(tags) WHERE tags != ''",
+};
+
+void add_lookup_indexes(sqlite3 *db)
+{
+    for (const char *sql : LOOKUP_INDEXES) {
+        const int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK && rc != SQLITE_READONLY && rc != SQLITE_BUSY && rc != SQLITE_LOCKED)
+            raise_error(db, rc);
+    }
+}
+
 // How long a backup waits for a source or destination that another process holds busy.
 constexpr int BACKUP_BUSY_LIMIT_MS = 5000;
 constexpr int BACKUP_RETRY_MS = 250;
@@ -150,6 +167,7 @@ void NoteRepository::_open()
         execute(_connection, "PRAGMA user_version = 2");
     }
     commit(_connection);
+    add_lookup_indexes(_connection);
 }
 
 bool NoteRepository::read_only() const

@@ -117,6 +117,16 @@ QString Statement::text(int column) const
     return QString::fromUtf8(bytes, sqlite3_column_bytes(_stmt, column));
 }
 
+std::string_view Statement::bytes(int column) const
+{
+    if (column < 0)
+        return {};
+    const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(_stmt, column));
+    if (!data)
+        return {};
+    return std::string_view(data, std::size_t(sqlite3_column_bytes(_stmt, column)));
+}
+
 Note Statement::note() const
 {
     if (_fields.empty())

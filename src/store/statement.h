@@ -11,6 +11,7 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct sqlite3;
@@ -66,6 +67,8 @@ public:
     qint64 integer(int column) const;
     // UTF-8 read leniently: NULL reads as empty text, invalid bytes as U+FFFD.
     QString text(int column) const;
+    // The column's bytes as SQLite holds them, valid until the next step.
+    std::string_view bytes(int column) const;
 
     Note note() const;
     NoteRevision revision() const;

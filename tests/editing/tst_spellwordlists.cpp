@@ -12,6 +12,7 @@ class TestSpellWordLists : public QObject {
     Q_OBJECT
 
 private slots:
+    void lists_found_beside_the_program();
     void english_smoke_test();
     void every_language_loads_data();
     void every_language_loads();
@@ -19,6 +20,15 @@ private slots:
 private:
     QTemporaryDir _home;
 };
+
+void TestSpellWordLists::lists_found_beside_the_program()
+{
+    // Installed or in a build tree, the lists sit in share/scrivelark/dictionaries
+    // above the program; no source path is compiled in.
+    const QString path = spell::word_list_path(QStringLiteral("en"));
+    QVERIFY2(path.endsWith(QStringLiteral("/share/scrivelark/dictionaries/en.json.gz")),
+             qPrintable(path));
+}
 
 void TestSpellWordLists::english_smoke_test()
 {
@@ -46,7 +56,8 @@ void TestSpellWordLists::every_language_loads_data()
     QTest::newRow("de") << "de" << QStringList{"haus", u("häuser"), "gegangen", "und"} << "hasu";
     QTest::newRow("ru") << "ru" << QStringList{u("дом"), u("говорить"), u("книга"), u("и")}
                         << u("дмо");
-    QTest::newRow("ar") << "ar" << QStringList{u("كتاب"), u("مدرسة"), u("الكتاب"), u("في")} << u("كتتتاب");
+    QTest::newRow("ar") << "ar" << QStringList{u("كتاب"), u("مدرسة"), u("الكتاب"), u("في")}
+                        << u("كتتتاب");
     QTest::newRow("lv") << "lv" << QStringList{u("māja"), "un", "labs"} << u("mājja");
     QTest::newRow("eu") << "eu" << QStringList{"etxea", "eta", "etxean"} << "etxxea";
     QTest::newRow("nl") << "nl" << QStringList{"huis", "het", "niet", "huizen"} << "huiss";
