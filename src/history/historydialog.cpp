@@ -89,7 +89,7 @@ HistoryDialog::HistoryDialog(const Note &note, const QList<NoteRevision> &revisi
     diff->setObjectName(QStringLiteral("historyDiff"));
     pane_layout->addWidget(diff, 1);
 
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     restore_button = buttons->addButton(i18n::tr(QStringLiteral("history.restore")),
                                         QDialogButtonBox::AcceptRole);
     restore_button->setEnabled(false);

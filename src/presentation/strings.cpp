@@ -4,7 +4,7 @@ namespace i18n {
 
 // Texts are UTF-8; "…" is U+2026. The Spanish description of the Appearance
 // page is empty on purpose.
-const std::array<UiString, 130> STRINGS{{
+const std::array<UiString, 131> STRINGS{{
     {"app.name", "Scrivelark", "Scrivelark"},
     {"common.save", "Save", "Guardar"},
     {"common.cancel", "Cancel", "Cancelar"},
@@ -79,6 +79,13 @@ const std::array<UiString, 130> STRINGS{{
     {"data.change_folder", "Change data folder…", "Cambiar carpeta de datos…"},
     {"data.reset_location", "Reset to default location", "Restablecer ubicación predeterminada"},
     {"data.backup_markdown", "Back up all as Markdown…", "Respaldar todo como Markdown…"},
+    {"data.warning",
+     "Close Scrivelark before allowing a cloud service to sync the database. Never open the same "
+     "database on two devices at once. Removable and network drives may become unavailable while "
+     "writing.",
+     "Cierra Scrivelark antes de permitir que un servicio en la nube sincronice la base de datos. "
+     "No abras nunca la misma base de datos en dos dispositivos a la vez. Las unidades extraíbles "
+     "y de red pueden dejar de estar disponibles mientras se escribe."},
     {"language.interface", "Interface language", "Idioma de la interfaz"},
     {"language.restart_hint", "Language changes take effect after restarting Scrivelark.",
      "Los cambios de idioma se aplican al reiniciar Scrivelark."},

@@ -74,7 +74,7 @@ SettingsDialog::SettingsDialog(const QString &theme, const settings::ShortcutMap
     pages->addWidget(_scrollable_page(_about_page()));
     page_layout->addWidget(pages, 1);
 
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel, this);
     buttons->setContentsMargins(12, 8, 18, 12);
     connect(buttons, &QDialogButtonBox::accepted, this, &SettingsDialog::_validate_and_accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

@@ -12,16 +12,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-
-// Fixed English in every interface language.
-constexpr const char DATA_WARNING[] =
-    "Close Scrivelark before allowing a cloud service to sync the database. Never open the same "
-    "database on two devices at once. Removable and network drives may become unavailable while "
-    "writing.";
-
-} // namespace
-
 QWidget *SettingsDialog::_data_page(const QString &database_path)
 {
     auto [page, layout] = _page_heading(i18n::tr(QStringLiteral("settings.data")),
@@ -51,7 +41,7 @@ QWidget *SettingsDialog::_data_page(const QString &database_path)
     QPushButton *backup_button =
         request_button("data.backup_markdown", &SettingsDialog::markdown_backup_requested);
 
-    QLabel *warning = settings::plain_label(QString::fromLatin1(DATA_WARNING));
+    QLabel *warning = settings::plain_label(i18n::tr(QStringLiteral("data.warning")));
     warning->setObjectName(QStringLiteral("settingsHint"));
     warning->setWordWrap(true);
 

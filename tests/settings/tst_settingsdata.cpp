@@ -235,8 +235,9 @@ void TestSettingsData::texts_in_spanish()
     const QStringList texts = label_texts(page(*dialog, 5));
     QCOMPARE(texts.value(0), "Datos");
     QCOMPARE(texts.value(2), "Base de datos de notas");
-    // The warning alone stays English.
-    QCOMPARE(texts.last(), WARNING);
+    // The warning too: no text of the page is left in English.
+    QVERIFY(texts.last().startsWith(QString::fromUtf8("Cierra Scrivelark antes de permitir")));
+    QVERIFY(texts.last() != WARNING);
     QVERIFY(button_with_text(page(*dialog, 5), "Abrir carpeta de datos"));
     QCOMPARE(label_texts(page(*dialog, 6)).value(3), "Versión 0.1.2");
 }
