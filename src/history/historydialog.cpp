@@ -89,6 +89,8 @@ HistoryDialog::HistoryDialog(const Note &note, const QList<NoteRevision> &revisi
     diff->setObjectName(QStringLiteral("historyDiff"));
     pane_layout->addWidget(diff, 1);
 
+    // Made inside the dialog, so that the theme sheet decides whether its
+    // buttons carry icons (it gives them none).
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     restore_button = buttons->addButton(i18n::tr(QStringLiteral("history.restore")),
                                         QDialogButtonBox::AcceptRole);

@@ -2,9 +2,11 @@
 // and backup requests; name, version and web site.
 
 #include "presentation/i18n.h"
+#include "presentation/theme.h"
 #include "settings/databasepath.h"
 #include "settings/pagecontrols.h"
 #include "settings/settingsdialog.h"
+#include "settings/switch.h"
 #include "store/version.h"
 
 #include <QApplication>
@@ -90,18 +92,26 @@ QWidget *SettingsDialog::_about_page()
     QLabel *summary = settings::plain_label(i18n::tr(QStringLiteral("about.summary")));
     summary->setWordWrap(true);
 
-    auto *website = new QLabel(settings::about_website_html(i18n::tr(QStringLiteral("about.url")),
-                                                            QString::fromLatin1(WEBSITE_URL)));
-    website->setTextFormat(Qt::RichText);
-    website->setTextInteractionFlags(Qt::TextBrowserInteraction);
-    website->setOpenExternalLinks(true);
+    _website_label = new QLabel;
+    _website_label->setTextFormat(Qt::RichText);
+    _website_label->setTextInteractionFlags(Qt::TextBrowserInteraction);
+    _website_label->setOpenExternalLinks(true);
+    _show_website_link();
 
     layout->addWidget(name);
     layout->addWidget(version_label);
     layout->addSpacing(14);
     layout->addWidget(summary);
     layout->addSpacing(14);
-    layout->addWidget(website);
+    layout->addWidget(_website_label);
     layout->addStretch();
     return page;
+}
+
+void SettingsDialog::_show_website_link()
+{
+    const QString theme = property(THEME_PROPERTY).toString();
+    _website_label->setText(settings::about_website_html(
+        i18n::tr(QStringLiteral("about.url")), QString::fromLatin1(WEBSITE_URL),
+        theme::theme_colour(theme, QString::fromLatin1(theme::LINK_COLOUR))));
 }
