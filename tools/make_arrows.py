@@ -20,7 +20,7 @@ SAMPLES = 4  # per pixel and axis, for smooth edges
 COLOURS = ["#eeeeea", "#f8f8f2", "#222222", "#9a9a9a", "#a9abbf", "#62625c"]
 
 # A solid triangle pointing down: corners in pixel units of the 16 by 16 image.
-DOWN = [(3.0, 5.5), (13.0, 5.5), (8.0, 11.0)]
+DOWN = [(1.0, 4.0), (15.0, 4.0), (8.0, 12.0)]
 
 
 def inside(x, y, triangle):
