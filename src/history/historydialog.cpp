@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr int TIMELINE_WIDTH = 230;
+constexpr int TIMELINE_WIDTH = 250;
 constexpr int DIALOG_WIDTH = 820;
 constexpr int DIALOG_HEIGHT = 540;
 
@@ -77,6 +77,8 @@ HistoryDialog::HistoryDialog(const Note &note, const QList<NoteRevision> &revisi
     timeline = new QListWidget;
     timeline->setObjectName(QStringLiteral("historyTimeline"));
     timeline->setFixedWidth(TIMELINE_WIDTH);
+    // A reason too long for the row is elided, never scrolled sideways.
+    timeline->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     connect(timeline, &QListWidget::currentRowChanged, this,
             [this](int row) { guarded("showing a revision", [&] { _show_revision(row); }); });
 

@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollBar>
@@ -155,8 +156,22 @@ QStringList clipped(QWidget *root)
         }
     }
     for (QListWidget *list : root->findChildren<QListWidget *>()) {
-        if (list->isVisible() && list->horizontalScrollBar()->isVisible())
+        if (!list->isVisible())
+            continue;
+        if (list->horizontalScrollBar()->isVisible())
             found << QStringLiteral("list \"%1\" scrolls sideways").arg(list->objectName());
+        // The note list elides its titles on purpose; the other lists'
+        // rows (categories, revisions) must show whole.
+        if (list->objectName().isEmpty())
+            continue;
+        for (int row = 0; row < list->count(); ++row) {
+            const QListWidgetItem *item = list->item(row);
+            if (list->visualItemRect(item).width() > list->viewport()->width())
+                found << QStringLiteral("row \"%1\": needs %2, has %3")
+                             .arg(item->text())
+                             .arg(list->visualItemRect(item).width())
+                             .arg(list->viewport()->width());
+        }
     }
     return found;
 }
@@ -247,18 +262,19 @@ void TestClipping::nothing_clipped()
                 continue;
             categories->setCurrentRow(row);
             QCoreApplication::processEvents();
-            const QString text = categories->item(row)->text();
-            // The sheet pads category rows by 10 pixels on each side.
-            if (categories->fontMetrics().horizontalAdvance(text) + 20 >
-                categories->viewport()->width())
-                found << QStringLiteral("category \"%1\"").arg(text);
             for (const QString &fault : clipped(pages->currentWidget()))
                 found << categories->item(row)->text() + QStringLiteral(": ") + fault;
         }
         found << clipped(dialog.findChild<QDialogButtonBox *>());
+        found << clipped(categories);
     };
     set_dialogs(&dialogs);
     window.open_settings();
+
+    // The history of the open note: its rows hold the longest reasons.
+    window.title_edit->setText(QStringLiteral("Edited"));
+    dialogs.inspect = [&found](QDialog &dialog) { found << clipped(&dialog); };
+    window.open_history();
 
     QVERIFY2(found.isEmpty(), qPrintable(found.join(u'\n')));
 }
