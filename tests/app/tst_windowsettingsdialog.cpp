@@ -2,7 +2,6 @@
 #include "app/mainwindow.h"
 #include "editing/editor.h"
 #include "presentation/i18n.h"
-#include "presentation/i18n.h"
 #include "settings/combobox.h"
 #include "settings/databasepath.h"
 #include "settings/settingsdialog.h"
