@@ -91,11 +91,28 @@ QString shown_text(const QLabel *label)
     return document.toPlainText();
 }
 
+// Whether a part of widget lies outside what its containers show (a field
+// wider than the page that scrolls it, say).
+bool cut_off(const QWidget *widget)
+{
+    return !widget->visibleRegion().boundingRect().contains(widget->rect());
+}
+
 // A description of each visible label, button and choice under root whose
-// text does not fit its room.
+// text does not fit its room, or that its container cuts off.
 QStringList clipped(QWidget *root)
 {
     QStringList found;
+    for (QWidget *widget : root->findChildren<QWidget *>()) {
+        const bool shows_text = qobject_cast<QLabel *>(widget) ||
+                                qobject_cast<QAbstractButton *>(widget) ||
+                                qobject_cast<QComboBox *>(widget);
+        const QString text =
+            widget->property("text").toString() + widget->property("currentText").toString();
+        if (shows_text && !text.isEmpty() && widget->isVisible() && cut_off(widget))
+            found << QStringLiteral("%1 \"%2\" is cut off")
+                         .arg(QString::fromLatin1(widget->metaObject()->className()), text);
+    }
     for (QLabel *label : root->findChildren<QLabel *>()) {
         const QString text = shown_text(label);
         if (!label->isVisible() || text.isEmpty())
