@@ -12,7 +12,8 @@ namespace editing {
 
 QString chip_tool_tip(const QString &name)
 {
-    const QString tip = QStringLiteral("Search for #") + name;
+    const QString tip =
+        i18n::tr(QStringLiteral("tags.search_tooltip"), {{QStringLiteral("tag"), name}});
     if (!Qt::mightBeRichText(tip))
         return tip;
     return QStringLiteral("<qt>") + tip.toHtmlEscaped() + QStringLiteral("</qt>");

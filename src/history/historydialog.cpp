@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr int TIMELINE_WIDTH = 230;
+constexpr int TIMELINE_WIDTH = 250;
 constexpr int DIALOG_WIDTH = 820;
 constexpr int DIALOG_HEIGHT = 540;
 
@@ -77,6 +77,8 @@ HistoryDialog::HistoryDialog(const Note &note, const QList<NoteRevision> &revisi
     timeline = new QListWidget;
     timeline->setObjectName(QStringLiteral("historyTimeline"));
     timeline->setFixedWidth(TIMELINE_WIDTH);
+    // A reason too long for the row is elided, never scrolled sideways.
+    timeline->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     connect(timeline, &QListWidget::currentRowChanged, this,
             [this](int row) { guarded("showing a revision", [&] { _show_revision(row); }); });
 
@@ -89,7 +91,9 @@ HistoryDialog::HistoryDialog(const Note &note, const QList<NoteRevision> &revisi
     diff->setObjectName(QStringLiteral("historyDiff"));
     pane_layout->addWidget(diff, 1);
 
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close);
+    // Made inside the dialog, so that the theme sheet decides whether its
+    // buttons carry icons (it gives them none).
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     restore_button = buttons->addButton(i18n::tr(QStringLiteral("history.restore")),
                                         QDialogButtonBox::AcceptRole);
     restore_button->setEnabled(false);

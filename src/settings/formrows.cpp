@@ -19,6 +19,8 @@ QLabel *_settings_label(const QString &text, int width)
     label->setTextFormat(Qt::PlainText);
     label->setFixedSize(width, ui_constant(u"control_height"));
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // Two lines fit the control height: the longer Spanish labels need them.
+    label->setWordWrap(true);
     return label;
 }
 

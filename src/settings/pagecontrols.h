@@ -27,7 +27,9 @@ namespace settings {
 
 // The About page's web-site line as rich text: url_template (a translated
 // text with "{website}") escaped, with the placeholder filled by a link whose
-// target and text are both website.
-QString about_website_html(const QString &url_template, const QString &website);
+// target and text are both website, drawn in link_colour when one is given
+// (a label takes Qt's default link blue otherwise, whatever the theme).
+QString about_website_html(const QString &url_template, const QString &website,
+                           const QString &link_colour = QString());
 
 } // namespace settings

@@ -259,6 +259,15 @@ void TestTagEditor::chip_texts_show_as_written()
     QFETCH(QString, tool_tip);
     QCOMPARE(editing::chip_button_text(name), button_text);
     QCOMPARE(editing::chip_tool_tip(name), tool_tip);
+    {
+        // The tool tip follows the interface language like every other text.
+        i18n::DictionaryTranslator spanish("es");
+        QCoreApplication::installTranslator(&spanish);
+        QString expected = tool_tip;
+        expected.replace(QStringLiteral("Search for"), QStringLiteral("Buscar"));
+        QCOMPARE(editing::chip_tool_tip(name), expected);
+        QCoreApplication::removeTranslator(&spanish);
+    }
 
     TagEditor editor;
     editor.setText(name);

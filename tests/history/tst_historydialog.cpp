@@ -269,8 +269,8 @@ void TestHistoryDialog::layout()
 
     dialog.show();
     dialog.resize(1200, 700);
-    QTRY_COMPARE(splitter->widget(1)->width(), 1200 - 230);
-    QCOMPARE(dialog.timeline->width(), 230);
+    QTRY_COMPARE(splitter->widget(1)->width(), 1200 - 250);
+    QCOMPARE(dialog.timeline->width(), 250);
 }
 
 void TestHistoryDialog::restore_answered_no_then_yes()

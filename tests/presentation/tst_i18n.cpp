@@ -31,10 +31,12 @@ QList<NamedValue> named(const QStringList &flat)
 
 void remove_installed_translators()
 {
-    const auto translators = qApp->findChildren<QTranslator *>(
-        QStringLiteral("_scrivelark_translator"), Qt::FindDirectChildrenOnly);
-    for (QTranslator *translator : translators)
-        delete translator; // a deleted translator leaves the application
+    for (const char *name : {"_scrivelark_translator", "_scrivelark_qt_translator"}) {
+        const auto translators = qApp->findChildren<QTranslator *>(QString::fromLatin1(name),
+                                                                   Qt::FindDirectChildrenOnly);
+        for (QTranslator *translator : translators)
+            delete translator; // a deleted translator leaves the application
+    }
 }
 
 } // namespace
@@ -367,6 +369,14 @@ void TestI18n::install_configured_language()
     QCOMPARE(i18n::tr(QStringLiteral("backlinks.heading"), {{"count", 12}}),
              code == u"es" ? QStringLiteral("ENLACES ENTRANTES  12")
                            : QStringLiteral("BACKLINKS  12"));
+    // Qt's own texts (standard buttons, a line edit's context menu) follow
+    // the interface language too.
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"),
+             code == u"es" ? QStringLiteral("Cancelar") : QStringLiteral("Cancel"));
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Save"),
+             code == u"es" ? QStringLiteral("Guardar") : QStringLiteral("Save"));
+    QCOMPARE(QCoreApplication::translate("QLineEdit", "Select All").remove(u'&'),
+             code == u"es" ? QStringLiteral("Seleccionar todo") : QStringLiteral("Select All"));
 }
 
 void TestI18n::translator_answers_any_context_data()
