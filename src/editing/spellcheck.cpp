@@ -130,7 +130,7 @@ QSet<QString> OfflineSpellChecker::unknown(const QStringList &words) const
         if (written.contains(word) || text::code_point_count(word) <= 1)
             continue;
         written.insert(word);
-        QString form = spell::lower(word);
+        QString form = text::lower(word);
         if (!seen.contains(form)) {
             seen.insert(form);
             forms.append(std::move(form));
@@ -143,7 +143,7 @@ QStringList OfflineSpellChecker::suggestions(const QString &word, int limit) con
 {
     if (limit <= 0)
         return {};
-    const QString lowered = spell::lower(word);
+    const QString lowered = text::lower(word);
     const std::optional<QSet<QString>> candidates = _engine->candidates(lowered);
     if (!candidates || candidates->isEmpty())
         return {};
