@@ -38,7 +38,8 @@ QDate local_date(const QString &time_stamp);
 // code points, or the tag text when the body is blank.
 QString list_preview(const QString &body, const QString &tags);
 
-// The label: pin marker, date text, separator and title, a line feed, the preview.
+// The label: pin marker, date text, separator and title (its line breaks
+// shown as spaces; the stored title keeps them), a line feed, the preview.
 QString list_label(bool pinned, const QString &date_text, const QString &title,
                    const QString &preview);
 
