@@ -5,7 +5,6 @@
 #include <QDateTime>
 #include <QLocale>
 #include <QRegularExpression>
-#include <QTextDocument>
 
 #include <ctime>
 #include <optional>
@@ -174,14 +173,6 @@ QString list_label(bool pinned, const QString &date_text, const QString &title,
 QString list_tooltip(const QString &tags, const QString &body)
 {
     return tags.isEmpty() ? text::left_code_points(body, 100) : tags;
-}
-
-QString plain_tool_tip(const QString &text)
-{
-    if (!Qt::mightBeRichText(text))
-        return text;
-    return QStringLiteral("<p style=\"white-space:pre-wrap\">") + text.toHtmlEscaped() +
-           QStringLiteral("</p>");
 }
 
 int count_words(const QString &body)

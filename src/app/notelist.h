@@ -2,6 +2,8 @@
 
 // Texts of the note list: the two-line label of an entry and its tooltip.
 
+#include "presentation/plaintext.h"
+
 #include <QDate>
 #include <QHash>
 #include <QLocale>
@@ -45,10 +47,6 @@ QString list_label(bool pinned, const QString &date_text, const QString &title,
 
 // The tooltip: the tag text, or the first 100 code points of the body as stored.
 QString list_tooltip(const QString &tags, const QString &body);
-
-// A tooltip that shows `text` as written: Qt renders a tooltip that looks
-// like HTML as rich text, so such text is escaped into a plain paragraph.
-QString plain_tool_tip(const QString &text);
 
 // Words of a body: runs of letters and digits, optionally joined by one
 // apostrophe (' or U+2019) to a second run; the underscore separates words.

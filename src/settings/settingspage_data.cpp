@@ -2,6 +2,7 @@
 // and backup requests; name, version and web site.
 
 #include "presentation/i18n.h"
+#include "presentation/plaintext.h"
 #include "settings/databasepath.h"
 #include "settings/pagecontrols.h"
 #include "settings/settingsdialog.h"
@@ -76,7 +77,7 @@ void SettingsDialog::set_database_path(const QString &path)
 {
     const QString folder = settings::database_folder(path);
     database_filename->setText(settings::database_file_name(path));
-    database_filename->setToolTip(settings::plain_tool_tip(folder));
+    database_filename->setToolTip(plain_tool_tip(folder));
     database_location->setText(folder);
     reset_location_button->setEnabled(
         !settings::same_file_path(path, settings::default_database_path()));
