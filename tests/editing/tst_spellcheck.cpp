@@ -1,4 +1,5 @@
 #include "common/errors.h"
+#include "common/folders.h"
 #include "common/text.h"
 #include "editing/spellcheck.h"
 #include "editing/spellengine.h"
@@ -533,7 +534,19 @@ void TestSpellCheck::add_failure_keeps_the_word()
 {
     write_file(_home->filePath("blocker"), "a file where the folder should be");
     OfflineSpellChecker checker(QStringLiteral("en"), _home->filePath("blocker/personal-en.txt"));
-    QVERIFY_THROWS_EXCEPTION(FileSystemError, checker.add(QStringLiteral("zyx")));
+    QString expected;
+    try {
+        make_folders(_home->filePath("blocker"));
+    } catch (const FileSystemError &error) {
+        expected = error.message();
+    }
+    // The same text as every other folder the program fails to create.
+    try {
+        checker.add(QStringLiteral("zyx"));
+        QFAIL("no error");
+    } catch (const FileSystemError &error) {
+        QCOMPARE(error.message(), expected);
+    }
     QCOMPARE(checker.unknown({"zyx"}), QSet<QString>());
     QCOMPARE(read_file(_home->filePath("blocker")),
              QByteArray("a file where the folder should be"));
