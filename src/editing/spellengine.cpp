@@ -9,6 +9,7 @@
 
 #include <unicode/uchar.h>
 #include <unicode/unorm2.h>
+#include <unicode/utf16.h>
 
 #include <string>
 #include <vector>
@@ -148,15 +149,15 @@ QString strip_diacritics(const QString &word)
     }
     if (U_FAILURE(status))
         return word;
-    const QString decomposed =
-        QString::fromUtf16(reinterpret_cast<const char16_t *>(buffer.data()), length);
+    // Built unit by unit: QString::fromUtf16 and fromUcs4 would drop a U+FEFF.
     QString out;
-    out.reserve(decomposed.size());
-    for (const uint c : decomposed.toUcs4()) {
-        if (u_getCombiningClass(UChar32(c)) == 0) {
-            const char32_t kept = c;
-            out.append(QString::fromUcs4(&kept, 1));
-        }
+    out.reserve(length);
+    for (int32_t i = 0; i < length;) {
+        UChar32 c;
+        const int32_t start = i;
+        U16_NEXT(buffer.data(), i, length, c);
+        if (u_getCombiningClass(c) == 0)
+            out.append(reinterpret_cast<const QChar *>(buffer.data() + start), i - start);
     }
     return out;
 }

@@ -72,6 +72,8 @@ private slots:
 
     void number_grammar_data();
     void number_grammar();
+    void diacritics_removed_data();
+    void diacritics_removed();
     void unknown_words_data();
     void unknown_words();
 
@@ -329,6 +331,25 @@ void TestSpellCheck::number_grammar()
     QFETCH(QString, text);
     QFETCH(bool, number);
     QCOMPARE(spell::reads_as_number(text), number);
+}
+
+void TestSpellCheck::diacritics_removed_data()
+{
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<QString>("plain");
+    const QString mark(QChar(0xfeff));
+    QTest::newRow("accents") << QString::fromUtf8("Ñandú café") << "Nandu cafe";
+    QTest::newRow("compatibility forms") << QString::fromUtf8("ﬁǅ") << "fiDz";
+    QTest::newRow("outside the BMP") << QString::fromUtf8("𝒜é") << "Ae";
+    QTest::newRow("byte-order mark kept") << mark + QString::fromUtf8("é") << mark + "e";
+    QTest::newRow("empty") << QString() << QString();
+}
+
+void TestSpellCheck::diacritics_removed()
+{
+    QFETCH(QString, word);
+    QFETCH(QString, plain);
+    QCOMPARE(spell::strip_diacritics(word), plain);
 }
 
 void TestSpellCheck::unknown_words_data()
