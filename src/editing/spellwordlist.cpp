@@ -231,7 +231,7 @@ private:
                 } else if (code >= 0xdc00 && code <= 0xdfff) {
                     fail("lone surrogate escape");
                 }
-                append_utf8(code);
+                text::append_utf8(_scratch, code);
                 break;
             }
             default:
@@ -259,25 +259,6 @@ private:
                 fail("bad \\u escape");
         }
         return value;
-    }
-
-    void append_utf8(char32_t c)
-    {
-        if (c < 0x80) {
-            _scratch.push_back(char(c));
-        } else if (c < 0x800) {
-            _scratch.push_back(char(0xc0 | (c >> 6)));
-            _scratch.push_back(char(0x80 | (c & 0x3f)));
-        } else if (c < 0x10000) {
-            _scratch.push_back(char(0xe0 | (c >> 12)));
-            _scratch.push_back(char(0x80 | ((c >> 6) & 0x3f)));
-            _scratch.push_back(char(0x80 | (c & 0x3f)));
-        } else {
-            _scratch.push_back(char(0xf0 | (c >> 18)));
-            _scratch.push_back(char(0x80 | ((c >> 12) & 0x3f)));
-            _scratch.push_back(char(0x80 | ((c >> 6) & 0x3f)));
-            _scratch.push_back(char(0x80 | (c & 0x3f)));
-        }
     }
 
     std::int64_t integer()

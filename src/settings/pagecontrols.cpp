@@ -4,7 +4,6 @@
 
 #include <QComboBox>
 #include <QLabel>
-#include <QTextDocument>
 
 namespace settings {
 
@@ -19,13 +18,6 @@ QLabel *plain_label(const QString &text)
     auto *label = new QLabel(text);
     label->setTextFormat(Qt::PlainText);
     return label;
-}
-
-QString plain_tool_tip(const QString &text)
-{
-    if (!Qt::mightBeRichText(text))
-        return text;
-    return QStringLiteral("<qt>") + text.toHtmlEscaped() + QStringLiteral("</qt>");
 }
 
 QString about_website_html(const QString &url_template, const QString &website,

@@ -17,10 +17,6 @@ void select_item_data(QComboBox *combo, const QVariant &value);
 // A new label that shows text as written, never as rich text.
 QLabel *plain_label(const QString &text);
 
-// A tool tip that shows text as written: text that Qt would take for rich
-// text is escaped.
-QString plain_tool_tip(const QString &text);
-
 } // namespace settings
 
 namespace settings {

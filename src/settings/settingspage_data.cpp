@@ -3,6 +3,7 @@
 
 #include "presentation/i18n.h"
 #include "presentation/theme.h"
+#include "presentation/plaintext.h"
 #include "settings/databasepath.h"
 #include "settings/pagecontrols.h"
 #include "settings/settingsdialog.h"
@@ -68,7 +69,7 @@ void SettingsDialog::set_database_path(const QString &path)
 {
     const QString folder = settings::database_folder(path);
     database_filename->setText(settings::database_file_name(path));
-    database_filename->setToolTip(settings::plain_tool_tip(folder));
+    database_filename->setToolTip(plain_tool_tip(folder));
     database_location->setText(folder);
     reset_location_button->setEnabled(!settings::is_default_database(path));
 }

@@ -3,6 +3,7 @@
 #include "store/database.h"
 
 #include "common/errors.h"
+#include "common/folders.h"
 #include "store/databasefile.h"
 #include "store/statement.h"
 
@@ -11,9 +12,6 @@
 #include <QFileInfo>
 
 #include <sqlite3.h>
-
-#include <filesystem>
-#include <system_error>
 
 using namespace store_detail;
 
@@ -222,12 +220,7 @@ QString NoteRepository::backup_to(const QString &destination)
         throw DatabaseError(QStringLiteral("Cannot back up a database onto itself: ") +
                             destination);
 
-    const QString parent = QFileInfo(destination).path();
-    std::error_code error;
-    std::filesystem::create_directories(std::filesystem::path(parent.toStdU16String()), error);
-    if (error)
-        throw FileSystemError(QString::fromStdString(error.message()) + QStringLiteral(": ") +
-                              parent);
+    make_folders(QFileInfo(destination).path());
 
     Connection copy;
     const QByteArray file = file_name_for_sqlite(destination);

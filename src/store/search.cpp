@@ -12,6 +12,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -53,12 +54,20 @@ const QRegularExpression &backlink_pattern()
     return pattern;
 }
 
+// The terms of a query. A term of hyphens and underscores alone holds no word
+// for the full-text index and would match nothing, so it is left out: the
+// query "Meeting - 2024" searches for Meeting and 2024.
 QStringList search_terms(const QString &query)
 {
     QStringList terms;
     auto matches = term_pattern().globalMatch(text::replace_lone_surrogates(query));
-    while (matches.hasNext())
-        terms.append(matches.next().captured());
+    while (matches.hasNext()) {
+        QString term = matches.next().captured();
+        const bool has_word =
+            std::any_of(term.cbegin(), term.cend(), [](QChar c) { return c != u'-' && c != u'_'; });
+        if (has_word)
+            terms.append(std::move(term));
+    }
     return terms;
 }
 

@@ -65,7 +65,8 @@ public:
     // Column index by name, -1 when the result has no such column.
     int column(const char *name) const;
     qint64 integer(int column) const;
-    // UTF-8 read leniently: NULL reads as empty text, invalid bytes as U+FFFD.
+    // UTF-8 read exactly as stored (a leading U+FEFF included) and leniently:
+    // NULL reads as empty text, invalid bytes as U+FFFD.
     QString text(int column) const;
     // The column's bytes as SQLite holds them, valid until the next step.
     std::string_view bytes(int column) const;

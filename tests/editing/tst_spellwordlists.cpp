@@ -1,6 +1,7 @@
 // The shipped word lists: every language loads, and common words of each are
 // known while an obvious misspelling is not.
 
+#include "common/text.h"
 #include "editing/spellcheck.h"
 #include "editing/spellengine.h"
 #include "editing/spellwordlist.h"
@@ -72,7 +73,7 @@ void TestSpellWordLists::every_language_loads()
     QVERIFY2(!spell::word_list_path(code).isEmpty(), "no list shipped");
     const OfflineSpellChecker checker(code, _home.filePath("personal-" + code + ".txt"));
     QCOMPARE(checker.unknown(known), QSet<QString>());
-    QCOMPARE(checker.unknown({misspelt}), QSet<QString>{spell::lower(misspelt)});
+    QCOMPARE(checker.unknown({misspelt}), QSet<QString>{text::lower(misspelt)});
     QVERIFY(checker.engine().counts().size() > 50000);
 }
 

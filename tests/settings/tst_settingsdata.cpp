@@ -1,6 +1,7 @@
 #include "settings/databasepath.h"
 #include "settings/settingsdialog.h"
 #include "support/dialogargs.h"
+#include "support/tooltip.h"
 #include "support/translation.h"
 
 #include <QApplication>
@@ -217,14 +218,15 @@ void TestSettingsData::request_buttons()
 void TestSettingsData::path_shown_as_text()
 {
     testing::DialogArgs args;
-    args.database_path = "/tmp/<b>bold<b>/<img src=x>.db";
+    args.database_path = "/tmp/<b>bold  two<b>/<img src=x>.db";
     const auto dialog = args.make();
     QCOMPARE(dialog->database_filename->textFormat(), Qt::PlainText);
     QCOMPARE(dialog->database_location->textFormat(), Qt::PlainText);
     QCOMPARE(dialog->database_filename->text(), "<img src=x>.db");
-    QCOMPARE(dialog->database_location->text(), "/tmp/<b>bold<b>");
-    // The tool tip shows the folder as written, not as markup.
-    QCOMPARE(dialog->database_filename->toolTip(), "<qt>/tmp/&lt;b&gt;bold&lt;b&gt;</qt>");
+    QCOMPARE(dialog->database_location->text(), "/tmp/<b>bold  two<b>");
+    // The tool tip shows the folder as written, not as markup, blanks included.
+    QCOMPARE(test_support::shown_tool_tip(dialog->database_filename->toolTip()),
+             "/tmp/<b>bold  two<b>");
 }
 
 void TestSettingsData::texts_in_spanish()

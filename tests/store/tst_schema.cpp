@@ -303,7 +303,13 @@ void TestSchema::backup_folder_blocked_by_file()
     QFile blocker(fx.dir.filePath("blocker"));
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    QVERIFY_THROWS_EXCEPTION(FileSystemError, repo->backup_to(fx.dir.filePath("blocker/x.db")));
+    try {
+        repo->backup_to(fx.dir.filePath("blocker/x.db"));
+        QFAIL("no error");
+    } catch (const FileSystemError &error) {
+        QVERIFY2(error.message().endsWith(": " + fx.dir.filePath("blocker")),
+                 qPrintable(error.message()));
+    }
 }
 
 void TestSchema::backup_gives_up_on_a_busy_destination()
