@@ -36,7 +36,8 @@ function(scrivelark_subsystem name)
 endfunction()
 
 # One QtTest executable per tests/<name>/tst_*.cpp, labelled <name>. Files in
-# tests/<name>/support/ are compiled into every test of that folder.
+# tests/<name>/support/ are compiled into every test of that folder. Tests named
+# tst_*_unprivileged run through tests/support/run-unprivileged (see there).
 function(scrivelark_tests name)
   cmake_parse_arguments(ARG "" "" "LINK" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tst_*.cpp)
@@ -52,7 +53,13 @@ function(scrivelark_tests name)
     target_link_libraries(${test_name} PRIVATE Qt6::Test ${ARG_LINK})
     target_compile_options(${test_name} PRIVATE ${SCRIVELARK_WARNINGS})
     set(home ${CMAKE_CURRENT_BINARY_DIR}/home/${test_name})
-    add_test(NAME ${test_name} COMMAND ${test_name})
+    if(test_name MATCHES "_unprivileged$")
+      # Permission tests: as root, the wrapper runs them as an ordinary user.
+      add_test(NAME ${test_name}
+        COMMAND bash ${PROJECT_SOURCE_DIR}/tests/support/run-unprivileged $<TARGET_FILE:${test_name}>)
+    else()
+      add_test(NAME ${test_name} COMMAND ${test_name})
+    endif()
     # Tests never see the user's own settings, data, time zone or language.
     set_tests_properties(${test_name} PROPERTIES
       LABELS ${name}

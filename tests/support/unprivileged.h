@@ -1,0 +1,33 @@
+#pragma once
+
+// For tests named tst_*_unprivileged: they run through tests/support/run-unprivileged,
+// which drops root to an ordinary user so that file permissions bite. Run as root
+// anyway (straight from the build folder), their permission checks skip, loudly.
+
+#include <QtTest>
+
+#include <unistd.h>
+
+namespace test_support {
+
+// Says at the start of a test run which user the permission checks run as.
+inline void announce_user()
+{
+    qInfo("permission tests run as uid %u%s", unsigned(geteuid()),
+          geteuid() == 0 ? " (root: permission checks are skipped)" : "");
+}
+
+inline bool running_as_root()
+{
+    return geteuid() == 0;
+}
+
+} // namespace test_support
+
+// Skips a check that needs file permissions to bite; root bypasses them.
+#define SKIP_IF_ROOT()                                                                             \
+    do {                                                                                           \
+        if (test_support::running_as_root())                                                       \
+            QSKIP("runs as root, which ignores file permissions: run it through "                  \
+                  "tests/support/run-unprivileged (ctest does)");                                  \
+    } while (false)
