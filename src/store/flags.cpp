@@ -45,7 +45,8 @@ void NoteRepository::delete_note(qint64 note_id)
 
 QStringList NoteRepository::tags()
 {
-    Statement select(*_statements, _require_open(), "SELECT tags FROM notes");
+    sqlite3 *db = _require_open();
+    Statement select(*_statements, db, "SELECT tags FROM notes");
     QSet<QString> names;
     while (select.step())
         for (const QString &name : parse_tags(select.text(0)))

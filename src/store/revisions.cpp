@@ -61,7 +61,8 @@ void NoteRepository::_periodic_checkpoint(const Note &note)
 {
     std::optional<QDateTime> newest;
     {
-        Statement select(*_statements, _require_open(),
+        sqlite3 *db = _require_open();
+        Statement select(*_statements, db,
                          "SELECT created_at FROM note_revisions WHERE note_id = ? "
                          "ORDER BY created_at DESC, id DESC LIMIT 1");
         select.bind(1, note.id());
@@ -113,7 +114,8 @@ std::optional<NoteRevision> NoteRepository::checkpoint(qint64 note_id, const QSt
 
 QList<NoteRevision> NoteRepository::revisions(qint64 note_id)
 {
-    Statement select(*_statements, _require_open(),
+    sqlite3 *db = _require_open();
+    Statement select(*_statements, db,
                      "SELECT * FROM note_revisions WHERE note_id = ? "
                      "ORDER BY created_at DESC, id DESC");
     select.bind(1, note_id);
@@ -128,8 +130,8 @@ Note NoteRepository::restore_revision(qint64 revision_id)
     qint64 note_id = 0;
     QString title, tags, body;
     {
-        Statement select(*_statements, _require_open(),
-                         "SELECT * FROM note_revisions WHERE id = ?");
+        sqlite3 *db = _require_open();
+        Statement select(*_statements, db, "SELECT * FROM note_revisions WHERE id = ?");
         select.bind(1, revision_id);
         if (!select.step())
             throw NotFoundError(QStringLiteral("Revision %1 does not exist").arg(revision_id));

@@ -115,7 +115,8 @@ QList<Note> NoteRepository::backlinks(qint64 note_id, bool include_archived)
         return {};
 
     const QString key = text::casefold(text::trim(target.title()));
-    Statement select(*_statements, _require_open(),
+    sqlite3 *db = _require_open();
+    Statement select(*_statements, db,
                      include_archived ? "SELECT * FROM notes WHERE id != ?  "
                                         "ORDER BY updated_at DESC, id DESC"
                                       : "SELECT * FROM notes WHERE id != ? AND archived = 0 "
