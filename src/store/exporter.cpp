@@ -80,12 +80,16 @@ QString clean_stem(const QString &title)
 {
     static const QRegularExpression reserved(QStringLiteral("[<>:\"/\\\\|?*\\x{0}-\\x{1f}]"),
                                              QRegularExpression::UseUnicodePropertiesOption);
+    // Embeddings, overrides and isolates can make a name read other than it is.
+    static const QRegularExpression bidi_controls(
+        QStringLiteral("[\\x{202a}-\\x{202e}\\x{2066}-\\x{2069}]"));
     static const QRegularExpression ends(QStringLiteral("^[ .-]+|[ .-]+$"));
     static const QRegularExpression spaces(QString::fromLatin1(text::SPACE_CLASS) +
                                                QLatin1Char('+'),
                                            QRegularExpression::UseUnicodePropertiesOption);
     // A lone surrogate has no encoding in a file name, and regular expressions skip it.
     QString stem = text::replace_lone_surrogates(title);
+    stem.remove(bidi_controls);
     stem.replace(reserved, QStringLiteral("-"));
     stem.remove(ends);
     stem.replace(spaces, QStringLiteral(" "));

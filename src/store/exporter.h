@@ -11,8 +11,8 @@
 #include <QString>
 
 // A file name for a note title, ending in ".md": characters that file systems
-// refuse become "-", white space runs become one space, at most 80 code points
-// and short enough for the file system.
+// refuse become "-", bidirectional controls are left out, white space runs
+// become one space, at most 80 code points and short enough for the file system.
 QString safe_filename(const QString &title);
 
 // The exported text of a note: the "---" header with id, title, tags, times and
