@@ -34,8 +34,11 @@ std::optional<QDateTime> parse_stamp(const QString &stamp)
 } // namespace
 
 Note NoteRepository::update(qint64 note_id, const QString &title, const QString &tags,
-                            const QString &body)
+                            const QString &body, const std::optional<QString> &expected_updated_at)
 {
+    // Checked before the comparison too: "nothing to save" from a file that is
+    // gone would read as saved.
+    _require_writable();
     const Note previous = get(note_id);
     QString new_title = text::trim(title);
     if (new_title.isEmpty())
@@ -43,6 +46,11 @@ Note NoteRepository::update(qint64 note_id, const QString &title, const QString 
     const QString new_tags = format_tags(tags);
     if (previous.title() == new_title && previous.tags() == new_tags && previous.body() == body)
         return previous;
+    if (expected_updated_at && previous.updated_at() != *expected_updated_at)
+        throw DatabaseError(
+            QStringLiteral("Note %1 was changed elsewhere after it was opened; it was not "
+                           "overwritten")
+                .arg(note_id));
 
     _periodic_checkpoint(previous);
 
@@ -80,7 +88,7 @@ void NoteRepository::_periodic_checkpoint(const Note &note)
 std::optional<NoteRevision> NoteRepository::checkpoint(qint64 note_id, const QString &reason)
 {
     const Note note = get(note_id);
-    sqlite3 *db = _require_open();
+    sqlite3 *db = _require_writable();
     {
         Statement newest(*_statements, db,
                          "SELECT title, tags, body FROM note_revisions WHERE note_id = ? "
