@@ -111,6 +111,12 @@ std::filesystem::path fs_path(const QString &path)
     return std::filesystem::path(path.toStdU16String());
 }
 
+std::function<void(const QString &)> &backup_file_hook()
+{
+    static std::function<void(const QString &)> hook;
+    return hook;
+}
+
 void make_folders(const QString &folder)
 {
     std::error_code error;
@@ -182,7 +188,14 @@ QString backup_markdown(const QList<Note> &notes, const QString &destination, co
     for (const Note &note : notes) {
         const QString prefix = QStringLiteral("%1 - ").arg(note.id(), 6, 10, QLatin1Char('0'));
         const QString file = prefix + with_suffix(fit_name(prefix, clean_stem(note.title())));
-        export_note(note, QDir(folder).filePath(file));
+        const QString path = export_note(note, QDir(folder).filePath(file));
+        if (backup_file_hook())
+            backup_file_hook()(path);
     }
     return folder;
+}
+
+void set_backup_file_hook(std::function<void(const QString &path)> hook)
+{
+    backup_file_hook() = std::move(hook);
 }
