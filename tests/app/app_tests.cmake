@@ -10,3 +10,9 @@ if(TARGET tst_application AND TARGET scrivelark)
   target_compile_definitions(tst_application PRIVATE
     SCRIVELARK_EXECUTABLE="$<TARGET_FILE:scrivelark>")
 endif()
+# Where no tmpfs may be mounted, the full-disk test skips as a whole: show it
+# as skipped rather than passed.
+if(TARGET tst_fulldisk)
+  set_tests_properties(tst_fulldisk PROPERTIES
+    SKIP_REGULAR_EXPRESSION "SKIP   : TestFullDisk::initTestCase\\(\\)")
+endif()
