@@ -138,6 +138,28 @@ private slots:
                  QStringList());
     }
 
+    // The file is replaced through a new file beside it: when the folder takes
+    // no new file, the earlier export stays whole.
+    void failed_export_keeps_the_older_file()
+    {
+        SKIP_IF_ROOT();
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("plan.md"));
+        export_note(sample(1, QStringLiteral("Plan")), target);
+        QFile earlier(target);
+        QVERIFY(earlier.open(QIODevice::ReadOnly));
+        const QByteArray content = earlier.readAll();
+        earlier.close();
+
+        ReadOnly locked(dir.path());
+        QVERIFY_THROWS_EXCEPTION(FileSystemError,
+                                 export_note(sample(1, QStringLiteral("Changed")), target));
+        QVERIFY(earlier.open(QIODevice::ReadOnly));
+        QCOMPARE(earlier.readAll(), content);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("plan.md")});
+    }
+
     void backup_folder_turns_read_only_half_way()
     {
         SKIP_IF_ROOT();
