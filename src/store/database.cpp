@@ -184,9 +184,7 @@ sqlite3 *NoteRepository::_require_writable() const
     // Writes to a deleted or replaced file would live only in its orphaned
     // "-wal" and be gone at the next start, while reporting success.
     if (_identity && file_identity(_file) != _identity)
-        throw DatabaseError(
-            QStringLiteral("The database file was deleted, moved or replaced while in use: ") +
-            _path);
+        throw DatabaseError(QStringLiteral("The database file was moved, deleted or replaced"));
     return db;
 }
 

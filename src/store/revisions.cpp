@@ -48,9 +48,7 @@ Note NoteRepository::update(qint64 note_id, const QString &title, const QString 
         return previous;
     if (expected_updated_at && previous.updated_at() != *expected_updated_at)
         throw DatabaseError(
-            QStringLiteral("Note %1 was changed elsewhere after it was opened; it was not "
-                           "overwritten")
-                .arg(note_id));
+            QStringLiteral("Note %1 was changed elsewhere since it was opened").arg(note_id));
 
     _periodic_checkpoint(previous);
 

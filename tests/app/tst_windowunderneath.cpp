@@ -81,8 +81,8 @@ void TestWindowUnderneath::deleted_database_is_not_saved()
         QFile::remove(_db_path + suffix);
     window->body_edit->setPlainText("typed after the file went");
     QVERIFY(!window->save_current());
-    QVERIFY2(window->status->text().contains(
-                 "Not saved: The database file was deleted, moved or replaced while in use"),
+    QVERIFY2(window->status->text().endsWith(
+                 "Not saved: The database file was moved, deleted or replaced"),
              qPrintable(window->status->text()));
     QCOMPARE(window->body_edit->toPlainText(), "typed after the file went");
     QCOMPARE(window->current_note_id, _id);
@@ -95,8 +95,9 @@ void TestWindowUnderneath::note_changed_elsewhere_is_not_overwritten()
                     "updated_at = '2030-01-01T00:00:00+00:00'");
     window->body_edit->setPlainText("typed here");
     QVERIFY(!window->save_current());
-    QVERIFY2(window->status->text().contains(
-                 QStringLiteral("Not saved: Note %1 was changed elsewhere").arg(_id)),
+    QVERIFY2(window->status->text().endsWith(
+                 QStringLiteral("Not saved: Note %1 was changed elsewhere since it was opened")
+                     .arg(_id)),
              qPrintable(window->status->text()));
     QCOMPARE(window->body_edit->toPlainText(), "typed here");
     QCOMPARE(window->repository->get(_id).body(), "written elsewhere");

@@ -74,8 +74,8 @@ void TestUnderneath::lost_file_refuses_writes()
         QVERIFY(QDir(fx.dir.path()).rename("data", "data-moved"));
     }
 
-    const QString message =
-        QStringLiteral("The database file was deleted, moved or replaced while in use: ") + file;
+    // Short enough for the status line, where the window shows it after "Not saved: ".
+    const QString message = QStringLiteral("The database file was moved, deleted or replaced");
     try {
         repo->update(note.id(), "Kept", "", "later text");
         QFAIL("update succeeded");
@@ -128,10 +128,9 @@ void TestUnderneath::note_changed_elsewhere_is_not_overwritten()
         repo->update(read.id(), "Shared", "", "mine", read.updated_at());
         QFAIL("update succeeded");
     } catch (const DatabaseError &error) {
-        QCOMPARE(error.message(),
-                 QStringLiteral("Note %1 was changed elsewhere after it was opened; it was not "
-                                "overwritten")
-                     .arg(read.id()));
+        QCOMPARE(
+            error.message(),
+            QStringLiteral("Note %1 was changed elsewhere since it was opened").arg(read.id()));
     }
     const Note stored = repo->get(read.id());
     QCOMPARE(stored.body(), QString("theirs"));
