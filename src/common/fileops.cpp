@@ -83,15 +83,28 @@ bool entry_exists(const QString &path)
     return info.exists() || info.isSymLink();
 }
 
+std::optional<FileIdentity> file_identity(const QString &path)
+{
+#ifdef Q_OS_UNIX
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return std::nullopt;
+    return FileIdentity{quint64(info.st_dev), quint64(info.st_ino)};
+#else
+    if (!QFileInfo::exists(path))
+        return std::nullopt;
+    return FileIdentity{};
+#endif
+}
+
 std::optional<bool> same_file(const QString &a, const QString &b)
 {
 #ifdef Q_OS_UNIX
-    struct stat first {};
-    struct stat second {};
-    if (::stat(QFile::encodeName(a).constData(), &first) != 0 ||
-        ::stat(QFile::encodeName(b).constData(), &second) != 0)
+    const std::optional<FileIdentity> first = file_identity(a);
+    const std::optional<FileIdentity> second = file_identity(b);
+    if (!first || !second)
         return std::nullopt;
-    return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+    return *first == *second;
 #else
     std::error_code error;
     const bool same = std::filesystem::equivalent(fs_path(a), fs_path(b), error);

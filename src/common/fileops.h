@@ -21,6 +21,20 @@ namespace fileops {
 // Whether a name is taken; a dangling symbolic link takes it too.
 bool entry_exists(const QString &path);
 
+// Which file a path names, by identity rather than by its text: the same file
+// under two paths (links, bind mounts) compares equal, and a file deleted and
+// created again under the same path does not.
+struct FileIdentity {
+    quint64 device = 0;
+    quint64 inode = 0;
+    friend bool operator==(const FileIdentity &, const FileIdentity &) = default;
+};
+
+// The identity of the file that path names now, symbolic links followed; no
+// value when nothing is there. Where the system has no inode numbers, every
+// existing file reads alike, so only a missing file is told apart.
+std::optional<FileIdentity> file_identity(const QString &path);
+
 // Whether both paths name the same file (device and inode, links followed);
 // no value when either names nothing.
 std::optional<bool> same_file(const QString &a, const QString &b);

@@ -8,7 +8,7 @@
 // No write goes to a file that is no longer the one opened: once the path
 // names another file or none (deleted, moved or replaced), writes fail.
 
-#include "store/fileidentity.h"
+#include "common/fileops.h"
 #include "store/note.h"
 #include "store/tags.h"
 #include "store/version.h"
@@ -104,7 +104,7 @@ private:
     sqlite3 *_connection = nullptr;
     // The file SQLite opened and its identity then.
     QString _file;
-    std::optional<FileIdentity> _identity;
+    std::optional<fileops::FileIdentity> _identity;
     std::unique_ptr<store_detail::StatementCache> _statements;
     Clock _clock;
 };
