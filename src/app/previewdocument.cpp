@@ -44,6 +44,12 @@ void style_blocks(QTextDocument &document, const PreviewStyle &style)
             // A code line is a block of its own: indenting its first line
             // indents the whole line off the edge of the background.
             format.setTextIndent(base_size * 0.8);
+            // Margins lie outside the background: they part the whole code
+            // block from its neighbours.
+            if (!is_code_block(block.previous().blockFormat()))
+                format.setTopMargin(base_size * 0.6);
+            if (!is_code_block(block.next().blockFormat()))
+                format.setBottomMargin(base_size * 0.6);
         } else if (format.headingLevel() > 0) {
             format.setTopMargin(base_size * 1.2);
             format.setBottomMargin(base_size * 0.5);
