@@ -20,6 +20,8 @@ struct PreviewStyle {
     QColor quote_text;
     QColor quote_background;
     QColor link;
+
+    friend bool operator==(const PreviewStyle &, const PreviewStyle &) = default;
 };
 
 // The preview look of a theme (colours by their tokens in the theme tables)

@@ -120,6 +120,13 @@ void PreviewRenderer::_titles_found(quint64 job, const QString &markdown, const 
             ids.insert(title, *id);
     }
     const PreviewStyle style = _style();
+    Inputs inputs{markdown, ids, style};
+    if (_shown_inputs == inputs) {
+        _busy = false;
+        _start_pending();
+        return;
+    }
+    _rendering_inputs = std::move(inputs);
     QThread *gui = thread();
     auto *worker = static_cast<PreviewWorker *>(_worker);
     QMetaObject::invokeMethod(
@@ -155,6 +162,7 @@ void PreviewRenderer::_finished(quint64 job, std::shared_ptr<QTextDocument> docu
         // The previous document stays shown until this call replaces it.
         _view->setDocument(document.get());
         _shown = std::move(document);
+        _shown_inputs = std::move(_rendering_inputs);
         emit shown();
     }
     _start_pending();

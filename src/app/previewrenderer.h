@@ -8,6 +8,7 @@
 
 #include "app/previewdocument.h"
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -74,6 +75,16 @@ private:
     QObject *_worker = nullptr;
     QTimer *_coalesce = nullptr;
     std::shared_ptr<QTextDocument> _shown;
+    // What the shown document was rendered from: the same inputs again
+    // (typing in the title while the body is shown) render nothing.
+    struct Inputs {
+        QString markdown;
+        QHash<QString, qint64> ids;
+        PreviewStyle style;
+        bool operator==(const Inputs &) const = default;
+    };
+    std::optional<Inputs> _shown_inputs;
+    std::optional<Inputs> _rendering_inputs;
     std::optional<Request> _pending;
     bool _busy = false;
     int _started = 0;

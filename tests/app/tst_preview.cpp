@@ -27,6 +27,7 @@ private slots:
     void hidden_preview_never_renders();
     void shown_preview_renders_on_show_and_load();
     void typing_is_coalesced();
+    void unchanged_text_keeps_the_document();
     void shown_preview_matches_plain_markdown_data();
     void shown_preview_matches_plain_markdown();
     void long_paragraph_keeps_window_responsive();
@@ -187,6 +188,27 @@ void TestPreview::typing_is_coalesced()
     QVERIFY2(renders <= elapsed / PreviewRenderer::COALESCE_MS + 2,
              qPrintable(QStringLiteral("%1 renders for %2 keys").arg(renders).arg(keys)));
     QVERIFY(renders >= 2);
+}
+
+void TestPreview::unchanged_text_keeps_the_document()
+{
+    qint64 other;
+    auto window = window_on("Link to [[Renamed]] here", &other);
+    window->toggle_preview();
+    QTRY_VERIFY(window->preview_renderer && !window->preview_renderer->busy());
+    QTextDocument *first = window->preview->document();
+    QVERIFY(anchors(*first).isEmpty());
+    // The body is hidden: keys go to the title, the body and the stored
+    // titles are unchanged, so nothing is laid out again.
+    window->title_edit->setFocus();
+    QTest::keyClicks(window->title_edit, "abc");
+    QTest::qWait(2 * PreviewRenderer::COALESCE_MS);
+    QTRY_VERIFY(!window->preview_renderer->busy());
+    QCOMPARE(window->preview->document(), first);
+    // A stored title that now resolves the link: the next rendering shows it.
+    window->repository->update(other, "Renamed", "", "");
+    QTest::keyClick(window->title_edit, 'd');
+    QTRY_COMPARE(anchors(*window->preview->document()).size(), 1);
 }
 
 void TestPreview::shown_preview_matches_plain_markdown_data()
