@@ -176,7 +176,7 @@ int main(int argc, char **argv)
         store.update(large, "Log", "", log_lines(256 * 1024));
         huge = store.create("Huge").id();
         // Written directly: a revision of 50 MB would only slow the set-up.
-        const QByteArray huge_body = filler(3, 50 * 1024 * 1024).toUtf8();
+        const QByteArray huge_body = log_lines(50 * 1024 * 1024).toUtf8();
         sqlite3_stmt *update = nullptr;
         sqlite3_prepare_v2(store.connection(), "UPDATE notes SET body = ? WHERE id = ?", -1,
                            &update, nullptr);
@@ -211,6 +211,7 @@ int main(int argc, char **argv)
     window.title_edit->setFocus();
     std::vector<double> visible, visible_with_render;
     StallProbe probe;
+    probe.start();
     for (int i = 0; i < 100; ++i) {
         QElapsedTimer clock;
         clock.start();
@@ -223,6 +224,9 @@ int main(int argc, char **argv)
     }
     print_figure("keystroke_visible_preview", notes, visible);
     print_figure("keystroke_visible_preview_until_rendered", notes, visible_with_render);
+    // The coalesced renders' own GUI-thread work lands between keys.
+    std::printf("figure keystroke_visible_preview_stall %d stall_ms=%lld renders=%d\n", notes,
+                probe.longest(), window.preview_renderer->renders_started());
     window.save_current();
 
     // 256 KB of log lines in one paragraph, preview shown, typing in the
