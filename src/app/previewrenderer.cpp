@@ -100,10 +100,25 @@ void PreviewRenderer::_start(const Request &request)
                 // Out of memory: the text is rendered without note links.
             }
             QMetaObject::invokeMethod(
-                this, [this, job, markdown, titles] { _titles_found(job, markdown, titles); },
+                this,
+                [this, job, markdown, titles] {
+                    _guarded([&] { _titles_found(job, markdown, titles); });
+                },
                 Qt::QueuedConnection);
         },
         Qt::QueuedConnection);
+}
+
+template <typename Step> void PreviewRenderer::_guarded(Step &&step) noexcept
+{
+    try {
+        step();
+    } catch (...) {
+        // Out of memory on the GUI thread: the shown rendering stays, the
+        // next request starts afresh.
+        _busy = false;
+        _pending.reset();
+    }
 }
 
 void PreviewRenderer::_titles_found(quint64 job, const QString &markdown, const QStringList &titles)
@@ -150,7 +165,8 @@ void PreviewRenderer::_titles_found(quint64 job, const QString &markdown, const 
                 // Out of memory: the previous rendering stays shown.
             }
             QMetaObject::invokeMethod(
-                this, [this, job, document] { _finished(job, document); }, Qt::QueuedConnection);
+                this, [this, job, document] { _guarded([&] { _finished(job, document); }); },
+                Qt::QueuedConnection);
         },
         Qt::QueuedConnection);
 }

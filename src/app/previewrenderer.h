@@ -66,6 +66,8 @@ private:
     void _titles_found(quint64 job, const QString &markdown, const QStringList &titles);
     void _finished(quint64 job, std::shared_ptr<QTextDocument> document);
     void _start_pending();
+    // Runs a step on the GUI thread; nothing it throws leaves the event handler.
+    template <typename Step> void _guarded(Step &&step) noexcept;
 
     QPointer<QTextBrowser> _view;
     TextSource _text;
