@@ -21,6 +21,7 @@
 #include <utility>
 
 class MarkdownTextEdit;
+class PreviewRenderer;
 class QAction;
 class QButtonGroup;
 class QFrame;
@@ -30,7 +31,6 @@ class QListWidget;
 class QListWidgetItem;
 class QMenu;
 class QMessageBox;
-class PreviewRenderer;
 class QPushButton;
 class QScrollArea;
 class QTextBrowser;

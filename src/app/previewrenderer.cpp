@@ -4,7 +4,6 @@
 #include "common/text.h"
 #include "editing/editor_patterns.h"
 
-#include <QCoreApplication>
 #include <QHash>
 #include <QTextBrowser>
 #include <QThread>
