@@ -4,7 +4,8 @@
 // stall while typing with the preview shown on a 256 KB note of log lines,
 // and selecting a note with a 50 MB body with the preview hidden.
 //
-// Run without arguments; `--notes N` changes the store size.
+// Run without arguments; `--notes N` changes the store size, `--title-index`
+// adds an index on titles first.
 
 #include "app/mainwindow.h"
 #include "app/previewrenderer.h"
@@ -134,6 +135,12 @@ double key_ms(QWidget *widget, char key)
     return double(clock.nsecsElapsed()) / 1e6;
 }
 
+void wait_until_rendered(MainWindow &window)
+{
+    if (!QTest::qWaitFor([&] { return !window.preview_renderer->busy(); }, 60000))
+        std::fprintf(stderr, "rendering did not finish\n");
+}
+
 void select(MainWindow &window, qint64 id)
 {
     for (int row = 0; row < window.note_list->count(); ++row) {
@@ -151,9 +158,13 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     int notes = 10000;
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (qstrcmp(argv[i], "--notes") == 0)
+    bool title_index = false;
+    for (int i = 1; i < argc; ++i) {
+        if (qstrcmp(argv[i], "--notes") == 0 && i + 1 < argc)
             notes = QByteArray(argv[i + 1]).toInt();
+        // Until the store indexes titles itself: the figures with such an index.
+        if (qstrcmp(argv[i], "--title-index") == 0)
+            title_index = true;
     }
     QTemporaryDir home;
     qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
@@ -167,6 +178,11 @@ int main(int argc, char **argv)
     {
         NoteRepository store(db_path);
         insert_notes(store, notes);
+        if (title_index)
+            sqlite3_exec(store.connection(),
+                         "CREATE INDEX IF NOT EXISTS notes_title_nocase ON notes(title COLLATE "
+                         "NOCASE)",
+                         nullptr, nullptr, nullptr);
         linked = store.create("Twenty links").id();
         QString body = filler(1, 1500);
         for (int l = 0; l < 20; ++l)
@@ -217,8 +233,7 @@ int main(int argc, char **argv)
         clock.start();
         visible.push_back(key_ms(window.title_edit, 'a' + i % 26));
         // Let the coalesced render for this key run to its end.
-        while (window.preview_renderer->busy())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        wait_until_rendered(window);
         visible_with_render.push_back(double(clock.nsecsElapsed()) / 1e6);
         QTest::qWait(40);
     }
@@ -235,8 +250,7 @@ int main(int argc, char **argv)
     select(window, large);
     window.toggle_preview();
     probe.start();
-    while (window.preview_renderer->busy())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    wait_until_rendered(window);
     const qint64 first_render_stall = probe.longest();
     window.title_edit->setFocus();
     probe.start();
@@ -247,8 +261,7 @@ int main(int argc, char **argv)
         large_keys.push_back(key_ms(window.title_edit, 'x'));
         QTest::qWait(30);
     }
-    while (window.preview_renderer->busy())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    wait_until_rendered(window);
     std::printf(
         "figure preview_large_visible %d stall_ms=%lld first_show_stall_ms=%lld renders=%d\n",
         notes, probe.longest(), first_render_stall, window.preview_renderer->renders_started());
