@@ -2,6 +2,8 @@
 
 #include "common/text.h"
 
+#include <QSet>
+
 namespace {
 
 const QString FENCE = QStringLiteral("```");
@@ -32,13 +34,29 @@ rewrite_outside_code(const QString &line, const QRegularExpression &link_pattern
 
 } // namespace
 
+QString escape_markdown_punctuation(const QString &text)
+{
+    // CommonMark lets a backslash escape exactly the ASCII punctuation
+    // characters, and any of them may start markup (emphasis, code, HTML,
+    // entities, a trailing backslash that swallows the closing bracket).
+    QString escaped;
+    escaped.reserve(text.size() * 2);
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        const bool punctuation = (u >= 0x21 && u <= 0x2F) || (u >= 0x3A && u <= 0x40) ||
+                                 (u >= 0x5B && u <= 0x60) || (u >= 0x7B && u <= 0x7E);
+        if (punctuation)
+            escaped += QLatin1Char('\\');
+        escaped += c;
+    }
+    return escaped;
+}
+
 QString note_link_markdown(const QString &label, qint64 note_id)
 {
-    QString escaped = label;
-    escaped.replace(QLatin1Char('['), QStringLiteral("\\["));
-    escaped.replace(QLatin1Char(']'), QStringLiteral("\\]"));
-    return QStringLiteral("[") + escaped + QStringLiteral("](") + QLatin1String(NOTE_URL_SCHEME) +
-           QLatin1Char(':') + QString::number(note_id) + QLatin1Char(')');
+    return QStringLiteral("[") + escape_markdown_punctuation(label) + QStringLiteral("](") +
+           QLatin1String(NOTE_URL_SCHEME) + QLatin1Char(':') + QString::number(note_id) +
+           QLatin1Char(')');
 }
 
 QString
@@ -61,6 +79,21 @@ rewrite_note_links(const QString &markdown, const QRegularExpression &link_patte
         }
     }
     return result;
+}
+
+QStringList note_link_titles(const QString &markdown, const QRegularExpression &link_pattern)
+{
+    QStringList titles;
+    QSet<QString> seen;
+    rewrite_note_links(markdown, link_pattern, [&](const QRegularExpressionMatch &match) {
+        const QString title = text::trim(match.captured(1));
+        if (!seen.contains(title)) {
+            seen.insert(title);
+            titles.append(title);
+        }
+        return QString();
+    });
+    return titles;
 }
 
 std::optional<qint64> note_id_from_url(const QUrl &url)

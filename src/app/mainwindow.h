@@ -21,6 +21,7 @@
 #include <utility>
 
 class MarkdownTextEdit;
+class PreviewRenderer;
 class QAction;
 class QButtonGroup;
 class QFrame;
@@ -31,7 +32,6 @@ class QListWidgetItem;
 class QMenu;
 class QMessageBox;
 class QPushButton;
-class QRegularExpressionMatch;
 class QScrollArea;
 class QTextBrowser;
 class QTimer;
@@ -140,10 +140,13 @@ public:
     void _update_backlinks_toggle_accessibility();
     void refresh_backlinks();
 
-    // The Markdown preview.
+    // The Markdown preview, rendered only while shown.
+    PreviewRenderer *preview_renderer = nullptr;
     void open_preview_link(const QUrl &url);
+    // Renders `markdown` when the preview is shown; does nothing while hidden.
     void _update_preview(const QString &markdown);
-    QString _preview_link_replacement(const QRegularExpressionMatch &match);
+    // The note's text changed: a shown preview renders it, coalesced.
+    void _preview_text_changed();
     void toggle_preview();
 
     // The note-actions menu, pinning and archiving.
@@ -212,6 +215,8 @@ private:
     // Shows a note in a view: checks its button, clears the search, lists
     // the note selected and loads it.
     void _show_note_in_view(qint64 note_id, const QString &view);
+    // The preview's renderer, created when first needed.
+    PreviewRenderer *_preview_renderer();
 };
 
 template <typename Operation> void MainWindow::_guarded(Operation &&operation) noexcept

@@ -121,6 +121,8 @@ void MainWindow::apply_theme(const QString &name)
         return;
     theme_name = name;
     setStyleSheet(theme::stylesheet_for_theme(name));
+    if (!preview->isHidden())
+        _update_preview(body_edit->toPlainText());
 }
 
 void MainWindow::apply_editor_appearance(const QString &width, const QString &font_family,

@@ -81,7 +81,7 @@ void MainWindow::schedule_save()
     if (loading || !current_note_id)
         return;
     update_note_metrics(QStringLiteral("status.saving"));
-    _update_preview(body_edit->toPlainText());
+    _preview_text_changed();
     save_timer->start();
 }
 

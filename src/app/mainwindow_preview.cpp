@@ -2,9 +2,9 @@
 
 #include "app/linkrewrite.h"
 #include "app/mainwindow.h"
+#include "app/previewrenderer.h"
 
 #include "common/errors.h"
-#include "common/text.h"
 #include "editing/editor.h"
 
 #include <QTextBrowser>
@@ -13,7 +13,7 @@ void MainWindow::toggle_preview()
 {
     const bool show = preview->isHidden();
     if (show)
-        _update_preview(body_edit->toPlainText());
+        _preview_renderer()->render(body_edit->toPlainText());
     preview->setVisible(show);
     body_edit->setVisible(!show);
     if (!show)
@@ -22,18 +22,36 @@ void MainWindow::toggle_preview()
 
 void MainWindow::_update_preview(const QString &markdown)
 {
-    preview->setMarkdown(rewrite_note_links(
-        markdown, MarkdownTextEdit::NOTE_LINK_PATTERN,
-        [this](const QRegularExpressionMatch &match) { return _preview_link_replacement(match); }));
+    // A hidden preview is rendered when it is shown, never before.
+    if (preview->isHidden())
+        return;
+    _preview_renderer()->render(markdown);
 }
 
-QString MainWindow::_preview_link_replacement(const QRegularExpressionMatch &match)
+void MainWindow::_preview_text_changed()
 {
-    const QString title = text::trim(match.captured(1));
-    const std::optional<Note> note = repository->find_by_title(title);
-    if (!note)
-        return match.captured(0);
-    return note_link_markdown(title, note->id());
+    if (preview->isHidden())
+        return;
+    _preview_renderer()->render_coalesced();
+}
+
+PreviewRenderer *MainWindow::_preview_renderer()
+{
+    if (!preview_renderer) {
+        preview_renderer = new PreviewRenderer(
+            preview, [this] { return body_edit->toPlainText(); },
+            [this](const QString &title) -> std::optional<qint64> {
+                // A link that cannot be looked up shows as written.
+                try {
+                    if (const std::optional<Note> note = repository->find_by_title(title))
+                        return note->id();
+                } catch (...) {
+                }
+                return std::nullopt;
+            },
+            [this] { return preview_style(theme_name, preview->font()); }, this);
+    }
+    return preview_renderer;
 }
 
 void MainWindow::open_preview_link(const QUrl &url)

@@ -10,7 +10,9 @@ class TestLinkRewrite : public QObject {
 private slots:
     void rewrite_data();
     void rewrite();
+    void label_escapes_data();
     void label_escapes();
+    void titles();
     void url_data();
     void url();
 };
@@ -69,11 +71,42 @@ void TestLinkRewrite::rewrite()
     QCOMPARE(rewrite_note_links(markdown, editing::NOTE_LINK_PATTERN, resolve), expected);
 }
 
+void TestLinkRewrite::label_escapes_data()
+{
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("brackets and backslash") << "x]y[z\\w*"
+                                            << "[x\\]y\\[z\\\\w\\*](scrivelark-note:12)";
+    QTest::newRow("trailing backslash") << "dir\\"
+                                        << "[dir\\\\](scrivelark-note:12)";
+    QTest::newRow("html") << "<b>x</b>"
+                          << "[\\<b\\>x\\<\\/b\\>](scrivelark-note:12)";
+    QTest::newRow("emphasis") << "*x* _y_"
+                              << "[\\*x\\* \\_y\\_](scrivelark-note:12)";
+    QTest::newRow("every ASCII punctuation")
+        << "!\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~"
+        << "[\\!\\\"\\#\\$\\%\\&\\'\\(\\)\\*\\+\\,\\-\\.\\/"
+           "\\:\\;\\<\\=\\>\\?\\@\\[\\\\\\]\\^\\_\\`\\{\\|\\}\\~"
+           "](scrivelark-note:12)";
+    QTest::newRow("letters, digits, non-ASCII stay")
+        << QString::fromUtf8("Año 2024 · ß")
+        << QString::fromUtf8("[Año 2024 · ß](scrivelark-note:12)");
+}
+
 void TestLinkRewrite::label_escapes()
 {
-    // Only square brackets are escaped; backslashes and other characters stay.
-    QCOMPARE(note_link_markdown(QStringLiteral("x]y[z\\w*"), 12),
-             QStringLiteral("[x\\]y\\[z\\w*](scrivelark-note:12)"));
+    QFETCH(QString, label);
+    QFETCH(QString, expected);
+    QCOMPARE(note_link_markdown(label, 12), expected);
+}
+
+void TestLinkRewrite::titles()
+{
+    // Distinct trimmed titles outside code, in first-seen order.
+    const QString markdown =
+        "[[ Plan ]] [[Other]]\n`[[Code]]`\n```\n[[Fenced]]\n```\n[[Plan]] [[plan]]";
+    QCOMPARE(note_link_titles(markdown, editing::NOTE_LINK_PATTERN),
+             QStringList({"Plan", "Other", "plan"}));
 }
 
 void TestLinkRewrite::url_data()

@@ -1,4 +1,5 @@
 #include "app/mainwindow.h"
+#include "app/previewrenderer.h"
 #include "editing/editor.h"
 #include "support/featurefixture.h"
 
@@ -301,7 +302,7 @@ void TestWindowLinks::preview_toggle_renders_unsaved_text()
     window->toggle_preview();
     QVERIFY(!window->preview->isHidden());
     QVERIFY(window->body_edit->isHidden());
-    QCOMPARE(window->preview->document()->toPlainText(), "Heading just typed");
+    QTRY_COMPARE(window->preview->document()->toPlainText(), "Heading just typed");
     window->toggle_preview();
     QVERIFY(window->preview->isHidden());
     QVERIFY(!window->body_edit->isHidden());
@@ -336,6 +337,8 @@ void TestWindowLinks::preview_rewrites_links_outside_code()
                      "See [[ plan ]] and [[Missing]].\n\n`[[Plan]]`\n\n```\n[[Plan]]\n```\n");
     }
     auto window = window_with_open_note(_db_path, note);
+    window->toggle_preview();
+    QTRY_VERIFY(!window->preview_renderer->busy());
     const QString html = window->preview->document()->toHtml();
     QCOMPARE(html.count(QStringLiteral("href=\"scrivelark-note:%1\"").arg(plan)), 1);
     const QString shown = window->preview->document()->toPlainText();
@@ -364,6 +367,8 @@ void TestWindowLinks::preview_ignored_links()
     auto window = window_with_open_note(_db_path, note);
     window->toggle_preview();
     window->body_edit->setPlainText("Body text edited");
+    QTRY_VERIFY(!window->preview_renderer->busy());
+    QCOMPARE(window->preview->document()->toPlainText(), "Body text edited");
     const QString before = window->preview->document()->toHtml();
     NoteWriteCounter writes(window->repository->connection());
     emit window->preview->anchorClicked(QUrl(url));
@@ -406,6 +411,7 @@ void TestWindowLinks::preview_real_click_on_web_link()
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     window->toggle_preview();
+    QTRY_VERIFY(!window->preview_renderer->busy());
     QTextBrowser *preview = window->preview;
     QTextCursor cursor(preview->document());
     cursor.setPosition(1);

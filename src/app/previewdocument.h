@@ -1,0 +1,51 @@
+#pragma once
+
+// The rendered preview of a note body: a QTextDocument built from Markdown
+// with raw HTML shown as text, images loaded only through the safe loader,
+// and the look of code, quotes, tables, headings and links taken from the
+// active theme. Building one touches no widget, so it runs on any thread.
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+#include <QTextDocument>
+
+#include <memory>
+
+// The colours and base font a preview is rendered with.
+struct PreviewStyle {
+    QFont font;
+    QColor code_background;
+    QColor border;
+    QColor quote_text;
+    QColor quote_background;
+    QColor link;
+
+    friend bool operator==(const PreviewStyle &, const PreviewStyle &) = default;
+};
+
+// The preview look of a theme (colours by their tokens in the theme tables)
+// with `font` as the base font.
+PreviewStyle preview_style(const QString &theme_name, const QFont &font);
+
+// The Markdown features the preview renders with: GitHub's dialect, HTML off.
+inline constexpr QTextDocument::MarkdownFeatures PREVIEW_MARKDOWN_FEATURES =
+    QTextDocument::MarkdownFeatures(QTextDocument::MarkdownDialectGitHub |
+                                    QTextDocument::MarkdownNoHTML);
+
+// A document that loads no resource by itself except images through
+// load_preview_image: neither a device, a pipe nor the network is read.
+class PreviewDocument : public QTextDocument {
+    Q_OBJECT
+public:
+    using QTextDocument::QTextDocument;
+
+protected:
+    QVariant loadResource(int type, const QUrl &name) override;
+};
+
+// Renders `markdown` into a new PreviewDocument without parent. Images that
+// load are stored in the document under names of its own; every other image
+// is replaced by its alternative text.
+std::unique_ptr<QTextDocument> render_preview_document(const QString &markdown,
+                                                       const PreviewStyle &style);
