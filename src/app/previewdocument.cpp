@@ -173,7 +173,7 @@ PreviewStyle preview_style(const QString &theme_name, const QFont &font)
     style.border = colour(theme_name, "#555");
     style.quote_text = colour(theme_name, "#aaa");
     style.quote_background = colour(theme_name, "#1b1b1b");
-    style.link = colour(theme_name, "#eeeeea");
+    style.link = colour(theme_name, theme::LINK_COLOUR);
     return style;
 }
 
