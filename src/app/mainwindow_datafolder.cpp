@@ -5,8 +5,9 @@
 
 #include "app/databaselock.h"
 #include "app/datafolder.h"
-#include "app/dialogs.h"
 #include "common/errors.h"
+#include "presentation/dialogs.h"
+#include "presentation/failure.h"
 #include "settings/databasepath.h"
 #include "settings/settingsdialog.h"
 #include "store/databasefile.h"
@@ -20,13 +21,6 @@ namespace {
 
 const QString MOVE_FAILED_TITLE = QStringLiteral("Could not move data");
 const QString DATABASE_PATH_KEY = QStringLiteral("data/database_path");
-
-QString failure_text(const std::exception &error)
-{
-    if (const auto *own = dynamic_cast<const ScrivelarkError *>(&error))
-        return own->message();
-    return QString::fromUtf8(error.what());
-}
 
 } // namespace
 

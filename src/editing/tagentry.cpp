@@ -1,14 +1,13 @@
 #include "editing/tagentry.h"
 
 #include "common/text.h"
+#include "presentation/failure.h"
 #include "store/tags.h"
 
 #include <QAbstractItemView>
 #include <QCompleter>
 #include <QKeyEvent>
 #include <QStringListModel>
-
-#include <exception>
 
 TagEntry::TagEntry(QWidget *parent) : QLineEdit(parent)
 {
@@ -20,7 +19,7 @@ TagEntry::TagEntry(QWidget *parent) : QLineEdit(parent)
     // chosen word into the field itself; every commit goes through _commit.
     tag_completer->setWidget(this);
     connect(tag_completer, qOverload<const QString &>(&QCompleter::activated), this,
-            [this](const QString &value) { _commit(value); });
+            [this](const QString &value) { guarded(this, [&] { _commit(value); }); });
     connect(this, &QLineEdit::textEdited, this, [this] { _complete(); });
 }
 
@@ -54,7 +53,7 @@ void TagEntry::_commit(const std::optional<QString> &value)
 
 void TagEntry::keyPressEvent(QKeyEvent *event)
 {
-    try {
+    guarded(this, [this, event] {
         // The event is left accepted as delivered: while the completion popup
         // is open, that keeps the completer from acting on Return itself.
         switch (event->key()) {
@@ -73,7 +72,5 @@ void TagEntry::keyPressEvent(QKeyEvent *event)
             break;
         }
         QLineEdit::keyPressEvent(event);
-    } catch (const std::exception &error) {
-        qWarning("Tag entry: key handling failed: %s", error.what());
-    }
+    });
 }
