@@ -1,10 +1,13 @@
 #include "editing/tagentry.h"
+#include "support/warningrecorder.h"
 
 #include <QAbstractItemView>
 #include <QCompleter>
 #include <QSignalSpy>
 #include <QStringListModel>
 #include <QtTest>
+
+#include <stdexcept>
 
 namespace {
 
@@ -40,6 +43,8 @@ private slots:
     void return_in_popup_commits_typed_text();
     void clicking_a_completion_commits_it();
     void set_tags_leaves_the_field();
+    void failing_commit_is_reported_data();
+    void failing_commit_is_reported();
 };
 
 void TestTagEntry::commit_keys_data()
@@ -162,6 +167,33 @@ void TestTagEntry::set_tags_leaves_the_field()
     entry.set_tags({});
     QCOMPARE(entry.tag_model->rowCount(), 0);
     QCOMPARE(entry.text(), "typed");
+}
+
+void TestTagEntry::failing_commit_is_reported_data()
+{
+    QTest::addColumn<bool>("from_completer");
+    QTest::newRow("return key") << false;
+    QTest::newRow("completion chosen") << true;
+}
+
+// The owner failing to take a tag: the user is told over the entry.
+void TestTagEntry::failing_commit_is_reported()
+{
+    QFETCH(bool, from_completer);
+    TagEntry entry;
+    entry.set_tags({"project"});
+    entry.show();
+    QObject::connect(&entry, &TagEntry::tag_committed, &entry,
+                     [](const QString &) { throw std::runtime_error("tag not added"); });
+    test_support::WarningRecorder recorder;
+    QTest::keyClicks(&entry, "pro");
+    if (from_completer)
+        emit entry.tag_completer->activated(QStringLiteral("project"));
+    else
+        QTest::keyClick(&entry, Qt::Key_Return);
+    QCOMPARE(recorder.warnings.size(), 1);
+    QCOMPARE(recorder.warnings[0].text, "tag not added");
+    QCOMPARE(recorder.parents[0], &entry);
 }
 
 QTEST_MAIN(TestTagEntry)
