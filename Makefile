@@ -18,12 +18,10 @@ configure: deps $(BUILD)/build.ninja
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
-	@if [ -x $(BUILD)/src/app/scrivelark ]; then \
-	  $(BUILD)/src/app/scrivelark; \
-	else \
-	  echo "The main window is not built yet; the libraries and tests are."; \
-	fi
+# Only the program and what it links, not every test.
+run: configure
+	cmake --build $(BUILD) -j $(JOBS) --target scrivelark
+	$(BUILD)/src/app/scrivelark
 
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)

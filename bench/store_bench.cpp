@@ -3,7 +3,9 @@
 // same file, with the ratio store/raw. SCRIVELARK_BENCH_NOTES sets the number
 // of notes (100 000 by default).
 
+#include "common/text.h"
 #include "store/database.h"
+#include "store/linkcandidates.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -17,6 +19,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -32,6 +35,9 @@ struct Corpus {
     std::string short_prefix;
     std::vector<std::string> three_terms;
     std::string linked_title; // a title many notes link to
+    // Words planted in a known number of bodies, for selective searches.
+    std::string rare_word;    // in 10 notes
+    std::string percent_word; // in 1% of the notes
 };
 
 // Pronounceable words from syllables, so the index sees realistic tokens.
@@ -120,6 +126,20 @@ Corpus generate(const QString &file, int note_count)
     corpus.common_word = corpus.words[4];
     corpus.short_prefix = corpus.words[40].substr(0, 2);
     corpus.three_terms = {corpus.words[30], corpus.words[60], corpus.words[90]};
+    // Letters the syllables never produce, so only the planted notes hold them.
+    corpus.rare_word = "zephyrquill";
+    corpus.percent_word = "wyxmarble";
+    std::vector<bool> rare(std::size_t(note_count), false), percent(std::size_t(note_count), false);
+    for (int planted = 0; planted < std::min(10, note_count);) {
+        const std::size_t at = random() % std::size_t(note_count);
+        planted += rare[at] ? 0 : 1;
+        rare[at] = true;
+    }
+    for (int planted = 0; planted < note_count / 100;) {
+        const std::size_t at = random() % std::size_t(note_count);
+        planted += percent[at] ? 0 : 1;
+        percent[at] = true;
+    }
 
     sqlite3 *db = nullptr;
     check(sqlite3_open(file.toUtf8().constData(), &db), db, "open");
@@ -147,6 +167,10 @@ Corpus generate(const QString &file, int note_count)
         }
         if (i % 50 == 0)
             body += "\nRelated: [[" + corpus.linked_title + "]]\n";
+        if (rare[std::size_t(i)])
+            body += " A " + corpus.rare_word + " here.";
+        if (percent[std::size_t(i)])
+            body += " Some " + corpus.percent_word + " there.";
         const std::int64_t created = start + std::int64_t(i) * 300;
         const std::int64_t updated = created + std::int64_t(random() % 5000000);
         const std::string created_text = stamp(created), updated_text = stamp(updated);
@@ -232,6 +256,20 @@ std::string list_sql(const std::string &condition, const std::string &column, bo
            " DESC, n.id DESC";
 }
 
+// The fewest columns a list row needs, from the same rows in the same order.
+std::string lean_list_sql(const std::string &condition, const std::string &column, bool terms)
+{
+    const std::string fields = "n.id, n.title, n.created_at, n.updated_at, n.pinned, "
+                               "n.archived, substr(n.body, 1, 200)";
+    if (terms)
+        return "SELECT " + fields +
+               " FROM notes n WHERE n.id IN (SELECT rowid FROM notes_fts WHERE notes_fts "
+               "MATCH ?) AND " +
+               condition + " ORDER BY n.pinned DESC, " + column + " DESC, n.id DESC";
+    return "SELECT " + fields + " FROM notes n WHERE " + condition + " ORDER BY n.pinned DESC, " +
+           column + " DESC, n.id DESC";
+}
+
 std::string phrase(const std::vector<std::string> &terms)
 {
     std::string expression;
@@ -240,14 +278,20 @@ std::string phrase(const std::vector<std::string> &terms)
     return expression;
 }
 
+// One figure line: the store's p50/p95, then the same SQL through the C API
+// and the leanest SQL giving the same rows, each with the ratio store/that.
 void print_row(const char *name, const Figures &store, const Figures *raw = nullptr,
-               std::size_t rows = 0)
+               std::size_t rows = 0, const Figures *lean = nullptr)
 {
-    std::printf("%-40s %9.3f %9.3f", name, store.p50, store.p95);
+    std::printf("%-44s %9.3f %9.3f", name, store.p50, store.p95);
     if (raw)
-        std::printf(" %9.3f %9.3f %6.2f", raw->p50, raw->p95, store.p50 / raw->p50);
+        std::printf(" %9.3f %6.2f", raw->p50, store.p50 / raw->p50);
     else
-        std::printf(" %9s %9s %6s", "", "", "");
+        std::printf(" %9s %6s", "", "");
+    if (lean)
+        std::printf(" %9.3f %6.2f", lean->p50, store.p50 / lean->p50);
+    else
+        std::printf(" %9s %6s", "", "");
     if (rows)
         std::printf("  (%zu rows)", rows);
     std::printf("\n");
@@ -274,8 +318,10 @@ int main(int argc, char **argv)
     sqlite3_open(file.toUtf8().constData(), &raw);
     sqlite3_busy_timeout(raw, 5000);
 
-    std::printf("\n%-40s %9s %9s %9s %9s %6s\n", "operation (ms)", "p50", "p95", "raw p50",
-                "raw p95", "ratio");
+    std::printf("\n%-44s %9s %9s %9s %6s %9s %6s\n", "operation (ms)", "p50", "p95", "raw p50",
+                "ratio", "lean p50", "ratio");
+    std::printf("(raw: the same SQL through the C API; lean: ids from the index, then only the\n"
+                " fields a list row shows: id, title, dates, flags, the first 200 characters)\n");
 
     struct ListCase {
         const char *name;
@@ -315,6 +361,34 @@ int main(int argc, char **argv)
          true,
          {corpus.common_word},
          3},
+        {"list rare word (10 notes)",
+         q(corpus.rare_word),
+         "all",
+         "modified",
+         false,
+         {corpus.rare_word},
+         11},
+        {"list word in 1% of notes",
+         q(corpus.percent_word),
+         "all",
+         "modified",
+         false,
+         {corpus.percent_word},
+         11},
+        {"list rare word, archived searched",
+         q(corpus.rare_word),
+         "all",
+         "modified",
+         true,
+         {corpus.rare_word},
+         11},
+        {"list prefix of the 1% word",
+         q(corpus.percent_word.substr(0, 4)),
+         "all",
+         "modified",
+         false,
+         {corpus.percent_word.substr(0, 4)},
+         11},
         {"list three terms in archived view",
          q(corpus.three_terms[0] + " " + corpus.three_terms[1] + " " + corpus.three_terms[2]),
          "archived", "modified", false, corpus.three_terms, 5},
@@ -339,7 +413,12 @@ int main(int argc, char **argv)
         const std::vector<std::string> binds =
             c.terms.empty() ? std::vector<std::string>{} : std::vector{phrase(c.terms)};
         const Figures direct = time_runs(c.runs, [&] { query.run(binds); });
-        print_row(c.name, store, &direct, rows);
+        RawQuery lean(
+            raw, lean_list_sql(condition(c),
+                               std::string(c.sort) == "modified" ? "n.updated_at" : "n.created_at",
+                               !c.terms.empty()));
+        const Figures leanest = time_runs(c.runs, [&] { lean.run(binds); });
+        print_row(c.name, store, &direct, rows, &leanest);
     }
 
     {
@@ -350,21 +429,41 @@ int main(int argc, char **argv)
         const Figures direct = time_runs(11, [&] { query.run({title.toStdString()}); });
         print_row("find_by_title", store, &direct);
     }
-    {
-        const qint64 target = repo.find_by_title(q(corpus.linked_title))->id();
+    // A title linked from 2% of the notes, and an ordinary one.
+    for (const std::string &title : {corpus.linked_title, corpus.titles[note_count / 3]}) {
+        const Note target = *repo.find_by_title(q(title));
         std::size_t rows = 0;
-        const Figures store = time_runs(3, [&] { rows = repo.backlinks(target, false).size(); });
-        RawQuery query(raw, "SELECT * FROM notes WHERE id != ? AND archived = 0 "
-                            "ORDER BY updated_at DESC, id DESC");
-        const Figures direct = time_runs(3, [&] { query.run({}, target); });
-        print_row("backlinks (reads every body)", store, &direct, rows);
+        const Figures store =
+            time_runs(5, [&] { rows = repo.backlinks(target.id(), false).size(); });
+        const std::optional<QString> narrowing = store_detail::link_match_expression(
+            repo.connection(), text::casefold(text::trim(target.title())));
+        std::printf("backlinks of \"%s\": match expression %s\n", title.c_str(),
+                    narrowing ? qPrintable(*narrowing) : "(none: every body is read)");
+        Figures direct;
+        if (narrowing) {
+            RawQuery query(raw, "SELECT n.* FROM notes_fts JOIN notes n ON n.id = notes_fts.rowid "
+                                "WHERE notes_fts MATCH ? AND n.id != ? AND instr(n.body, '[[') > 0 "
+                                "AND n.archived = 0 ORDER BY n.updated_at DESC, n.id DESC");
+            direct = time_runs(5, [&] { query.run({narrowing->toStdString()}, target.id()); });
+        }
+        print_row(title == corpus.linked_title ? "backlinks, title linked from 2% of notes"
+                                               : "backlinks, an ordinary title",
+                  store, narrowing ? &direct : nullptr, rows);
+    }
+    {
+        RawQuery scan(raw, "SELECT * FROM notes WHERE id != ? AND archived = 0 "
+                           "ORDER BY updated_at DESC, id DESC");
+        print_row("  SQL reading every body, as before", time_runs(3, [&] { scan.run({}, 1); }));
     }
     {
         std::size_t rows = 0;
         const Figures store = time_runs(5, [&] { rows = repo.tags().size(); });
         RawQuery query(raw, "SELECT tags FROM notes");
         const Figures direct = time_runs(5, [&] { query.run(); });
-        print_row("tags", store, &direct, rows);
+        // Each distinct tag text once, from the rows that have tags.
+        RawQuery lean(raw, "SELECT DISTINCT tags FROM notes WHERE tags != ''");
+        const Figures leanest = time_runs(5, [&] { lean.run(); });
+        print_row("tags", store, &direct, rows, &leanest);
     }
     {
         const qint64 id = note_count / 4;
@@ -406,40 +505,18 @@ int main(int argc, char **argv)
         print_row("backup_to (with integrity check)", copy);
     }
 
-    // find_by_title scans the whole table: the NOCASE comparison cannot use an
-    // index on title. Measure what an index with the same collation would give,
-    // on a copy, leaving the store's schema as it is.
     {
-        const QString copy_file = dir.filePath("indexed.db");
-        repo.backup_to(copy_file);
-        sqlite3 *indexed = nullptr;
-        sqlite3_open(copy_file.toUtf8().constData(), &indexed);
-        const std::string sql = "SELECT * FROM notes WHERE title = ? COLLATE NOCASE "
-                                "ORDER BY updated_at DESC, id DESC LIMIT 1";
-        const auto plan = [&](sqlite3 *db) {
-            sqlite3_stmt *stmt = nullptr;
-            sqlite3_prepare_v2(db, ("EXPLAIN QUERY PLAN " + sql).c_str(), -1, &stmt, nullptr);
-            std::string text;
-            while (sqlite3_step(stmt) == SQLITE_ROW)
-                text += std::string(text.empty() ? "" : "; ") +
-                        reinterpret_cast<const char *>(sqlite3_column_text(stmt, 3));
-            sqlite3_finalize(stmt);
-            return text;
-        };
-        const std::string title = corpus.titles[note_count / 3];
-        std::printf("\nfind_by_title plan as shipped: %s\n", plan(indexed).c_str());
-        RawQuery before(indexed, sql);
-        const Figures scan = time_runs(5, [&] { before.run({title}); });
-        check(sqlite3_exec(indexed,
-                           "CREATE INDEX bench_title_nocase ON notes(title COLLATE NOCASE)",
-                           nullptr, nullptr, nullptr),
-              indexed, "index");
-        std::printf("with an index on title COLLATE NOCASE: %s\n", plan(indexed).c_str());
-        RawQuery after(indexed, sql);
-        const Figures seek = time_runs(11, [&] { after.run({title}); });
-        print_row("find_by_title SQL, full scan", scan);
-        print_row("find_by_title SQL, NOCASE index", seek);
-        sqlite3_close(indexed);
+        sqlite3_stmt *stmt = nullptr;
+        sqlite3_prepare_v2(raw,
+                           "EXPLAIN QUERY PLAN SELECT * FROM notes WHERE title = ? COLLATE NOCASE "
+                           "ORDER BY updated_at DESC, id DESC LIMIT 1",
+                           -1, &stmt, nullptr);
+        std::string text;
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            text += std::string(text.empty() ? "" : "; ") +
+                    reinterpret_cast<const char *>(sqlite3_column_text(stmt, 3));
+        sqlite3_finalize(stmt);
+        std::printf("\nfind_by_title plan: %s\n", text.c_str());
     }
     sqlite3_close(raw);
     repo.close();

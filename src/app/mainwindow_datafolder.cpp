@@ -8,6 +8,7 @@
 #include "common/errors.h"
 #include "presentation/dialogs.h"
 #include "presentation/failure.h"
+#include "presentation/i18n.h"
 #include "settings/databasepath.h"
 #include "settings/settingsdialog.h"
 #include "store/databasefile.h"
@@ -19,7 +20,6 @@
 
 namespace {
 
-const QString MOVE_FAILED_TITLE = QStringLiteral("Could not move data");
 const QString DATABASE_PATH_KEY = QStringLiteral("data/database_path");
 
 } // namespace
@@ -29,23 +29,18 @@ void MainWindow::open_data_folder()
     const QString folder = QDir::toNativeSeparators(
         QFileInfo(database_file::resolved_path(repository->path())).path());
     if (!dialogs().open_url(QUrl::fromLocalFile(folder)))
-        dialogs().warning(this, QStringLiteral("Could not open folder"), folder);
+        dialogs().warning(this, i18n::tr(QStringLiteral("datafolder.open_failed")), folder);
 }
 
 void MainWindow::change_data_folder(SettingsDialog *dialog)
 {
-    const QString confirmation = QStringLiteral(
-        "Scrivelark will copy and verify the current database, then use the new copy. "
-        "The original will be retained for recovery.\n\n"
-        "Do not choose a folder actively synced on another device, a read-only location, or "
-        "removable storage that may disconnect while Scrivelark is open.\n\n"
-        "Continue?");
-    if (dialogs().warning_question(this, QStringLiteral("Change data folder"), confirmation,
-                                   QMessageBox::Yes | QMessageBox::Cancel,
+    const QString confirmation = i18n::tr(QStringLiteral("datafolder.change_confirm"));
+    if (dialogs().warning_question(this, i18n::tr(QStringLiteral("datafolder.change_title")),
+                                   confirmation, QMessageBox::Yes | QMessageBox::Cancel,
                                    QMessageBox::Cancel) != QMessageBox::Yes)
         return;
-    const QString folder =
-        dialogs().existing_directory(this, QStringLiteral("Choose New Data Folder"), QString());
+    const QString folder = dialogs().existing_directory(
+        this, i18n::tr(QStringLiteral("datafolder.choose")), QString());
     if (folder.isEmpty())
         return;
     const QString destination = QDir(database_file::resolved_path(folder))
@@ -57,17 +52,13 @@ void MainWindow::reset_data_folder(SettingsDialog *dialog)
 {
     const QString destination = settings::default_database_path();
     if (database_file::same_file(destination, repository->path())) {
-        dialogs().information(this, QStringLiteral("Already using default location"),
+        dialogs().information(this, i18n::tr(QStringLiteral("datafolder.already_default")),
                               settings::database_folder(destination));
         return;
     }
-    const QString confirmation = QStringLiteral(
-        "Scrivelark will copy and verify the current library in its default data folder. "
-        "The custom database will remain where it is.\n\n"
-        "If the default folder already contains a database, it will be preserved under a "
-        "timestamped recovery filename. Continue?");
-    if (dialogs().warning_question(this, QStringLiteral("Reset data location"), confirmation,
-                                   QMessageBox::Yes | QMessageBox::Cancel,
+    const QString confirmation = i18n::tr(QStringLiteral("datafolder.reset_confirm"));
+    if (dialogs().warning_question(this, i18n::tr(QStringLiteral("datafolder.reset_title")),
+                                   confirmation, QMessageBox::Yes | QMessageBox::Cancel,
                                    QMessageBox::Cancel) != QMessageBox::Yes)
         return;
     const QString folder = QFileInfo(destination).path();
@@ -84,26 +75,22 @@ void MainWindow::_relocate_database(const QString &destination, SettingsDialog *
     // By file identity: a hard link, a bind mount or a case-insensitive mount
     // can name the database in use under another path.
     if (database_file::same_file(destination, repository->path())) {
-        dialogs().information(this, QStringLiteral("Data folder unchanged"),
+        dialogs().information(this, i18n::tr(QStringLiteral("datafolder.unchanged")),
                               settings::database_folder(destination));
         return;
     }
     if (confirm_existing && QFileInfo::exists(destination)) {
-        const QString question = QStringLiteral(
-            "This folder already contains scrivelark.db. It will be renamed to a timestamped "
-            "recovery copy before the current library is placed here.\n\n"
-            "Make sure no other Scrivelark instance is using it. Continue?");
-        if (dialogs().warning_question(this, QStringLiteral("Database already exists"), question,
-                                       QMessageBox::Yes | QMessageBox::Cancel,
+        const QString question = i18n::tr(QStringLiteral("datafolder.exists_confirm"));
+        if (dialogs().warning_question(this, i18n::tr(QStringLiteral("datafolder.exists_title")),
+                                       question, QMessageBox::Yes | QMessageBox::Cancel,
                                        QMessageBox::Cancel) != QMessageBox::Yes)
             return;
     }
     // The copy must hold the editor's edits; when they cannot be stored
     // nothing is moved (the status line says why).
     if (!save_current(false)) {
-        dialogs().critical(this, MOVE_FAILED_TITLE,
-                           QStringLiteral("The open note could not be saved, so nothing was "
-                                          "moved."));
+        dialogs().critical(this, i18n::tr(QStringLiteral("datafolder.move_failed")),
+                           i18n::tr(QStringLiteral("datafolder.unsaved")));
         return;
     }
 
@@ -144,7 +131,8 @@ void MainWindow::_relocate_database(const QString &destination, SettingsDialog *
             QDateTime::currentDateTime(), QUuid::createUuid());
     } catch (const std::exception &error) {
         database_lock::release(destination);
-        dialogs().critical(this, MOVE_FAILED_TITLE, failure_text(error));
+        dialogs().critical(this, i18n::tr(QStringLiteral("datafolder.move_failed")),
+                           failure_text(error));
         return;
     }
 
@@ -160,8 +148,9 @@ void MainWindow::_relocate_database(const QString &destination, SettingsDialog *
         dialog->set_database_path(native);
     refresh_notes(current_note_id);
 
-    const QString done = QStringLiteral("Scrivelark is now using:\n") + native +
-                         QStringLiteral("\n\nThe original database remains at:\n") +
-                         QDir::toNativeSeparators(current);
-    dialogs().information(this, QStringLiteral("Data folder changed"), done);
+    const QString done =
+        i18n::tr(QStringLiteral("datafolder.changed_message"),
+                 {{QStringLiteral("path"), native},
+                  {QStringLiteral("original"), QDir::toNativeSeparators(current)}});
+    dialogs().information(this, i18n::tr(QStringLiteral("datafolder.changed_title")), done);
 }

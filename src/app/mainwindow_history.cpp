@@ -9,6 +9,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStyle>
 
 #include <memory>
 
@@ -64,6 +65,12 @@ QMessageBox *MainWindow::_delete_confirmation_dialog()
     if (QAbstractButton *yes = box->button(QMessageBox::Yes)) {
         yes->setObjectName(QStringLiteral("deleteConfirmButton"));
         yes->setText(i18n::tr(QStringLiteral("action.delete")));
+    }
+    // Qt styled the buttons before they had these names; style them again so
+    // that the sheet's rule for the delete button reaches it.
+    for (QAbstractButton *button : box->buttons()) {
+        button->style()->unpolish(button);
+        button->style()->polish(button);
     }
     return box;
 }

@@ -52,6 +52,9 @@ void MainWindow::_build_ui()
     auto *side_layout = new QVBoxLayout(sidebar);
     side_layout->setContentsMargins(18, 18, 14, 16);
     side_layout->setSpacing(12);
+    // Never narrower than its content: the brand row and the view buttons
+    // need more than 190 pixels in some languages and fonts.
+    side_layout->setSizeConstraint(QLayout::SetMinimumSize);
 
     auto *top = new QHBoxLayout;
     auto *brand = new QLabel(QStringLiteral("SCRIVELARK"));
@@ -88,6 +91,9 @@ void MainWindow::_build_ui()
 
     note_list = new QListWidget;
     note_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Long titles are elided at the list's edge, never scrolled sideways.
+    note_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    note_list->setTextElideMode(Qt::ElideRight);
     // Every entry is two lines high; measuring each one makes every rebuild
     // of a long list slow.
     note_list->setUniformItemSizes(true);

@@ -5,7 +5,6 @@
 #include <QDateTime>
 #include <QLocale>
 #include <QRegularExpression>
-#include <QTextDocument>
 
 #include <ctime>
 #include <optional>
@@ -39,6 +38,22 @@ std::optional<qint64> store_stamp_seconds(QStringView stamp)
     return QDateTime(date, time, Qt::UTC).toSecsSinceEpoch();
 }
 
+// The local calendar date of a moment in seconds since the epoch. Qt re-reads
+// the system's zone file before every local conversion; where the POSIX C
+// library is there, its localtime_r keeps what tzset read once.
+QDate local_calendar_date(qint64 seconds)
+{
+#if defined(Q_OS_UNIX)
+    static const bool zone_read = (tzset(), true);
+    Q_UNUSED(zone_read);
+    const time_t moment = static_cast<time_t>(seconds);
+    tm local{};
+    if (localtime_r(&moment, &local))
+        return QDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+#endif
+    return QDateTime::fromSecsSinceEpoch(seconds, Qt::LocalTime).date();
+}
+
 } // namespace
 
 QDate local_date(const QString &time_stamp)
@@ -50,15 +65,7 @@ QDate local_date(const QString &time_stamp)
             return QDate();
         seconds = stamp.toSecsSinceEpoch();
     }
-    // Qt re-reads the system's zone file before every local conversion; the
-    // C library's localtime_r keeps what tzset read once.
-    static const bool zone_read = (tzset(), true);
-    Q_UNUSED(zone_read);
-    const time_t moment = static_cast<time_t>(*seconds);
-    tm local{};
-    if (!localtime_r(&moment, &local))
-        return QDate();
-    return QDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+    return local_calendar_date(*seconds);
 }
 
 ListDateFormatter::ListDateFormatter(const QDate &today, QString today_text, QString yesterday_text,
@@ -94,24 +101,12 @@ QString list_date_text(const QString &updated_at, const QDate &today, const QStr
 
 namespace {
 
-// The code point at `i` and the number of UTF-16 units it takes.
-std::pair<char32_t, qsizetype> code_point_at(const QString &s, qsizetype i)
-{
-    const QChar c = s[i];
-    if (c.isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate())
-        return {QChar::surrogateToUcs4(c, s[i + 1]), 2};
-    return {c.unicode(), 1};
-}
-
 // Index of the first code point at or after `from` that is not white space, or -1.
 qsizetype next_non_space(const QString &s, qsizetype from)
 {
-    for (qsizetype i = from; i < s.size();) {
-        const auto [c, units] = code_point_at(s, i);
-        if (!text::is_space(c))
+    for (qsizetype i = from, next = 0; i < s.size(); i = next)
+        if (!text::is_space(text::code_point_at(s, i, &next)))
             return i;
-        i += units;
-    }
     return -1;
 }
 
@@ -125,13 +120,11 @@ QString list_preview(const QString &body, const QString &tags)
     if (start < 0)
         return tags;
     qsizetype end = body.size();
-    for (qsizetype i = start; i < body.size();) {
-        const auto [c, units] = code_point_at(body, i);
-        if (text::is_line_break(c)) {
+    for (qsizetype i = start, next = 0; i < body.size(); i = next) {
+        if (text::is_line_break(text::code_point_at(body, i, &next))) {
             end = i;
             break;
         }
-        i += units;
     }
     QString line = body.mid(start, end - start);
     // When only white space follows, the break lies in the trimmed-off end.
@@ -139,6 +132,29 @@ QString list_preview(const QString &body, const QString &tags)
         line = text::trim_end(line);
     return text::left_code_points(line, 34);
 }
+
+namespace {
+
+// A title on the label's one line: each line break (CR LF counts as one)
+// shows as a space, since a row that grew a line would break the uniform rows.
+QString one_line(const QString &title)
+{
+    QString line;
+    line.reserve(title.size());
+    for (qsizetype i = 0; i < title.size(); ++i) {
+        const char16_t c = title.at(i).unicode();
+        if (!text::is_line_break(c)) {
+            line += QChar(c);
+            continue;
+        }
+        if (c == u'\r' && i + 1 < title.size() && title.at(i + 1) == u'\n')
+            ++i;
+        line += QLatin1Char(' ');
+    }
+    return line;
+}
+
+} // namespace
 
 QString list_label(bool pinned, const QString &date_text, const QString &title,
                    const QString &preview)
@@ -148,7 +164,7 @@ QString list_label(bool pinned, const QString &date_text, const QString &title,
         label += QStringLiteral(u"\u25cf ");
     label += date_text;
     label += QStringLiteral(u"  \u00b7  ");
-    label += title;
+    label += one_line(title);
     label += QLatin1Char('\n');
     label += preview;
     return label;
@@ -159,18 +175,10 @@ QString list_tooltip(const QString &tags, const QString &body)
     return tags.isEmpty() ? text::left_code_points(body, 100) : tags;
 }
 
-QString plain_tool_tip(const QString &text)
-{
-    if (!Qt::mightBeRichText(text))
-        return text;
-    return QStringLiteral("<p style=\"white-space:pre-wrap\">") + text.toHtmlEscaped() +
-           QStringLiteral("</p>");
-}
-
 int count_words(const QString &body)
 {
     static const QRegularExpression word(
-        QStringLiteral(u"[\\p{L}\\p{N}]+(?:['\u2019][\\p{L}\\p{N}]+)?"),
+        QStringLiteral(u"%1+(?:['\u2019]%1+)?").arg(QLatin1String(text::LETTER_OR_NUMBER_CLASS)),
         QRegularExpression::UseUnicodePropertiesOption);
     int count = 0;
     auto matches = word.globalMatch(text::replace_lone_surrogates(body));

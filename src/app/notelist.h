@@ -2,6 +2,8 @@
 
 // Texts of the note list: the two-line label of an entry and its tooltip.
 
+#include "presentation/plaintext.h"
+
 #include <QDate>
 #include <QHash>
 #include <QLocale>
@@ -38,16 +40,13 @@ QDate local_date(const QString &time_stamp);
 // code points, or the tag text when the body is blank.
 QString list_preview(const QString &body, const QString &tags);
 
-// The label: pin marker, date text, separator and title, a line feed, the preview.
+// The label: pin marker, date text, separator and title (its line breaks
+// shown as spaces; the stored title keeps them), a line feed, the preview.
 QString list_label(bool pinned, const QString &date_text, const QString &title,
                    const QString &preview);
 
 // The tooltip: the tag text, or the first 100 code points of the body as stored.
 QString list_tooltip(const QString &tags, const QString &body);
-
-// A tooltip that shows `text` as written: Qt renders a tooltip that looks
-// like HTML as rich text, so such text is escaped into a plain paragraph.
-QString plain_tool_tip(const QString &text);
 
 // Words of a body: runs of letters and digits, optionally joined by one
 // apostrophe (' or U+2019) to a second run; the underscore separates words.

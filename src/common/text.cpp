@@ -1,6 +1,7 @@
 #include "common/text.h"
 
 #include <QChar>
+#include <QStringDecoder>
 
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
@@ -9,10 +10,7 @@
 
 namespace text {
 
-namespace {
-
-// Code point at UTF-16 offset i and the offset after it; a lone surrogate reads as U+FFFD.
-char32_t decode_at(const QString &s, qsizetype i, qsizetype *next)
+char32_t code_point_at(const QString &s, qsizetype i, qsizetype *next)
 {
     const QChar c = s.at(i);
     if (c.isHighSurrogate() && i + 1 < s.size() && s.at(i + 1).isLowSurrogate()) {
@@ -22,6 +20,8 @@ char32_t decode_at(const QString &s, qsizetype i, qsizetype *next)
     *next = i + 1;
     return c.isSurrogate() ? char32_t(QChar::ReplacementCharacter) : char32_t(c.unicode());
 }
+
+namespace {
 
 // Code point ending at UTF-16 offset i and the offset where it starts.
 char32_t decode_before(const QString &s, qsizetype i, qsizetype *start)
@@ -61,7 +61,7 @@ qsizetype leading_space_end(const QString &s)
 {
     qsizetype i = 0, next = 0;
     for (; i < s.size(); i = next)
-        if (!is_space(decode_at(s, i, &next)))
+        if (!is_space(code_point_at(s, i, &next)))
             return i;
     return s.size();
 }
@@ -114,7 +114,7 @@ QStringList split_whitespace(const QString &s)
     QStringList parts;
     qsizetype start = -1;
     for (qsizetype pos = 0, next = 0; pos < s.size(); pos = next) {
-        if (is_space(decode_at(s, pos, &next))) {
+        if (is_space(code_point_at(s, pos, &next))) {
             if (start >= 0) {
                 parts.append(s.mid(start, pos - start));
                 start = -1;
@@ -153,6 +153,33 @@ QStringList split_lines(const QString &s, bool keep_ends)
 
 QString lower(const QString &s)
 {
+    // Two shortcuts, both equal to the full mapping: ASCII text maps A-Z
+    // alone, and text in which no code point has a simple lower-case mapping
+    // is already lower case (in the root locale the full mapping only
+    // changes code points that the simple one changes too).
+    bool ascii = true;
+    bool changes = false;
+    for (qsizetype i = 0, next = 0; i < s.size(); i = next) {
+        const char32_t c = code_point_at(s, i, &next);
+        if (c < 0x80) {
+            changes = changes || (c >= U'A' && c <= U'Z');
+            continue;
+        }
+        ascii = false;
+        if (u_tolower(UChar32(c)) != UChar32(c)) {
+            changes = true;
+            break;
+        }
+    }
+    if (!changes)
+        return s;
+    if (ascii) {
+        QString out = s;
+        for (QChar &c : out)
+            if (c >= u'A' && c <= u'Z')
+                c = QChar(char16_t(c.unicode() + (u'a' - u'A')));
+        return out;
+    }
     return icu_convert(s, [](UChar *dest, int32_t cap, const UChar *src, int32_t len,
                              UErrorCode *status) {
         return u_strToLower(dest, cap, src, len, "", status);
@@ -180,7 +207,7 @@ qsizetype utf16_offset(const QString &s, qsizetype code_points)
 {
     qsizetype pos = 0;
     for (qsizetype i = 0; i < code_points && pos < s.size(); ++i)
-        decode_at(s, pos, &pos);
+        code_point_at(s, pos, &pos);
     return pos;
 }
 
@@ -204,7 +231,7 @@ int compare_code_points(const QString &a, const QString &b)
 {
     qsizetype ia = 0, ib = 0;
     while (ia < a.size() && ib < b.size()) {
-        const char32_t ca = decode_at(a, ia, &ia), cb = decode_at(b, ib, &ib);
+        const char32_t ca = code_point_at(a, ia, &ia), cb = code_point_at(b, ib, &ib);
         if (ca != cb)
             return ca < cb ? -1 : 1;
     }
@@ -213,6 +240,31 @@ int compare_code_points(const QString &a, const QString &b)
     if (ib < b.size())
         return -1;
     return 0;
+}
+
+QString from_utf8(QByteArrayView bytes)
+{
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    return decoder.decode(bytes);
+}
+
+void append_utf8(std::string &out, char32_t c)
+{
+    if (c < 0x80) {
+        out.push_back(char(c));
+    } else if (c < 0x800) {
+        out.push_back(char(0xc0 | (c >> 6)));
+        out.push_back(char(0x80 | (c & 0x3f)));
+    } else if (c < 0x10000) {
+        out.push_back(char(0xe0 | (c >> 12)));
+        out.push_back(char(0x80 | ((c >> 6) & 0x3f)));
+        out.push_back(char(0x80 | (c & 0x3f)));
+    } else {
+        out.push_back(char(0xf0 | (c >> 18)));
+        out.push_back(char(0x80 | ((c >> 12) & 0x3f)));
+        out.push_back(char(0x80 | ((c >> 6) & 0x3f)));
+        out.push_back(char(0x80 | (c & 0x3f)));
+    }
 }
 
 QString replace_lone_surrogates(const QString &s)

@@ -4,8 +4,11 @@
 // lower-casing and case folding, and counting in Unicode code points.
 // Qt's own trimmed()/toLower()/left() follow other rules; use these instead.
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
+
+#include <string>
 
 namespace text {
 
@@ -24,10 +27,16 @@ QStringList split_whitespace(const QString &s);
 // gives no lines and "a\n" gives one. With keep_ends each line keeps its break.
 QStringList split_lines(const QString &s, bool keep_ends = false);
 
-// Full Unicode lower-casing (root locale: final sigma, "İ" -> "i̇").
+// Full Unicode lower-casing (root locale: final sigma, "İ" -> "i̇"). The one
+// lower-casing rule of the system; cheap for text that is ASCII or already
+// lower case.
 QString lower(const QString &s);
 // Full case folding ("ß" -> "ss").
 QString casefold(const QString &s);
+
+// The code point at UTF-16 offset i (a lone surrogate reads as U+FFFD) and,
+// in *next, the offset just after it.
+char32_t code_point_at(const QString &s, qsizetype i, qsizetype *next);
 
 // Counting and cutting in code points; a surrogate pair is never split.
 qsizetype code_point_count(const QString &s);
@@ -37,6 +46,12 @@ QString mid_code_points(const QString &s, qsizetype start, qsizetype n = -1);
 qsizetype utf16_offset(const QString &s, qsizetype code_points);
 // Negative, zero or positive as a sorts before, equal to or after b in code-point order.
 int compare_code_points(const QString &a, const QString &b);
+
+// UTF-8 text exactly as stored: a leading U+FEFF stays (QString::fromUtf8 and
+// QStringDecoder's defaults drop it); invalid bytes read as U+FFFD.
+QString from_utf8(QByteArrayView bytes);
+// Appends the UTF-8 form of one code point.
+void append_utf8(std::string &out, char32_t c);
 
 // Lone surrogates become U+FFFD (same length, so offsets hold); a regular
 // expression matches nothing in a string that holds one.
@@ -48,6 +63,8 @@ inline constexpr const char *SPACE_CLASS =
 inline constexpr const char *NOT_SPACE_CLASS =
     "[^\\x{9}-\\x{d}\\x{1c}-\\x{20}\\x{85}\\p{Zs}\\x{2028}\\x{2029}]";
 inline constexpr const char *WORD_CLASS = "[\\p{L}\\p{N}_]";
+// A word character other than the underscore: a letter or a number.
+inline constexpr const char *LETTER_OR_NUMBER_CLASS = "[\\p{L}\\p{N}]";
 inline constexpr const char *NOT_WORD_CLASS = "[^\\p{L}\\p{N}_]";
 
 } // namespace text

@@ -35,20 +35,6 @@ QString file_stamp(const QString &path)
         .arg(info.lastModified().toMSecsSinceEpoch());
 }
 
-// Full lower-casing, with a shortcut for the plain ASCII words most notes are made of.
-QString lower_word(const QString &word)
-{
-    QString lowered = word;
-    for (QChar &c : lowered) {
-        const char16_t u = c.unicode();
-        if (u >= 0x80)
-            return text::lower(word);
-        if (u >= u'A' && u <= u'Z')
-            c = QChar(char16_t(u + (u'a' - u'A')));
-    }
-    return lowered;
-}
-
 } // namespace
 
 MarkdownTextEdit::MarkdownTextEdit(QWidget *parent) : QTextEdit(parent)
@@ -123,7 +109,7 @@ void MarkdownTextEdit::_check_now()
             auto verdict = verdicts.constFind(candidate.word);
             if (verdict == verdicts.cend())
                 verdict = verdicts.insert(candidate.word,
-                                          unrecognised.contains(lower_word(candidate.word)));
+                                          unrecognised.contains(text::lower(candidate.word)));
             if (*verdict)
                 found.append(candidate);
         }

@@ -1,6 +1,7 @@
 #include "editing/spellcheck.h"
 
 #include "common/errors.h"
+#include "common/folders.h"
 #include "common/text.h"
 #include "editing/spellengine.h"
 #include "editing/spellwordlist.h"
@@ -12,9 +13,7 @@
 #include <QStringDecoder>
 
 #include <algorithm>
-#include <filesystem>
 #include <optional>
-#include <system_error>
 
 const QList<std::pair<QString, QString>> LANGUAGE_NAMES = {
     {QStringLiteral("en"), QStringLiteral("English")},
@@ -130,7 +129,7 @@ QSet<QString> OfflineSpellChecker::unknown(const QStringList &words) const
         if (written.contains(word) || text::code_point_count(word) <= 1)
             continue;
         written.insert(word);
-        QString form = spell::lower(word);
+        QString form = text::lower(word);
         if (!seen.contains(form)) {
             seen.insert(form);
             forms.append(std::move(form));
@@ -143,7 +142,7 @@ QStringList OfflineSpellChecker::suggestions(const QString &word, int limit) con
 {
     if (limit <= 0)
         return {};
-    const QString lowered = spell::lower(word);
+    const QString lowered = text::lower(word);
     const std::optional<QSet<QString>> candidates = _engine->candidates(lowered);
     if (!candidates || candidates->isEmpty())
         return {};
@@ -170,12 +169,7 @@ void OfflineSpellChecker::add(const QString &word)
         return;
     _engine->load_words({normalized});
 
-    const QString folder = QFileInfo(_personal_dictionary).absolutePath();
-    std::error_code error;
-    std::filesystem::create_directories(QFile::encodeName(folder).toStdString(), error);
-    if (error)
-        throw FileSystemError(QString::fromStdString(error.message()) + QStringLiteral(": ") +
-                              spell::quoted_path(folder));
+    make_folders(QFileInfo(_personal_dictionary).absolutePath());
 
     const std::optional<QString> content = read_personal_file(_personal_dictionary);
     QByteArray line;

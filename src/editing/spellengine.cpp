@@ -9,6 +9,7 @@
 
 #include <unicode/uchar.h>
 #include <unicode/unorm2.h>
+#include <unicode/utf16.h>
 
 #include <string>
 #include <vector>
@@ -67,42 +68,19 @@ std::u32string code_points(const QString &s)
     return std::u32string(ucs4.begin(), ucs4.end());
 }
 
-void append_utf8(std::string &out, char32_t c)
-{
-    if (c < 0x80) {
-        out.push_back(char(c));
-    } else if (c < 0x800) {
-        out.push_back(char(0xc0 | (c >> 6)));
-        out.push_back(char(0x80 | (c & 0x3f)));
-    } else if (c < 0x10000) {
-        out.push_back(char(0xe0 | (c >> 12)));
-        out.push_back(char(0x80 | ((c >> 6) & 0x3f)));
-        out.push_back(char(0x80 | (c & 0x3f)));
-    } else {
-        out.push_back(char(0xf0 | (c >> 18)));
-        out.push_back(char(0x80 | ((c >> 12) & 0x3f)));
-        out.push_back(char(0x80 | ((c >> 6) & 0x3f)));
-        out.push_back(char(0x80 | (c & 0x3f)));
-    }
-}
-
 // UTF-8 of `s` in a buffer reused from call to call (lookups run on one thread).
 const std::string &utf8(const QString &s)
 {
     thread_local std::string out;
     out.clear();
-    const qsizetype n = s.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        char32_t c = s.at(i).unicode();
-        if (c < 0x80) {
-            out.push_back(char(c));
+    for (qsizetype i = 0, next = 0; i < s.size(); i = next) {
+        const char16_t unit = s.at(i).unicode();
+        if (unit < 0x80) {
+            out.push_back(char(unit));
+            next = i + 1;
             continue;
         }
-        if (QChar::isHighSurrogate(c) && i + 1 < n && s.at(i + 1).isLowSurrogate())
-            c = QChar::surrogateToUcs4(char16_t(c), s.at(++i).unicode());
-        else if (QChar::isSurrogate(c))
-            c = 0xfffd;
-        append_utf8(out, c);
+        text::append_utf8(out, text::code_point_at(s, i, &next));
     }
     return out;
 }
@@ -116,36 +94,6 @@ const QStringList &languages()
         QStringLiteral("pt"), QStringLiteral("de"), QStringLiteral("ru"), QStringLiteral("ar"),
         QStringLiteral("lv"), QStringLiteral("eu"), QStringLiteral("nl"), QStringLiteral("fa")};
     return codes;
-}
-
-QString lower(const QString &word)
-{
-    // Full lower-casing differs from the simple mapping only for letters the
-    // simple mapping changes too (U+0130, capital sigma): text without any
-    // such letter is already lower case.
-    bool changes = false;
-    bool ascii = true;
-    const qsizetype n = word.size();
-    for (qsizetype i = 0; i < n && !changes; ++i) {
-        char32_t c = word.at(i).unicode();
-        if (c < 0x80) {
-            changes = c >= U'A' && c <= U'Z';
-            continue;
-        }
-        ascii = false;
-        if (QChar::isHighSurrogate(c) && i + 1 < n && word.at(i + 1).isLowSurrogate())
-            c = QChar::surrogateToUcs4(char16_t(c), word.at(++i).unicode());
-        changes = char32_t(u_tolower(UChar32(c))) != c;
-    }
-    if (!changes)
-        return word; // shared, no copy
-    if (!ascii)
-        return text::lower(word);
-    QString out = word;
-    for (QChar &c : out)
-        if (c >= u'A' && c <= u'Z')
-            c = QChar(c.unicode() + (u'a' - u'A'));
-    return out;
 }
 
 bool reads_as_number(const QString &s)
@@ -201,15 +149,15 @@ QString strip_diacritics(const QString &word)
     }
     if (U_FAILURE(status))
         return word;
-    const QString decomposed =
-        QString::fromUtf16(reinterpret_cast<const char16_t *>(buffer.data()), length);
+    // Built unit by unit: QString::fromUtf16 and fromUcs4 would drop a U+FEFF.
     QString out;
-    out.reserve(decomposed.size());
-    for (const uint c : decomposed.toUcs4()) {
-        if (u_getCombiningClass(UChar32(c)) == 0) {
-            const char32_t kept = c;
-            out.append(QString::fromUcs4(&kept, 1));
-        }
+    out.reserve(length);
+    for (int32_t i = 0; i < length;) {
+        UChar32 c;
+        const int32_t start = i;
+        U16_NEXT(buffer.data(), i, length, c);
+        if (u_getCombiningClass(c) == 0)
+            out.append(reinterpret_cast<const QChar *>(buffer.data() + start), i - start);
     }
     return out;
 }
@@ -226,7 +174,7 @@ FrequencyChecker::FrequencyChecker(const QString &language)
 void FrequencyChecker::load_words(const QStringList &words)
 {
     for (const QString &word : words)
-        _counts.add(utf8(lower(word)), 1);
+        _counts.add(utf8(text::lower(word)), 1);
 }
 
 bool FrequencyChecker::skipped(const QString &word) const
@@ -236,7 +184,7 @@ bool FrequencyChecker::skipped(const QString &word) const
         return true;
     if (std::size_t(length) > _counts.longest() + 3)
         return true;
-    if (length == 3 && lower(word) == QLatin1String("nan"))
+    if (length == 3 && text::lower(word) == QLatin1String("nan"))
         return false;
     return reads_as_number(word);
 }
@@ -247,7 +195,7 @@ QSet<QString> FrequencyChecker::unknown(const QStringList &words) const
     for (const QString &word : words) {
         if (skipped(word))
             continue;
-        QString lowered = lower(word);
+        QString lowered = text::lower(word);
         if (!_counts.contains(utf8(lowered)))
             result.insert(std::move(lowered));
     }
@@ -256,7 +204,7 @@ QSet<QString> FrequencyChecker::unknown(const QStringList &words) const
 
 std::optional<QSet<QString>> FrequencyChecker::candidates(const QString &word) const
 {
-    const QString lowered = lower(word);
+    const QString lowered = text::lower(word);
     if (skipped(word) || _counts.contains(utf8(lowered)))
         return QSet<QString>{word};
 
@@ -271,7 +219,7 @@ std::optional<QSet<QString>> FrequencyChecker::candidates(const QString &word) c
         for (char32_t c : letters) {
             starts.push_back(offset);
             one.clear();
-            append_utf8(one, c);
+            text::append_utf8(one, c);
             offset += one.size();
         }
         starts.push_back(offset);
@@ -279,14 +227,14 @@ std::optional<QSet<QString>> FrequencyChecker::candidates(const QString &word) c
     std::vector<std::string> alphabet;
     for (char32_t c : _counts.alphabet()) {
         alphabet.emplace_back();
-        append_utf8(alphabet.back(), c);
+        text::append_utf8(alphabet.back(), c);
     }
 
     QSet<QString> found;
     std::string edit;
     auto test = [&] {
         if (_counts.contains(edit)) {
-            const QString candidate = QString::fromUtf8(edit.data(), qsizetype(edit.size()));
+            const QString candidate = text::from_utf8(edit);
             if (!skipped(candidate))
                 found.insert(candidate);
         }
@@ -360,7 +308,7 @@ std::optional<QString> FrequencyChecker::correction_among(const QString &word,
 
 std::int64_t FrequencyChecker::count(const QString &word) const
 {
-    return _counts.count(utf8(lower(word)));
+    return _counts.count(utf8(text::lower(word)));
 }
 
 } // namespace spell

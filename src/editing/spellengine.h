@@ -18,10 +18,6 @@ namespace spell {
 // lists are installed.
 const QStringList &languages();
 
-// Lower-casing as the checker does it: full Unicode lower-casing, with a
-// shortcut for plain ASCII.
-QString lower(const QString &word);
-
 // Whether `s` reads as a decimal floating-point number: blanks around it, an
 // optional sign, then digits (any Unicode decimal digit, groups joined by
 // single underscores) with an optional point and exponent, or inf, infinity or

@@ -40,9 +40,9 @@ BulkVector<char> read_all(const QString &path)
 
 [[noreturn]] void not_gzip(const QString &path, const char *why)
 {
-    throw InvalidValueError(QStringLiteral("Not a gzip-compressed word list: ") + quoted_path(path) +
-                            QStringLiteral(" (") + QString::fromUtf8(why ? why : "unknown error") +
-                            QStringLiteral(")"));
+    throw InvalidValueError(QStringLiteral("Not a gzip-compressed word list: ") +
+                            quoted_path(path) + QStringLiteral(" (") +
+                            QString::fromUtf8(why ? why : "unknown error") + QStringLiteral(")"));
 }
 
 } // namespace
@@ -144,9 +144,9 @@ private:
     [[noreturn]] void fail(const char *why)
     {
         throw InvalidValueError(QStringLiteral("Not a JSON object of word counts: ") +
-                                quoted_path(_source) + QStringLiteral(" (") + QString::fromUtf8(why) +
-                                QStringLiteral(" at byte ") + QString::number(_p - _begin) +
-                                QStringLiteral(")"));
+                                quoted_path(_source) + QStringLiteral(" (") +
+                                QString::fromUtf8(why) + QStringLiteral(" at byte ") +
+                                QString::number(_p - _begin) + QStringLiteral(")"));
     }
     char peek() const { return _p < _end ? *_p : '\0'; }
     void expect(char c)
@@ -231,7 +231,7 @@ private:
                 } else if (code >= 0xdc00 && code <= 0xdfff) {
                     fail("lone surrogate escape");
                 }
-                append_utf8(code);
+                text::append_utf8(_scratch, code);
                 break;
             }
             default:
@@ -259,25 +259,6 @@ private:
                 fail("bad \\u escape");
         }
         return value;
-    }
-
-    void append_utf8(char32_t c)
-    {
-        if (c < 0x80) {
-            _scratch.push_back(char(c));
-        } else if (c < 0x800) {
-            _scratch.push_back(char(0xc0 | (c >> 6)));
-            _scratch.push_back(char(0x80 | (c & 0x3f)));
-        } else if (c < 0x10000) {
-            _scratch.push_back(char(0xe0 | (c >> 12)));
-            _scratch.push_back(char(0x80 | ((c >> 6) & 0x3f)));
-            _scratch.push_back(char(0x80 | (c & 0x3f)));
-        } else {
-            _scratch.push_back(char(0xf0 | (c >> 18)));
-            _scratch.push_back(char(0x80 | ((c >> 12) & 0x3f)));
-            _scratch.push_back(char(0x80 | ((c >> 6) & 0x3f)));
-            _scratch.push_back(char(0x80 | (c & 0x3f)));
-        }
     }
 
     std::int64_t integer()
@@ -351,10 +332,13 @@ QStringList word_list_folders()
     QStringList folders = QStandardPaths::locateAll(QStandardPaths::GenericDataLocation,
                                                     QStringLiteral("scrivelark/dictionaries"),
                                                     QStandardPaths::LocateDirectory);
+    // Installed, the program sits in <prefix>/bin beside <prefix>/share; in a
+    // build tree, programs sit one or two folders below the build folder, which
+    // links share/scrivelark/dictionaries to the sources' lists.
     if (QCoreApplication::instance())
-        folders << QDir::cleanPath(QCoreApplication::applicationDirPath() +
-                                   QStringLiteral("/../share/scrivelark/dictionaries"));
-    folders << QStringLiteral(SCRIVELARK_DICTIONARY_SOURCE_DIR);
+        for (const char *up : {"/../", "/../../"})
+            folders << QDir::cleanPath(QCoreApplication::applicationDirPath() + QLatin1String(up) +
+                                       QStringLiteral("share/scrivelark/dictionaries"));
     folders.removeDuplicates();
     return folders;
 }

@@ -31,7 +31,8 @@ void read_word_list(const QString &path, WordCounts &counts);
 
 // Folders searched for word lists, in order: the one set with
 // set_word_list_folder when there is one (then it alone), otherwise the
-// installed data folders and the source tree's data/dictionaries.
+// installed data folders and share/scrivelark/dictionaries one and two folders
+// above the program's own (an installed program, a build tree).
 QStringList word_list_folders();
 // Makes `folder` the only place lists are looked for; an empty text restores
 // the default search.

@@ -2,20 +2,18 @@
 
 #include "editing/tagentry.h"
 #include "presentation/i18n.h"
+#include "presentation/plaintext.h"
 #include "store/tags.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
-#include <QTextDocument>
 
 namespace editing {
 
 QString chip_tool_tip(const QString &name)
 {
-    const QString tip = QStringLiteral("Search for #") + name;
-    if (!Qt::mightBeRichText(tip))
-        return tip;
-    return QStringLiteral("<qt>") + tip.toHtmlEscaped() + QStringLiteral("</qt>");
+    return plain_tool_tip(
+        i18n::tr(QStringLiteral("tags.search_tooltip"), {{QStringLiteral("tag"), name}}));
 }
 
 QString chip_button_text(const QString &name)

@@ -18,6 +18,7 @@ TagEntry::TagEntry(QWidget *parent) : QLineEdit(parent)
     // Not setCompleter: the line edit must never write a highlighted or
     // chosen word into the field itself; every commit goes through _commit.
     tag_completer->setWidget(this);
+    tag_completer->popup()->setObjectName(QStringLiteral("tagCompletionPopup"));
     connect(tag_completer, qOverload<const QString &>(&QCompleter::activated), this,
             [this](const QString &value) { guarded(this, [&] { _commit(value); }); });
     connect(this, &QLineEdit::textEdited, this, [this] { _complete(); });
@@ -40,6 +41,10 @@ void TagEntry::_complete()
         return;
     }
     tag_completer->setCompletionPrefix(prefix);
+    // The popup is a window of its own, out of reach of the window's theme sheet.
+    QWidget *popup = tag_completer->popup();
+    if (popup->styleSheet() != window()->styleSheet())
+        popup->setStyleSheet(window()->styleSheet());
     tag_completer->complete();
 }
 

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr int TIMELINE_WIDTH = 230;
+constexpr int TIMELINE_WIDTH = 250;
 constexpr int DIALOG_WIDTH = 820;
 constexpr int DIALOG_HEIGHT = 540;
 
@@ -38,12 +38,19 @@ QString revision_row_text(const NoteRevision &revision)
     return when + u'\n' + i18n::tr(QStringLiteral("history.reason.") + reason);
 }
 
-std::optional<QColor> line_tint(const QString &line)
+std::optional<QColor> line_tint(DiffLineKind kind)
 {
-    if (line.startsWith(u'+') && !line.startsWith(QStringLiteral("+++")))
+    switch (kind) {
+    case DiffLineKind::Added:
         return ADDED_LINE_TINT;
-    if (line.startsWith(u'-') && !line.startsWith(QStringLiteral("---")))
+    case DiffLineKind::Removed:
         return REMOVED_LINE_TINT;
+    case DiffLineKind::FromHeader:
+    case DiffLineKind::ToHeader:
+    case DiffLineKind::HunkHeader:
+    case DiffLineKind::Unchanged:
+        break;
+    }
     return std::nullopt;
 }
 
@@ -66,6 +73,8 @@ HistoryDialog::HistoryDialog(const Note &note, const QList<NoteRevision> &revisi
     timeline = new QListWidget;
     timeline->setObjectName(QStringLiteral("historyTimeline"));
     timeline->setFixedWidth(TIMELINE_WIDTH);
+    // A reason too long for the row is elided, never scrolled sideways.
+    timeline->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     connect(timeline, &QListWidget::currentRowChanged, this,
             [this](int row) { guarded(this, [&] { _show_revision(row); }); });
 
@@ -78,7 +87,9 @@ HistoryDialog::HistoryDialog(const Note &note, const QList<NoteRevision> &revisi
     diff->setObjectName(QStringLiteral("historyDiff"));
     pane_layout->addWidget(diff, 1);
 
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close);
+    // Made inside the dialog, so that the theme sheet decides whether its
+    // buttons carry icons (it gives them none).
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     restore_button = buttons->addButton(i18n::tr(QStringLiteral("history.restore")),
                                         QDialogButtonBox::AcceptRole);
     restore_button->setEnabled(false);
@@ -117,20 +128,25 @@ void HistoryDialog::_show_revision(int row)
         text::split_lines(_revision_text(revision.title(), revision.tags(), revision.body()));
     const QStringList current =
         text::split_lines(_revision_text(note.title(), note.tags(), note.body()));
-    QString shown =
-        unified_diff_text(source, current, i18n::tr(QStringLiteral("history.selected_revision")),
-                          i18n::tr(QStringLiteral("history.current_note")));
-    if (shown.isEmpty())
-        shown = i18n::tr(QStringLiteral("history.no_changes"));
-    diff->setPlainText(shown);
+    DiffText shown = unified_diff_with_kinds(source, current,
+                                             i18n::tr(QStringLiteral("history.selected_revision")),
+                                             i18n::tr(QStringLiteral("history.current_note")));
+    if (shown.text.isEmpty())
+        shown.text = i18n::tr(QStringLiteral("history.no_changes"));
+    _shown_kinds = std::move(shown.kinds);
+    diff->setPlainText(shown.text);
     _highlight_changes();
 }
 
 void HistoryDialog::_highlight_changes()
 {
+    // The diff's lines hold no line breaks, so block n shows line n.
     QList<QTextEdit::ExtraSelection> selections;
     for (QTextBlock block = diff->document()->begin(); block.isValid(); block = block.next()) {
-        const std::optional<QColor> tint = history::line_tint(block.text());
+        const qsizetype line = block.blockNumber();
+        if (line >= _shown_kinds.size())
+            break;
+        const std::optional<QColor> tint = history::line_tint(_shown_kinds.at(line));
         if (!tint)
             continue;
         QTextEdit::ExtraSelection selection;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "history/unifieddiff.h"
 #include "store/note.h"
 
 #include <QColor>
@@ -22,9 +23,9 @@ namespace history {
 // read is shown as stored.
 QString revision_row_text(const NoteRevision &revision);
 
-// The tint of a line of the diff view: added lines (but not the "+++" header)
-// green, removed lines (but not the "---" header) red, others none.
-std::optional<QColor> line_tint(const QString &line);
+// The tint of a line of the diff view by its kind: added lines green, removed
+// lines red, headers and unchanged lines none.
+std::optional<QColor> line_tint(DiffLineKind kind);
 
 inline const QColor ADDED_LINE_TINT{45, 115, 70, 105};
 inline const QColor REMOVED_LINE_TINT{135, 55, 55, 105};
@@ -61,4 +62,8 @@ public:
     // unless replaced, as tests do.
     std::function<QMessageBox::StandardButton(QWidget *, const QString &, const QString &)>
         ask_question;
+
+private:
+    // The kind of each line shown in `diff`; empty when it shows no diff.
+    QList<DiffLineKind> _shown_kinds;
 };

@@ -310,16 +310,16 @@ std::vector<Change> changes_between(const QStringList &from, const QStringList &
     return changes;
 }
 
-// Writes the diff lines, each as a prefix and a text, to `put`; the same walk
-// serves for counting, for a list of lines and for one joined text.
+// Writes the diff lines, each as its kind, a prefix and a text, to `put`; the
+// same walk serves for counting, for a list of lines and for one joined text.
 template <typename Put>
 void write_diff(const QStringList &from, const QStringList &to, const std::vector<Change> &changes,
                 const QString &from_label, const QString &to_label, qsizetype context, Put put)
 {
     if (changes.empty())
         return;
-    put(u"--- ", from_label);
-    put(u"+++ ", to_label);
+    put(DiffLineKind::FromHeader, u"--- ", from_label);
+    put(DiffLineKind::ToHeader, u"+++ ", to_label);
 
     const qsizetype n = from.size();
     std::size_t first = 0;
@@ -335,21 +335,22 @@ void write_diff(const QStringList &from, const QStringList &to, const std::vecto
         const qsizetype b_start = head.b0 - lead;
         const qsizetype a_length = tail.a1 + trail - a_start;
         const qsizetype b_length = tail.b1 + trail - b_start;
-        put(u"@@ -", range_text(a_start, a_length) + QStringLiteral(" +") +
-                         range_text(b_start, b_length) + QStringLiteral(" @@"));
+        put(DiffLineKind::HunkHeader, u"@@ -",
+            range_text(a_start, a_length) + QStringLiteral(" +") + range_text(b_start, b_length) +
+                QStringLiteral(" @@"));
 
         qsizetype unchanged = a_start;
         for (std::size_t c = first; c <= last; ++c) {
             for (; unchanged < changes[c].a0; ++unchanged)
-                put(u" ", from.at(unchanged));
+                put(DiffLineKind::Unchanged, u" ", from.at(unchanged));
             for (qsizetype k = changes[c].a0; k < changes[c].a1; ++k)
-                put(u"-", from.at(k));
+                put(DiffLineKind::Removed, u"-", from.at(k));
             for (qsizetype k = changes[c].b0; k < changes[c].b1; ++k)
-                put(u"+", to.at(k));
+                put(DiffLineKind::Added, u"+", to.at(k));
             unchanged = changes[c].a1;
         }
         for (; unchanged < tail.a1 + trail; ++unchanged)
-            put(u" ", from.at(unchanged));
+            put(DiffLineKind::Unchanged, u" ", from.at(unchanged));
         first = last + 1;
     }
 }
@@ -363,11 +364,11 @@ QStringList unified_diff(const QStringList &from, const QStringList &to, const Q
     const qsizetype lines_around = std::max(context, 0);
     qsizetype count = 0;
     write_diff(from, to, changes, from_label, to_label, lines_around,
-               [&count](QStringView, const QString &) { ++count; });
+               [&count](DiffLineKind, QStringView, const QString &) { ++count; });
     QStringList out;
     out.reserve(count);
     write_diff(from, to, changes, from_label, to_label, lines_around,
-               [&out](QStringView prefix, const QString &line) {
+               [&out](DiffLineKind, QStringView prefix, const QString &line) {
                    QString line_text;
                    line_text.reserve(prefix.size() + line.size());
                    line_text += prefix;
@@ -377,24 +378,34 @@ QStringList unified_diff(const QStringList &from, const QStringList &to, const Q
     return out;
 }
 
-QString unified_diff_text(const QStringList &from, const QStringList &to, const QString &from_label,
-                          const QString &to_label, int context)
+DiffText unified_diff_with_kinds(const QStringList &from, const QStringList &to,
+                                 const QString &from_label, const QString &to_label, int context)
 {
     const std::vector<Change> changes = changes_between(from, to);
     const qsizetype lines_around = std::max(context, 0);
     qsizetype size = 0;
+    qsizetype lines = 0;
     write_diff(from, to, changes, from_label, to_label, lines_around,
-               [&size](QStringView prefix, const QString &line) {
+               [&size, &lines](DiffLineKind, QStringView prefix, const QString &line) {
                    size += prefix.size() + line.size() + 1;
+                   ++lines;
                });
-    QString out;
-    out.reserve(size);
+    DiffText out;
+    out.text.reserve(size);
+    out.kinds.reserve(lines);
     write_diff(from, to, changes, from_label, to_label, lines_around,
-               [&out](QStringView prefix, const QString &line) {
-                   if (!out.isEmpty())
-                       out += u'\n';
-                   out += prefix;
-                   out += line;
+               [&out](DiffLineKind kind, QStringView prefix, const QString &line) {
+                   if (!out.text.isEmpty())
+                       out.text += u'\n';
+                   out.text += prefix;
+                   out.text += line;
+                   out.kinds.append(kind);
                });
     return out;
+}
+
+QString unified_diff_text(const QStringList &from, const QStringList &to, const QString &from_label,
+                          const QString &to_label, int context)
+{
+    return unified_diff_with_kinds(from, to, from_label, to_label, context).text;
 }

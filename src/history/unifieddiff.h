@@ -15,7 +15,22 @@
 QStringList unified_diff(const QStringList &from, const QStringList &to, const QString &from_label,
                          const QString &to_label, int context = 3);
 
+// What a line of a unified diff is, known from how the diff was built (a
+// removed line may itself start with "--", an added one with "++").
+enum class DiffLineKind { FromHeader, ToHeader, HunkHeader, Unchanged, Removed, Added };
+
+// A diff as one text and the kind of each of its lines, in order.
+struct DiffText {
+    QString text;
+    QList<DiffLineKind> kinds;
+};
+
 // The same diff as one text, its lines joined by line feeds with none at the
-// end; empty when the lists are equal.
+// end, with the kind of every line; empty when the lists are equal.
+DiffText unified_diff_with_kinds(const QStringList &from, const QStringList &to,
+                                 const QString &from_label, const QString &to_label,
+                                 int context = 3);
+
+// The text of unified_diff_with_kinds alone.
 QString unified_diff_text(const QStringList &from, const QStringList &to, const QString &from_label,
                           const QString &to_label, int context = 3);

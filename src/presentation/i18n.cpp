@@ -1,6 +1,7 @@
 #include "presentation/i18n.h"
 
 #include <QCoreApplication>
+#include <QLibraryInfo>
 #include <QSettings>
 
 namespace i18n {
@@ -107,6 +108,19 @@ QString install_configured_language(QCoreApplication &app, const QLocale &system
     // Parented to the application so that it lives exactly as long.
     translator->setParent(&app);
     translator->setObjectName(QStringLiteral("_scrivelark_translator"));
+
+    // Qt's own texts (standard buttons, context menus of text fields) come
+    // from Qt's catalogue. Installed last, it is asked first; it knows none of
+    // our keys, so those still reach the dictionary.
+    if (resolved != u"en") {
+        auto *qt_translator = new QTranslator(&app);
+        qt_translator->setObjectName(QStringLiteral("_scrivelark_qt_translator"));
+        if (qt_translator->load(QStringLiteral("qtbase_") + resolved,
+                                QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+            QCoreApplication::installTranslator(qt_translator);
+        else
+            delete qt_translator; // no catalogue installed: Qt's texts stay English
+    }
 
     app.setProperty("interfaceLanguage", resolved);
     return configured;

@@ -32,7 +32,7 @@ struct UiString {
 };
 
 // Every UI text by key, in table order. Both columns hold the same placeholders.
-extern const std::array<UiString, 137> STRINGS;
+extern const std::array<UiString, 153> STRINGS;
 
 // Interface-language choices (value stored under "language/interface", label
 // key), in the order the settings dialog offers them. Spanish has no entry:
@@ -76,9 +76,11 @@ QString resolved_language(const QString &value, const QLocale &system_locale = Q
 
 // Reads "language/interface" (default "system"), installs the matching
 // translator into app for the rest of its life (object name
-// "_scrivelark_translator"), sets app's property "interfaceLanguage" to the
-// resolved code and returns the configured value as read. Called once at
-// start-up, after the application object exists and before any window.
+// "_scrivelark_translator"), and for Spanish also Qt's own "qtbase_es"
+// catalogue when it is installed ("_scrivelark_qt_translator"); sets app's
+// property "interfaceLanguage" to the resolved code and returns the
+// configured value as read. Called once at start-up, after the application
+// object exists and before any window.
 QString install_configured_language(QCoreApplication &app,
                                     const QLocale &system_locale = QLocale::system());
 

@@ -7,6 +7,7 @@
 static void register_icons()
 {
     Q_INIT_RESOURCE(icons);
+    Q_INIT_RESOURCE(arrows);
 }
 
 namespace resources {

@@ -4,7 +4,7 @@ namespace i18n {
 
 // Texts are UTF-8; "…" is U+2026. The Spanish description of the Appearance
 // page is empty on purpose.
-const std::array<UiString, 137> STRINGS{{
+const std::array<UiString, 153> STRINGS{{
     {"app.name", "Scrivelark", "Scrivelark"},
     {"common.save", "Save", "Guardar"},
     {"common.cancel", "Cancel", "Cancelar"},
@@ -98,6 +98,53 @@ const std::array<UiString, 137> STRINGS{{
      "window, or close it before starting Scrivelark again.",
      "Otra ventana de Scrivelark está usando esta base de datos de notas:\n{path}\n\nCambia a "
      "esa ventana o ciérrala antes de volver a iniciar Scrivelark."},
+    {"data.warning",
+     "Close Scrivelark before allowing a cloud service to sync the database. Never open the same "
+     "database on two devices at once. Removable and network drives may become unavailable while "
+     "writing.",
+     "Cierra Scrivelark antes de permitir que un servicio en la nube sincronice la base de datos. "
+     "No abras nunca la misma base de datos en dos dispositivos a la vez. Las unidades extraíbles "
+     "y de red pueden dejar de estar disponibles mientras se escribe."},
+    {"datafolder.open_failed", "Could not open folder", "No se pudo abrir la carpeta"},
+    {"datafolder.change_title", "Change data folder", "Cambiar carpeta de datos"},
+    {"datafolder.change_confirm",
+     "Scrivelark will copy and verify the current database, then use the new copy. The original "
+     "will be retained for recovery.\n\nDo not choose a folder actively synced on another device, "
+     "a read-only location, or removable storage that may disconnect while Scrivelark is "
+     "open.\n\nContinue?",
+     "Scrivelark copiará y verificará la base de datos actual y después usará la copia nueva. La "
+     "original se conservará para poder recuperarla.\n\nNo elijas una carpeta que se sincronice "
+     "activamente en otro dispositivo, una ubicación de solo lectura ni un almacenamiento "
+     "extraíble que pueda desconectarse mientras Scrivelark está abierto.\n\n¿Continuar?"},
+    {"datafolder.choose", "Choose New Data Folder", "Elegir nueva carpeta de datos"},
+    {"datafolder.already_default", "Already using default location",
+     "Ya se usa la ubicación predeterminada"},
+    {"datafolder.reset_title", "Reset data location", "Restablecer ubicación de los datos"},
+    {"datafolder.reset_confirm",
+     "Scrivelark will copy and verify the current library in its default data folder. The custom "
+     "database will remain where it is.\n\nIf the default folder already contains a database, it "
+     "will be preserved under a timestamped recovery filename. Continue?",
+     "Scrivelark copiará y verificará la biblioteca actual en su carpeta de datos predeterminada. "
+     "La base de datos personalizada se quedará donde está.\n\nSi la carpeta predeterminada ya "
+     "contiene una base de datos, se conservará con un nombre de recuperación con fecha y hora. "
+     "¿Continuar?"},
+    {"datafolder.unchanged", "Data folder unchanged", "La carpeta de datos no cambia"},
+    {"datafolder.exists_title", "Database already exists", "La base de datos ya existe"},
+    {"datafolder.exists_confirm",
+     "This folder already contains scrivelark.db. It will be renamed to a timestamped recovery "
+     "copy before the current library is placed here.\n\nMake sure no other Scrivelark instance is "
+     "using it. Continue?",
+     "Esta carpeta ya contiene scrivelark.db. Se renombrará como copia de recuperación con fecha y "
+     "hora antes de colocar aquí la biblioteca actual.\n\nAsegúrate de que ninguna otra instancia "
+     "de Scrivelark la esté usando. ¿Continuar?"},
+    {"datafolder.move_failed", "Could not move data", "No se pudieron mover los datos"},
+    {"datafolder.unsaved", "The open note could not be saved, so nothing was moved.",
+     "No se pudo guardar la nota abierta, así que no se ha movido nada."},
+    {"datafolder.changed_title", "Data folder changed", "Carpeta de datos cambiada"},
+    {"datafolder.changed_message",
+     "Scrivelark is now using:\n{path}\n\nThe original database remains at:\n{original}",
+     "Scrivelark usa ahora:\n{path}\n\nLa base de datos original sigue en:\n{original}"},
+    {"tags.search_tooltip", "Search for #{tag}", "Buscar #{tag}"},
     {"language.interface", "Interface language", "Idioma de la interfaz"},
     {"language.restart_hint", "Language changes take effect after restarting Scrivelark.",
      "Los cambios de idioma se aplican al reiniciar Scrivelark."},
@@ -113,9 +160,9 @@ const std::array<UiString, 137> STRINGS{{
     {"keymap.duplicate_message", "Each action needs a unique shortcut. Duplicates: {duplicates}",
      "Cada acción necesita un atajo único. Duplicados: {duplicates}"},
     {"action.new", "New note", "Nueva nota"},
-    {"action.find", "Focus search", "Ir a la búsqueda"},
+    {"action.find", "Focus search", "Enfocar búsqueda"},
     {"action.save", "Save immediately", "Guardar ahora"},
-    {"action.preview", "Toggle Markdown preview", "Alternar vista previa de Markdown"},
+    {"action.preview", "Toggle Markdown preview", "Alternar vista previa Markdown"},
     {"action.delete", "Delete note", "Eliminar nota"},
     {"action.pin", "Pin or unpin note", "Fijar o desfijar nota"},
     {"action.archive", "Archive or restore note", "Archivar o restaurar nota"},

@@ -2,7 +2,8 @@
 
 namespace theme {
 
-// Colours are lower case so that the themes' colour maps find them.
+// Colours are lower case so that the themes' colour maps find them. The arrow
+// images are named after their colour, so the maps pick each theme's arrows.
 const char STYLESHEET[] = R"css(
 QWidget {
     background: #202020;
@@ -27,7 +28,7 @@ QMainWindow {
     padding: 3px 5px;
 }
 #viewButton:checked {
-    color: white;
+    color: #ffffff;
     background: #343434;
 }
 QLineEdit, QTextEdit {
@@ -35,6 +36,7 @@ QLineEdit, QTextEdit {
     border: none;
     color: #f1f1ed;
     selection-background-color: #555;
+    selection-color: #ffffff;
 }
 #search {
     border: 1px solid #555;
@@ -72,7 +74,7 @@ QListWidget::item {
 }
 QListWidget::item:selected {
     background: #373737;
-    color: white;
+    color: #ffffff;
 }
 QPushButton {
     background: transparent;
@@ -83,6 +85,14 @@ QPushButton {
 QPushButton:hover {
     border-color: #aaa;
     background: #2c2c2c;
+}
+QPushButton:disabled {
+    border-color: #444;
+    background: transparent;
+    color: #9a9a9a;
+}
+QDialogButtonBox {
+    dialogbuttonbox-buttons-have-icons: 0;
 }
 QMessageBox#destructiveDialog {
     background: #5f1118;
@@ -106,7 +116,7 @@ QMessageBox#destructiveDialog QPushButton#deleteConfirmButton {
     font-weight: 700;
 }
 QMessageBox#destructiveDialog QPushButton#deleteConfirmButton:hover {
-    background: #ef3347;
+    background: #c42133;
 }
 QToolButton#noteActionsButton {
     background: transparent;
@@ -134,6 +144,17 @@ QMenu::item {
 QMenu::item:selected {
     background: #373737;
 }
+QMenu::item:disabled {
+    color: #9a9a9a;
+}
+QMenuBar::item {
+    background: transparent;
+    padding: 3px 8px;
+}
+QMenuBar::item:selected, QMenuBar::item:pressed {
+    background: #373737;
+    color: #ffffff;
+}
 QFrame[tagPill="true"] {
     background: #3a3a3a;
     border: 1px solid #5b5b5b;
@@ -145,11 +166,11 @@ QPushButton[tagName="true"] {
     padding: 2px 7px;
 }
 QPushButton[tagName="true"]:hover {
-    color: white;
+    color: #ffffff;
     background: transparent;
 }
 #status {
-    color: #777;
+    color: #8a8a8a;
     font-size: 11px;
 }
 #noteFooter {
@@ -230,6 +251,12 @@ QComboBox, QKeySequenceEdit, QSpinBox {
     border: 1px solid #555;
     border-radius: 4px;
     padding: 6px 8px;
+    selection-background-color: #555;
+    selection-color: #ffffff;
+}
+QComboBox:disabled, QKeySequenceEdit:disabled, QSpinBox:disabled {
+    border-color: #444;
+    color: #9a9a9a;
 }
 QComboBox {
     padding-right: 26px;
@@ -242,8 +269,12 @@ QComboBox::drop-down {
     border: none;
 }
 QComboBox::down-arrow {
+    image: url(":/arrows/down-#eeeeea.png");
     width: 8px;
     height: 8px;
+}
+QComboBox::down-arrow:disabled {
+    image: url(":/arrows/down-#9a9a9a.png");
 }
 #settingsComboPopup {
     background: #2c2c2c;
@@ -285,6 +316,26 @@ QSpinBox::down-button {
 QSpinBox::up-arrow, QSpinBox::down-arrow {
     width: 7px;
     height: 7px;
+}
+QSpinBox::up-arrow {
+    image: url(":/arrows/up-#eeeeea.png");
+}
+QSpinBox::down-arrow {
+    image: url(":/arrows/down-#eeeeea.png");
+}
+QSpinBox::up-arrow:disabled, QSpinBox::up-arrow:off {
+    image: url(":/arrows/up-#9a9a9a.png");
+}
+QSpinBox::down-arrow:disabled, QSpinBox::down-arrow:off {
+    image: url(":/arrows/down-#9a9a9a.png");
+}
+#tagCompletionPopup {
+    background: #2c2c2c;
+    color: #eeeeea;
+    border: 1px solid #555;
+    outline: none;
+    selection-background-color: #373737;
+    selection-color: #ffffff;
 }
 QSplitter::handle {
     width: 5px;

@@ -34,6 +34,11 @@ extern const std::array<ThemeColours, 3> THEME_REPLACEMENTS;
 // "Dark" and any name that is not a theme (case counts) give STYLESHEET.
 QString stylesheet_for_theme(const QString &name);
 
+// The colour of links, as a token of the theme maps: the sheet has no
+// property for it, so widgets that show links take
+// theme_colour(theme name, LINK_COLOUR) themselves.
+inline constexpr char LINK_COLOUR[] = "#8ab4f8";
+
 // The theme names in offering order.
 QStringList theme_names();
 

@@ -40,7 +40,14 @@ QPoint combo_popup_position(QPoint below, int control_top, int popup_height, int
 
 } // namespace settings
 
-SettingsComboBox::SettingsComboBox(QWidget *parent) : QComboBox(parent) {}
+SettingsComboBox::SettingsComboBox(QWidget *parent) : QComboBox(parent)
+{
+    // Sized by the form, not by the longest choice: a long translated choice
+    // must not widen the page past the dialog (the form gives every field
+    // the same room, which the choices fit).
+    setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    setMinimumContentsLength(12);
+}
 
 void SettingsComboBox::_ensure_popup()
 {

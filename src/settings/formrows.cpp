@@ -1,5 +1,6 @@
 #include "settings/formrows.h"
 
+#include "settings/pagecontrols.h"
 #include "settings/tables.h"
 
 #include <QFormLayout>
@@ -15,10 +16,11 @@ QWidget *_settings_control(QWidget *widget)
 
 QLabel *_settings_label(const QString &text, int width)
 {
-    auto *label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
+    QLabel *label = plain_label(text);
     label->setFixedSize(width, ui_constant(u"control_height"));
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // Two lines fit the control height: the longer Spanish labels need them.
+    label->setWordWrap(true);
     return label;
 }
 

@@ -20,7 +20,8 @@ template <typename Widget> Widget *_settings_control(Widget *widget)
     return widget;
 }
 
-// A new row label of width by the control height, left-aligned and vertically centred.
+// A new row label of width by the control height, left-aligned and vertically
+// centred; a text longer than the width wraps onto a second line.
 QLabel *_settings_label(const QString &text, int width = 145);
 
 // A new settings form: the given vertical spacing, horizontal spacing 12,

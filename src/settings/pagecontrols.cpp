@@ -4,7 +4,6 @@
 
 #include <QComboBox>
 #include <QLabel>
-#include <QTextDocument>
 
 namespace settings {
 
@@ -21,18 +20,16 @@ QLabel *plain_label(const QString &text)
     return label;
 }
 
-QString plain_tool_tip(const QString &text)
-{
-    if (!Qt::mightBeRichText(text))
-        return text;
-    return QStringLiteral("<qt>") + text.toHtmlEscaped() + QStringLiteral("</qt>");
-}
-
-QString about_website_html(const QString &url_template, const QString &website)
+QString about_website_html(const QString &url_template, const QString &website,
+                           const QString &link_colour)
 {
     const QString escaped = website.toHtmlEscaped();
-    const QString link = QStringLiteral("<a href=\"") + escaped + QStringLiteral("\">") + escaped +
-                         QStringLiteral("</a>");
+    const QString style = link_colour.isEmpty()
+                              ? QString()
+                              : QStringLiteral(" style=\"color: ") + link_colour.toHtmlEscaped() +
+                                    QStringLiteral("\"");
+    const QString link = QStringLiteral("<a href=\"") + escaped + QStringLiteral("\"") + style +
+                         QStringLiteral(">") + escaped + QStringLiteral("</a>");
     return i18n::fill_placeholders(url_template.toHtmlEscaped(),
                                    {{QStringLiteral("website"), link}});
 }

@@ -74,7 +74,9 @@ SettingsDialog::SettingsDialog(const QString &theme, const settings::ShortcutMap
     pages->addWidget(_scrollable_page(_about_page()));
     page_layout->addWidget(pages, 1);
 
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel);
+    // Made inside the dialog, so that the theme sheet decides whether its
+    // buttons carry icons (it gives them none).
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel, this);
     buttons->setContentsMargins(12, 8, 18, 12);
     connect(buttons, &QDialogButtonBox::accepted, this, &SettingsDialog::_validate_and_accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -100,6 +102,7 @@ void SettingsDialog::set_theme_name(const QString &name)
     setProperty(THEME_PROPERTY, name);
     for (SettingsSwitch *control : findChildren<SettingsSwitch *>())
         control->update();
+    _show_website_link();
 }
 
 QScrollArea *SettingsDialog::_scrollable_page(QWidget *page)

@@ -97,4 +97,8 @@ private:
     void _reset_shortcuts();
     QWidget *_data_page(const QString &database_path);
     QWidget *_about_page();
+    // Shows the web-site link in the current theme's link colour.
+    void _show_website_link();
+
+    QLabel *_website_label = nullptr;
 };

@@ -2,25 +2,18 @@
 // and backup requests; name, version and web site.
 
 #include "presentation/i18n.h"
+#include "presentation/theme.h"
+#include "presentation/plaintext.h"
 #include "settings/databasepath.h"
 #include "settings/pagecontrols.h"
 #include "settings/settingsdialog.h"
+#include "settings/switch.h"
 #include "store/version.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-namespace {
-
-// Fixed English in every interface language.
-constexpr const char DATA_WARNING[] =
-    "Close Scrivelark before allowing a cloud service to sync the database. Never open the same "
-    "database on two devices at once. Removable and network drives may become unavailable while "
-    "writing.";
-
-} // namespace
 
 QWidget *SettingsDialog::_data_page(const QString &database_path)
 {
@@ -51,7 +44,7 @@ QWidget *SettingsDialog::_data_page(const QString &database_path)
     QPushButton *backup_button =
         request_button("data.backup_markdown", &SettingsDialog::markdown_backup_requested);
 
-    QLabel *warning = settings::plain_label(QString::fromLatin1(DATA_WARNING));
+    QLabel *warning = settings::plain_label(i18n::tr(QStringLiteral("data.warning")));
     warning->setObjectName(QStringLiteral("settingsHint"));
     warning->setWordWrap(true);
 
@@ -76,7 +69,7 @@ void SettingsDialog::set_database_path(const QString &path)
 {
     const QString folder = settings::database_folder(path);
     database_filename->setText(settings::database_file_name(path));
-    database_filename->setToolTip(settings::plain_tool_tip(folder));
+    database_filename->setToolTip(plain_tool_tip(folder));
     database_location->setText(folder);
     reset_location_button->setEnabled(!settings::is_default_database(path));
 }
@@ -99,18 +92,26 @@ QWidget *SettingsDialog::_about_page()
     QLabel *summary = settings::plain_label(i18n::tr(QStringLiteral("about.summary")));
     summary->setWordWrap(true);
 
-    auto *website = new QLabel(settings::about_website_html(i18n::tr(QStringLiteral("about.url")),
-                                                            QString::fromLatin1(WEBSITE_URL)));
-    website->setTextFormat(Qt::RichText);
-    website->setTextInteractionFlags(Qt::TextBrowserInteraction);
-    website->setOpenExternalLinks(true);
+    _website_label = new QLabel;
+    _website_label->setTextFormat(Qt::RichText);
+    _website_label->setTextInteractionFlags(Qt::TextBrowserInteraction);
+    _website_label->setOpenExternalLinks(true);
+    _show_website_link();
 
     layout->addWidget(name);
     layout->addWidget(version_label);
     layout->addSpacing(14);
     layout->addWidget(summary);
     layout->addSpacing(14);
-    layout->addWidget(website);
+    layout->addWidget(_website_label);
     layout->addStretch();
     return page;
+}
+
+void SettingsDialog::_show_website_link()
+{
+    const QString theme = property(THEME_PROPERTY).toString();
+    _website_label->setText(settings::about_website_html(
+        i18n::tr(QStringLiteral("about.url")), QString::fromLatin1(WEBSITE_URL),
+        theme::theme_colour(theme, QString::fromLatin1(theme::LINK_COLOUR))));
 }

@@ -35,7 +35,7 @@ QWidget *SettingsDialog::_keymap_page(const settings::ShortcutMap &shortcuts)
         auto *edit =
             settings::_settings_control(new ShortcutEdit(portable_sequence(shortcuts.value(id))));
         shortcut_edits.insert(id, edit);
-        form->addRow(settings::_settings_label(i18n::tr(QString(label_key)), 165), edit);
+        form->addRow(settings::_settings_label(i18n::tr(QString(label_key)), 175), edit);
     }
 
     auto *reset_button = new QPushButton(i18n::tr(QStringLiteral("keymap.reset")));

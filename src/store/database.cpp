@@ -3,6 +3,7 @@
 #include "store/database.h"
 
 #include "common/errors.h"
+#include "common/folders.h"
 #include "store/databasefile.h"
 #include "store/statement.h"
 
@@ -11,9 +12,6 @@
 #include <QFileInfo>
 
 #include <sqlite3.h>
-
-#include <filesystem>
-#include <system_error>
 
 using namespace store_detail;
 
@@ -61,6 +59,23 @@ constexpr const char *CREATE_REST =
     "INSERT INTO notes_fts(rowid, title, tags, body)\n"
     "VALUES (new.id, new.title, new.tags, new.body);\n"
     "END;";
+
+// Indexes beyond the schema above, for lookups that would otherwise read the
+// whole table. They change no result, so a file that cannot take one (opened
+// read-only, or held by another writer) opens without it and gains it later.
+constexpr const char *LOOKUP_INDEXES[] = {
+    "CREATE INDEX IF NOT EXISTS notes_title_nocase ON notes(title COLLATE NOCASE)",
+    "CREATE INDEX IF NOT EXISTS notes_tags ON notes(tags) WHERE tags != ''",
+};
+
+void add_lookup_indexes(sqlite3 *db)
+{
+    for (const char *sql : LOOKUP_INDEXES) {
+        const int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK && rc != SQLITE_READONLY && rc != SQLITE_BUSY && rc != SQLITE_LOCKED)
+            raise_error(db, rc);
+    }
+}
 
 // How long a backup waits for a source or destination that another process holds busy.
 constexpr int BACKUP_BUSY_LIMIT_MS = 5000;
@@ -150,6 +165,7 @@ void NoteRepository::_open()
         execute(_connection, "PRAGMA user_version = 2");
     }
     commit(_connection);
+    add_lookup_indexes(_connection);
 }
 
 bool NoteRepository::read_only() const
@@ -204,12 +220,7 @@ QString NoteRepository::backup_to(const QString &destination)
         throw DatabaseError(QStringLiteral("Cannot back up a database onto itself: ") +
                             destination);
 
-    const QString parent = QFileInfo(destination).path();
-    std::error_code error;
-    std::filesystem::create_directories(std::filesystem::path(parent.toStdU16String()), error);
-    if (error)
-        throw FileSystemError(QString::fromStdString(error.message()) + QStringLiteral(": ") +
-                              parent);
+    make_folders(QFileInfo(destination).path());
 
     Connection copy;
     const QByteArray file = file_name_for_sqlite(destination);

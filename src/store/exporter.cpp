@@ -1,6 +1,7 @@
 #include "store/exporter.h"
 
 #include "common/errors.h"
+#include "common/folders.h"
 #include "common/text.h"
 #include "store/tags.h"
 
@@ -105,14 +106,6 @@ QString with_suffix(const QString &stem)
 std::filesystem::path fs_path(const QString &path)
 {
     return std::filesystem::path(path.toStdU16String());
-}
-
-void make_folders(const QString &folder)
-{
-    std::error_code error;
-    std::filesystem::create_directories(fs_path(folder), error);
-    if (error)
-        raise_system(error, folder);
 }
 
 } // namespace

@@ -8,6 +8,9 @@
 #include <QSet>
 
 #include <algorithm>
+#include <string>
+#include <string_view>
+#include <unordered_set>
 
 using namespace store_detail;
 
@@ -45,11 +48,45 @@ void NoteRepository::delete_note(qint64 note_id)
 
 QStringList NoteRepository::tags()
 {
-    Statement select(*_statements, _require_open(), "SELECT tags FROM notes");
+    sqlite3 *db = _require_open();
+    // Each distinct tag text once, read from the tag index alone: far fewer
+    // rows than notes, and no page that holds a body.
+    Statement select(*_statements, db, "SELECT DISTINCT tags FROM notes WHERE tags != ''");
+    // Stored tag texts are names joined by ", ", and ", " only ever separates
+    // names, so splitting there first changes no name; each distinct piece is
+    // then parsed once.
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const
+        {
+            return std::hash<std::string_view>{}(s);
+        }
+    };
+    std::unordered_set<std::string, Hash, std::equal_to<>> pieces;
     QSet<QString> names;
-    while (select.step())
-        for (const QString &name : parse_tags(select.text(0)))
+    const auto add = [&names](const QString &text) {
+        for (const QString &name : parse_tags(text))
             names.insert(name);
+    };
+    static constexpr std::string_view SEPARATOR = ", ", BYTE_ORDER_MARK = "\xEF\xBB\xBF";
+    while (select.step()) {
+        const std::string_view text = select.bytes(0);
+        for (std::size_t start = 0; start <= text.size();) {
+            const std::size_t end = std::min(text.find(SEPARATOR, start), text.size());
+            const std::string_view piece = text.substr(start, end - start);
+            if (piece.starts_with(BYTE_ORDER_MARK)) {
+                // Reading a whole text drops a leading U+FEFF, a piece keeps it.
+                QString decoded = QString::fromUtf8(piece.data(), qsizetype(piece.size()));
+                if (start > 0)
+                    decoded.prepend(QChar(0xfeff));
+                add(decoded);
+            } else if (!piece.empty() && pieces.find(piece) == pieces.end()) {
+                pieces.emplace(piece);
+                add(QString::fromUtf8(piece.data(), qsizetype(piece.size())));
+            }
+            start = end + SEPARATOR.size();
+        }
+    }
     QStringList sorted(names.begin(), names.end());
     std::sort(sorted.begin(), sorted.end(), [](const QString &a, const QString &b) {
         return text::compare_code_points(a, b) < 0;

@@ -5,12 +5,14 @@
 
 #include "common/errors.h"
 #include "common/text.h"
+#include "store/linkcandidates.h"
 #include "store/statement.h"
 
 #include <QRegularExpression>
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -52,12 +54,20 @@ const QRegularExpression &backlink_pattern()
     return pattern;
 }
 
+// The terms of a query. A term of hyphens and underscores alone holds no word
+// for the full-text index and would match nothing, so it is left out: the
+// query "Meeting - 2024" searches for Meeting and 2024.
 QStringList search_terms(const QString &query)
 {
     QStringList terms;
     auto matches = term_pattern().globalMatch(text::replace_lone_surrogates(query));
-    while (matches.hasNext())
-        terms.append(matches.next().captured());
+    while (matches.hasNext()) {
+        QString term = matches.next().captured();
+        const bool has_word =
+            std::any_of(term.cbegin(), term.cend(), [](QChar c) { return c != u'-' && c != u'_'; });
+        if (has_word)
+            terms.append(std::move(term));
+    }
     return terms;
 }
 
@@ -114,13 +124,27 @@ QList<Note> NoteRepository::backlinks(qint64 note_id, bool include_archived)
     if (!opened || opened->id() != target.id())
         return {};
 
+    sqlite3 *db = _require_open();
     const QString key = text::casefold(text::trim(target.title()));
-    Statement select(*_statements, _require_open(),
-                     include_archived ? "SELECT * FROM notes WHERE id != ?  "
-                                        "ORDER BY updated_at DESC, id DESC"
-                                      : "SELECT * FROM notes WHERE id != ? AND archived = 0 "
-                                        "ORDER BY updated_at DESC, id DESC");
-    select.bind(1, note_id);
+    // The full-text index names the bodies that can hold such a link; the exact
+    // rule below decides. Without a safe narrowing, every body is read.
+    const std::optional<QString> narrowing = link_match_expression(db, key);
+    std::string sql;
+    if (narrowing)
+        sql = std::string("SELECT n.* FROM notes_fts JOIN notes n ON n.id = notes_fts.rowid "
+                          "WHERE notes_fts MATCH ? AND n.id != ? AND instr(n.body, '[[') > 0 ") +
+              (include_archived ? "" : "AND n.archived = 0 ") +
+              "ORDER BY n.updated_at DESC, n.id DESC";
+    else
+        sql = include_archived ? "SELECT * FROM notes WHERE id != ?  "
+                                 "ORDER BY updated_at DESC, id DESC"
+                               : "SELECT * FROM notes WHERE id != ? AND archived = 0 "
+                                 "ORDER BY updated_at DESC, id DESC";
+    Statement select(*_statements, db, sql);
+    if (narrowing)
+        select.bind(1, *narrowing).bind(2, note_id);
+    else
+        select.bind(1, note_id);
     const int body_column = select.column("body");
     QList<Note> result;
     while (select.step()) {

@@ -1,6 +1,7 @@
 #include "store/statement.h"
 
 #include "common/errors.h"
+#include "common/text.h"
 
 #include <sqlite3.h>
 
@@ -114,7 +115,17 @@ QString Statement::text(int column) const
     const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(_stmt, column));
     if (!bytes)
         return QString();
-    return QString::fromUtf8(bytes, sqlite3_column_bytes(_stmt, column));
+    return text::from_utf8(QByteArrayView(bytes, sqlite3_column_bytes(_stmt, column)));
+}
+
+std::string_view Statement::bytes(int column) const
+{
+    if (column < 0)
+        return {};
+    const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(_stmt, column));
+    if (!data)
+        return {};
+    return std::string_view(data, std::size_t(sqlite3_column_bytes(_stmt, column)));
 }
 
 Note Statement::note() const

@@ -11,6 +11,7 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct sqlite3;
@@ -64,8 +65,11 @@ public:
     // Column index by name, -1 when the result has no such column.
     int column(const char *name) const;
     qint64 integer(int column) const;
-    // UTF-8 read leniently: NULL reads as empty text, invalid bytes as U+FFFD.
+    // UTF-8 read exactly as stored (a leading U+FEFF included) and leniently:
+    // NULL reads as empty text, invalid bytes as U+FFFD.
     QString text(int column) const;
+    // The column's bytes as SQLite holds them, valid until the next step.
+    std::string_view bytes(int column) const;
 
     Note note() const;
     NoteRevision revision() const;

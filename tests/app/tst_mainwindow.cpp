@@ -40,6 +40,7 @@ private slots:
     void editor_appearance();
     void theme();
     void list_entries();
+    void multi_line_title_in_the_list();
     void views_and_search();
     void view_switch_saves_and_loads();
     void tag_search();
@@ -292,6 +293,26 @@ void TestMainWindow::list_entries()
     const QListWidgetItem *second = window->note_list->item(2);
     QCOMPARE(second->text(), QString::fromUtf16(u"TODAY  \u00b7  <b>Tagged</b>\nwork, ideas"));
     QCOMPARE(second->toolTip(), "work, ideas");
+}
+
+// A pasted title may keep its line breaks: the list shows them as spaces, so
+// every row keeps its two lines, and the stored title is left as it is.
+void TestMainWindow::multi_line_title_in_the_list()
+{
+    {
+        NoteRepository store(_db_path);
+        store.create("Short");
+        const Note pasted = store.create("Line one\nLine two\r\nthree");
+        store.update(pasted.id(), pasted.title(), "", "body");
+    }
+    auto window = make_window();
+    QCOMPARE(window->note_list->count(), 2);
+    QCOMPARE(window->note_list->item(0)->text(),
+             QString::fromUtf16(u"TODAY  \u00b7  Line one Line two three\nbody"));
+    for (int row = 0; row < window->note_list->count(); ++row)
+        QCOMPARE(window->note_list->item(row)->text().count(u'\n'), 1);
+    NoteRepository store(_db_path);
+    QCOMPARE(store.list().value(0).title(), QString("Line one\nLine two\r\nthree"));
 }
 
 void TestMainWindow::views_and_search()

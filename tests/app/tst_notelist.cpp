@@ -1,5 +1,6 @@
 #include "app/notelist.h"
 
+#include <QDateTime>
 #include <QtTest>
 
 class TestNoteList : public QObject {
@@ -10,6 +11,10 @@ private slots:
     void preview_data();
     void preview();
     void label();
+    void label_keeps_a_title_on_one_line_data();
+    void label_keeps_a_title_on_one_line();
+    void local_date_follows_the_local_zone_data();
+    void local_date_follows_the_local_zone();
     void tooltip_data();
     void tooltip();
     void words_data();
@@ -114,6 +119,58 @@ void TestNoteList::label()
              QString::fromUtf16(u"\u25cf TODAY  \u00b7  Plan\nBuy milk and eggs"));
     QCOMPARE(list_label(false, "MAR 05", "<b>x</b>", ""),
              QString::fromUtf16(u"MAR 05  \u00b7  <b>x</b>\n"));
+}
+
+void TestNoteList::label_keeps_a_title_on_one_line_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("line feed") << "Plan\nB"
+                               << "Plan B";
+    QTest::newRow("CR LF is one break") << "a\r\nb"
+                                        << "a b";
+    QTest::newRow("CR CR are two") << "a\r\rb"
+                                   << "a  b";
+    QTest::newRow("every line break")
+        << QString::fromUtf16(u"a\u000bb\u000cc\u001cd\u001de\u001ef\u0085g\u2028h\u2029i\rj")
+        << "a b c d e f g h i j";
+    QTest::newRow("break at either end") << "\nPlan\n"
+                                         << " Plan ";
+    QTest::newRow("unit separator is no break")
+        << QStringLiteral(u"a\u001fb") << QStringLiteral(u"a\u001fb");
+}
+
+// A row shows two lines whatever the title holds: with uniform row heights a
+// third line would be cut off, or stretch every row.
+void TestNoteList::label_keeps_a_title_on_one_line()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, shown);
+    const QString label = list_label(false, "TODAY", title, "preview");
+    QCOMPARE(label, QString::fromUtf16(u"TODAY  \u00b7  ") + shown + "\npreview");
+    QCOMPARE(label.count(u'\n'), 1);
+}
+
+void TestNoteList::local_date_follows_the_local_zone_data()
+{
+    QTest::addColumn<QString>("stamp");
+    QTest::newRow("midday") << "2024-06-10T12:00:00+00:00";
+    QTest::newRow("before local midnight") << "2024-06-09T22:59:59+00:00";
+    QTest::newRow("after local midnight") << "2024-06-09T23:00:00+00:00";
+    QTest::newRow("new year") << "2023-12-31T23:30:00+00:00";
+    QTest::newRow("leap day") << "2024-02-29T23:30:00+00:00";
+    QTest::newRow("epoch") << "1970-01-01T00:00:00+00:00";
+    QTest::newRow("other offset") << "2024-06-10T01:30:00+02:00";
+}
+
+// The C library's local time and Qt's (the fallback where the C library has
+// no localtime_r) give the same calendar date.
+void TestNoteList::local_date_follows_the_local_zone()
+{
+    QFETCH(QString, stamp);
+    const QDateTime moment = QDateTime::fromString(stamp, Qt::ISODate);
+    QVERIFY(moment.isValid());
+    QCOMPARE(local_date(stamp), moment.toLocalTime().date());
 }
 
 void TestNoteList::tooltip_data()

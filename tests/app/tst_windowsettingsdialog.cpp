@@ -1,6 +1,7 @@
 #include "app/datafolder.h"
 #include "app/mainwindow.h"
 #include "editing/editor.h"
+#include "presentation/i18n.h"
 #include "settings/combobox.h"
 #include "settings/databasepath.h"
 #include "settings/settingsdialog.h"
@@ -76,6 +77,7 @@ private slots:
     void move_to_folder_with_database();
     void move_to_current_folder();
     void reset_when_default_in_use();
+    void data_folder_boxes_in_spanish();
     void failed_move_keeps_store();
 
 private:
@@ -329,6 +331,20 @@ void TestWindowSettingsDialog::reset_when_default_in_use()
     QCOMPARE(_dialogs.titles, QStringList({"Already using default location"}));
     window.repository->close();
     QFile::remove(settings::default_database_path());
+}
+
+void TestWindowSettingsDialog::data_folder_boxes_in_spanish()
+{
+    i18n::DictionaryTranslator spanish("es");
+    QCoreApplication::installTranslator(&spanish);
+    const auto remove = qScopeGuard([&] { QCoreApplication::removeTranslator(&spanish); });
+    auto window = make_window();
+    _dialogs.answer = QMessageBox::Cancel;
+    window->change_data_folder(nullptr);
+    window->reset_data_folder(nullptr);
+    QCOMPARE(_dialogs.titles,
+             QStringList({"Cambiar carpeta de datos",
+                          QString::fromUtf8("Restablecer ubicación de los datos")}));
 }
 
 void TestWindowSettingsDialog::failed_move_keeps_store()

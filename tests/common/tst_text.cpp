@@ -3,6 +3,42 @@
 #include <QRegularExpression>
 #include <QtTest>
 
+#include <unicode/ustring.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// The reference: ICU's full lower-casing in the root locale, with no shortcut.
+QString icu_lower(const QString &s)
+{
+    std::vector<UChar> out(std::size_t(s.size()) * 3 + 8);
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t n =
+        u_strToLower(out.data(), int32_t(out.size()), reinterpret_cast<const UChar *>(s.utf16()),
+                     int32_t(s.size()), "", &status);
+    if (U_FAILURE(status))
+        return QStringLiteral("<ICU failed>");
+    return QString(reinterpret_cast<const QChar *>(out.data()), n);
+}
+
+// Built by hand: QString::fromUcs4 and fromUtf16 drop a leading U+FEFF.
+QString from_code_point(char32_t c)
+{
+    if (c < 0x10000)
+        return QString(QChar(char16_t(c)));
+    const QChar pair[] = {QChar(QChar::highSurrogate(c)), QChar(QChar::lowSurrogate(c))};
+    return QString(pair, 2);
+}
+
+bool is_surrogate(char32_t c)
+{
+    return c >= 0xd800 && c <= 0xdfff;
+}
+
+} // namespace
+
 class TestText : public QObject {
     Q_OBJECT
 private slots:
@@ -14,10 +50,17 @@ private slots:
     void split_lines();
     void case_mapping_data();
     void case_mapping();
+    void lower_equals_icu_data();
+    void lower_equals_icu();
+    void lower_equals_icu_for_every_code_point();
     void code_points();
     void code_point_order_data();
     void code_point_order();
     void lone_surrogates();
+    void code_point_at();
+    void utf8_keeps_a_leading_byte_order_mark_data();
+    void utf8_keeps_a_leading_byte_order_mark();
+    void utf8_encoding_of_every_code_point();
     void pattern_classes();
 };
 
@@ -113,6 +156,79 @@ void TestText::case_mapping()
     QCOMPARE(text::casefold(input), folded);
 }
 
+// Capitals of both kinds in one word: the shortcuts must never stop at the
+// first ASCII letter.
+void TestText::lower_equals_icu_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("lowered");
+    const std::pair<const char16_t *, const char16_t *> rows[] = {
+        {u"CAFÉ", u"café"},
+        {u"ESPAÑIA", u"españia"},
+        {u"STRAẞE", u"straße"},
+        {u"ZÜRICH", u"zürich"},
+        {u"ΟΔΟΣ", u"οδος"},
+        {u"ΟΔΟΣ ΚΑΙ", u"οδος και"},
+        {u"ΑΣ.", u"ας."},
+        {u"İ", u"i\u0307"},
+        {u"İSTANBUL", u"i\u0307stanbul"},
+        {u"KİLO", u"ki\u0307lo"},
+        {u"ǅEMAL", u"ǆemal"},
+        {u"ÀB", u"àb"},
+        {u"aÉ", u"aé"},
+        {u"Hello", u"hello"},
+        {u"HELLO WORLD", u"hello world"},
+        {u"hello", u"hello"},
+        {u"café", u"café"},
+        {u"straße", u"straße"},
+        {u"ÅNGSTRÖM", u"ångström"},
+        {u"ⅫB", u"ⅻb"},
+        {u"XⒶ", u"xⓐ"},
+        {u"A\U00010400B", u"a\U00010428b"},
+        {u"\U00010400", u"\U00010428"},
+        {u"ПРИВЕТ", u"привет"},
+        {u"ﬁ", u"ﬁ"},
+        {u"123 _-", u"123 _-"},
+        {u"", u""},
+    };
+    for (const auto &[input, lowered] : rows)
+        QTest::newRow(QString::fromUtf16(input).toUtf8().constData())
+            << QString::fromUtf16(input) << QString::fromUtf16(lowered);
+    QString lone = QStringLiteral("AB");
+    lone.insert(1, QChar(0xd800));
+    QString lone_lowered = QStringLiteral("ab");
+    lone_lowered.insert(1, QChar(0xd800));
+    QTest::newRow("lone surrogate") << lone << lone_lowered;
+}
+
+void TestText::lower_equals_icu()
+{
+    QFETCH(QString, input);
+    QFETCH(QString, lowered);
+    QCOMPARE(text::lower(input), lowered);
+    QCOMPARE(text::lower(input), icu_lower(input));
+}
+
+// Every code point alone, after an ASCII capital and after a lower-case
+// letter: whichever shortcut the text takes, the result is ICU's.
+void TestText::lower_equals_icu_for_every_code_point()
+{
+    int mismatches = 0;
+    QString first;
+    for (char32_t c = 0; c <= 0x10ffff; ++c) {
+        if (is_surrogate(c))
+            continue;
+        const QString one = from_code_point(c);
+        for (const QString &word : {one, QStringLiteral("A") + one, QStringLiteral("a") + one,
+                                    one + QStringLiteral("A")}) {
+            if (text::lower(word) != icu_lower(word) && mismatches++ == 0)
+                first = QStringLiteral("U+%1 in %2").arg(uint(c), 0, 16).arg(word);
+        }
+    }
+    QVERIFY2(mismatches == 0,
+             qPrintable(QString::number(mismatches) + " mismatches, first " + first));
+}
+
 void TestText::code_points()
 {
     const QString s = QString::fromUtf16(u"a😀b");
@@ -155,6 +271,56 @@ void TestText::lone_surrogates()
     QCOMPARE(fixed.at(1), QChar(QChar::ReplacementCharacter));
     const QString pair = QString::fromUtf16(u"😀");
     QCOMPARE(text::replace_lone_surrogates(pair), pair);
+}
+
+void TestText::code_point_at()
+{
+    QString s = QString::fromUtf16(u"a😀");
+    s.append(QChar(0xdc00));
+    qsizetype next = 0;
+    QCOMPARE(text::code_point_at(s, 0, &next), U'a');
+    QCOMPARE(next, 1);
+    QCOMPARE(text::code_point_at(s, 1, &next), U'😀');
+    QCOMPARE(next, 3);
+    QCOMPARE(text::code_point_at(s, 3, &next), char32_t(0xfffd));
+    QCOMPARE(next, 4);
+}
+
+void TestText::utf8_keeps_a_leading_byte_order_mark_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("decoded");
+    const QString mark = from_code_point(0xfeff);
+    QTest::newRow("leading mark") << QByteArray("\xef\xbb\xbfPlan") << mark + "Plan";
+    QTest::newRow("mark alone") << QByteArray("\xef\xbb\xbf") << mark;
+    QTest::newRow("two marks") << QByteArray("\xef\xbb\xbf\xef\xbb\xbf") << mark + mark;
+    QTest::newRow("mark inside") << QByteArray("a\xef\xbb\xbf") << QString::fromUtf16(u"a\ufeff");
+    QTest::newRow("plain") << QByteArray("caf\xc3\xa9") << QString::fromUtf16(u"café");
+    QTest::newRow("invalid bytes") << QByteArray("a\xc3(") << QString::fromUtf16(u"a\ufffd(");
+    QTest::newRow("empty") << QByteArray() << QString();
+}
+
+void TestText::utf8_keeps_a_leading_byte_order_mark()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, decoded);
+    QCOMPARE(text::from_utf8(bytes), decoded);
+}
+
+void TestText::utf8_encoding_of_every_code_point()
+{
+    std::string out;
+    for (char32_t c = 0; c <= 0x10ffff; ++c) {
+        if (is_surrogate(c))
+            continue;
+        out.clear();
+        text::append_utf8(out, c);
+        const QByteArray expected = from_code_point(c).toUtf8();
+        if (QByteArray::fromStdString(out) != expected)
+            QFAIL(qPrintable(QStringLiteral("U+%1").arg(uint(c), 16)));
+        if (text::from_utf8(expected) != from_code_point(c))
+            QFAIL(qPrintable(QStringLiteral("decoding U+%1").arg(uint(c), 16)));
+    }
 }
 
 void TestText::pattern_classes()

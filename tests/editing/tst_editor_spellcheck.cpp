@@ -156,6 +156,10 @@ private slots:
         QTest::newRow("code, addresses and tags left out")
             << "ok `qz` www.qz.com #qzz\n```\nqz\n```\nqzz" << QStringList{"qzz@35-38"};
         QTest::newRow("single letters never") << "q z x" << QStringList{};
+        QTest::newRow("capitals with non-ASCII letters")
+            << QString::fromUtf8("CAFÉX ÉTÉX HELLO ΟΔΟΣ")
+            << QStringList{QString::fromUtf8("CAFÉX@0-5"), QString::fromUtf8("ÉTÉX@6-10"),
+                           QString::fromUtf8("ΟΔΟΣ@17-21")};
     }
     void run_finds_misspellings()
     {

@@ -1,4 +1,5 @@
 #include "common/errors.h"
+#include "common/folders.h"
 #include "common/text.h"
 #include "editing/spellcheck.h"
 #include "editing/spellengine.h"
@@ -35,6 +36,10 @@ QByteArray read_file(const QString &path)
 const QByteArray ENGLISH = QByteArray(R"({"the": 100, "ten": 10, "then": 20, "hello": 3,)"
                                       R"( "café": 5, "cafes": 50, "inf": 9, "x𝒜yz": 4})");
 
+// A Spanish fixture whose words have non-ASCII letters after ASCII ones.
+const QByteArray SPANISH = QByteArray(R"({"españa": 50, "espacia": 5, "café": 4, "straße": 6,)"
+                                      R"( "οδος": 3})");
+
 QSet<QString> set_of(const QStringList &words)
 {
     return QSet<QString>(words.begin(), words.end());
@@ -67,6 +72,8 @@ private slots:
 
     void number_grammar_data();
     void number_grammar();
+    void diacritics_removed_data();
+    void diacritics_removed();
     void unknown_words_data();
     void unknown_words();
 
@@ -74,6 +81,9 @@ private slots:
     void suggestions();
     void edits_cover_every_kind_once_data();
     void edits_cover_every_kind_once();
+    void capitals_with_non_ascii_letters_data();
+    void capitals_with_non_ascii_letters();
+    void candidates_keep_a_leading_byte_order_mark();
 
     void add_learns_and_appends();
     void add_keeps_file_when_line_exists_data();
@@ -97,6 +107,7 @@ void TestSpellCheck::initTestCase()
 {
     QVERIFY(_lists.isValid());
     write_file(_lists.filePath("en.json.gz"), gzip(ENGLISH));
+    write_file(_lists.filePath("es.json.gz"), gzip(SPANISH));
     spell::set_word_list_folder(_lists.path());
 }
 
@@ -267,7 +278,7 @@ void TestSpellCheck::personal_file_is_parsed()
     QSet<QString> expected;
     for (const QString &word : still_unknown)
         if (text::code_point_count(word) > 1)
-            expected.insert(spell::lower(word));
+            expected.insert(text::lower(word));
     QCOMPARE(checker.unknown(still_unknown), expected);
     QCOMPARE(read_file(personal()), content); // reading never rewrites
 }
@@ -320,6 +331,25 @@ void TestSpellCheck::number_grammar()
     QFETCH(QString, text);
     QFETCH(bool, number);
     QCOMPARE(spell::reads_as_number(text), number);
+}
+
+void TestSpellCheck::diacritics_removed_data()
+{
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<QString>("plain");
+    const QString mark(QChar(0xfeff));
+    QTest::newRow("accents") << QString::fromUtf8("Ñandú café") << "Nandu cafe";
+    QTest::newRow("compatibility forms") << QString::fromUtf8("ﬁǅ") << "fiDz";
+    QTest::newRow("outside the BMP") << QString::fromUtf8("𝒜é") << "Ae";
+    QTest::newRow("byte-order mark kept") << mark + QString::fromUtf8("é") << mark + "e";
+    QTest::newRow("empty") << QString() << QString();
+}
+
+void TestSpellCheck::diacritics_removed()
+{
+    QFETCH(QString, word);
+    QFETCH(QString, plain);
+    QCOMPARE(spell::strip_diacritics(word), plain);
 }
 
 void TestSpellCheck::unknown_words_data()
@@ -402,6 +432,53 @@ void TestSpellCheck::edits_cover_every_kind_once()
     QCOMPARE(checker.suggestions(word), QStringList{QString::fromUtf8("x𝒜yz")});
 }
 
+// Words in capitals are lower-cased whole, whichever letter comes first: in
+// the checked words, in corrections and in the personal list ("ZÜRICH").
+void TestSpellCheck::capitals_with_non_ascii_letters_data()
+{
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<QStringList>("unknown");
+    QTest::addColumn<QStringList>("suggestions");
+    QTest::newRow("CAFÉ") << QString::fromUtf8("CAFÉ") << QStringList{}
+                          << QStringList{QString::fromUtf8("café")};
+    QTest::newRow("ESPAÑIA") << QString::fromUtf8("ESPAÑIA")
+                             << QStringList{QString::fromUtf8("españia")}
+                             << QStringList{QString::fromUtf8("españa"), "espacia"};
+    QTest::newRow("STRAẞE") << QString::fromUtf8("STRAẞE") << QStringList{}
+                            << QStringList{QString::fromUtf8("straße")};
+    QTest::newRow("ΟΔΟΣ") << QString::fromUtf8("ΟΔΟΣ") << QStringList{}
+                          << QStringList{QString::fromUtf8("οδος")};
+    QTest::newRow("Zürich from the personal line ZÜRICH")
+        << QString::fromUtf8("Zürich") << QStringList{} << QStringList{QString::fromUtf8("zürich")};
+    QTest::newRow("ZÜRICH from the personal line ZÜRICH")
+        << QString::fromUtf8("ZÜRICH") << QStringList{} << QStringList{QString::fromUtf8("zürich")};
+}
+
+void TestSpellCheck::capitals_with_non_ascii_letters()
+{
+    QFETCH(QString, word);
+    QFETCH(QStringList, unknown);
+    QFETCH(QStringList, suggestions);
+    write_file(personal("personal-es.txt"), QByteArray("ZÜRICH\n"));
+    const OfflineSpellChecker checker(QStringLiteral("es"), personal("personal-es.txt"));
+    QCOMPARE(checker.unknown({word}), set_of(unknown));
+    QCOMPARE(checker.suggestions(word), suggestions);
+}
+
+// A candidate is read back from the list's bytes exactly: a leading U+FEFF
+// is part of the word.
+void TestSpellCheck::candidates_keep_a_leading_byte_order_mark()
+{
+    QTemporaryDir lists;
+    write_file(lists.filePath("nl.json.gz"), gzip(R"({"\ufeffhola": 3, "hola": 1})"));
+    spell::set_word_list_folder(lists.path());
+    const OfflineSpellChecker checker(QStringLiteral("nl"), personal("personal-nl.txt"));
+    spell::set_word_list_folder(_lists.path());
+    const QString mark(QChar(0xfeff));
+    QCOMPARE(checker.suggestions(mark + "holq"), QStringList{mark + "hola"});
+    QCOMPARE(checker.suggestions("holq"), QStringList{"hola"});
+}
+
 void TestSpellCheck::add_learns_and_appends()
 {
     OfflineSpellChecker checker(QStringLiteral("en"), personal());
@@ -478,7 +555,19 @@ void TestSpellCheck::add_failure_keeps_the_word()
 {
     write_file(_home->filePath("blocker"), "a file where the folder should be");
     OfflineSpellChecker checker(QStringLiteral("en"), _home->filePath("blocker/personal-en.txt"));
-    QVERIFY_THROWS_EXCEPTION(FileSystemError, checker.add(QStringLiteral("zyx")));
+    QString expected;
+    try {
+        make_folders(_home->filePath("blocker"));
+    } catch (const FileSystemError &error) {
+        expected = error.message();
+    }
+    // The same text as every other folder the program fails to create.
+    try {
+        checker.add(QStringLiteral("zyx"));
+        QFAIL("no error");
+    } catch (const FileSystemError &error) {
+        QCOMPARE(error.message(), expected);
+    }
     QCOMPARE(checker.unknown({"zyx"}), QSet<QString>());
     QCOMPARE(read_file(_home->filePath("blocker")),
              QByteArray("a file where the folder should be"));

@@ -1,6 +1,7 @@
 // The shipped word lists: every language loads, and common words of each are
 // known while an obvious misspelling is not.
 
+#include "common/text.h"
 #include "editing/spellcheck.h"
 #include "editing/spellengine.h"
 #include "editing/spellwordlist.h"
@@ -12,6 +13,7 @@ class TestSpellWordLists : public QObject {
     Q_OBJECT
 
 private slots:
+    void lists_found_beside_the_program();
     void english_smoke_test();
     void every_language_loads_data();
     void every_language_loads();
@@ -19,6 +21,15 @@ private slots:
 private:
     QTemporaryDir _home;
 };
+
+void TestSpellWordLists::lists_found_beside_the_program()
+{
+    // Installed or in a build tree, the lists sit in share/scrivelark/dictionaries
+    // above the program; no source path is compiled in.
+    const QString path = spell::word_list_path(QStringLiteral("en"));
+    QVERIFY2(path.endsWith(QStringLiteral("/share/scrivelark/dictionaries/en.json.gz")),
+             qPrintable(path));
+}
 
 void TestSpellWordLists::english_smoke_test()
 {
@@ -46,7 +57,8 @@ void TestSpellWordLists::every_language_loads_data()
     QTest::newRow("de") << "de" << QStringList{"haus", u("häuser"), "gegangen", "und"} << "hasu";
     QTest::newRow("ru") << "ru" << QStringList{u("дом"), u("говорить"), u("книга"), u("и")}
                         << u("дмо");
-    QTest::newRow("ar") << "ar" << QStringList{u("كتاب"), u("مدرسة"), u("الكتاب"), u("في")} << u("كتتتاب");
+    QTest::newRow("ar") << "ar" << QStringList{u("كتاب"), u("مدرسة"), u("الكتاب"), u("في")}
+                        << u("كتتتاب");
     QTest::newRow("lv") << "lv" << QStringList{u("māja"), "un", "labs"} << u("mājja");
     QTest::newRow("eu") << "eu" << QStringList{"etxea", "eta", "etxean"} << "etxxea";
     QTest::newRow("nl") << "nl" << QStringList{"huis", "het", "niet", "huizen"} << "huiss";
@@ -61,7 +73,7 @@ void TestSpellWordLists::every_language_loads()
     QVERIFY2(!spell::word_list_path(code).isEmpty(), "no list shipped");
     const OfflineSpellChecker checker(code, _home.filePath("personal-" + code + ".txt"));
     QCOMPARE(checker.unknown(known), QSet<QString>());
-    QCOMPARE(checker.unknown({misspelt}), QSet<QString>{spell::lower(misspelt)});
+    QCOMPARE(checker.unknown({misspelt}), QSet<QString>{text::lower(misspelt)});
     QVERIFY(checker.engine().counts().size() > 50000);
 }
 

@@ -9,6 +9,8 @@
 
 #include <memory>
 
+#include "support/tooltip.h"
+
 namespace {
 
 // The chips in layout order, as the tag names they stand for; fails the test
@@ -249,7 +251,7 @@ void TestTagEditor::chip_texts_show_as_written_data()
                                               << "Search for #q&a";
     QTest::newRow("markup stays text") << "<b>bold</b>"
                                        << "#<b>bold</b>"
-                                       << "<qt>Search for #&lt;b&gt;bold&lt;/b&gt;</qt>";
+                                       << "Search for #<b>bold</b>";
 }
 
 void TestTagEditor::chip_texts_show_as_written()
@@ -258,7 +260,16 @@ void TestTagEditor::chip_texts_show_as_written()
     QFETCH(QString, button_text);
     QFETCH(QString, tool_tip);
     QCOMPARE(editing::chip_button_text(name), button_text);
-    QCOMPARE(editing::chip_tool_tip(name), tool_tip);
+    QCOMPARE(test_support::shown_tool_tip(editing::chip_tool_tip(name)), tool_tip);
+    {
+        // The tool tip follows the interface language like every other text.
+        i18n::DictionaryTranslator spanish("es");
+        QCoreApplication::installTranslator(&spanish);
+        QString expected = tool_tip;
+        expected.replace(QStringLiteral("Search for"), QStringLiteral("Buscar"));
+        QCOMPARE(test_support::shown_tool_tip(editing::chip_tool_tip(name)), expected);
+        QCoreApplication::removeTranslator(&spanish);
+    }
 
     TagEditor editor;
     editor.setText(name);

@@ -1,10 +1,12 @@
 #include "editing/tagentry.h"
+#include "presentation/theme.h"
 #include "support/warningrecorder.h"
 
 #include <QAbstractItemView>
 #include <QCompleter>
 #include <QSignalSpy>
 #include <QStringListModel>
+#include <QVBoxLayout>
 #include <QtTest>
 
 #include <stdexcept>
@@ -43,6 +45,7 @@ private slots:
     void return_in_popup_commits_typed_text();
     void clicking_a_completion_commits_it();
     void set_tags_leaves_the_field();
+    void popup_follows_the_window_theme();
     void failing_commit_is_reported_data();
     void failing_commit_is_reported();
 };
@@ -167,6 +170,30 @@ void TestTagEntry::set_tags_leaves_the_field()
     entry.set_tags({});
     QCOMPARE(entry.tag_model->rowCount(), 0);
     QCOMPARE(entry.text(), "typed");
+}
+
+// The popup is a window of its own: the theme sheet of the entry's window
+// must reach it, also after a theme change.
+void TestTagEntry::popup_follows_the_window_theme()
+{
+    QWidget window;
+    auto *entry = new TagEntry;
+    (new QVBoxLayout(&window))->addWidget(entry);
+    entry->set_tags({"project", "prose"});
+    window.show();
+    for (const char *theme : {"Light", "Dark"}) {
+        window.setStyleSheet(theme::stylesheet_for_theme(QString::fromLatin1(theme)));
+        entry->clear();
+        QTest::keyClicks(entry, "pro");
+        QAbstractItemView *popup = entry->tag_completer->popup();
+        QVERIFY(popup->isVisible());
+        QCOMPARE(popup->objectName(), "tagCompletionPopup");
+        QCOMPARE(popup->palette().color(QPalette::Base).name(),
+                 theme::theme_colour(QString::fromLatin1(theme), "#2c2c2c"));
+        QCOMPARE(popup->palette().color(QPalette::Text).name(),
+                 theme::theme_colour(QString::fromLatin1(theme), "#eeeeea"));
+        popup->hide();
+    }
 }
 
 void TestTagEntry::failing_commit_is_reported_data()

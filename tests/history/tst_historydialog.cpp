@@ -131,26 +131,21 @@ void TestHistoryDialog::row_text()
 
 void TestHistoryDialog::line_tint_data()
 {
-    QTest::addColumn<QString>("line");
+    QTest::addColumn<int>("kind");
     QTest::addColumn<QColor>("tint");
-    QTest::newRow("added") << "+Tuesday" << GREEN;
-    QTest::newRow("added rule") << "+---" << GREEN;
-    QTest::newRow("added line starting with two plus signs") << "+++ x" << QColor();
-    QTest::newRow("to header") << "+++ current note" << QColor();
-    QTest::newRow("removed") << "-Monday" << RED;
-    QTest::newRow("removed empty line") << "-" << RED;
-    QTest::newRow("removed rule") << "----" << QColor();
-    QTest::newRow("from header") << "--- selected revision" << QColor();
-    QTest::newRow("hunk header") << "@@ -1,4 +1,4 @@" << QColor();
-    QTest::newRow("unchanged") << " -x" << QColor();
-    QTest::newRow("empty") << "" << QColor();
+    QTest::newRow("added") << int(DiffLineKind::Added) << GREEN;
+    QTest::newRow("removed") << int(DiffLineKind::Removed) << RED;
+    QTest::newRow("from header") << int(DiffLineKind::FromHeader) << QColor();
+    QTest::newRow("to header") << int(DiffLineKind::ToHeader) << QColor();
+    QTest::newRow("hunk header") << int(DiffLineKind::HunkHeader) << QColor();
+    QTest::newRow("unchanged") << int(DiffLineKind::Unchanged) << QColor();
 }
 
 void TestHistoryDialog::line_tint()
 {
-    QFETCH(QString, line);
+    QFETCH(int, kind);
     QFETCH(QColor, tint);
-    QCOMPARE(history::line_tint(line).value_or(QColor()), tint);
+    QCOMPARE(history::line_tint(DiffLineKind(kind)).value_or(QColor()), tint);
 }
 
 void TestHistoryDialog::empty_history()
@@ -218,7 +213,12 @@ void TestHistoryDialog::comparison_data()
     QTest::newRow("markdown rules")
         << revision_of(1, "T", "", "---\na\nb") << note_of("T", "", "a\nb\n---")
         << "--- selected revision\n+++ current note\n@@ -1,6 +1,6 @@\n T\n \n \n----\n a\n b\n+---"
-        << Tints{{"+---", GREEN}};
+        << Tints{{"----", RED}, {"+---", GREEN}};
+    QTest::newRow("changed lines that look like headers")
+        << revision_of(1, "T", "", "-- old\n@@ x") << note_of("T", "", "++ new\n@@ x")
+        << "--- selected revision\n+++ current note\n@@ -1,5 +1,5 @@\n T\n \n \n--- old\n+++ new\n "
+           "@@ x"
+        << Tints{{"--- old", RED}, {"+++ new", GREEN}};
 }
 
 void TestHistoryDialog::comparison()
@@ -273,8 +273,8 @@ void TestHistoryDialog::layout()
 
     dialog.show();
     dialog.resize(1200, 700);
-    QTRY_COMPARE(splitter->widget(1)->width(), 1200 - 230);
-    QCOMPARE(dialog.timeline->width(), 230);
+    QTRY_COMPARE(splitter->widget(1)->width(), 1200 - 250);
+    QCOMPARE(dialog.timeline->width(), 250);
 }
 
 void TestHistoryDialog::restore_answered_no_then_yes()

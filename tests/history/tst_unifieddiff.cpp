@@ -14,6 +14,53 @@ QStringList note_lines(const QString &title, const QString &tags, const QStringL
     return QStringList{title, tags, QString()} + body;
 }
 
+// One letter per line kind: F and T for the headers, @ for a hunk header,
+// then the line prefixes " ", "-" and "+".
+QString kind_letters(const QList<DiffLineKind> &kinds)
+{
+    QString letters;
+    for (const DiffLineKind kind : kinds) {
+        switch (kind) {
+        case DiffLineKind::FromHeader:
+            letters += u'F';
+            break;
+        case DiffLineKind::ToHeader:
+            letters += u'T';
+            break;
+        case DiffLineKind::HunkHeader:
+            letters += u'@';
+            break;
+        case DiffLineKind::Unchanged:
+            letters += u' ';
+            break;
+        case DiffLineKind::Removed:
+            letters += u'-';
+            break;
+        case DiffLineKind::Added:
+            letters += u'+';
+            break;
+        }
+    }
+    return letters;
+}
+
+// The same letters read from the diff's structure: the first two lines are
+// the headers; after them a hunk's lines start with their prefix, so a line
+// starting with "@@" can only be a hunk header.
+QString structure_letters(const QStringList &diff)
+{
+    QString letters;
+    for (qsizetype i = 0; i < diff.size(); ++i) {
+        if (i < 2)
+            letters += i == 0 ? u'F' : u'T';
+        else if (diff.at(i).startsWith(QStringLiteral("@@")))
+            letters += u'@';
+        else
+            letters += diff.at(i).at(0);
+    }
+    return letters;
+}
+
 QStringList numbered(int count, const QString &stem = QStringLiteral("line"))
 {
     QStringList lines;
@@ -275,8 +322,10 @@ void TestUnifiedDiff::hunk_headers()
     QCOMPARE(apply(from, to, hunks, 3), to);
 }
 
-// Random edits of random texts with many repeated lines: the hunks rebuild the
-// new text, obey the context and merge rules, and change as few lines as possible.
+// Random edits of random texts with many repeated lines, some of which look
+// like diff lines themselves: the hunks rebuild the new text, obey the context
+// and merge rules, change as few lines as possible, and every line's kind
+// follows the diff's structure.
 void TestUnifiedDiff::random_edits()
 {
     QRandomGenerator random(20240310);
@@ -315,6 +364,11 @@ void TestUnifiedDiff::random_edits()
         QCOMPARE(rebuilt, to);
         QCOMPARE(diff.isEmpty(), from == to);
         QCOMPARE(changed_lines(diff), edit_distance(from, to));
+
+        // The view's text and the kind of each of its lines.
+        const DiffText shown = unified_diff_with_kinds(from, to, "from", "to", context);
+        QCOMPARE(shown.text, diff.join(u'\n'));
+        QCOMPARE(kind_letters(shown.kinds), structure_letters(diff));
     }
 }
 

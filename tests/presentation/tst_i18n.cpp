@@ -7,6 +7,9 @@
 #include <QStandardPaths>
 #include <QtTest>
 
+#include <algorithm>
+#include <tuple>
+
 using i18n::NamedValue;
 
 namespace {
@@ -31,10 +34,12 @@ QList<NamedValue> named(const QStringList &flat)
 
 void remove_installed_translators()
 {
-    const auto translators = qApp->findChildren<QTranslator *>(
-        QStringLiteral("_scrivelark_translator"), Qt::FindDirectChildrenOnly);
-    for (QTranslator *translator : translators)
-        delete translator; // a deleted translator leaves the application
+    for (const char *name : {"_scrivelark_translator", "_scrivelark_qt_translator"}) {
+        const auto translators = qApp->findChildren<QTranslator *>(QString::fromLatin1(name),
+                                                                   Qt::FindDirectChildrenOnly);
+        for (QTranslator *translator : translators)
+            delete translator; // a deleted translator leaves the application
+    }
 }
 
 } // namespace
@@ -49,6 +54,8 @@ private slots:
     void table_integrity();
     void exact_texts_data();
     void exact_texts();
+    void given_spanish_texts_data();
+    void given_spanish_texts();
     void languages_table();
 
     void key_before_install();
@@ -167,6 +174,78 @@ void TestI18n::exact_texts()
     const QString answer = spanish_translator.translate("Scrivelark", key.toUtf8().constData());
     QCOMPARE(answer, spanish);
     QVERIFY(!answer.isNull()); // an empty text must not read as "no translation"
+}
+
+// Every Spanish text that the design fixes, key by key. The note menu shows
+// two of them in title case only ("Desfijar", "Archivar"): those rows hold
+// the text as shown.
+void TestI18n::given_spanish_texts_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("spanish");
+    QTest::addColumn<bool>("title_case");
+    const std::tuple<const char *, const char *, bool> rows[] = {
+        {"app.name", "Scrivelark", false},
+        {"settings.appearance.description", "", false},
+        {"about.version", "Versión {version}", false},
+        {"about.summary",
+         "Una aplicación privada de notas Markdown que funciona sin conexión. Tus notas permanecen "
+         "en este dispositivo salvo que decidas moverlas o exportarlas.",
+         false},
+        {"about.url", "Sitio web: {website}", false},
+        {"about.forum", "Foro: {forum}", false},
+        {"spellcheck.suggestion_heading", "Ortografía: {word}", false},
+        {"spellcheck.add_personal", "Añadir al diccionario personal", false},
+        {"keymap.enter_combo", "Introduce una nueva combinación...", false},
+        {"keymap.duplicate_message",
+         "Cada acción necesita un atajo único. Duplicados: {duplicates}", false},
+        {"language.system", "Predeterminado del sistema", false},
+        {"language.english", "Inglés", false},
+        {"language.spanish", "Español", false},
+        {"language.changed_message",
+         "Reinicia Scrivelark para aplicar el nuevo idioma de la interfaz.", false},
+        {"status.metrics.one", "{words} palabra · {minutes} min · {state}", false},
+        {"status.metrics.many", "{words} palabras · {minutes} min · {state}", false},
+        {"status.link_not_found", "Nota no encontrada: {title}", false},
+        {"backlinks.heading", "ENLACES ENTRANTES  {count}", false},
+        {"dialog.backup_result", "Se exportaron {count} notas a:\n{folder}", false},
+        {"dialog.delete_note", "¿Eliminar esta nota?\n\nEsta acción no se puede deshacer!", false},
+        {"history.title", "Historial — {title}", false},
+        {"history.empty",
+         "Aún no hay revisiones anteriores. Scrivelark crea una antes de la primera edición y "
+         "periódicamente mientras escribes.",
+         false},
+        {"action.new", "Nueva nota", false},
+        {"action.find", "Enfocar búsqueda", false},
+        {"action.save", "Guardar ahora", false},
+        {"action.preview", "Alternar vista previa Markdown", false},
+        {"action.delete", "Eliminar nota", false},
+        {"action.pin", "Fijar o desfijar nota", false},
+        {"action.archive", "Archivar o restaurar nota", false},
+        {"action.history", "Mostrar historial de la nota", false},
+        {"note.pin", "FIJAR", false},
+        {"note.restore", "RESTAURAR", false},
+        {"note.unpin", "Desfijar", true},
+        {"note.archive", "Archivar", true},
+    };
+    for (const auto &[key, spanish, title_case] : rows)
+        QTest::newRow(key) << QString::fromUtf8(key) << QString::fromUtf8(spanish) << title_case;
+}
+
+void TestI18n::given_spanish_texts()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, spanish);
+    QFETCH(bool, title_case);
+    const auto row = std::find_if(i18n::STRINGS.begin(), i18n::STRINGS.end(),
+                                  [&](const i18n::UiString &r) { return key == r.key; });
+    QVERIFY(row != i18n::STRINGS.end());
+    QString text = i18n::DictionaryTranslator(QStringLiteral("es"))
+                       .translate("Scrivelark", key.toUtf8().constData());
+    QCOMPARE(text, QString::fromUtf8(row->spanish));
+    if (title_case && !text.isEmpty())
+        text = text.left(1).toUpper() + text.mid(1).toLower();
+    QCOMPARE(text, spanish);
 }
 
 void TestI18n::languages_table()
@@ -367,6 +446,14 @@ void TestI18n::install_configured_language()
     QCOMPARE(i18n::tr(QStringLiteral("backlinks.heading"), {{"count", 12}}),
              code == u"es" ? QStringLiteral("ENLACES ENTRANTES  12")
                            : QStringLiteral("BACKLINKS  12"));
+    // Qt's own texts (standard buttons, a line edit's context menu) follow
+    // the interface language too.
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"),
+             code == u"es" ? QStringLiteral("Cancelar") : QStringLiteral("Cancel"));
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Save"),
+             code == u"es" ? QStringLiteral("Guardar") : QStringLiteral("Save"));
+    QCOMPARE(QCoreApplication::translate("QLineEdit", "Select All").remove(u'&'),
+             code == u"es" ? QStringLiteral("Seleccionar todo") : QStringLiteral("Select All"));
 }
 
 void TestI18n::translator_answers_any_context_data()

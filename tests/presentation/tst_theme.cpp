@@ -1,7 +1,10 @@
 #include "presentation/theme.h"
 
+#include "presentation/resources.h"
+
 #include <QApplication>
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -69,6 +72,8 @@ private slots:
     void theme_colour_lookup();
     void sheet_parses_and_applies_data();
     void sheet_parses_and_applies();
+    void arrow_images_exist_data();
+    void arrow_images_exist();
 };
 
 void TestTheme::theme_order()
@@ -123,13 +128,13 @@ void TestTheme::replaced_rules_data()
         << "Light"
         << "QLineEdit, QTextEdit"
         << "background: transparent; border: none; color: #202020; selection-background-color: "
-           "#aaa9a2;";
+           "#aaa9a2; selection-color: #111111;";
     QTest::newRow("light hover") << "Light"
                                  << "QPushButton:hover"
                                  << "border-color: #555550; background: #e5e5df;";
     QTest::newRow("dracula #343434 stays #44475a") << "Dracula"
                                                    << "#viewButton:checked"
-                                                   << "color: white; background: #44475a;";
+                                                   << "color: #ffffff; background: #44475a;";
     QTest::newRow("dracula #444") << "Dracula"
                                   << "#preview"
                                   << "background: #303241; border: 1px solid #6272a4; "
@@ -147,9 +152,20 @@ void TestTheme::replaced_rules_data()
         << "Dracula"
         << "QMessageBox#destructiveDialog QPushButton"
         << "min-width: 72px; background: #741821; color: #fff7f7; border: 1px solid #f3a6ad;";
-    QTest::newRow("light white unchanged") << "Light"
-                                           << "QListWidget::item:selected"
-                                           << "background: #d8d8d2; color: white;";
+    QTest::newRow("light selected text dark") << "Light"
+                                              << "QListWidget::item:selected"
+                                              << "background: #d8d8d2; color: #111111;";
+    QTest::newRow("dark arrow") << "Dark"
+                                << "QComboBox::down-arrow"
+                                << "image: url(\":/arrows/down-#eeeeea.png\"); width: 8px; height: "
+                                   "8px;";
+    QTest::newRow("light arrow") << "Light"
+                                 << "QComboBox::down-arrow"
+                                 << "image: url(\":/arrows/down-#222222.png\"); width: 8px; "
+                                    "height: 8px;";
+    QTest::newRow("dracula disabled arrow") << "Dracula"
+                                            << "QSpinBox::up-arrow:disabled, QSpinBox::up-arrow:off"
+                                            << "image: url(\":/arrows/up-#a9abbf.png\");";
     QTest::newRow("later rule keeps its place") << "Light"
                                                 << "QSpinBox"
                                                 << "padding-right: 24px;";
@@ -166,29 +182,32 @@ void TestTheme::replaced_rules()
 void TestTheme::every_token_replaced_once_data()
 {
     QTest::addColumn<QString>("theme");
-    QTest::newRow("Dracula") << "Dracula";
-    QTest::newRow("Light") << "Light";
+    QTest::addColumn<int>("replaced");
+    // Dracula keeps "#ffffff" (selected and hovered text) as it is.
+    QTest::newRow("Dracula") << "Dracula" << 66;
+    QTest::newRow("Light") << "Light" << 73;
 }
 
 void TestTheme::every_token_replaced_once()
 {
     QFETCH(QString, theme);
+    QFETCH(int, replaced);
     const QStringList before = colour_literals(SHEET);
     const QStringList after = colour_literals(theme::stylesheet_for_theme(theme));
     QCOMPARE(after.size(), before.size());
 
     const QStringList reds{"#5f1118", "#741821", "#8f1d28", "#dc2637",
-                           "#ef3347", "#f3a6ad", "#ffb4bc", "#fff7f7"};
-    qsizetype replaced = 0;
+                           "#c42133", "#f3a6ad", "#ffb4bc", "#fff7f7"};
+    int changed = 0;
     for (qsizetype i = 0; i < before.size(); ++i) {
         const QString expected = theme::theme_colour(theme, before[i]);
         QCOMPARE(after[i], expected);
         if (expected != before[i])
-            ++replaced;
+            ++changed;
         else
-            QVERIFY2(reds.contains(before[i]), qPrintable(before[i]));
+            QVERIFY2(reds.contains(before[i]) || before[i] == u"#ffffff", qPrintable(before[i]));
     }
-    QCOMPARE(replaced, qsizetype(49));
+    QCOMPARE(changed, replaced);
     // Nothing else of the sheet changes.
     QCOMPARE(without_colours(theme::stylesheet_for_theme(theme)), without_colours(SHEET));
 }
@@ -217,8 +236,11 @@ void TestTheme::theme_colour_lookup_data()
                                    << "#555"
                                    << "#555";
     QTest::newRow("unknown token") << "Light"
-                                   << "#8ab4f8"
-                                   << "#8ab4f8";
+                                   << "#0000ff"
+                                   << "#0000ff";
+    QTest::newRow("dark link") << "Dark" << theme::LINK_COLOUR << "#8ab4f8";
+    QTest::newRow("dracula link") << "Dracula" << theme::LINK_COLOUR << "#8be9fd";
+    QTest::newRow("light link") << "Light" << theme::LINK_COLOUR << "#1f5fbf";
 }
 
 void TestTheme::theme_colour_lookup()
@@ -234,7 +256,7 @@ void TestTheme::sheet_parses_and_applies_data()
     QTest::addColumn<QString>("theme");
     QTest::addColumn<QString>("status_colour");
     QTest::newRow("Dark") << "Dark"
-                          << "#777777";
+                          << "#8a8a8a";
     QTest::newRow("Dracula") << "Dracula"
                              << "#8be9fd";
     QTest::newRow("Light") << "Light"
@@ -273,6 +295,31 @@ void TestTheme::sheet_parses_and_applies()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
     QCOMPARE(status->palette().color(QPalette::WindowText).name(), status_colour);
+}
+
+void TestTheme::arrow_images_exist_data()
+{
+    QTest::addColumn<QString>("theme");
+    for (const QString &name : theme::theme_names())
+        QTest::newRow(qPrintable(name)) << name;
+}
+
+// Each theme's colour map renames the arrow images with their colour: every
+// image its sheet names must be embedded, or the control shows no arrow.
+void TestTheme::arrow_images_exist()
+{
+    QFETCH(QString, theme);
+    resources::register_resources();
+    static const QRegularExpression url(QStringLiteral("url\\(\"([^\"]+)\"\\)"));
+    QStringList images;
+    for (const QRegularExpressionMatch &m : url.globalMatch(theme::stylesheet_for_theme(theme)))
+        images.append(m.captured(1));
+    QCOMPARE(images.size(), 6);
+    for (const QString &path : images) {
+        const QImage image(path);
+        QVERIFY2(!image.isNull(), qPrintable(path));
+        QCOMPARE(image.size(), QSize(16, 16));
+    }
 }
 
 QTEST_MAIN(TestTheme)

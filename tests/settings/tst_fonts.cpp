@@ -25,6 +25,10 @@ void TestFonts::choice_data()
                        "Consolas",    "JetBrains Mono",  "Cascadia Mono"}
         << QStringList{} << QStringList{"Cascadia Mono",    "JetBrains Mono",  "Consolas",
                                         "DejaVu Sans Mono", "Liberation Mono", "Courier New"};
+    QTest::newRow("the packaged fonts: JetBrains Mono first")
+        << QStringList{"DejaVu Sans", "DejaVu Sans Mono", "JetBrains Mono"}
+        << QStringList{"DejaVu Sans Mono", "JetBrains Mono"}
+        << QStringList{"JetBrains Mono", "DejaVu Sans Mono"};
     QTest::newRow("preferred wins over other fixed pitch")
         << QStringList{"Hack", "DejaVu Sans Mono"} << QStringList{"Hack", "DejaVu Sans Mono"}
         << QStringList{"DejaVu Sans Mono"};
@@ -52,10 +56,14 @@ void TestFonts::choice()
 
 void TestFonts::installed_fonts()
 {
-    // The project installs the DejaVu fonts, one of the preferred families.
+    // The project installs the DejaVu fonts, one of the preferred families...
     QVERIFY(QFontDatabase::families().contains("DejaVu Sans Mono"));
     const QStringList chosen = settings::available_monospace_fonts();
     QVERIFY(chosen.contains("DejaVu Sans Mono"));
+    // ...and JetBrains Mono, the editor's designed face, offered first unless
+    // Cascadia Mono is there too.
+    QVERIFY(QFontDatabase::families().contains("JetBrains Mono"));
+    QCOMPARE(chosen.first(), chosen.contains("Cascadia Mono") ? "Cascadia Mono" : "JetBrains Mono");
     for (const QString &family : chosen)
         QVERIFY(QFontDatabase::families().contains(family));
 }

@@ -33,7 +33,7 @@ void TestFormRows::label_data()
     QTest::addColumn<int>("width"); // 0: the default
     QTest::addColumn<QSize>("size");
     QTest::newRow("default width") << 0 << QSize(145, 32);
-    QTest::newRow("keymap width") << 165 << QSize(165, 32);
+    QTest::newRow("keymap width") << 175 << QSize(175, 32);
 }
 
 void TestFormRows::label()
@@ -47,6 +47,7 @@ void TestFormRows::label()
     QCOMPARE(label->minimumSize(), size);
     QCOMPARE(label->maximumSize(), size);
     QCOMPARE(label->alignment(), Qt::AlignLeft | Qt::AlignVCenter);
+    QVERIFY(label->wordWrap());
 }
 
 void TestFormRows::form_data()

@@ -1,6 +1,7 @@
 #include "settings/databasepath.h"
 #include "settings/settingsdialog.h"
 #include "support/dialogargs.h"
+#include "support/tooltip.h"
 #include "support/translation.h"
 
 #include <QApplication>
@@ -217,14 +218,15 @@ void TestSettingsData::request_buttons()
 void TestSettingsData::path_shown_as_text()
 {
     testing::DialogArgs args;
-    args.database_path = "/tmp/<b>bold<b>/<img src=x>.db";
+    args.database_path = "/tmp/<b>bold  two<b>/<img src=x>.db";
     const auto dialog = args.make();
     QCOMPARE(dialog->database_filename->textFormat(), Qt::PlainText);
     QCOMPARE(dialog->database_location->textFormat(), Qt::PlainText);
     QCOMPARE(dialog->database_filename->text(), "<img src=x>.db");
-    QCOMPARE(dialog->database_location->text(), "/tmp/<b>bold<b>");
-    // The tool tip shows the folder as written, not as markup.
-    QCOMPARE(dialog->database_filename->toolTip(), "<qt>/tmp/&lt;b&gt;bold&lt;b&gt;</qt>");
+    QCOMPARE(dialog->database_location->text(), "/tmp/<b>bold  two<b>");
+    // The tool tip shows the folder as written, not as markup, blanks included.
+    QCOMPARE(test_support::shown_tool_tip(dialog->database_filename->toolTip()),
+             "/tmp/<b>bold  two<b>");
 }
 
 void TestSettingsData::texts_in_spanish()
@@ -235,8 +237,9 @@ void TestSettingsData::texts_in_spanish()
     const QStringList texts = label_texts(page(*dialog, 5));
     QCOMPARE(texts.value(0), "Datos");
     QCOMPARE(texts.value(2), "Base de datos de notas");
-    // The warning alone stays English.
-    QCOMPARE(texts.last(), WARNING);
+    // The warning too: no text of the page is left in English.
+    QVERIFY(texts.last().startsWith(QString::fromUtf8("Cierra Scrivelark antes de permitir")));
+    QVERIFY(texts.last() != WARNING);
     QVERIFY(button_with_text(page(*dialog, 5), "Abrir carpeta de datos"));
     QCOMPARE(label_texts(page(*dialog, 6)).value(3), "Versión 0.1.2");
 }
@@ -267,8 +270,13 @@ void TestSettingsData::about_page()
     QCOMPARE(texts.mid(0, 4),
              (QStringList{"About", "Application information.", "Scrivelark", shown}));
     QCOMPARE(texts[4], i18n::tr("about.summary"));
-    QCOMPARE(texts[5], "Website: <a href=\"https://scrivelark.example/\">"
+    // The link takes the theme's link colour; Qt's own blue is unreadable on dark themes.
+    QCOMPARE(texts[5], "Website: <a href=\"https://scrivelark.example/\" style=\"color: #8ab4f8\">"
                        "https://scrivelark.example/</a>");
+    dialog->set_theme_name("Light");
+    QVERIFY(label_texts(about)[5].contains("style=\"color: #1f5fbf\""));
+    dialog->set_theme_name("Dracula");
+    QVERIFY(label_texts(about)[5].contains("style=\"color: #8be9fd\""));
 
     auto label = [about](int index) {
         return qobject_cast<QLabel *>(about->layout()->itemAt(index)->widget());

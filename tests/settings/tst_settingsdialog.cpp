@@ -301,7 +301,7 @@ void TestSettingsDialog::keymap_rows()
     for (const auto &[id, edit] : dialog->shortcut_edits) {
         auto *label = qobject_cast<QLabel *>(form->itemAt(row, QFormLayout::LabelRole)->widget());
         QCOMPARE(label->text(), labels[row]);
-        QCOMPARE(label->size(), QSize(165, 32));
+        QCOMPARE(label->size(), QSize(175, 32));
         QCOMPARE(form->itemAt(row, QFormLayout::FieldRole)->widget(), edit);
         QCOMPARE(edit->minimumHeight(), 32);
         QCOMPARE(edit->maximumHeight(), 32);

@@ -116,6 +116,8 @@ void TestSettingsLogic::about_website_html()
     QCOMPARE(settings::about_website_html("<i>{website}</i>", "https://x.example/?a=1&b=\"2\""),
              "&lt;i&gt;<a href=\"https://x.example/?a=1&amp;b=&quot;2&quot;\">"
              "https://x.example/?a=1&amp;b=&quot;2&quot;</a>&lt;/i&gt;");
+    QCOMPARE(settings::about_website_html("{website}", "https://x.example/", "#8ab4f8"),
+             "<a href=\"https://x.example/\" style=\"color: #8ab4f8\">https://x.example/</a>");
 }
 
 void TestSettingsLogic::ordered_map()

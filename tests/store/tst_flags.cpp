@@ -1,8 +1,13 @@
 #include "common/errors.h"
+#include "common/text.h"
 #include "store/database.h"
 #include "support/store_fixture.h"
 
 #include <QtTest>
+
+#include <sqlite3.h>
+
+#include <algorithm>
 
 class TestFlags : public QObject {
     Q_OBJECT
@@ -15,6 +20,7 @@ private slots:
     void tags_data();
     void tags();
     void foreign_rows_read_leniently();
+    void tags_of_any_stored_text();
 };
 
 void TestFlags::pin_and_archive_data()
@@ -158,6 +164,62 @@ void TestFlags::foreign_rows_read_leniently()
     QCOMPARE(notes[1].title(), QString::fromUtf16(u"A\uFFFDB"));
     QCOMPARE(notes[1].body().front(), QChar(0xFFFD));
     QCOMPARE(repo->tags(), (QStringList{"mixed", "tags"}));
+}
+
+void TestFlags::tags_of_any_stored_text()
+{
+    StoreFixture fx;
+    auto repo = fx.open();
+    repo->create("canonical");
+    repo->update(1, "canonical", "Work, ideas", "");
+    // Tag texts as other programs may have stored them.
+    raw_exec(fx.file(),
+             "INSERT INTO notes (title, tags, body, created_at, updated_at) VALUES "
+             "('a', 'Work,#Ideas  ideas', '', 'x', 'x'), ('b', 'a, b, a', '', 'x', 'x'), "
+             "('c', 'x, ' || char(65279) || 'y', '', 'x', 'x'), "
+             "('d', char(65279) || 'lead, z', '', 'x', 'x'), "
+             "('e', 'ÉTÉ, Straße, İstanbul, ΣΟΦΙΑΣ', '', 'x', 'x'), "
+             "('f', CAST(X'C328' AS TEXT) || ', ok, ' || CAST(X'E282' AS TEXT), '', 'x', 'x'), "
+             "('g', 'c,, d ,e', '', 'x', 'x'), ('h', 42, '', 'x', 'x'), ('i', '', '', 'x', 'x'), "
+             "('j', ', , ', '', 'x', 'x'), ('k', 'tab' || char(9) || 'sep, nl' || char(10) || "
+             "'sep', '', 'x', 'x'), ('l', 'a, b, a', '', 'x', 'x'), ('m', '#', '', 'x', 'x')");
+    // The rule as first written: every row's text parsed, each name once, in code-point order.
+    QSet<QString> names;
+    sqlite3_stmt *stmt = nullptr;
+    sqlite3_prepare_v2(repo->connection(), "SELECT tags FROM notes", -1, &stmt, nullptr);
+    while (sqlite3_step(stmt) == SQLITE_ROW)
+        for (const QString &name : parse_tags(
+                 QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)),
+                                   sqlite3_column_bytes(stmt, 0))))
+            names.insert(name);
+    sqlite3_finalize(stmt);
+    QStringList expected(names.begin(), names.end());
+    std::sort(expected.begin(), expected.end(), [](const QString &a, const QString &b) {
+        return text::compare_code_points(a, b) < 0;
+    });
+    QVERIFY(expected.contains(QChar(0xfeff) + QString("y")));
+    QVERIFY(expected.contains("lead"));
+
+    // What it reads: the tag index, not the table with its bodies.
+    QStringList statements;
+    sqlite3_trace_v2(
+        repo->connection(), SQLITE_TRACE_STMT,
+        [](unsigned, void *log, void *, void *sql) {
+            static_cast<QStringList *>(log)->append(
+                QString::fromUtf8(static_cast<const char *>(sql)));
+            return 0;
+        },
+        &statements);
+    QCOMPARE(repo->tags(), expected);
+    sqlite3_trace_v2(repo->connection(), 0, nullptr, nullptr);
+    QCOMPARE(statements.size(), 1);
+    QString plan;
+    sqlite3_prepare_v2(repo->connection(), ("EXPLAIN QUERY PLAN " + statements[0]).toUtf8(), -1,
+                       &stmt, nullptr);
+    while (sqlite3_step(stmt) == SQLITE_ROW)
+        plan += reinterpret_cast<const char *>(sqlite3_column_text(stmt, 3));
+    sqlite3_finalize(stmt);
+    QVERIFY2(plan.contains("COVERING INDEX notes_tags"), qPrintable(plan));
 }
 
 QTEST_APPLESS_MAIN(TestFlags)

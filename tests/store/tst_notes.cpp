@@ -22,6 +22,7 @@ private slots:
     void create_defaults();
     void create_keeps_title_as_given();
     void get_missing();
+    void leading_byte_order_mark_is_kept();
     void find_by_title_data();
     void find_by_title();
     void find_by_title_prefers_latest();
@@ -74,6 +75,32 @@ void TestNotes::get_missing()
     } catch (const NotFoundError &error) {
         QCOMPARE(error.message(), QString("Note 42 does not exist"));
     }
+}
+
+// U+FEFF at the start of a text is a character like any other: what create
+// and get return is what the row holds, so looking it up and saving it again
+// keep it.
+void TestNotes::leading_byte_order_mark_is_kept()
+{
+    StoreFixture fx;
+    auto repo = fx.open();
+    const QString mark(QChar(0xfeff));
+    const Note created = repo->create(mark + "Plan");
+    QCOMPARE(created.title(), mark + "Plan");
+    QCOMPARE(repo->get(created.id()).title(), mark + "Plan");
+    QCOMPARE(repo->find_by_title(created.title()).value().id(), created.id());
+    QVERIFY(!repo->find_by_title("Plan"));
+
+    fx.clock.advance_ms(1000);
+    const Note updated = repo->update(created.id(), created.title(), mark + "tag", mark + "body");
+    QCOMPARE(updated.title(), mark + "Plan");
+    QCOMPARE(updated.tags(), mark + "tag");
+    QCOMPARE(updated.body(), mark + "body");
+    const QString where = " FROM notes WHERE id = " + QString::number(created.id());
+    QCOMPARE(raw_value(fx.file(), "SELECT hex(title)" + where), QString("EFBBBF506C616E"));
+    QCOMPARE(raw_value(fx.file(), "SELECT hex(body)" + where), QString("EFBBBF626F6479"));
+    QCOMPARE(repo->list("Plan").value(0), updated);
+    QCOMPARE(repo->revisions(created.id()).value(0).title(), mark + "Plan");
 }
 
 void TestNotes::find_by_title_data()
@@ -244,8 +271,8 @@ void TestNotes::list_queries_data()
     QTest::addColumn<QString>("query");
     QTest::addColumn<QStringList>("found");
     // Notes: Alpha (work, "notebook ideas"), Beta (home, "a shopping list"),
-    // Gamma ("co-op well-being, café"), Delta ("AND OR NOT NEAR").
-    const QStringList all{"Delta", "Gamma", "Beta", "Alpha"};
+    // Gamma ("co-op well-being, café"), Delta ("AND OR NOT NEAR"), Meeting - 2024 (empty).
+    const QStringList all{"Meeting - 2024", "Delta", "Gamma", "Beta", "Alpha"};
     QTest::newRow("no terms") << "" << all;
     QTest::newRow("only separators") << QString::fromUtf8(" # , ; ! ¿ ") << all;
     QTest::newRow("tag with hash") << "#work" << QStringList{"Alpha"};
@@ -258,7 +285,11 @@ void TestNotes::list_queries_data()
     QTest::newRow("diacritics ignored") << "cafe" << QStringList{"Gamma"};
     QTest::newRow("hyphenated phrase") << "well-be" << QStringList{"Gamma"};
     QTest::newRow("hyphenated out of order") << "being-well" << QStringList{};
-    QTest::newRow("lone hyphen matches nothing") << "co - op" << QStringList{};
+    QTest::newRow("lone hyphen is no term") << "co - op" << QStringList{"Gamma"};
+    QTest::newRow("title with a dash") << "Meeting - 2024" << QStringList{"Meeting - 2024"};
+    QTest::newRow("hyphens and underscores alone are no terms") << "-- _ -_- __" << all;
+    QTest::newRow("underscore inside a term kept") << "co_op" << QStringList{"Gamma"};
+    QTest::newRow("hyphen at a term's end kept") << "well-" << QStringList{"Gamma"};
     QTest::newRow("operators are plain words") << "near not" << QStringList{"Delta"};
     QTest::newRow("quotes only separate") << "\"ideas\" \"" << QStringList{"Alpha"};
     QTest::newRow("title searched") << "gam" << QStringList{"Gamma"};
@@ -275,7 +306,8 @@ void TestNotes::list_queries()
     } notes[] = {{"Alpha", "work", "notebook ideas"},
                  {"Beta", "home", "a shopping list"},
                  {"Gamma", "", "co-op well-being, café"},
-                 {"Delta", "", "AND OR NOT NEAR"}};
+                 {"Delta", "", "AND OR NOT NEAR"},
+                 {"Meeting - 2024", "", ""}};
     for (const auto &n : notes) {
         fx.clock.advance_ms(1000);
         const Note note = repo->create(n.title);

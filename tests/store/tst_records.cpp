@@ -8,6 +8,7 @@ class TestRecords : public QObject {
 private slots:
     void parse_tags_data();
     void parse_tags();
+    void parse_tags_ascii_shortcut_follows_the_general_rule();
     void format_tags_data();
     void format_tags();
     void time_stamp_data();
@@ -59,6 +60,27 @@ void TestRecords::parse_tags()
     QFETCH(QString, input);
     QFETCH(QStringList, names);
     QCOMPARE(::parse_tags(input), names);
+}
+
+// ASCII text takes a shortcut; the same text after a non-ASCII letter takes
+// the general rule. Every pair of ASCII characters splits and lower-cases the
+// same both ways.
+void TestRecords::parse_tags_ascii_shortcut_follows_the_general_rule()
+{
+    const QString accent = QString::fromUtf16(u"\u00e9");
+    for (char16_t a = 0; a < 0x80; ++a) {
+        for (char16_t b = 0; b < 0x80; ++b) {
+            const QString input = QStringLiteral("A") + QChar(a) + QStringLiteral("b") + QChar(b) +
+                                  QStringLiteral("C") + QChar(a);
+            QStringList shortcut = ::parse_tags(input);
+            QVERIFY(!shortcut.isEmpty());
+            shortcut.first().prepend(accent);
+            const QStringList general = ::parse_tags(accent + input);
+            if (general != shortcut)
+                QFAIL(qPrintable(QStringLiteral("characters %1 and %2: ").arg(int(a)).arg(int(b)) +
+                                 general.join('|') + " against " + shortcut.join('|')));
+        }
+    }
 }
 
 void TestRecords::format_tags_data()

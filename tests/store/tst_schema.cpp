@@ -15,6 +15,9 @@ private slots:
     void old_versions_migrate();
     void current_version_is_not_rebuilt();
     void newer_version_is_left_alone();
+    void title_lookup_uses_an_index();
+    void file_without_title_index_gains_it();
+    void read_only_file_opens_without_title_index();
     void missing_folder_fails();
     void not_a_database_fails();
     void file_prefix_is_a_file_name();
@@ -37,8 +40,10 @@ void TestSchema::new_file_has_every_object()
     const QStringList objects =
         raw_column(fx.file(), "SELECT name FROM sqlite_master WHERE name NOT LIKE 'sqlite_%' "
                               "AND name NOT LIKE 'notes_fts_%' ORDER BY name");
-    QCOMPARE(objects, (QStringList{"note_revisions", "note_revisions_note_date", "notes",
-                                   "notes_ad", "notes_ai", "notes_au", "notes_fts"}));
+    QCOMPARE(objects,
+             (QStringList{"note_revisions", "note_revisions_note_date", "notes", "notes_ad",
+                          "notes_ai", "notes_au", "notes_fts", "notes_tags",
+                          "notes_title_nocase"}));
     QCOMPARE(raw_value(fx.file(), "PRAGMA user_version"), QString("2"));
     QCOMPARE(raw_value(fx.file(), "PRAGMA journal_mode"), QString("wal"));
     QCOMPARE(raw_column(fx.file(), "SELECT name FROM pragma_table_info('notes')"),
@@ -128,6 +133,80 @@ void TestSchema::newer_version_is_left_alone()
     auto repo = fx.open();
     QCOMPARE(raw_value(repo->connection(), "PRAGMA user_version"), QString("7"));
     QCOMPARE(repo->create().title(), QString("Untitled"));
+}
+
+namespace {
+
+const char *TITLE_INDEX_SQL = "SELECT sql FROM sqlite_master WHERE name = 'notes_title_nocase'";
+
+// A file whose header says it was written by a newer format: SQLite opens it
+// read-only, whoever runs the test (permissions do not stop root).
+void set_write_version(const QString &file, char version)
+{
+    QFile database(file);
+    QVERIFY(database.open(QIODevice::ReadWrite));
+    QVERIFY(database.seek(18));
+    QCOMPARE(database.write(&version, 1), qint64(1));
+}
+
+} // namespace
+
+void TestSchema::title_lookup_uses_an_index()
+{
+    StoreFixture fx;
+    auto repo = fx.open();
+    QStringList plan;
+    sqlite3_stmt *stmt = nullptr;
+    QCOMPARE(sqlite3_prepare_v2(repo->connection(),
+                                "EXPLAIN QUERY PLAN SELECT * FROM notes WHERE title = ? "
+                                "COLLATE NOCASE ORDER BY updated_at DESC, id DESC LIMIT 1",
+                                -1, &stmt, nullptr),
+             SQLITE_OK);
+    while (sqlite3_step(stmt) == SQLITE_ROW)
+        plan.append(
+            QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 3))));
+    sqlite3_finalize(stmt);
+    QVERIFY2(plan.join('\n').contains("USING INDEX notes_title_nocase (title=?)"),
+             qPrintable(plan.join('\n')));
+    QVERIFY2(!plan.join('\n').contains("SCAN notes"), qPrintable(plan.join('\n')));
+}
+
+void TestSchema::file_without_title_index_gains_it()
+{
+    StoreFixture fx;
+    {
+        auto repo = fx.open();
+        repo->create("Kept");
+    }
+    // As an older version or another program left it.
+    raw_exec(fx.file(), "DROP INDEX notes_title_nocase");
+    QCOMPARE(raw_value(fx.file(), TITLE_INDEX_SQL), QString());
+    auto repo = fx.open();
+    QCOMPARE(raw_value(fx.file(), TITLE_INDEX_SQL),
+             QString("CREATE INDEX notes_title_nocase ON notes(title COLLATE NOCASE)"));
+    QCOMPARE(repo->find_by_title("kept")->title(), QString("Kept"));
+}
+
+void TestSchema::read_only_file_opens_without_title_index()
+{
+    StoreFixture fx;
+    {
+        auto repo = fx.open();
+        repo->create("Kept");
+    }
+    raw_exec(fx.file(), "DROP INDEX notes_title_nocase");
+    set_write_version(fx.file(), 3);
+    {
+        auto repo = fx.open();
+        QCOMPARE(repo->find_by_title("KEPT")->title(), QString("Kept"));
+        QCOMPARE(repo->list().size(), 1);
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, repo->create("refused"));
+    }
+    QCOMPARE(raw_value(fx.file(), TITLE_INDEX_SQL), QString());
+    // Once writable again, the next opening adds it.
+    set_write_version(fx.file(), 2);
+    fx.open();
+    QVERIFY(!raw_value(fx.file(), TITLE_INDEX_SQL).isEmpty());
 }
 
 void TestSchema::missing_folder_fails()
@@ -224,7 +303,13 @@ void TestSchema::backup_folder_blocked_by_file()
     QFile blocker(fx.dir.filePath("blocker"));
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    QVERIFY_THROWS_EXCEPTION(FileSystemError, repo->backup_to(fx.dir.filePath("blocker/x.db")));
+    try {
+        repo->backup_to(fx.dir.filePath("blocker/x.db"));
+        QFAIL("no error");
+    } catch (const FileSystemError &error) {
+        QVERIFY2(error.message().endsWith(": " + fx.dir.filePath("blocker")),
+                 qPrintable(error.message()));
+    }
 }
 
 void TestSchema::backup_gives_up_on_a_busy_destination()

@@ -8,9 +8,14 @@ grades). Only entries the editor can ask for are kept: lower-cased, wholly
 matching its word pattern and written in the language's script; entries are
 split at the zero-width joiners and hyphens the editor splits on.
 
-Usage: tools/wordlists/generate.py [--keep TEMP] [--only en,fr]
+Usage: tools/wordlists/generate.py [--keep TEMP] [--only en,fr] [--new-versions]
 Needs apt-get (package lists up to date) and dpkg-deb; writes the lists, the
 manifest and the licence texts beside this script.
+
+The packages are fetched at the versions manifest.json records, so the lists
+come out byte for byte the same; when apt no longer offers one of them the
+generator stops. --new-versions builds from the versions apt offers instead
+and records them (the lists then change).
 """
 
 import argparse
@@ -93,10 +98,19 @@ def run(*args, cwd=None):
     subprocess.run(args, cwd=cwd, check=True, stdout=subprocess.DEVNULL)
 
 
-def fetch(packages, temp):
+def fetch(packages, temp, pinned):
+    """Downloads and unpacks the packages, at the pinned versions when given."""
     debs = os.path.join(temp, "debs")
     os.makedirs(debs, exist_ok=True)
-    run("apt-get", "download", *packages, cwd=debs)
+    specs = [p + "=" + pinned[p] if pinned else p for p in packages]
+    try:
+        run("apt-get", "download", *specs, cwd=debs)
+    except subprocess.CalledProcessError:
+        if not pinned:
+            raise
+        sys.exit("apt cannot download every package at the version manifest.json records "
+                 "(see above); lists built from other versions would differ. Run with "
+                 "--new-versions to build from the versions apt offers and record them.")
     roots, versions = {}, {}
     for name in os.listdir(debs):
         package = name.split("_", 1)[0]
@@ -268,9 +282,10 @@ def write_list(code, counts):
     return os.path.getsize(path)
 
 
-# Licences that the shared hunspell source package names only for files no
-# list here is built from (the Czech thesaurus and the Guarani dictionary).
-UNUSED_LICENCES = {"GFDL-1.1", "GFDL-1.2"}
+# Which licence texts are shipped beside the copyright files; written into the
+# manifest as well, so that the two never say different things.
+LICENCE_RULE = ("every licence text in /usr/share/common-licenses that a copied copyright "
+                "file refers to, so that each reference in a shipped notice resolves")
 
 
 def copy_licences(roots, packages):
@@ -282,35 +297,56 @@ def copy_licences(roots, packages):
         shutil.copyfile(source, os.path.join(folder, package + ".copyright"))
         text = open(source, encoding="utf-8", errors="replace").read()
         needed.update(re.findall(r"common-licenses/([A-Za-z0-9.+-]*[A-Za-z0-9+])", text))
-    needed -= UNUSED_LICENCES
+    missing = [n for n in sorted(needed)
+               if not os.path.isfile(os.path.join("/usr/share/common-licenses", n))]
+    if missing:
+        sys.exit("licence texts the copyright files refer to are not in "
+                 "/usr/share/common-licenses: " + ", ".join(missing))
     for name in sorted(needed):
-        source = os.path.join("/usr/share/common-licenses", name)
-        if os.path.isfile(source):
-            shutil.copyfile(source, os.path.join(folder, name))
-    return sorted(n for n in needed if os.path.isfile(os.path.join(folder, n)))
+        shutil.copyfile(os.path.join("/usr/share/common-licenses", name), os.path.join(folder, name))
+    return sorted(needed)
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--keep", help="unpack into this folder and keep it")
     parser.add_argument("--only", help="comma-separated language codes")
+    parser.add_argument("--new-versions", action="store_true",
+                        help="build from the package versions apt offers, not the recorded ones")
     args = parser.parse_args()
     codes = ["en", "es", "fr", "it", "pt", "de", "ru", "ar", "lv", "eu", "nl", "fa"]
     if args.only:
         codes = [c for c in codes if c in args.only.split(",")]
 
+    manifest_path = os.path.join(HERE, "manifest.json")
+    manifest = json.load(open(manifest_path)) if os.path.exists(manifest_path) else {}
+    recorded = {p: v["version"] for p, v in manifest.get("packages", {}).items()}
+    pinned = None
+    if not args.new_versions:
+        unrecorded = sorted(set(PACKAGES) - set(recorded))
+        if unrecorded:
+            sys.exit("manifest.json records no version of " + ", ".join(unrecorded) +
+                     "; run with --new-versions to record the versions apt offers.")
+        pinned = {p: recorded[p] for p in PACKAGES}
+
     temp = args.keep or tempfile.mkdtemp(prefix="wordlists-")
     try:
-        roots, versions = fetch(sorted(PACKAGES), temp)
+        roots, versions = fetch(sorted(PACKAGES), temp, pinned)
+        for package in sorted(PACKAGES):
+            if pinned and versions.get(package) != pinned[package]:
+                sys.exit("%s: got version %s, manifest.json records %s" %
+                         (package, versions.get(package), pinned[package]))
+            if package in recorded and versions[package] != recorded[package]:
+                print("%s: %s -> %s (the lists change)" %
+                      (package, recorded[package], versions[package]), flush=True)
         os.makedirs(OUT, exist_ok=True)
-        manifest_path = os.path.join(HERE, "manifest.json")
-        manifest = json.load(open(manifest_path)) if os.path.exists(manifest_path) else {}
         manifest["packages"] = {
             p: {"version": versions[p], "role": PACKAGES[p],
                 "copyright": "tools/wordlists/licenses/%s.copyright" % p}
             for p in sorted(PACKAGES)
         }
         manifest["licence_texts"] = copy_licences(roots, sorted(PACKAGES))
+        manifest["licence_rule"] = LICENCE_RULE
         manifest.setdefault("lists", {})
         for code in codes:
             counts, used, total = build(code, roots)

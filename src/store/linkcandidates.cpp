@@ -1,0 +1,307 @@
+#include "store/linkcandidates.h"
+
+#include "common/text.h"
+
+#include <QByteArray>
+#include <QStringList>
+
+#include <sqlite3.h>
+#include <unicode/uchar.h>
+#include <unicode/ustring.h>
+#include <unicode/utf16.h>
+
+#include <algorithm>
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace store_detail {
+
+namespace {
+
+// The part of SQLite's FTS5 extension interface used here (fts5.h, API
+// version 2); the system's SQLite headers do not ship fts5.h.
+struct FtsTokenizerHandle;
+using FtsTokenCallback = int (*)(void *context, int flags, const char *token, int size, int start,
+                                 int end);
+struct FtsTokenizerMethods {
+    int (*create)(void *data, const char **arguments, int count, FtsTokenizerHandle **out);
+    void (*destroy)(FtsTokenizerHandle *);
+    int (*tokenize)(FtsTokenizerHandle *, void *context, int flags, const char *text, int size,
+                    FtsTokenCallback callback);
+};
+struct FtsApi {
+    int version;
+    int (*create_tokenizer)(FtsApi *, const char *, void *, FtsTokenizerMethods *,
+                            void (*)(void *));
+    int (*find_tokenizer)(FtsApi *, const char *name, void **data, FtsTokenizerMethods *);
+    void *create_function;
+};
+constexpr int FTS_TOKENIZE_DOCUMENT = 0x0004;
+
+// The full-text table as the store creates it: FTS5's default tokenizer.
+// A table made otherwise (another tokenizer, other options) is not narrowed by.
+constexpr const char *OWN_INDEX = "CREATEVIRTUALTABLEnotes_ftsUSINGfts5(title,tags,body,"
+                                  "content='notes',content_rowid='id')";
+
+struct Token {
+    std::string text;
+    int start = 0; // UTF-8 byte offsets in the tokenized text
+    int end = 0;
+};
+
+// FTS5's default tokenizer, the one `notes_fts` uses, asked directly.
+class Tokenizer {
+public:
+    explicit Tokenizer(sqlite3 *db)
+    {
+        FtsApi *api = nullptr;
+        sqlite3_stmt *stmt = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT fts5(?1)", -1, &stmt, nullptr) == SQLITE_OK) {
+            sqlite3_bind_pointer(stmt, 1, static_cast<void *>(&api), "fts5_api_ptr", nullptr);
+            sqlite3_step(stmt);
+        }
+        sqlite3_finalize(stmt);
+        if (!api || api->version < 2)
+            return;
+        void *data = nullptr;
+        // No name: the default tokenizer, which a table naming none uses.
+        if (api->find_tokenizer(api, nullptr, &data, &_methods) != SQLITE_OK)
+            return;
+        if (_methods.create(data, nullptr, 0, &_handle) != SQLITE_OK)
+            _handle = nullptr;
+    }
+    ~Tokenizer()
+    {
+        if (_handle)
+            _methods.destroy(_handle);
+    }
+    Tokenizer(const Tokenizer &) = delete;
+    Tokenizer &operator=(const Tokenizer &) = delete;
+
+    bool valid() const { return _handle != nullptr; }
+
+    // The tokens of a UTF-8 text; false when the tokenizer fails.
+    bool tokens(const std::string &text, std::vector<Token> &out) const
+    {
+        out.clear();
+        const auto collect = [](void *context, int, const char *token, int size, int start,
+                                int end) {
+            static_cast<std::vector<Token> *>(context)->push_back(
+                {std::string(token, std::size_t(size)), start, end});
+            return SQLITE_OK;
+        };
+        return _methods.tokenize(_handle, &out, FTS_TOKENIZE_DOCUMENT, text.data(),
+                                 int(text.size()), collect) == SQLITE_OK;
+    }
+
+    // The token texts alone; a failure reads as a list no text gives.
+    std::vector<std::string> texts(const std::string &text) const
+    {
+        std::vector<Token> found;
+        if (!tokens(text, found))
+            return {std::string("\0failed", 7)};
+        std::vector<std::string> result;
+        for (Token &token : found)
+            result.push_back(std::move(token.text));
+        return result;
+    }
+
+private:
+    FtsTokenizerMethods _methods{};
+    FtsTokenizerHandle *_handle = nullptr;
+};
+
+std::string utf8(const UChar *units, int32_t size)
+{
+    return QString::fromUtf16(reinterpret_cast<const char16_t *>(units), size).toStdString();
+}
+
+// What the tokenizer and full case folding disagree on, found once.
+struct Hazards {
+    bool known = false;
+    // Every character that the tokenizer does not treat as its folding, with
+    // that folding (both UTF-8): a link text may hold the character where the
+    // key holds its folding, and then index tokens differ there.
+    std::vector<std::pair<std::string, std::string>> stand_ins;
+    // ASCII characters that end a token wherever they stand.
+    std::array<bool, 128> separator{};
+};
+
+Hazards find_hazards(const Tokenizer &tokenizer)
+{
+    Hazards hazards;
+    for (int c = 0; c < 128; ++c) {
+        const std::string one(1, char(c));
+        hazards.separator[std::size_t(c)] =
+            tokenizer.texts(one).empty() &&
+            tokenizer.texts("a" + one + "a") == std::vector<std::string>{"a", "a"};
+    }
+    // The tokenizer reads code points one at a time, inside or outside a token.
+    // A character stands in for its folding in every text exactly when the two
+    // give the same tokens at the start of a token and inside one, and leave
+    // the same state behind; these four texts show all of that.
+    const auto same_tokens = [&](const std::string &a, const std::string &b) {
+        for (const auto &[before, after] :
+             {std::pair{"", ""}, std::pair{"a", ""}, std::pair{"", "a"}, std::pair{"a", "a"}})
+            if (tokenizer.texts(before + a + after) != tokenizer.texts(before + b + after))
+                return false;
+        return true;
+    };
+    UChar source[2];
+    UChar folded[16];
+    for (UChar32 c = 0; c <= 0x10FFFF; ++c) {
+        if (U_IS_SURROGATE(c))
+            continue;
+        int32_t size = 0;
+        U16_APPEND_UNSAFE(source, size, c);
+        UErrorCode status = U_ZERO_ERROR;
+        const int32_t folded_size =
+            u_strFoldCase(folded, 16, source, size, U_FOLD_CASE_DEFAULT, &status);
+        if (U_FAILURE(status))
+            return {};
+        if (folded_size == size && std::equal(source, source + size, folded))
+            continue;
+        const std::string fold = utf8(folded, folded_size), character = utf8(source, size);
+        if (!same_tokens(character, fold))
+            hazards.stand_ins.emplace_back(fold, character);
+    }
+    hazards.known = true;
+    return hazards;
+}
+
+bool index_is_ours(sqlite3 *db)
+{
+    sqlite3_stmt *stmt = nullptr;
+    bool ours = false;
+    if (sqlite3_prepare_v2(db, "SELECT sql FROM sqlite_master WHERE name = 'notes_fts'", -1, &stmt,
+                           nullptr) == SQLITE_OK &&
+        sqlite3_step(stmt) == SQLITE_ROW) {
+        std::string sql(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)),
+                        std::size_t(sqlite3_column_bytes(stmt, 0)));
+        sql.erase(std::remove_if(sql.begin(), sql.end(),
+                                 [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }),
+                  sql.end());
+        ours = sql == OWN_INDEX;
+    }
+    sqlite3_finalize(stmt);
+    return ours;
+}
+
+// A key token whose text a link may spell in more ways than this is left out
+// of the match expression.
+constexpr std::size_t MAX_SPELLINGS = 64;
+
+int utf8_length(char lead)
+{
+    const auto byte = static_cast<unsigned char>(lead);
+    return byte < 0x80 ? 1 : byte >= 0xf0 ? 4 : byte >= 0xe0 ? 3 : byte >= 0xc0 ? 2 : 1;
+}
+
+} // namespace
+
+std::optional<QString> link_match_expression(sqlite3 *db, const QString &key)
+{
+    // Invalid bytes in a body read as U+FFFD in the link text but as other
+    // characters in the index; NUL would end the match expression early.
+    if (key.contains(QChar(0)) || key.contains(QChar(0xfffd)) ||
+        text::replace_lone_surrogates(key) != key)
+        return std::nullopt;
+    if (!index_is_ours(db))
+        return std::nullopt;
+    const Tokenizer tokenizer(db);
+    if (!tokenizer.valid())
+        return std::nullopt;
+    static const Hazards hazards = find_hazards(tokenizer);
+    if (!hazards.known)
+        return std::nullopt;
+
+    const std::string k = key.toStdString();
+    std::vector<Token> tokens;
+    if (!tokenizer.tokens(k, tokens))
+        return std::nullopt;
+    // Where a link text may hold another character than the key: at each byte,
+    // the characters that may stand there and how much key text each replaces.
+    struct StandIn {
+        std::size_t size;
+        const std::string *character;
+    };
+    std::vector<std::vector<StandIn>> stand_ins(k.size());
+    for (const auto &[fold, character] : hazards.stand_ins)
+        for (std::size_t at = k.find(fold); at != std::string::npos; at = k.find(fold, at + 1))
+            stand_ins[at].push_back({fold.size(), &character});
+
+    // Each key token gives one term: the text from the last ASCII separator
+    // before it (or the start) to the character after it, in every spelling a
+    // link text may have there. Those two ends put the tokenizer in the same
+    // state as in the key, so one of these texts is in every linking body.
+    QStringList terms;
+    for (const Token &token : tokens) {
+        std::size_t from = std::size_t(token.start);
+        while (from > 0) {
+            const auto c = static_cast<unsigned char>(k[from - 1]);
+            if (c < 0x80 && hazards.separator[c])
+                break;
+            --from;
+        }
+        const std::size_t inner_from = from;
+        if (from > 0)
+            --from; // the separator itself
+        const std::size_t inner_to = std::size_t(token.end);
+        const std::size_t to =
+            inner_to < k.size() ? inner_to + std::size_t(utf8_length(k[inner_to])) : inner_to;
+        // A stand-in reaching the separator or the character after the token
+        // could change the tokenizer's state there.
+        bool bounded = true;
+        for (std::size_t at = from; at < to && bounded; ++at)
+            for (const StandIn &stand_in : stand_ins[at])
+                bounded = bounded && at >= inner_from && at + stand_in.size <= inner_to;
+        for (std::size_t at = 0; at < from && bounded; ++at)
+            for (const StandIn &stand_in : stand_ins[at])
+                bounded = bounded && at + stand_in.size <= from;
+        if (!bounded)
+            continue;
+        std::vector<std::string> spellings;
+        const std::function<void(std::size_t, const std::string &)> spell =
+            [&](std::size_t at, const std::string &text) {
+                if (spellings.size() > MAX_SPELLINGS)
+                    return;
+                if (at >= inner_to) {
+                    spellings.push_back(text + k.substr(inner_to, to - inner_to));
+                    return;
+                }
+                const std::size_t next = at + std::size_t(utf8_length(k[at]));
+                spell(next, text + k.substr(at, next - at));
+                for (const StandIn &stand_in : stand_ins[at])
+                    spell(at + stand_in.size, text + *stand_in.character);
+            };
+        spell(inner_from, k.substr(from, inner_from - from));
+        if (spellings.size() > MAX_SPELLINGS)
+            continue;
+        QStringList phrases;
+        std::vector<Token> found;
+        bool usable = true;
+        for (const std::string &spelling : spellings) {
+            // A spelling without tokens would match nothing, not everything.
+            usable = usable && tokenizer.tokens(spelling, found) && !found.empty();
+            QString phrase = QString::fromStdString(spelling);
+            phrase.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+            phrases.append(QLatin1Char('"') + phrase + QLatin1Char('"'));
+        }
+        if (!usable)
+            continue;
+        phrases.removeDuplicates();
+        const QString term = phrases.size() == 1
+                                 ? QStringLiteral("body : ") + phrases.first()
+                                 : QStringLiteral("body : (") +
+                                       phrases.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+        if (!terms.contains(term))
+            terms.append(term);
+    }
+    if (terms.isEmpty())
+        return std::nullopt;
+    return terms.join(QStringLiteral(" AND "));
+}
+
+} // namespace store_detail

@@ -1,0 +1,27 @@
+#pragma once
+
+// Narrowing the search for backlinks through the full-text index. Internal to
+// the store.
+
+#include <QString>
+
+#include <optional>
+
+struct sqlite3;
+
+namespace store_detail {
+
+// A full-text match expression that the body of every note linking to a title
+// matches, for the link key (the title trimmed and fully case-folded); no value
+// when no such expression is known to be safe, and every body must be read.
+//
+// A link text whose folding equals the key holds the same index tokens as the
+// key, except where it uses a character that folds to something the index's
+// tokenizer treats differently (a sharp s, ligatures, old Cyrillic letter
+// forms, ...). Those characters are found once per process (about 30 ms) by
+// asking the tokenizer itself; a key token that a link may spell with them
+// becomes a choice of every such spelling, and one with too many spellings is
+// left out. The caller still applies the exact link rule to each candidate.
+std::optional<QString> link_match_expression(sqlite3 *db, const QString &key);
+
+} // namespace store_detail

@@ -1,0 +1,308 @@
+// Nothing is clipped at the default window size, in English and Spanish: the
+// main window and every page of the settings dialog are laid out with the
+// fonts a fresh machine has (tools/debian-packages.txt), and each label,
+// button and choice must fit the room it is given.
+
+#include "app/mainwindow.h"
+#include "presentation/i18n.h"
+#include "presentation/resources.h"
+#include "settings/settingsdialog.h"
+#include "support/windowfixture.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
+#include <QTextDocument>
+#include <QtTest>
+
+#include <cstdlib>
+#include <functional>
+
+namespace {
+
+// The UI font a desktop without settings of its own gives (Qt's generic
+// Unix theme): 9 points.
+constexpr int DEFAULT_POINT_SIZE = 9;
+
+// Makes Qt see only the font files that the package list installs, whatever
+// else this machine has: DejaVu (fonts-dejavu-core) and JetBrains Mono.
+class PackagedFontsOnly {
+public:
+    PackagedFontsOnly()
+    {
+        const QDir folder(_folder.path());
+        const QStringList dejavu{"DejaVuSans.ttf",     "DejaVuSans-Bold.ttf",
+                                 "DejaVuSansMono.ttf", "DejaVuSansMono-Bold.ttf",
+                                 "DejaVuSerif.ttf",    "DejaVuSerif-Bold.ttf"};
+        for (const QString &name : dejavu)
+            QFile::link(QStringLiteral("/usr/share/fonts/truetype/dejavu/") + name,
+                        folder.filePath(name));
+        const QDir jetbrains(QStringLiteral("/usr/share/fonts/truetype/jetbrains-mono"));
+        for (const QString &name : jetbrains.entryList({QStringLiteral("*.ttf")}))
+            QFile::link(jetbrains.filePath(name), folder.filePath(name));
+
+        QFile config(folder.filePath(QStringLiteral("fonts.conf")));
+        if (config.open(QIODevice::WriteOnly)) {
+            config.write(
+                QStringLiteral("<?xml version=\"1.0\"?>\n"
+                               "<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
+                               "<fontconfig><dir>%1</dir><cachedir>%1/cache</cachedir>"
+                               "<include ignore_missing=\"yes\">/etc/fonts/conf.d</include>"
+                               "</fontconfig>\n")
+                    .arg(folder.path())
+                    .toUtf8());
+            config.close();
+            qputenv("FONTCONFIG_FILE", config.fileName().toLocal8Bit());
+        }
+    }
+
+private:
+    QTemporaryDir _folder;
+};
+
+QString without_mnemonics(QString text)
+{
+    text.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+    text.remove(u'&');
+    text.replace(QStringLiteral("\x01"), QStringLiteral("&"));
+    return text;
+}
+
+QString shown_text(const QLabel *label)
+{
+    const bool rich = label->textFormat() == Qt::RichText ||
+                      (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()));
+    if (!rich)
+        return label->text();
+    QTextDocument document;
+    document.setHtml(label->text());
+    return document.toPlainText();
+}
+
+// Whether a part of widget lies outside what its containers show (a field
+// wider than the page that scrolls it, say).
+bool cut_off(const QWidget *widget)
+{
+    return !widget->visibleRegion().boundingRect().contains(widget->rect());
+}
+
+// A description of each visible label, button and choice under root whose
+// text does not fit its room, or that its container cuts off.
+QStringList clipped(QWidget *root)
+{
+    QStringList found;
+    for (QWidget *widget : root->findChildren<QWidget *>()) {
+        const bool shows_text = qobject_cast<QLabel *>(widget) ||
+                                qobject_cast<QAbstractButton *>(widget) ||
+                                qobject_cast<QComboBox *>(widget);
+        const QString text =
+            widget->property("text").toString() + widget->property("currentText").toString();
+        if (shows_text && !text.isEmpty() && widget->isVisible() && cut_off(widget))
+            found << QStringLiteral("%1 \"%2\" is cut off")
+                         .arg(QString::fromLatin1(widget->metaObject()->className()), text);
+    }
+    for (QLabel *label : root->findChildren<QLabel *>()) {
+        const QString text = shown_text(label);
+        if (!label->isVisible() || text.isEmpty())
+            continue;
+        const QFontMetrics metrics = label->fontMetrics();
+        const int margin = label->margin();
+        const QRect room = label->contentsRect().adjusted(margin, margin, -margin, -margin);
+        QRect needed;
+        if (label->wordWrap())
+            needed = metrics.boundingRect(room, Qt::TextWordWrap | label->alignment(), text);
+        else
+            needed = metrics.boundingRect(QRect(0, 0, 100000, 100000), 0, text);
+        if (needed.width() > room.width() || needed.height() > room.height())
+            found << QStringLiteral("label \"%1\": needs %2x%3, has %4x%5")
+                         .arg(text)
+                         .arg(needed.width())
+                         .arg(needed.height())
+                         .arg(room.width())
+                         .arg(room.height());
+    }
+    for (QAbstractButton *button : root->findChildren<QAbstractButton *>()) {
+        const QString text = without_mnemonics(button->text());
+        if (!button->isVisible() || text.isEmpty())
+            continue;
+        QRect room = button->contentsRect();
+        if (auto *push = qobject_cast<QPushButton *>(button)) {
+            QStyleOptionButton option;
+            option.initFrom(push);
+            option.text = push->text();
+            option.icon = push->icon();
+            option.iconSize = push->iconSize();
+            room = push->style()->subElementRect(QStyle::SE_PushButtonContents, &option, push);
+            if (!push->icon().isNull())
+                room.setWidth(room.width() - push->iconSize().width() - 4);
+        }
+        const int needed = button->fontMetrics().horizontalAdvance(text);
+        if (needed > room.width())
+            found << QStringLiteral("button \"%1\": needs %2, has %3")
+                         .arg(text)
+                         .arg(needed)
+                         .arg(room.width());
+    }
+    for (QComboBox *combo : root->findChildren<QComboBox *>()) {
+        if (!combo->isVisible())
+            continue;
+        QStyleOptionComboBox option;
+        option.initFrom(combo);
+        option.editable = combo->isEditable();
+        const QRect room = combo->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                          QStyle::SC_ComboBoxEditField, combo);
+        for (int i = 0; i < combo->count(); ++i) {
+            const int needed = combo->fontMetrics().horizontalAdvance(combo->itemText(i));
+            if (needed > room.width())
+                found << QStringLiteral("choice \"%1\": needs %2, has %3")
+                             .arg(combo->itemText(i))
+                             .arg(needed)
+                             .arg(room.width());
+        }
+    }
+    for (QListWidget *list : root->findChildren<QListWidget *>()) {
+        if (!list->isVisible())
+            continue;
+        if (list->horizontalScrollBar()->isVisible())
+            found << QStringLiteral("list \"%1\" scrolls sideways").arg(list->objectName());
+        // The note list elides its titles on purpose; the other lists'
+        // rows (categories, revisions) must show whole.
+        if (list->objectName().isEmpty())
+            continue;
+        for (int row = 0; row < list->count(); ++row) {
+            const QListWidgetItem *item = list->item(row);
+            if (list->visualItemRect(item).width() > list->viewport()->width())
+                found << QStringLiteral("row \"%1\": needs %2, has %3")
+                             .arg(item->text())
+                             .arg(list->visualItemRect(item).width())
+                             .arg(list->viewport()->width());
+        }
+    }
+    return found;
+}
+
+// Runs the settings dialog without a modal loop: shows it, checks each page.
+class InspectingDialogs : public ScriptedDialogs {
+public:
+    std::function<void(QDialog &)> inspect;
+    int exec_dialog(QDialog &dialog) override
+    {
+        dialog.show();
+        if (inspect)
+            inspect(dialog);
+        dialog.hide();
+        return QDialog::Rejected;
+    }
+};
+
+} // namespace
+
+class TestClipping : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void nothing_clipped_data();
+    void nothing_clipped();
+};
+
+void TestClipping::initTestCase()
+{
+    prepare_window_tests();
+    resources::register_resources();
+    QFont font = QApplication::font();
+    font.setPointSize(DEFAULT_POINT_SIZE);
+    QApplication::setFont(font);
+}
+
+void TestClipping::init()
+{
+    clear_window_settings();
+}
+
+void TestClipping::cleanup()
+{
+    set_dialogs(nullptr);
+}
+
+void TestClipping::nothing_clipped_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("theme");
+    for (const char *language : {"en", "es"}) {
+        for (const char *theme : {"Dark", "Light"})
+            QTest::addRow("%s %s", language, theme) << language << theme;
+    }
+}
+
+void TestClipping::nothing_clipped()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, theme);
+    i18n::DictionaryTranslator translator(language);
+    QCoreApplication::installTranslator(&translator);
+    const auto remove = qScopeGuard([&] { QCoreApplication::removeTranslator(&translator); });
+    QSettings(QStringLiteral("Scrivelark"), QStringLiteral("Scrivelark"))
+        .setValue(QStringLiteral("theme"), theme);
+
+    QTemporaryDir folder;
+    std::unique_ptr<NoteRepository> store = open_store(folder);
+    store->create(QStringLiteral("A title far longer than the note list is wide, as pasted "
+                                 "from a long document heading"));
+    MainWindow window(std::move(store));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(window.size(), QSize(760, 500));
+    QCoreApplication::processEvents();
+
+    QStringList found = clipped(&window);
+
+    InspectingDialogs dialogs;
+    dialogs.inspect = [&found](QDialog &dialog) {
+        auto *categories = dialog.findChild<QListWidget *>(QStringLiteral("settingsCategories"));
+        auto *pages = dialog.findChild<QStackedWidget *>();
+        for (int row = 0; row < categories->count(); ++row) {
+            if (!(categories->item(row)->flags() & Qt::ItemIsEnabled))
+                continue;
+            categories->setCurrentRow(row);
+            QCoreApplication::processEvents();
+            for (const QString &fault : clipped(pages->currentWidget()))
+                found << categories->item(row)->text() + QStringLiteral(": ") + fault;
+        }
+        found << clipped(dialog.findChild<QDialogButtonBox *>());
+        found << clipped(categories);
+    };
+    set_dialogs(&dialogs);
+    window.open_settings();
+
+    // The history of the open note: its rows hold the longest reasons.
+    window.title_edit->setText(QStringLiteral("Edited"));
+    dialogs.inspect = [&found](QDialog &dialog) { found << clipped(&dialog); };
+    window.open_history();
+
+    QVERIFY2(found.isEmpty(), qPrintable(found.join(u'\n')));
+}
+
+int main(int argc, char **argv)
+{
+    PackagedFontsOnly fonts;
+    QApplication app(argc, argv);
+    TestClipping test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_clipping.moc"

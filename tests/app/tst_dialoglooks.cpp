@@ -1,0 +1,180 @@
+// States that must not look alike once the theme sheet is applied: the
+// delete prompt's destructive button, disabled buttons, and dialog buttons
+// that carry no stock icons in any theme.
+
+#include "app/mainwindow.h"
+#include "support/windowfixture.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProxyStyle>
+#include <QPushButton>
+#include <QStyleFactory>
+#include <QtTest>
+
+#include <functional>
+
+namespace {
+
+// The platform style on desktops that put stock icons on dialog buttons (a
+// green tick on "Yes", a red cross on "No"); the offscreen platform does not.
+class IconButtonsStyle : public QProxyStyle {
+public:
+    IconButtonsStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *returned) const override
+    {
+        if (hint == SH_DialogButtonBox_ButtonsHaveIcons)
+            return 1;
+        return QProxyStyle::styleHint(hint, option, widget, returned);
+    }
+};
+
+// Shows each dialog the window runs, lets the test look at it, cancels it.
+class InspectingDialogs : public ScriptedDialogs {
+public:
+    std::function<void(QDialog &)> inspect;
+    int exec_dialog(QDialog &dialog) override
+    {
+        dialog.show();
+        if (inspect)
+            inspect(dialog);
+        dialog.hide();
+        return QDialog::Rejected;
+    }
+};
+
+// The texts of dialog buttons that carry an icon.
+QStringList buttons_with_icons(const QWidget &dialog)
+{
+    QStringList found;
+    for (const QDialogButtonBox *box : dialog.findChildren<QDialogButtonBox *>()) {
+        for (const QAbstractButton *button : box->buttons()) {
+            if (!button->icon().isNull())
+                found << button->text();
+        }
+    }
+    return found;
+}
+
+} // namespace
+
+class TestDialogLooks : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void delete_prompt_data();
+    void delete_prompt();
+    void dialogs_without_stock_icons();
+    void disabled_button_looks_disabled_data();
+    void disabled_button_looks_disabled();
+
+private:
+    std::unique_ptr<MainWindow> make_window(const QString &theme);
+
+    std::unique_ptr<QTemporaryDir> _folder;
+    InspectingDialogs _dialogs;
+};
+
+void TestDialogLooks::initTestCase()
+{
+    prepare_window_tests();
+    QApplication::setStyle(new IconButtonsStyle);
+    set_dialogs(&_dialogs);
+}
+
+void TestDialogLooks::init()
+{
+    clear_window_settings();
+    _folder = std::make_unique<QTemporaryDir>();
+    _dialogs.inspect = nullptr;
+}
+
+void TestDialogLooks::cleanup()
+{
+    _folder.reset();
+}
+
+std::unique_ptr<MainWindow> TestDialogLooks::make_window(const QString &theme)
+{
+    QSettings(QStringLiteral("Scrivelark"), QStringLiteral("Scrivelark"))
+        .setValue(QStringLiteral("theme"), theme);
+    std::unique_ptr<NoteRepository> store = open_store(*_folder);
+    store->create(QStringLiteral("Note"));
+    auto window = std::make_unique<MainWindow>(std::move(store));
+    window->show();
+    return window;
+}
+
+void TestDialogLooks::delete_prompt_data()
+{
+    QTest::addColumn<QString>("theme");
+    QTest::newRow("Dark") << "Dark";
+    QTest::newRow("Light") << "Light";
+}
+
+void TestDialogLooks::delete_prompt()
+{
+    QFETCH(QString, theme);
+    const auto window = make_window(theme);
+    const std::unique_ptr<QMessageBox> prompt(window->_delete_confirmation_dialog());
+    prompt->show();
+    QVERIFY(QTest::qWaitForWindowExposed(prompt.get()));
+
+    auto *remove = qobject_cast<QPushButton *>(prompt->button(QMessageBox::Yes));
+    auto *cancel = qobject_cast<QPushButton *>(prompt->button(QMessageBox::No));
+    QVERIFY(remove && cancel);
+    // The sheet's destructive rule reaches the delete button: bold on bright red.
+    QVERIFY(remove->font().bold());
+    QCOMPARE(remove->palette().color(QPalette::Button).name(), "#dc2637");
+    QVERIFY(!cancel->font().bold());
+    QCOMPARE(cancel->palette().color(QPalette::Button).name(), "#741821");
+    // No green "Yes" tick on Delete, no red "No" cross on Cancel.
+    QCOMPARE(buttons_with_icons(*prompt), QStringList());
+}
+
+void TestDialogLooks::dialogs_without_stock_icons()
+{
+    const auto window = make_window(QStringLiteral("Dark"));
+    QStringList found;
+    _dialogs.inspect = [&found](QDialog &dialog) { found << buttons_with_icons(dialog); };
+    window->open_settings();
+    window->title_edit->setText(QStringLiteral("Edited"));
+    window->open_history();
+    QCOMPARE(found.join(u'|'), QString());
+}
+
+void TestDialogLooks::disabled_button_looks_disabled_data()
+{
+    QTest::addColumn<QString>("theme");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("Dark") << "Dark"
+                          << "#9a9a9a";
+    QTest::newRow("Dracula") << "Dracula"
+                             << "#a9abbf";
+    QTest::newRow("Light") << "Light"
+                           << "#62625c";
+}
+
+void TestDialogLooks::disabled_button_looks_disabled()
+{
+    QFETCH(QString, theme);
+    QFETCH(QString, text);
+    const auto window = make_window(theme);
+    auto *button = new QPushButton(QStringLiteral("Reset"), window.get());
+    button->setEnabled(false);
+    button->show();
+    QCoreApplication::processEvents();
+    const QPalette palette = button->palette();
+    QCOMPARE(palette.color(QPalette::Disabled, QPalette::ButtonText).name(), text);
+    QVERIFY(palette.color(QPalette::Disabled, QPalette::ButtonText) !=
+            palette.color(QPalette::Active, QPalette::ButtonText));
+}
+
+QTEST_MAIN(TestDialogLooks)
+#include "tst_dialoglooks.moc"

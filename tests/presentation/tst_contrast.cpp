@@ -1,0 +1,198 @@
+// Every text of every theme stands out from its background by at least the
+// WCAG contrast ratio 4.5:1, read from each theme's generated sheet.
+
+#include "presentation/theme.h"
+
+#include <QColor>
+#include <QRegularExpression>
+#include <QtTest>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The value of property in the rule with exactly this selector text (white
+// space collapsed), or an empty text when the sheet has no such declaration.
+QString declared(const QString &sheet, const QString &selector, const QString &property)
+{
+    static const QRegularExpression rule(QStringLiteral("([^{}]+)\\{([^}]*)\\}"));
+    static const QRegularExpression space(QStringLiteral("\\s+"));
+    for (const QRegularExpressionMatch &match : rule.globalMatch(sheet)) {
+        if (match.captured(1).replace(space, QStringLiteral(" ")).trimmed() != selector)
+            continue;
+        for (const QString &declaration : match.captured(2).split(u';')) {
+            const qsizetype colon = declaration.indexOf(u':');
+            if (colon > 0 && declaration.left(colon).trimmed() == property)
+                return declaration.mid(colon + 1).trimmed();
+        }
+    }
+    return QString();
+}
+
+double relative_luminance(const QColor &colour)
+{
+    const auto channel = [](double value) {
+        return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) +
+           0.0722 * channel(colour.blueF());
+}
+
+double contrast_ratio(const QColor &a, const QColor &b)
+{
+    const double la = relative_luminance(a);
+    const double lb = relative_luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// Where a colour is read: a rule's selector and one of its properties, or
+// "link" for the link colour of the theme maps (the sheet cannot set it).
+struct Source {
+    const char *selector;
+    const char *property;
+};
+
+constexpr Source LINK{"link", ""};
+
+// Each text state the sheet gives a look, with the background it is drawn on.
+// Transparent widgets name the background of the area they sit in.
+struct TextState {
+    const char *name;
+    Source text;
+    Source background;
+};
+
+constexpr TextState STATES[] = {
+    {"window text", {"QWidget", "color"}, {"QWidget", "background"}},
+    {"main window", {"QWidget", "color"}, {"QMainWindow", "background"}},
+    {"sidebar text", {"QWidget", "color"}, {"#sidebar", "background"}},
+    {"view button", {"#viewButton", "color"}, {"#sidebar", "background"}},
+    {"checked view button",
+     {"#viewButton:checked", "color"},
+     {"#viewButton:checked", "background"}},
+    {"edited text", {"QLineEdit, QTextEdit", "color"}, {"QWidget", "background"}},
+    {"search text", {"QLineEdit, QTextEdit", "color"}, {"#sidebar", "background"}},
+    {"selected edited text",
+     {"QLineEdit, QTextEdit", "selection-color"},
+     {"QLineEdit, QTextEdit", "selection-background-color"}},
+    {"tag entry", {"#tagEntry", "color"}, {"QWidget", "background"}},
+    {"preview text", {"QLineEdit, QTextEdit", "color"}, {"#preview", "background"}},
+    {"preview link", LINK, {"#preview", "background"}},
+    {"link on a page", LINK, {"QWidget", "background"}},
+    {"note list", {"QWidget", "color"}, {"#sidebar", "background"}},
+    {"selected list row",
+     {"QListWidget::item:selected", "color"},
+     {"QListWidget::item:selected", "background"}},
+    {"selected settings category",
+     {"QListWidget::item:selected", "color"},
+     {"#settingsCategories::item:selected", "background"}},
+    {"selected history row",
+     {"QListWidget::item:selected", "color"},
+     {"QListWidget::item:selected", "background"}},
+    {"history timeline", {"QWidget", "color"}, {"#historyTimeline", "background"}},
+    {"hovered button", {"QWidget", "color"}, {"QPushButton:hover", "background"}},
+    {"disabled button", {"QPushButton:disabled", "color"}, {"QWidget", "background"}},
+    {"disabled sidebar button", {"QPushButton:disabled", "color"}, {"#sidebar", "background"}},
+    {"menu entry", {"QWidget", "color"}, {"QMenu", "background"}},
+    {"selected menu entry", {"QWidget", "color"}, {"QMenu::item:selected", "background"}},
+    {"disabled menu entry", {"QMenu::item:disabled", "color"}, {"QMenu", "background"}},
+    {"menu bar", {"QWidget", "color"}, {"QWidget", "background"}},
+    {"selected menu bar entry",
+     {"QMenuBar::item:selected, QMenuBar::item:pressed", "color"},
+     {"QMenuBar::item:selected, QMenuBar::item:pressed", "background"}},
+    {"tag chip",
+     {"QPushButton[tagName=\"true\"]", "color"},
+     {"QFrame[tagPill=\"true\"]", "background"}},
+    {"hovered tag chip",
+     {"QPushButton[tagName=\"true\"]:hover", "color"},
+     {"QFrame[tagPill=\"true\"]", "background"}},
+    {"status line", {"#status", "color"}, {"QWidget", "background"}},
+    {"backlinks toggle", {"#backlinksToggle", "color"}, {"QWidget", "background"}},
+    {"hovered backlinks toggle", {"#backlinksToggle:hover", "color"}, {"QWidget", "background"}},
+    {"backlink title", {"QPushButton[backlinkTitle=\"true\"]", "color"}, {"QWidget", "background"}},
+    {"hovered backlink title",
+     {"QPushButton[backlinkTitle=\"true\"]:hover", "color"},
+     {"QWidget", "background"}},
+    {"backlink excerpt", {"QLabel[backlinkExcerpt=\"true\"]", "color"}, {"QWidget", "background"}},
+    {"settings sidebar", {"QWidget", "color"}, {"#settingsSidebar", "background"}},
+    {"settings hint", {"#settingsHint", "color"}, {"QWidget", "background"}},
+    {"field", {"QWidget", "color"}, {"QComboBox, QKeySequenceEdit, QSpinBox", "background"}},
+    {"selected field text",
+     {"QComboBox, QKeySequenceEdit, QSpinBox", "selection-color"},
+     {"QComboBox, QKeySequenceEdit, QSpinBox", "selection-background-color"}},
+    {"disabled field",
+     {"QComboBox:disabled, QKeySequenceEdit:disabled, QSpinBox:disabled", "color"},
+     {"QComboBox, QKeySequenceEdit, QSpinBox", "background"}},
+    {"combo list", {"#settingsComboList", "color"}, {"#settingsComboList", "background"}},
+    {"selected combo row",
+     {"#settingsComboList", "selection-color"},
+     {"#settingsComboList", "selection-background-color"}},
+    {"hovered shortcut field",
+     {"QWidget", "color"},
+     {"QKeySequenceEdit#shortcutEdit:hover, QKeySequenceEdit#shortcutEdit:focus", "background"}},
+    {"tag completion", {"#tagCompletionPopup", "color"}, {"#tagCompletionPopup", "background"}},
+    {"selected tag completion",
+     {"#tagCompletionPopup", "selection-color"},
+     {"#tagCompletionPopup", "selection-background-color"}},
+    {"delete prompt",
+     {"QMessageBox#destructiveDialog QLabel, QMessageBox#destructiveDialog QWidget", "color"},
+     {"QMessageBox#destructiveDialog", "background"}},
+    {"delete prompt button",
+     {"QMessageBox#destructiveDialog QPushButton", "color"},
+     {"QMessageBox#destructiveDialog QPushButton", "background"}},
+    {"hovered delete prompt button",
+     {"QMessageBox#destructiveDialog QPushButton", "color"},
+     {"QMessageBox#destructiveDialog QPushButton:hover", "background"}},
+    {"delete button",
+     {"QMessageBox#destructiveDialog QPushButton", "color"},
+     {"QMessageBox#destructiveDialog QPushButton#deleteConfirmButton", "background"}},
+    {"hovered delete button",
+     {"QMessageBox#destructiveDialog QPushButton", "color"},
+     {"QMessageBox#destructiveDialog QPushButton#deleteConfirmButton:hover", "background"}},
+};
+
+} // namespace
+
+class TestContrast : public QObject {
+    Q_OBJECT
+private slots:
+    void text_stands_out_data();
+    void text_stands_out();
+};
+
+void TestContrast::text_stands_out_data()
+{
+    QTest::addColumn<QString>("theme");
+    QTest::addColumn<int>("state");
+    for (const QString &theme : theme::theme_names()) {
+        for (int i = 0; i < int(std::size(STATES)); ++i)
+            QTest::addRow("%s %s", qPrintable(theme), STATES[i].name) << theme << i;
+    }
+}
+
+void TestContrast::text_stands_out()
+{
+    QFETCH(QString, theme);
+    QFETCH(int, state);
+    const TextState &row = STATES[state];
+    const QString sheet = theme::stylesheet_for_theme(theme);
+    const auto colour = [&](const Source &source) {
+        if (qstrcmp(source.selector, LINK.selector) == 0)
+            return theme::theme_colour(theme, QString::fromLatin1(theme::LINK_COLOUR));
+        return declared(sheet, QString::fromUtf8(source.selector),
+                        QString::fromLatin1(source.property));
+    };
+    const QColor text(colour(row.text));
+    const QColor background(colour(row.background));
+    QVERIFY2(text.isValid(), qPrintable(colour(row.text)));
+    QVERIFY2(background.isValid(), qPrintable(colour(row.background)));
+
+    const double ratio = contrast_ratio(text, background);
+    QVERIFY2(ratio >= 4.5, qPrintable(QStringLiteral("%1 on %2: %3:1")
+                                          .arg(text.name(), background.name())
+                                          .arg(ratio, 0, 'f', 2)));
+}
+
+QTEST_APPLESS_MAIN(TestContrast)
+#include "tst_contrast.moc"

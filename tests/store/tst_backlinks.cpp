@@ -1,0 +1,418 @@
+// backlinks narrows its candidates through the full-text index. These tests
+// compare it with the plain scan of every body, kept here as the reference,
+// over tricky titles and link texts and over a seeded random library.
+
+#include "common/text.h"
+#include "store/database.h"
+#include "support/store_fixture.h"
+
+#include <QRegularExpression>
+#include <QtTest>
+
+#include <sqlite3.h>
+
+#include <random>
+
+namespace {
+
+// The rule as a scan: every other note (active ones unless asked), newest
+// first, kept when one of its links, trimmed and case-folded, is the target's
+// title trimmed and case-folded; nothing when a link to that title opens
+// another note.
+QList<Note> scanned_backlinks(NoteRepository &repo, sqlite3 *db, qint64 note_id,
+                              bool include_archived)
+{
+    const Note target = repo.get(note_id);
+    const std::optional<Note> opened = repo.find_by_title(target.title());
+    if (!opened || opened->id() != target.id())
+        return {};
+    const QString key = text::casefold(text::trim(target.title()));
+    static const QRegularExpression link(QStringLiteral("\\[\\[([^\\[\\]\\n]+)\\]\\]"));
+    sqlite3_stmt *stmt = nullptr;
+    sqlite3_prepare_v2(db,
+                       include_archived ? "SELECT id FROM notes WHERE id != ?  "
+                                          "ORDER BY updated_at DESC, id DESC"
+                                        : "SELECT id FROM notes WHERE id != ? AND archived = 0 "
+                                          "ORDER BY updated_at DESC, id DESC",
+                       -1, &stmt, nullptr);
+    sqlite3_bind_int64(stmt, 1, note_id);
+    QList<Note> result;
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        const Note candidate = repo.get(sqlite3_column_int64(stmt, 0));
+        auto links = link.globalMatch(text::replace_lone_surrogates(candidate.body()));
+        while (links.hasNext()) {
+            if (text::casefold(text::trim(links.next().captured(1))) == key) {
+                result.append(candidate);
+                break;
+            }
+        }
+    }
+    sqlite3_finalize(stmt);
+    return result;
+}
+
+void set_body(NoteRepository &repo, qint64 id, const QString &body, const char *stamp)
+{
+    sqlite3_stmt *stmt = nullptr;
+    sqlite3_prepare_v2(repo.connection(), "UPDATE notes SET body = ?, updated_at = ? WHERE id = ?",
+                       -1, &stmt, nullptr);
+    const QByteArray text = body.toUtf8();
+    sqlite3_bind_text(stmt, 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(stmt, 2, stamp, -1, SQLITE_STATIC);
+    sqlite3_bind_int64(stmt, 3, id);
+    QCOMPARE(sqlite3_step(stmt), SQLITE_DONE);
+    sqlite3_finalize(stmt);
+}
+
+QString describe(const QList<Note> &notes)
+{
+    QStringList parts;
+    for (const Note &note : notes)
+        parts.append(QString::number(note.id()) + ":" + note.title());
+    return parts.join(", ");
+}
+
+// Compares backlinks with the scan for every note of the store, both ways of
+// counting archived notes. Returns false (and says where) on a difference.
+bool same_as_scan(NoteRepository &repo)
+{
+    sqlite3 *db = repo.connection();
+    for (const Note &target : repo.list(QString(), "all") + repo.list(QString(), "archived")) {
+        for (const bool archived : {false, true}) {
+            const QList<Note> fast = repo.backlinks(target.id(), archived);
+            const QList<Note> scanned = scanned_backlinks(repo, db, target.id(), archived);
+            if (fast != scanned) {
+                qWarning("backlinks of %lld \"%s\" (archived %d): got [%s], scan gives [%s]",
+                         target.id(), qPrintable(target.title()), int(archived),
+                         qPrintable(describe(fast)), qPrintable(describe(scanned)));
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// The statements a connection runs, as written.
+class StatementLog {
+public:
+    explicit StatementLog(sqlite3 *db) : _db(db)
+    {
+        sqlite3_trace_v2(db, SQLITE_TRACE_STMT, &StatementLog::record, this);
+    }
+    ~StatementLog() { sqlite3_trace_v2(_db, 0, nullptr, nullptr); }
+    QStringList statements;
+
+private:
+    static int record(unsigned, void *self, void *, void *sql)
+    {
+        static_cast<StatementLog *>(self)->statements.append(
+            QString::fromUtf8(static_cast<const char *>(sql)));
+        return 0;
+    }
+    sqlite3 *_db;
+};
+
+// Spellings that fold alike (or nearly), for titles and link texts.
+const QList<QStringList> &atoms()
+{
+    static const QList<QStringList> table = {
+        {"ss", "SS", "ß", "ẞ", "ſs", "sS", "ſſ"},
+        {"strasse", "Straße", "STRASSE", "straſſe", "STRAẞE"},
+        {"fi", "FI", "ﬁ", "Fi"},
+        {"st", "ST", "ﬅ", "ﬆ", "ſt"},
+        {"ffl", "ﬄ", "FFL", "ﬀl"},
+        {"σ", "Σ", "ς"},
+        {"οδος", "ΟΔΟΣ", "οδοσ", "Οδος"},
+        {"k", "K", "\u212a"},
+        {"i\u0307", "İ"},
+        {"i", "I"},
+        {"ı"},
+        {"μ", "Μ", "µ"},
+        {"ι", "Ι", "\u0345", "\u1fbe"},
+        {"é", "É"},
+        {"e\u0301", "E\u0301"},
+        {"ŉ", "ʼn", "ʼN"},
+        {"ǆ", "ǅ", "Ǆ"},
+        {"æ", "Æ"},
+        {"ΐ", "\u03b9\u0308\u0301"},
+        {"в", "В", "ᲀ"},
+        {"т", "Т", "ᲄ", "ᲅ"},
+        {"о", "О", "ᲂ"},
+        {"встреча", "ВСТРЕЧА", "ᲀᲃᲄреча"},
+        {"ა", "Ა"},
+        {"Ꭰ", "ꭰ"},
+        {"会議"},
+        {"東京"},
+        {"🎉"},
+        {"a", "A"},
+        {"b", "B"},
+        {"note", "NOTE", "Note"},
+        {"and", "AND"},
+        {"or", "OR"},
+        {"near", "NEAR"},
+        {"not", "NOT"},
+        {"2024"},
+        {" "},
+        {"  "},
+        {"\u00a0"},
+        {"-"},
+        {"\""},
+        {"*"},
+        {":"},
+        {"("},
+        {")"},
+        {"^"},
+        {"+"},
+        {"."},
+        {"'"},
+        {"_"},
+        {"\u0301"},
+        {"\u2014"},
+    };
+    return table;
+}
+
+} // namespace
+
+class TestBacklinks : public QObject {
+    Q_OBJECT
+private slots:
+    void same_as_scan_for_tricky_links_data();
+    void same_as_scan_for_tricky_links();
+    void same_as_scan_on_a_random_library_data();
+    void same_as_scan_on_a_random_library();
+    void plain_titles_read_only_candidates_data();
+    void plain_titles_read_only_candidates();
+};
+
+void TestBacklinks::same_as_scan_for_tricky_links_data()
+{
+    QTest::addColumn<QString>("title");
+    // Bodies of the other notes; a body starting with "~" belongs to an archived note.
+    QTest::addColumn<QStringList>("bodies");
+    // How many notes link to the title, archived ones included.
+    QTest::addColumn<int>("linked");
+    const QStringList none;
+    QTest::newRow("ASCII case and blanks")
+        << "Weekly Review"
+        << QStringList{"[[weekly review]]",  "[[ WEEKLY REVIEW ]]", "see [[Weekly  Review]]",
+                       "[[Weekly\nReview]]", "[[Weekly Review",     "weekly review",
+                       "~[[Weekly Review]]", "[[Weekly Reviews]]",  "[[Weekly]] [[Review]]"}
+        << 4;
+    QTest::newRow("diacritics") << "Café crème"
+                                << QStringList{"[[CAFÉ CRÈME]]", "[[cafe creme]]", "[[Café crème]]",
+                                               "[[Cafe\u0301 cre\u0300me]]", "café crème"}
+                                << 3;
+    QTest::newRow("sharp s") << "Straße"
+                             << QStringList{"[[STRASSE]]",  "[[strasse]]", "[[Strasse]]",
+                                            "[[ straße ]]", "[[STRAẞE]]",  "[[straſſe]]",
+                                            "[[stra sse]]", "[[Strase]]"}
+                             << 7;
+    QTest::newRow("double s written out")
+        << "Class notes"
+        << QStringList{"[[claß notes]]", "[[CLASS NOTES]]", "[[class notes]]", "[[claſs notes]]",
+                       "[[class]] notes"}
+        << 5;
+    QTest::newRow("ligatures") << "First office"
+                               << QStringList{"[[ﬁrst oﬃce]]",    "[[FIRST OFFICE]]",
+                                              "[[ﬁrst office]]",  "[[first oﬀice]]",
+                                              "[[firſt office]]", "[[first oﬃce]]"}
+                               << 7;
+    QTest::newRow("long s and kelvin")
+        << "Kiosk" << QStringList{"[[\u212aioſk]]", "[[KIOSK]]", "[[kiosk]]", "[[kioſk]]"} << 5;
+    QTest::newRow("final sigma") << "ΟΔΟΣ"
+                                 << QStringList{"[[οδος]]", "[[οδοσ]]", "[[Οδος]]", "[[ΟΔΟΣ]]",
+                                                "[[οδο]]"}
+                                 << 5;
+    QTest::newRow("greek iota forms")
+        << "ᾳ test"
+        << QStringList{"[[ΑΙ TEST]]", "[[αι test]]", "[[ᾼ test]]", "[[α\u0345 test]]", "[[ᾳ TEST]]"}
+        << 6;
+    QTest::newRow("dotted capital i") << "İstanbul"
+                                      << QStringList{"[[i\u0307stanbul]]", "[[istanbul]]",
+                                                     "[[ISTANBUL]]", "[[İSTANBUL]]", "[[ıstanbul]]"}
+                                      << 3;
+    QTest::newRow("micro sign") << "µm scale"
+                                << QStringList{"[[μm scale]]", "[[ΜM SCALE]]", "[[µM scale]]"} << 4;
+    QTest::newRow("Cyrillic with old letter forms")
+        << "Встреча в офисе"
+        << QStringList{"[[ВСТРЕЧА В ОФИСЕ]]",
+                       "[[ᲀстреча ᲀ офисе]]",
+                       "[[вᲃᲄреча в ᲂфисе]]",
+                       "[[встреча в офисе]]",
+                       "[[встреча в офисе]",
+                       "[[Встреча]]"}
+        << 5;
+    QTest::newRow("Georgian capitals")
+        << "ქართული" << QStringList{"[[ᲥᲐᲠᲗᲣᲚᲘ]]", "[[ქართული]]"} << 3;
+    QTest::newRow("Cherokee") << "ᏣᎳᎩ" << QStringList{"[[ꮳꮃꭹ]]", "[[ᏣᎳᎩ]]"} << 3;
+    QTest::newRow("CJK") << "会議メモ"
+                         << QStringList{"[[会議メモ]]", "今日の[[会議メモ]]について", "会議メモ",
+                                        "[[会議]]"}
+                         << 3;
+    QTest::newRow("emoji only") << "🎉" << QStringList{"[[🎉]]", "[[ 🎉 ]]", "🎉", "[[🎊]]"} << 3;
+    QTest::newRow("emoji and word")
+        << "🎉 Party" << QStringList{"[[🎉 party]]", "[[🎉PARTY]]", "[[party]]"} << 2;
+    QTest::newRow("punctuation only")
+        << "?!" << QStringList{"[[?!]]", "[[ ?! ]]", "[[!?]]", "?!"} << 3;
+    QTest::newRow("full-text syntax")
+        << "AND OR NEAR \"quoted\" * ^x"
+        << QStringList{"[[and or near \"quoted\" * ^x]]", "[[AND OR NEAR \"QUOTED\" * ^X]]",
+                       "[[and or near quoted x]]", "and or near quoted x"}
+        << 3;
+    QTest::newRow("full-text operator alone")
+        << "NOT" << QStringList{"[[not]]", "[[NOT]]", "not"} << 3;
+    QTest::newRow("column filter")
+        << "body: x" << QStringList{"[[BODY: X]]", "[[body x]]", "body: x"} << 2;
+    QTest::newRow("brackets inside")
+        << "a]b" << QStringList{"[[a]b]]", "[[a]]b]]", "[[A]B]]", "a b"} << 0;
+    QTest::newRow("underscores and hyphens")
+        << "snake_case-name"
+        << QStringList{"[[SNAKE_CASE-NAME]]", "[[snake case name]]", "[[snake_case_name]]",
+                       "[[ snake_case-name]]"}
+        << 3;
+    QTest::newRow("combining mark starts a word")
+        << "x \u0301y" << QStringList{"[[X \u0301Y]]", "[[x y]]", "[[x\u0301y]]", "[[x \u0301y]]"}
+        << 3;
+    QTest::newRow("ligature dz") << "ǅemal" << QStringList{"[[ǆemal]]", "[[DŽEMAL]]", "[[dzemal]]"}
+                                 << 2;
+    QTest::newRow("apostrophe n") << "ŉ test"
+                                  << QStringList{"[[ʼn test]]", "[[ʼN TEST]]", "[[n test]]"} << 3;
+    QTest::newRow("nbsp and ideographic space")
+        << "two\u00a0words"
+        << QStringList{"[[TWO\u00a0WORDS]]", "[[two words]]", "[[\u3000two\u00a0words\u3000]]"}
+        << 3;
+    QTest::newRow("replacement character")
+        << "bad\ufffdbyte" << QStringList{"[[BAD\ufffdBYTE]]", "[[bad byte]]"} << 2;
+    QTest::newRow("numbers") << "2024" << QStringList{"[[2024]]", "[[２０２４]]", "2024"} << 2;
+    QTest::newRow("blank around title")
+        << "  Spaced  " << QStringList{"[[spaced]]", "[[  SPACED ]]"} << 0;
+    QTest::newRow("empty title") << "" << QStringList{"[[ ]]", "[[]]", "text"} << 1;
+}
+
+void TestBacklinks::same_as_scan_for_tricky_links()
+{
+    QFETCH(QString, title);
+    QFETCH(QStringList, bodies);
+    QFETCH(int, linked);
+    StoreFixture fx;
+    auto repo = fx.open();
+    const Note target = repo->create(title);
+    // A second note of the same title that is older: links open the target.
+    // Bodies written directly, as update would replace an empty title.
+    set_body(*repo, repo->create(title).id(), "[[" + title + "]]", "2024-05-01T10:00:01+00:00");
+    set_body(*repo, target.id(), "[[" + title + "]] links to itself", "2024-05-01T10:00:02+00:00");
+    fx.clock.advance_ms(2000);
+    int n = 0;
+    for (QString body : bodies) {
+        const bool archived = body.startsWith("~");
+        if (archived)
+            body.remove(0, 1);
+        // Every other note shares a time stamp with the one before it.
+        if (++n % 2)
+            fx.clock.advance_ms(1000);
+        const Note note = repo->create("Linking " + QString::number(n));
+        repo->update(note.id(), note.title(), "", "Some text. " + body + " More.");
+        if (archived)
+            repo->set_archived(note.id(), true);
+    }
+    QVERIFY(same_as_scan(*repo));
+    QCOMPARE(repo->backlinks(target.id(), true).size(), linked);
+}
+
+void TestBacklinks::same_as_scan_on_a_random_library_data()
+{
+    QTest::addColumn<unsigned>("seed");
+    for (const unsigned seed : {20241214u, 7u, 4242u})
+        QTest::newRow(qPrintable(QString::number(seed))) << seed;
+}
+
+void TestBacklinks::same_as_scan_on_a_random_library()
+{
+    QFETCH(unsigned, seed);
+    StoreFixture fx;
+    auto repo = fx.open();
+    std::mt19937 random(seed);
+    const auto pick = [&](int count) { return int(random() % unsigned(count)); };
+    // Titles as sequences of atoms; links spell each atom any of its ways.
+    QList<QList<int>> titles;
+    for (int i = 0; i < 60; ++i) {
+        QList<int> title;
+        for (int parts = 1 + pick(4); parts > 0; --parts)
+            title.append(pick(int(atoms().size())));
+        titles.append(title);
+        if (pick(8) == 0)
+            titles.append(title); // the same title twice
+    }
+    const auto spell = [&](const QList<int> &title) {
+        QString text;
+        for (int atom : title)
+            text += atoms()[atom][pick(int(atoms()[atom].size()))];
+        return text;
+    };
+    QList<qint64> ids;
+    for (const QList<int> &title : titles) {
+        const QString written = spell(title);
+        ids.append(repo->create(written).id());
+        if (pick(3))
+            fx.clock.advance_ms(1000);
+    }
+    for (int i = 0; i < ids.size(); ++i) {
+        QString body = pick(4) ? "Words before. " : "";
+        for (int links = pick(5); links > 0; --links) {
+            const QList<int> &to = titles[pick(int(titles.size()))];
+            const QString blanks[] = {"", " ", "  ", "\t", "\u00a0", "\u3000"};
+            body += QString("text %1 [[%2%3%4]] ")
+                        .arg(pick(100))
+                        .arg(blanks[pick(6)], spell(to), blanks[pick(6)]);
+            if (pick(6) == 0)
+                body += spell(to) + " "; // the words without a link
+        }
+        if (pick(10) == 0)
+            body += "[[" + spell(titles[pick(int(titles.size()))]) + "\n]]";
+        const Note note = repo->get(ids[i]);
+        repo->update(ids[i], note.title(), "", body);
+        if (pick(5) == 0)
+            repo->set_archived(ids[i], true);
+        if (pick(2))
+            fx.clock.advance_ms(1000);
+    }
+    QVERIFY(same_as_scan(*repo));
+}
+
+void TestBacklinks::plain_titles_read_only_candidates_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::newRow("words") << "Weekly review";
+    QTest::newRow("one word with s") << "Notes";
+    QTest::newRow("full-text operators") << "AND OR NEAR";
+    QTest::newRow("quotes") << "\"quoted\" title";
+    QTest::newRow("diacritics") << "Crème brûlée";
+    QTest::newRow("CJK") << "会議メモ";
+    QTest::newRow("emoji and word") << "🎉 Party";
+    QTest::newRow("one safe word beside a sharp s") << "Straße 12";
+    QTest::newRow("sharp s alone") << "Straße";
+    QTest::newRow("double s") << "Class";
+    QTest::newRow("ligature") << "ﬁnal";
+    QTest::newRow("Cyrillic") << "Встреча";
+    QTest::newRow("Greek with iota") << "Ελληνικά";
+}
+
+void TestBacklinks::plain_titles_read_only_candidates()
+{
+    QFETCH(QString, title);
+    StoreFixture fx;
+    auto repo = fx.open();
+    const Note target = repo->create(title);
+    const Note linking = repo->create("Linking");
+    repo->update(linking.id(), "Linking", "", "See [[" + title.toUpper() + "]].");
+    StatementLog log(repo->connection());
+    QCOMPARE(repo->backlinks(target.id()).value(0).id(), linking.id());
+    QVERIFY2(log.statements.filter("notes_fts MATCH").size() == 1,
+             qPrintable(log.statements.join("\n")));
+    QVERIFY2(log.statements.filter("SELECT * FROM notes WHERE id != ?").isEmpty(),
+             qPrintable(log.statements.join("\n")));
+}
+
+QTEST_APPLESS_MAIN(TestBacklinks)
+#include "tst_backlinks.moc"
