@@ -6,6 +6,13 @@
 
 set(SCRIVELARK_WARNINGS -Wall -Wextra)
 
+# libstdc++'s checks (an empty unique_ptr dereferenced, an index out of range)
+# abort at the fault instead of running on; on for every build, tests included.
+option(SCRIVELARK_STDLIB_ASSERTIONS "Build with libstdc++ assertions" ON)
+if(SCRIVELARK_STDLIB_ASSERTIONS)
+  add_compile_definitions(_GLIBCXX_ASSERTIONS)
+endif()
+
 function(scrivelark_subsystem name)
   cmake_parse_arguments(ARG "" "" "LINK;EXCLUDE" ${ARGN})
   set(target scrivelark_${name})

@@ -203,6 +203,9 @@ private:
     // Writes title, tags and body; false (with the store's message in
     // `error`) when the store refused them. Never throws.
     bool _write_current(std::optional<Note> &saved, QString &error) noexcept;
+    // The open note's updated_at as last read or written: a save expects it
+    // still stored, so that a change made elsewhere is not overwritten.
+    QString _open_note_updated_at;
     // Runs a user-triggered operation, telling the user when it fails: no
     // exception may cross a Qt slot, timer or event handler.
     template <typename Operation> void _guarded(Operation &&operation) noexcept

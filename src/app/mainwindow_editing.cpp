@@ -67,6 +67,7 @@ void MainWindow::load_note(qint64 note_id)
     _update_preview(note.body());
     _update_note_action_labels(note);
     current_note_id = note.id();
+    _open_note_updated_at = note.updated_at();
     loading = false;
 
     settings.setValue(QStringLiteral("notes/last_active_id"), note.id());
@@ -103,7 +104,8 @@ bool MainWindow::_write_current(std::optional<Note> &saved, QString &error) noex
     save_timer->stop();
     try {
         saved = repository->update(*current_note_id, title_edit->text(), tags_edit->text(),
-                                   body_edit->toPlainText());
+                                   body_edit->toPlainText(), _open_note_updated_at);
+        _open_note_updated_at = saved->updated_at();
         return true;
     } catch (const std::exception &failure) {
         error = QString::fromUtf8(failure.what());

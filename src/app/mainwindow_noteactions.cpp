@@ -18,6 +18,9 @@ void MainWindow::toggle_pinned()
         return;
     const Note note = repository->get(*current_note_id);
     const Note updated = repository->set_pinned(note.id(), !note.pinned());
+    // Pinning stamps the note; a change made elsewhere before it still counts.
+    if (note.updated_at() == _open_note_updated_at)
+        _open_note_updated_at = updated.updated_at();
     _update_note_action_labels(updated);
     refresh_notes(updated.id());
 }

@@ -45,9 +45,15 @@ BulkVector<char> read_all(const QString &path)
                             QString::fromUtf8(why ? why : "unknown error") + QStringLiteral(")"));
 }
 
+[[noreturn]] void too_large(const QString &path, std::size_t limit)
+{
+    throw InvalidValueError(QStringLiteral("Word list too large: ") + quoted_path(path) +
+                            QStringLiteral(" expands to more than %1 MB").arg(limit >> 20));
+}
+
 } // namespace
 
-BulkVector<char> inflate_gzip_file(const QString &path)
+BulkVector<char> inflate_gzip_file(const QString &path, std::size_t limit)
 {
     const BulkVector<char> packed = read_all(path);
     if (packed.size() < 18 || quint8(packed[0]) != 0x1f || quint8(packed[1]) != 0x8b)
@@ -58,7 +64,9 @@ BulkVector<char> inflate_gzip_file(const QString &path)
     std::uint32_t hint = 0;
     std::memcpy(&hint, packed.data() + packed.size() - 4, 4);
     const std::size_t reachable = packed.size() * 1040;
-    std::size_t capacity = std::max<std::size_t>(std::min<std::size_t>(hint, reachable), 4096);
+    // One byte past the limit tells a list that is too large from one that just fits.
+    std::size_t capacity = std::min<std::size_t>(
+        std::max<std::size_t>(std::min<std::size_t>(hint, reachable), 4096), limit + 1);
     BulkVector<char> out(capacity);
 
     z_stream z{};
@@ -69,12 +77,16 @@ BulkVector<char> inflate_gzip_file(const QString &path)
     std::size_t used = 0;
     for (;;) {
         if (used == out.size())
-            out.resize(out.size() * 2);
+            out.resize(std::min(out.size() * 2, limit + 1));
         const std::size_t room = std::min<std::size_t>(out.size() - used, 1u << 30);
         z.next_out = reinterpret_cast<Bytef *>(out.data() + used);
         z.avail_out = uInt(room);
         const int status = inflate(&z, Z_NO_FLUSH);
         used += room - z.avail_out;
+        if (used > limit) {
+            inflateEnd(&z);
+            too_large(path, limit);
+        }
         if (status == Z_STREAM_END) {
             if (z.avail_in == 0)
                 break;

@@ -9,14 +9,21 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstddef>
+
 namespace spell {
 
 class WordCounts;
 
+// The most a word list may expand to: several times the largest list shipped,
+// far below what a small damaged or hostile file can expand to.
+constexpr std::size_t MAX_EXPANDED_LIST_BYTES = std::size_t(128) << 20;
+
 // The whole decompressed content of a gzip file (every member, in order).
 // Throws FileSystemError when the file cannot be read, InvalidValueError when
-// it is not gzip data.
-BulkVector<char> inflate_gzip_file(const QString &path);
+// it is not gzip data or expands to more than `limit` bytes.
+BulkVector<char> inflate_gzip_file(const QString &path,
+                                   std::size_t limit = MAX_EXPANDED_LIST_BYTES);
 
 // Adds the words of a JSON object of integer counts, `{"word": 12, ...}`, to
 // `counts`. Throws InvalidValueError (naming `source`) for anything else,

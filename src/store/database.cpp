@@ -132,6 +132,8 @@ void NoteRepository::_open()
                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK)
         raise_error(_connection, rc);
+    _file = QString::fromUtf8(sqlite3_db_filename(_connection, "main"));
+    _identity = file_identity(_file);
     sqlite3_busy_timeout(_connection, 5000);
     sqlite3_extended_result_codes(_connection, 0);
     _statements = std::make_unique<StatementCache>(_connection);
@@ -178,6 +180,16 @@ sqlite3 *NoteRepository::_require_open() const
     if (!_connection)
         throw DatabaseError(QStringLiteral("Cannot operate on a closed database."));
     return _connection;
+}
+
+sqlite3 *NoteRepository::_require_writable() const
+{
+    sqlite3 *db = _require_open();
+    // Writes to a deleted or replaced file would live only in its orphaned
+    // "-wal" and be gone at the next start, while reporting success.
+    if (_identity && file_identity(_file) != _identity)
+        throw DatabaseError(QStringLiteral("The database file was moved, deleted or replaced"));
+    return db;
 }
 
 void NoteRepository::close()

@@ -5,7 +5,10 @@
 // InvalidValueError, DatabaseError (with SQLite's message) or FileSystemError.
 // Every writing operation commits before it returns; reading ones open no
 // transaction. A write that fails is rolled back before the error is raised.
+// No write goes to a file that is no longer the one opened: once the path
+// names another file or none (deleted, moved or replaced), writes fail.
 
+#include "store/fileidentity.h"
 #include "store/note.h"
 #include "store/tags.h"
 #include "store/version.h"
@@ -59,8 +62,11 @@ public:
                      const QString &sort_by = QStringLiteral("modified"),
                      bool search_archived = false);
 
-    // Content and revisions.
-    Note update(qint64 note_id, const QString &title, const QString &tags, const QString &body);
+    // Content and revisions. With expected_updated_at, a note whose stored
+    // updated_at differs (changed elsewhere since it was read) is not
+    // overwritten: DatabaseError.
+    Note update(qint64 note_id, const QString &title, const QString &tags, const QString &body,
+                const std::optional<QString> &expected_updated_at = std::nullopt);
     QList<NoteRevision> revisions(qint64 note_id);
     std::optional<NoteRevision> checkpoint(qint64 note_id,
                                            const QString &reason = QStringLiteral("manual"));
@@ -91,9 +97,14 @@ private:
     void _periodic_checkpoint(const Note &note);
     void _open();
     sqlite3 *_require_open() const;
+    // The connection, once the path still names the file that was opened.
+    sqlite3 *_require_writable() const;
 
     QString _path;
     sqlite3 *_connection = nullptr;
+    // The file SQLite opened and its identity then.
+    QString _file;
+    std::optional<FileIdentity> _identity;
     std::unique_ptr<store_detail::StatementCache> _statements;
     Clock _clock;
 };

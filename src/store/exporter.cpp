@@ -81,12 +81,16 @@ QString clean_stem(const QString &title)
 {
     static const QRegularExpression reserved(QStringLiteral("[<>:\"/\\\\|?*\\x{0}-\\x{1f}]"),
                                              QRegularExpression::UseUnicodePropertiesOption);
+    // Embeddings, overrides and isolates can make a name read other than it is.
+    static const QRegularExpression bidi_controls(
+        QStringLiteral("[\\x{202a}-\\x{202e}\\x{2066}-\\x{2069}]"));
     static const QRegularExpression ends(QStringLiteral("^[ .-]+|[ .-]+$"));
     static const QRegularExpression spaces(QString::fromLatin1(text::SPACE_CLASS) +
                                                QLatin1Char('+'),
                                            QRegularExpression::UseUnicodePropertiesOption);
     // A lone surrogate has no encoding in a file name, and regular expressions skip it.
     QString stem = text::replace_lone_surrogates(title);
+    stem.remove(bidi_controls);
     stem.replace(reserved, QStringLiteral("-"));
     stem.remove(ends);
     stem.replace(spaces, QStringLiteral(" "));
@@ -106,6 +110,12 @@ QString with_suffix(const QString &stem)
 std::filesystem::path fs_path(const QString &path)
 {
     return std::filesystem::path(path.toStdU16String());
+}
+
+std::function<void(const QString &)> &backup_file_hook()
+{
+    static std::function<void(const QString &)> hook;
+    return hook;
 }
 
 } // namespace
@@ -171,7 +181,14 @@ QString backup_markdown(const QList<Note> &notes, const QString &destination, co
     for (const Note &note : notes) {
         const QString prefix = QStringLiteral("%1 - ").arg(note.id(), 6, 10, QLatin1Char('0'));
         const QString file = prefix + with_suffix(fit_name(prefix, clean_stem(note.title())));
-        export_note(note, QDir(folder).filePath(file));
+        const QString path = export_note(note, QDir(folder).filePath(file));
+        if (backup_file_hook())
+            backup_file_hook()(path);
     }
     return folder;
+}
+
+void set_backup_file_hook(std::function<void(const QString &path)> hook)
+{
+    backup_file_hook() = std::move(hook);
 }

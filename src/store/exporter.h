@@ -10,9 +10,11 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 // A file name for a note title, ending in ".md": characters that file systems
-// refuse become "-", white space runs become one space, at most 80 code points
-// and short enough for the file system.
+// refuse become "-", bidirectional controls are left out, white space runs
+// become one space, at most 80 code points and short enough for the file system.
 QString safe_filename(const QString &title);
 
 // The exported text of a note: the "---" header with id, title, tags, times and
@@ -27,3 +29,7 @@ QString export_note(const Note &note, const QString &destination);
 // Fails when that folder already exists.
 QString backup_markdown(const QList<Note> &notes, const QString &destination,
                         const QDateTime &now = QDateTime::currentDateTime());
+
+// Called with each file's path once a backup has written it; none by default.
+// For tests that change the backup folder half-way.
+void set_backup_file_hook(std::function<void(const QString &path)> hook);

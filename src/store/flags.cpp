@@ -16,7 +16,7 @@ using namespace store_detail;
 
 Note NoteRepository::set_pinned(qint64 note_id, bool pinned)
 {
-    sqlite3 *db = _require_open();
+    sqlite3 *db = _require_writable();
     WriteScope scope(db);
     Statement write(*_statements, db, "UPDATE notes SET pinned = ?, updated_at = ? WHERE id = ?");
     write.bind_all(pinned ? 1 : 0, _stamp(), note_id).write();
@@ -26,7 +26,7 @@ Note NoteRepository::set_pinned(qint64 note_id, bool pinned)
 
 Note NoteRepository::set_archived(qint64 note_id, bool archived)
 {
-    sqlite3 *db = _require_open();
+    sqlite3 *db = _require_writable();
     WriteScope scope(db);
     Statement write(*_statements, db,
                     "UPDATE notes SET archived = ?, pinned = CASE WHEN ? THEN 0 ELSE pinned END, "
@@ -39,7 +39,7 @@ Note NoteRepository::set_archived(qint64 note_id, bool archived)
 
 void NoteRepository::delete_note(qint64 note_id)
 {
-    sqlite3 *db = _require_open();
+    sqlite3 *db = _require_writable();
     WriteScope scope(db);
     Statement write(*_statements, db, "DELETE FROM notes WHERE id = ?");
     write.bind(1, note_id).write();

@@ -34,8 +34,11 @@ std::optional<QDateTime> parse_stamp(const QString &stamp)
 } // namespace
 
 Note NoteRepository::update(qint64 note_id, const QString &title, const QString &tags,
-                            const QString &body)
+                            const QString &body, const std::optional<QString> &expected_updated_at)
 {
+    // Checked before the comparison too: "nothing to save" from a file that is
+    // gone would read as saved.
+    _require_writable();
     const Note previous = get(note_id);
     QString new_title = text::trim(title);
     if (new_title.isEmpty())
@@ -43,6 +46,9 @@ Note NoteRepository::update(qint64 note_id, const QString &title, const QString 
     const QString new_tags = format_tags(tags);
     if (previous.title() == new_title && previous.tags() == new_tags && previous.body() == body)
         return previous;
+    if (expected_updated_at && previous.updated_at() != *expected_updated_at)
+        throw DatabaseError(
+            QStringLiteral("Note %1 was changed elsewhere since it was opened").arg(note_id));
 
     _periodic_checkpoint(previous);
 
@@ -61,7 +67,8 @@ void NoteRepository::_periodic_checkpoint(const Note &note)
 {
     std::optional<QDateTime> newest;
     {
-        Statement select(*_statements, _require_open(),
+        sqlite3 *db = _require_open();
+        Statement select(*_statements, db,
                          "SELECT created_at FROM note_revisions WHERE note_id = ? "
                          "ORDER BY created_at DESC, id DESC LIMIT 1");
         select.bind(1, note.id());
@@ -79,7 +86,7 @@ void NoteRepository::_periodic_checkpoint(const Note &note)
 std::optional<NoteRevision> NoteRepository::checkpoint(qint64 note_id, const QString &reason)
 {
     const Note note = get(note_id);
-    sqlite3 *db = _require_open();
+    sqlite3 *db = _require_writable();
     {
         Statement newest(*_statements, db,
                          "SELECT title, tags, body FROM note_revisions WHERE note_id = ? "
@@ -113,7 +120,8 @@ std::optional<NoteRevision> NoteRepository::checkpoint(qint64 note_id, const QSt
 
 QList<NoteRevision> NoteRepository::revisions(qint64 note_id)
 {
-    Statement select(*_statements, _require_open(),
+    sqlite3 *db = _require_open();
+    Statement select(*_statements, db,
                      "SELECT * FROM note_revisions WHERE note_id = ? "
                      "ORDER BY created_at DESC, id DESC");
     select.bind(1, note_id);
@@ -128,8 +136,8 @@ Note NoteRepository::restore_revision(qint64 revision_id)
     qint64 note_id = 0;
     QString title, tags, body;
     {
-        Statement select(*_statements, _require_open(),
-                         "SELECT * FROM note_revisions WHERE id = ?");
+        sqlite3 *db = _require_open();
+        Statement select(*_statements, db, "SELECT * FROM note_revisions WHERE id = ?");
         select.bind(1, revision_id);
         if (!select.step())
             throw NotFoundError(QStringLiteral("Revision %1 does not exist").arg(revision_id));

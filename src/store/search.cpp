@@ -83,7 +83,7 @@ QString match_expression(const QStringList &terms)
 
 Note NoteRepository::create(const QString &title)
 {
-    sqlite3 *db = _require_open();
+    sqlite3 *db = _require_writable();
     WriteScope scope(db);
     const QString now = _stamp();
     Statement insert(*_statements, db,

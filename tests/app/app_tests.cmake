@@ -12,3 +12,9 @@ foreach(runs_program IN ITEMS tst_application tst_datafolder_unprivileged)
       SCRIVELARK_EXECUTABLE="$<TARGET_FILE:scrivelark>")
   endif()
 endforeach()
+# Where no tmpfs may be mounted, the full-disk test skips as a whole: show it
+# as skipped rather than passed.
+if(TARGET tst_fulldisk)
+  set_tests_properties(tst_fulldisk PROPERTIES
+    SKIP_REGULAR_EXPRESSION "SKIP   : TestFullDisk::initTestCase\\(\\)")
+endif()

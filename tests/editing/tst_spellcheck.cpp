@@ -13,6 +13,8 @@
 
 #include "support/gzip.h"
 
+#include <zlib.h>
+
 namespace {
 
 using test_support::gzip;
@@ -62,6 +64,8 @@ private slots:
     void unusable_list_is_a_typed_error_data();
     void unusable_list_is_a_typed_error();
     void list_with_several_gzip_members_loads();
+    void list_expanding_past_the_limit_is_refused();
+    void expanded_size_limit_is_exact();
     void list_content_is_read_data();
     void list_content_is_read();
 
@@ -209,6 +213,46 @@ void TestSpellCheck::list_with_several_gzip_members_loads()
     spell::set_word_list_folder(_lists.path());
     QCOMPARE(checker.engine().count(QStringLiteral("twee")), 3);
     QCOMPARE(checker.engine().counts().size(), std::size_t(2));
+}
+
+void TestSpellCheck::list_expanding_past_the_limit_is_refused()
+{
+    // A valid list, "{", 200 MB of blanks, "}", in a file of a few hundred kilobytes:
+    // refused once the expanded text passes the limit, not after holding all of it.
+    QTemporaryDir lists;
+    const QString path = lists.filePath("it.json.gz");
+    gzFile out = gzopen(path.toLocal8Bit().constData(), "wb9");
+    QVERIFY(out);
+    QCOMPARE(gzwrite(out, "{", 1), 1);
+    const QByteArray blanks(1 << 20, ' ');
+    for (int i = 0; i < 200; ++i)
+        QCOMPARE(gzwrite(out, blanks.constData(), unsigned(blanks.size())), int(blanks.size()));
+    QCOMPARE(gzwrite(out, "}", 1), 1);
+    QCOMPARE(gzclose(out), Z_OK);
+    QVERIFY(QFileInfo(path).size() < 1 << 20);
+
+    spell::set_word_list_folder(lists.path());
+    try {
+        OfflineSpellChecker checker(QStringLiteral("it"), personal("personal-it.txt"));
+        spell::set_word_list_folder(_lists.path());
+        QFAIL("construction succeeded");
+    } catch (const InvalidValueError &e) {
+        spell::set_word_list_folder(_lists.path());
+        QCOMPARE(e.message(), QStringLiteral("Word list too large: ") + spell::quoted_path(path) +
+                                  QStringLiteral(" expands to more than 128 MB"));
+    }
+}
+
+void TestSpellCheck::expanded_size_limit_is_exact()
+{
+    QTemporaryDir lists;
+    const QString path = lists.filePath("en.json.gz");
+    const QByteArray json = R"({"the": 1})";
+    write_file(path, gzip(json) + gzip(json.left(0)));
+    QCOMPARE(spell::inflate_gzip_file(path, std::size_t(json.size())).size(),
+             std::size_t(json.size()));
+    QVERIFY_THROWS_EXCEPTION(InvalidValueError,
+                             spell::inflate_gzip_file(path, std::size_t(json.size()) - 1));
 }
 
 void TestSpellCheck::list_content_is_read_data()

@@ -114,6 +114,18 @@ void TestExporter::safe_filename_data()
     QTest::newRow("surrogate pair just past the cut")
         << QString(80, 'x') + QString::fromUtf16(u"\U0001F600") << QString(80, 'x') + ".md";
     QTest::newRow("cut may leave a full stop") << letters79 + ".tail" << letters79 + "..md";
+    // Bidirectional controls would let a name read other than it is ("exe.gpj" shown as "jpg.exe").
+    QTest::newRow("right-to-left override left out")
+        << QString::fromUtf16(u"photo\u202Egpj.exe") << "photogpj.exe.md";
+    QTest::newRow("every bidirectional control left out")
+        << QString::fromUtf16(u"a\u202Ab\u202Bc\u202Cd\u202De\u202Ef\u2066g\u2067h\u2068i\u2069j")
+        << "abcdefghij.md";
+    QTest::newRow("left out before the ends are trimmed")
+        << QString::fromUtf16(u"\u2067 notes.\u202C") << "notes.md";
+    QTest::newRow("only bidirectional controls")
+        << QString::fromUtf16(u"\u202E\u2066") << "Untitled.md";
+    QTest::newRow("marks that are not controls kept")
+        << QString::fromUtf16(u"a\u200Fb") << QString::fromUtf16(u"a\u200Fb.md");
 }
 
 void TestExporter::safe_filename()

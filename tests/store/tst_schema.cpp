@@ -29,6 +29,7 @@ private slots:
     void backup_gives_up_on_a_busy_destination();
     void close_twice_then_use();
     void failed_write_leaves_no_transaction();
+    void raw_sql_error_fails_the_test();
 };
 
 void TestSchema::new_file_has_every_object()
@@ -343,6 +344,19 @@ void TestSchema::close_twice_then_use()
     QVERIFY(!repo->connection());
     QVERIFY_THROWS_EXCEPTION(DatabaseError, repo->get(id));
     QVERIFY_THROWS_EXCEPTION(DatabaseError, repo->create());
+    // Every operation, reading or writing, refuses a closed store the same way.
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, repo->find_by_title("Untitled"));
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, repo->backlinks(id));
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, repo->list());
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, repo->update(id, "t", "", "b"));
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, repo->revisions(id));
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, repo->checkpoint(id));
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, repo->restore_revision(1));
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, repo->set_pinned(id, true));
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, repo->set_archived(id, true));
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, repo->delete_note(id));
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, repo->tags());
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, repo->backup_to(fx.file("copy.db")));
 }
 
 void TestSchema::failed_write_leaves_no_transaction()
@@ -365,6 +379,16 @@ void TestSchema::failed_write_leaves_no_transaction()
     QCOMPARE(repo->get(id).title(), QString("before"));
     repo->set_pinned(id, true);
     QCOMPARE(raw_value(fx.file(), "SELECT title FROM notes"), QString("before"));
+}
+
+void TestSchema::raw_sql_error_fails_the_test()
+{
+    StoreFixture fx;
+    fx.open();
+    QEXPECT_FAIL("", "an SQL error in the helpers fails the test", Continue);
+    raw_exec(fx.file(), "INSERT INTO no_such_table VALUES (1)");
+    // Had the helper let the error pass, the expectation would meet this check: XPASS, a failure.
+    QVERIFY(true);
 }
 
 QTEST_APPLESS_MAIN(TestSchema)

@@ -4,6 +4,8 @@
 // which drops root to an ordinary user so that file permissions bite. Run as root
 // anyway (straight from the build folder), their permission checks skip, loudly.
 
+#include <QFile>
+#include <QFileInfo>
 #include <QtTest>
 
 #include <unistd.h>
@@ -21,6 +23,29 @@ inline bool running_as_root()
 {
     return geteuid() == 0;
 }
+
+// Makes a folder (r-x) or a file (r--) read-only while it lives, then gives it
+// `restore`, so that temporary folders can be removed.
+class ReadOnly {
+public:
+    explicit ReadOnly(QString path, QFileDevice::Permissions restore = QFileDevice::ReadOwner |
+                                                                       QFileDevice::WriteOwner |
+                                                                       QFileDevice::ExeOwner)
+        : _path(std::move(path)), _restore(restore)
+    {
+        QFile::setPermissions(_path, QFileInfo(_path).isDir()
+                                         ? QFileDevice::ReadOwner | QFileDevice::ExeOwner
+                                         : QFileDevice::ReadOwner | QFileDevice::ReadGroup |
+                                               QFileDevice::ReadOther);
+    }
+    ~ReadOnly() { QFile::setPermissions(_path, _restore); }
+    ReadOnly(const ReadOnly &) = delete;
+    ReadOnly &operator=(const ReadOnly &) = delete;
+
+private:
+    QString _path;
+    QFileDevice::Permissions _restore;
+};
 
 } // namespace test_support
 

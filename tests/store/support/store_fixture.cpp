@@ -23,6 +23,14 @@ std::unique_ptr<NoteRepository> StoreFixture::open(const QString &name)
 
 namespace {
 
+// Fails the running test; the helper then returns what it has read so far.
+void fail_sql(sqlite3 *db, const QString &sql)
+{
+    const QByteArray message =
+        QByteArray("SQL failed: ") + sqlite3_errmsg(db) + ": " + sql.toUtf8();
+    QTest::qFail(message.constData(), __FILE__, __LINE__);
+}
+
 QStringList run(sqlite3 *db, const QString &sql)
 {
     QStringList values;
@@ -31,7 +39,7 @@ QStringList run(sqlite3 *db, const QString &sql)
     const char *tail = utf8.constData();
     while (tail && *tail) {
         if (sqlite3_prepare_v2(db, tail, -1, &stmt, &tail) != SQLITE_OK) {
-            qWarning("SQL failed: %s: %s", sqlite3_errmsg(db), qPrintable(sql));
+            fail_sql(db, sql);
             return values;
         }
         if (!stmt)
@@ -41,7 +49,7 @@ QStringList run(sqlite3 *db, const QString &sql)
             values.append(
                 QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0))));
         if (rc != SQLITE_DONE)
-            qWarning("SQL failed: %s: %s", sqlite3_errmsg(db), qPrintable(sql));
+            fail_sql(db, sql);
         sqlite3_finalize(stmt);
     }
     return values;
@@ -50,8 +58,12 @@ QStringList run(sqlite3 *db, const QString &sql)
 QStringList run_on_file(const QString &file, const QString &sql)
 {
     sqlite3 *db = nullptr;
-    sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                    nullptr);
+    if (sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                        nullptr) != SQLITE_OK) {
+        fail_sql(db, sql);
+        sqlite3_close(db);
+        return {};
+    }
     sqlite3_busy_timeout(db, 5000);
     QStringList values = run(db, sql);
     sqlite3_close(db);

@@ -44,7 +44,8 @@ public:
     ManualClock clock;
 };
 
-// Runs SQL on its own connection to a file; fails the test on error.
+// Runs SQL on its own connection to a file; fails the test on error (so do the
+// readers below).
 void raw_exec(const QString &file, const QString &sql);
 // First column of the first row, as text (empty when no row).
 QString raw_value(const QString &file, const QString &sql);

@@ -1,0 +1,39 @@
+// Kill at any moment, benchmark-sized: the crash test's rounds (a child that
+// updates notes, killed with SIGKILL at random moments, the database checked
+// after each kill) at a larger count. SCRIVELARK_BENCH_KILLS sets the number
+// of kills (250 by default). Exits 1 when any round loses a reported update.
+
+#include "support/crashrounds.h"
+
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+int main()
+{
+    const char *configured = std::getenv("SCRIVELARK_BENCH_KILLS");
+    const int kills = configured ? std::max(1, std::atoi(configured)) : 250;
+    const quint64 seed = QRandomGenerator::global()->generate64();
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        return 1;
+    QElapsedTimer timer;
+    timer.start();
+    const crash_rounds::Result result =
+        crash_rounds::run(QStringLiteral(STORE_CRASH_WRITER),
+                          dir.filePath(QStringLiteral("notes.db")), kills, seed, 150);
+    std::printf("crash.seed %llu\n", static_cast<unsigned long long>(seed));
+    std::printf("crash.kills %d\n", result.kills);
+    std::printf("crash.kills_before_first_report %d\n", result.kills_before_first_report);
+    std::printf("crash.updates_reported %lld\n", static_cast<long long>(result.reported));
+    std::printf("crash.committed_unreported_found %d\n", result.unreported_found);
+    std::printf("crash.failures %lld\n", static_cast<long long>(result.failures.size()));
+    std::printf("crash.seconds %.1f\n", double(timer.elapsed()) / 1000.0);
+    for (const QString &failure : result.failures)
+        std::printf("crash.failure %s\n", qPrintable(failure));
+    return result.failures.isEmpty() && result.kills == kills ? 0 : 1;
+}

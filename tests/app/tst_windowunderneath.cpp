@@ -1,0 +1,134 @@
+// The window when its database changes beneath it: the file deleted, or the
+// open note written by someone else. Saves fail visibly and the text stays.
+
+#include "app/mainwindow.h"
+#include "editing/editor.h"
+#include "support/windowfixture.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSettings>
+#include <QtTest>
+
+#include <sqlite3.h>
+
+class TestWindowUnderneath : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void deleted_database_is_not_saved();
+    void note_changed_elsewhere_is_not_overwritten();
+    void saves_in_a_row_and_after_pinning();
+
+private:
+    std::unique_ptr<MainWindow> make_window();
+    // Writes SQL on a connection of its own, as another program would.
+    void write_elsewhere(const char *sql);
+
+    std::unique_ptr<QTemporaryDir> _folder;
+    QString _db_path;
+    qint64 _id = 0;
+    ScriptedDialogs _dialogs;
+};
+
+void TestWindowUnderneath::initTestCase()
+{
+    prepare_window_tests();
+    set_dialogs(&_dialogs);
+}
+
+void TestWindowUnderneath::init()
+{
+    clear_window_settings();
+    _folder = std::make_unique<QTemporaryDir>();
+    _db_path = _folder->filePath("notes.db");
+    NoteRepository store(_db_path);
+    _id = store.update(store.create("Open").id(), "Open", "", "as loaded").id();
+    QSettings().setValue("notes/last_active_id", _id);
+}
+
+void TestWindowUnderneath::cleanup()
+{
+    _folder.reset();
+}
+
+std::unique_ptr<MainWindow> TestWindowUnderneath::make_window()
+{
+    auto window = std::make_unique<MainWindow>(std::make_unique<NoteRepository>(_db_path));
+    if (window->current_note_id != _id)
+        qFatal("the start-up note is not the last active one");
+    return window;
+}
+
+void TestWindowUnderneath::write_elsewhere(const char *sql)
+{
+    sqlite3 *db = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(_db_path).constData(), &db), SQLITE_OK);
+    sqlite3_busy_timeout(db, 5000);
+    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    QCOMPARE(rc, SQLITE_OK);
+}
+
+void TestWindowUnderneath::deleted_database_is_not_saved()
+{
+    auto window = make_window();
+    for (const char *suffix : {"", "-wal", "-shm"})
+        QFile::remove(_db_path + suffix);
+    window->body_edit->setPlainText("typed after the file went");
+    QVERIFY(!window->save_current());
+    QVERIFY2(window->status->text().endsWith(
+                 "Not saved: The database file was moved, deleted or replaced"),
+             qPrintable(window->status->text()));
+    QCOMPARE(window->body_edit->toPlainText(), "typed after the file went");
+    QCOMPARE(window->current_note_id, _id);
+}
+
+void TestWindowUnderneath::note_changed_elsewhere_is_not_overwritten()
+{
+    auto window = make_window();
+    write_elsewhere("UPDATE notes SET body = 'written elsewhere', "
+                    "updated_at = '2030-01-01T00:00:00+00:00'");
+    window->body_edit->setPlainText("typed here");
+    QVERIFY(!window->save_current());
+    QVERIFY2(window->status->text().endsWith(
+                 QStringLiteral("Not saved: Note %1 was changed elsewhere since it was opened")
+                     .arg(_id)),
+             qPrintable(window->status->text()));
+    QCOMPARE(window->body_edit->toPlainText(), "typed here");
+    QCOMPARE(window->repository->get(_id).body(), "written elsewhere");
+
+    // Opened again, the note shows what is stored and saves as usual.
+    window->load_note(_id);
+    QCOMPARE(window->body_edit->toPlainText(), "written elsewhere");
+    window->body_edit->setPlainText("typed after reopening");
+    QVERIFY(window->save_current());
+    QCOMPARE(window->repository->get(_id).body(), "typed after reopening");
+}
+
+void TestWindowUnderneath::saves_in_a_row_and_after_pinning()
+{
+    auto window = make_window();
+    // Each write gets a stamp of its own, so a stamp left behind would show.
+    auto now = std::make_shared<QDateTime>(QDateTime::currentDateTimeUtc().addDays(1));
+    window->repository->set_clock([now] {
+        *now = now->addSecs(1);
+        return *now;
+    });
+    for (const QString body : {"one", "two"}) {
+        window->body_edit->setPlainText(body);
+        QVERIFY2(window->save_current(), qPrintable(window->status->text()));
+    }
+    window->toggle_pinned();
+    QVERIFY(window->repository->get(_id).pinned());
+    window->body_edit->setPlainText("after pinning");
+    QVERIFY2(window->save_current(), qPrintable(window->status->text()));
+    QCOMPARE(window->repository->get(_id).body(), "after pinning");
+}
+
+QTEST_MAIN(TestWindowUnderneath)
+#include "tst_windowunderneath.moc"
