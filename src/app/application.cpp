@@ -1,11 +1,11 @@
 #include "app/application.h"
 
 #include "app/databaselock.h"
-#include "app/dialogs.h"
 #include "app/mainwindow.h"
 #include "app/startup.h"
 #include "app/windowsettings.h"
 #include "common/errors.h"
+#include "presentation/dialogs.h"
 #include "presentation/i18n.h"
 #include "presentation/resources.h"
 #include "settings/databasepath.h"

@@ -2,9 +2,9 @@
 
 #include "app/mainwindow.h"
 
-#include "app/dialogs.h"
 #include "app/windowsettings.h"
 #include "editing/spellcheck.h"
+#include "presentation/dialogs.h"
 #include "presentation/theme.h"
 #include "settings/fonts.h"
 #include "settings/tables.h"
@@ -90,15 +90,6 @@ QAction *MainWindow::action(const QString &id) const
             return action;
     }
     return nullptr;
-}
-
-void MainWindow::_report_failure(const QString &message) noexcept
-{
-    try {
-        dialogs().warning(this, i18n::tr(QStringLiteral("app.name")), message);
-    } catch (...) {
-        // Nothing is left to tell the user with.
-    }
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)

@@ -7,6 +7,7 @@
 // mainwindow*.cpp; the pure logic lives in notelist.h and windowsettings.h.
 
 #include "app/notelist.h"
+#include "presentation/failure.h"
 #include "presentation/i18n.h"
 #include "settings/valuemap.h"
 #include "store/database.h"
@@ -210,22 +211,13 @@ private:
     QString _open_note_updated_at;
     // Runs a user-triggered operation, telling the user when it fails: no
     // exception may cross a Qt slot, timer or event handler.
-    template <typename Operation> void _guarded(Operation &&operation) noexcept;
-    void _report_failure(const QString &message) noexcept;
+    template <typename Operation> void _guarded(Operation &&operation) noexcept
+    {
+        guarded(this, std::forward<Operation>(operation));
+    }
     // Shows a note in a view: checks its button, clears the search, lists
     // the note selected and loads it.
     void _show_note_in_view(qint64 note_id, const QString &view);
     // The preview's renderer, created when first needed.
     PreviewRenderer *_preview_renderer();
 };
-
-template <typename Operation> void MainWindow::_guarded(Operation &&operation) noexcept
-{
-    try {
-        operation();
-    } catch (const std::exception &error) {
-        _report_failure(QString::fromUtf8(error.what()));
-    } catch (...) {
-        _report_failure(QStringLiteral("Unexpected failure"));
-    }
-}

@@ -5,8 +5,9 @@
 
 #include "app/databaselock.h"
 #include "app/datafolder.h"
-#include "app/dialogs.h"
 #include "common/errors.h"
+#include "presentation/dialogs.h"
+#include "presentation/failure.h"
 #include "presentation/i18n.h"
 #include "settings/databasepath.h"
 #include "settings/settingsdialog.h"
@@ -20,13 +21,6 @@
 namespace {
 
 const QString DATABASE_PATH_KEY = QStringLiteral("data/database_path");
-
-QString failure_text(const std::exception &error)
-{
-    if (const auto *own = dynamic_cast<const ScrivelarkError *>(&error))
-        return own->message();
-    return QString::fromUtf8(error.what());
-}
 
 } // namespace
 
@@ -154,8 +148,9 @@ void MainWindow::_relocate_database(const QString &destination, SettingsDialog *
         dialog->set_database_path(native);
     refresh_notes(current_note_id);
 
-    const QString done = i18n::tr(QStringLiteral("datafolder.changed_message"),
-                                  {{QStringLiteral("path"), native},
-                                   {QStringLiteral("original"), QDir::toNativeSeparators(current)}});
+    const QString done =
+        i18n::tr(QStringLiteral("datafolder.changed_message"),
+                 {{QStringLiteral("path"), native},
+                  {QStringLiteral("original"), QDir::toNativeSeparators(current)}});
     dialogs().information(this, i18n::tr(QStringLiteral("datafolder.changed_title")), done);
 }

@@ -1,10 +1,10 @@
 // MainWindow: Markdown export of the open note and backup of every note.
 
-#include "app/dialogs.h"
 #include "app/exporttarget.h"
 #include "app/mainwindow.h"
+#include "presentation/dialogs.h"
+#include "presentation/failure.h"
 
-#include "common/errors.h"
 #include "store/exporter.h"
 
 #include <QDir>
@@ -21,13 +21,6 @@ QSet<QString> backup_folders(const QString &folder)
     const QStringList names = QDir(folder).entryList({BACKUP_PREFIX + QLatin1Char('*')},
                                                      QDir::Dirs | QDir::NoDotAndDotDot);
     return QSet<QString>(names.begin(), names.end());
-}
-
-QString failure_text(const std::exception &error)
-{
-    if (const auto *known = dynamic_cast<const ScrivelarkError *>(&error))
-        return known->message();
-    return QString::fromUtf8(error.what());
 }
 
 } // namespace

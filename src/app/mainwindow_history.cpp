@@ -1,7 +1,7 @@
 // MainWindow: the revision history of the open note, and deletion.
 
-#include "app/dialogs.h"
 #include "app/mainwindow.h"
+#include "presentation/dialogs.h"
 
 #include "history/historydialog.h"
 #include "presentation/theme.h"

@@ -3,9 +3,9 @@
 
 #include "app/mainwindow.h"
 
-#include "app/dialogs.h"
 #include "app/settingsapply.h"
 #include "editing/editor.h"
+#include "presentation/dialogs.h"
 #include "presentation/theme.h"
 #include "settings/combobox.h"
 #include "settings/settingsdialog.h"

@@ -1,14 +1,13 @@
 #include "editing/tagentry.h"
 
 #include "common/text.h"
+#include "presentation/failure.h"
 #include "store/tags.h"
 
 #include <QAbstractItemView>
 #include <QCompleter>
 #include <QKeyEvent>
 #include <QStringListModel>
-
-#include <exception>
 
 TagEntry::TagEntry(QWidget *parent) : QLineEdit(parent)
 {
@@ -21,7 +20,7 @@ TagEntry::TagEntry(QWidget *parent) : QLineEdit(parent)
     tag_completer->setWidget(this);
     tag_completer->popup()->setObjectName(QStringLiteral("tagCompletionPopup"));
     connect(tag_completer, qOverload<const QString &>(&QCompleter::activated), this,
-            [this](const QString &value) { _commit(value); });
+            [this](const QString &value) { guarded(this, [&] { _commit(value); }); });
     connect(this, &QLineEdit::textEdited, this, [this] { _complete(); });
 }
 
@@ -59,7 +58,7 @@ void TagEntry::_commit(const std::optional<QString> &value)
 
 void TagEntry::keyPressEvent(QKeyEvent *event)
 {
-    try {
+    guarded(this, [this, event] {
         // The event is left accepted as delivered: while the completion popup
         // is open, that keeps the completer from acting on Return itself.
         switch (event->key()) {
@@ -78,7 +77,5 @@ void TagEntry::keyPressEvent(QKeyEvent *event)
             break;
         }
         QLineEdit::keyPressEvent(event);
-    } catch (const std::exception &error) {
-        qWarning("Tag entry: key handling failed: %s", error.what());
-    }
+    });
 }

@@ -2,6 +2,7 @@
 
 #include "common/text.h"
 #include "history/unifieddiff.h"
+#include "presentation/failure.h"
 #include "presentation/i18n.h"
 
 #include <QDateTime>
@@ -14,23 +15,11 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
-#include <exception>
-
 namespace {
 
 constexpr int TIMELINE_WIDTH = 250;
 constexpr int DIALOG_WIDTH = 820;
 constexpr int DIALOG_HEIGHT = 540;
-
-// Runs a slot's body so that no exception reaches Qt's event loop.
-template <typename Body> void guarded(const char *where, Body body)
-{
-    try {
-        body();
-    } catch (const std::exception &error) {
-        qWarning("History dialog: %s failed: %s", where, error.what());
-    }
-}
 
 } // namespace
 
@@ -87,7 +76,7 @@ HistoryDialog::HistoryDialog(const Note &note, const QList<NoteRevision> &revisi
     // A reason too long for the row is elided, never scrolled sideways.
     timeline->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     connect(timeline, &QListWidget::currentRowChanged, this,
-            [this](int row) { guarded("showing a revision", [&] { _show_revision(row); }); });
+            [this](int row) { guarded(this, [&] { _show_revision(row); }); });
 
     auto *pane = new QWidget;
     auto *pane_layout = new QVBoxLayout(pane);
@@ -105,7 +94,7 @@ HistoryDialog::HistoryDialog(const Note &note, const QList<NoteRevision> &revisi
                                         QDialogButtonBox::AcceptRole);
     restore_button->setEnabled(false);
     connect(restore_button, &QPushButton::clicked, this,
-            [this] { guarded("restoring", [&] { _restore(); }); });
+            [this] { guarded(this, [&] { _restore(); }); });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     pane_layout->addWidget(buttons);
 

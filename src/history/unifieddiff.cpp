@@ -9,6 +9,12 @@
 
 namespace {
 
+// One line kept by both sides: `from` and `to` are its 0-based line indexes.
+struct LineMatch {
+    qsizetype from = 0;
+    qsizetype to = 0;
+};
+
 // Every text becomes a small integer so that comparing two lines is one
 // integer comparison, whatever the lines' lengths.
 struct Sequences {
@@ -268,6 +274,20 @@ QString range_text(qsizetype start, qsizetype length)
     return QString::number(start + 1) + u',' + QString::number(length);
 }
 
+// The lines the two lists keep in common, in increasing order on both sides.
+// Minimal (fewest added plus removed lines) as long as that is cheap to find;
+// for texts too different to afford it, a coarser but still exact pairing that
+// keeps separate changes apart wherever lines occurring once on each side
+// anchor them.
+QList<LineMatch> match_lines(const QStringList &from, const QStringList &to)
+{
+    const Sequences s = intern(from, to);
+    QList<LineMatch> matches;
+    matches.reserve(std::min(from.size(), to.size()));
+    Matcher(s.a, s.b, s.distinct, matches).run();
+    return matches;
+}
+
 // One run of changed lines: from[a0, a1) became to[b0, b1).
 struct Change {
     qsizetype a0, a1, b0, b1;
@@ -336,15 +356,6 @@ void write_diff(const QStringList &from, const QStringList &to, const std::vecto
 }
 
 } // namespace
-
-QList<LineMatch> match_lines(const QStringList &from, const QStringList &to)
-{
-    const Sequences s = intern(from, to);
-    QList<LineMatch> matches;
-    matches.reserve(std::min(from.size(), to.size()));
-    Matcher(s.a, s.b, s.distinct, matches).run();
-    return matches;
-}
 
 QStringList unified_diff(const QStringList &from, const QStringList &to, const QString &from_label,
                          const QString &to_label, int context)

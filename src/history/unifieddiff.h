@@ -1,25 +1,11 @@
 #pragma once
 
-// Line comparison for the revision history: which lines two texts share, and
-// the unified-diff text of their differences.
+// Line comparison for the revision history: the unified-diff text of two
+// texts' differences.
 
 #include <QList>
 #include <QString>
 #include <QStringList>
-
-// One line kept by both sides: `from` and `to` are its 0-based line indexes.
-struct LineMatch {
-    qsizetype from = 0;
-    qsizetype to = 0;
-    friend bool operator==(const LineMatch &, const LineMatch &) = default;
-};
-
-// The lines the two lists keep in common, in increasing order on both sides.
-// Minimal (fewest added plus removed lines) as long as that is cheap to find;
-// for texts too different to afford it, a coarser but still exact pairing that
-// keeps separate changes apart wherever lines occurring once on each side
-// anchor them.
-QList<LineMatch> match_lines(const QStringList &from, const QStringList &to);
 
 // The unified diff from `from` to `to`, one entry per output line and no line
 // terminators: the "--- " and "+++ " header lines with the labels (no dates),

@@ -1,5 +1,6 @@
 #include "settings/combobox.h"
 
+#include "presentation/failure.h"
 #include "settings/tables.h"
 
 #include <QFrame>
@@ -114,16 +115,15 @@ void SettingsComboBox::hidePopup()
 
 void SettingsComboBox::_choose_item(QListWidgetItem *item)
 {
-    // The choice runs the receivers of the combo's signals; a failure there
-    // ends this choice and goes no further.
-    try {
-        const int index = item->data(Qt::UserRole).toInt();
+    const int index = item->data(Qt::UserRole).toInt();
+    // Closed first: a failure of the receivers of the combo's signals is told
+    // in a box, and an open popup would keep the input from it.
+    hidePopup();
+    setFocus();
+    guarded(this, [this, index] {
         setCurrentIndex(index);
         emit activated(index);
-        hidePopup();
-        setFocus();
-    } catch (...) {
-    }
+    });
 }
 
 bool SettingsComboBox::eventFilter(QObject *watched, QEvent *event)

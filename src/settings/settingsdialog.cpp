@@ -1,10 +1,10 @@
 #include "settings/settingsdialog.h"
 
+#include "presentation/dialogs.h"
 #include "presentation/i18n.h"
 #include "settings/pagecontrols.h"
 #include "settings/shortcutcheck.h"
 #include "settings/switch.h"
-#include "settings/warningbox.h"
 
 #include <QDialogButtonBox>
 #include <QFrame>
@@ -138,7 +138,7 @@ void SettingsDialog::_validate_and_accept()
 {
     const QStringList duplicates = settings::duplicate_shortcuts(shortcut_values().values());
     if (!duplicates.isEmpty()) {
-        settings::show_warning(
+        dialogs().warning(
             this, i18n::tr(QStringLiteral("keymap.duplicate_title")),
             i18n::tr(QStringLiteral("keymap.duplicate_message"),
                      {{QStringLiteral("duplicates"), duplicates.join(QStringLiteral(", "))}}));

@@ -1,8 +1,8 @@
 #include "app/application.h"
 #include "app/databaselock.h"
-#include "app/dialogs.h"
 #include "app/mainwindow.h"
 #include "common/fileops.h"
+#include "presentation/dialogs.h"
 #include "presentation/resources.h"
 #include "settings/databasepath.h"
 

@@ -1,5 +1,6 @@
 #include "editing/tagentry.h"
 #include "presentation/theme.h"
+#include "support/warningrecorder.h"
 
 #include <QAbstractItemView>
 #include <QCompleter>
@@ -7,6 +8,8 @@
 #include <QStringListModel>
 #include <QVBoxLayout>
 #include <QtTest>
+
+#include <stdexcept>
 
 namespace {
 
@@ -43,6 +46,8 @@ private slots:
     void clicking_a_completion_commits_it();
     void set_tags_leaves_the_field();
     void popup_follows_the_window_theme();
+    void failing_commit_is_reported_data();
+    void failing_commit_is_reported();
 };
 
 void TestTagEntry::commit_keys_data()
@@ -189,6 +194,33 @@ void TestTagEntry::popup_follows_the_window_theme()
                  theme::theme_colour(QString::fromLatin1(theme), "#eeeeea"));
         popup->hide();
     }
+}
+
+void TestTagEntry::failing_commit_is_reported_data()
+{
+    QTest::addColumn<bool>("from_completer");
+    QTest::newRow("return key") << false;
+    QTest::newRow("completion chosen") << true;
+}
+
+// The owner failing to take a tag: the user is told over the entry.
+void TestTagEntry::failing_commit_is_reported()
+{
+    QFETCH(bool, from_completer);
+    TagEntry entry;
+    entry.set_tags({"project"});
+    entry.show();
+    QObject::connect(&entry, &TagEntry::tag_committed, &entry,
+                     [](const QString &) { throw std::runtime_error("tag not added"); });
+    test_support::WarningRecorder recorder;
+    QTest::keyClicks(&entry, "pro");
+    if (from_completer)
+        emit entry.tag_completer->activated(QStringLiteral("project"));
+    else
+        QTest::keyClick(&entry, Qt::Key_Return);
+    QCOMPARE(recorder.warnings.size(), 1);
+    QCOMPARE(recorder.warnings[0].text, "tag not added");
+    QCOMPARE(recorder.parents[0], &entry);
 }
 
 QTEST_MAIN(TestTagEntry)

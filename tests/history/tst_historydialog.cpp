@@ -1,5 +1,6 @@
 #include "history/historydialog.h"
 #include "presentation/i18n.h"
+#include "support/warningrecorder.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -12,6 +13,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <stdexcept>
 
 using Tints = QList<QPair<QString, QColor>>;
 Q_DECLARE_METATYPE(Note)
@@ -79,6 +81,8 @@ private slots:
 
     void restore_answered_no_then_yes();
     void restore_asks_a_question_box();
+    void failing_restore_is_reported_data();
+    void failing_restore_is_reported();
 
 private:
     std::unique_ptr<i18n::DictionaryTranslator> _translator;
@@ -338,6 +342,35 @@ void TestHistoryDialog::restore_asks_a_question_box()
     QCOMPARE(buttons, QMessageBox::Yes | QMessageBox::No);
     QVERIFY(no_default);
     QVERIFY(stayed_open);
+}
+
+void TestHistoryDialog::failing_restore_is_reported_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("standard exception") << 0 << "question failed";
+    QTest::newRow("not an exception class") << 1 << "Unexpected failure";
+}
+
+// A failure in a slot of the dialog is told to the user over the dialog,
+// and the dialog stays open.
+void TestHistoryDialog::failing_restore_is_reported()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, shown);
+    test_support::WarningRecorder recorder;
+    HistoryDialog dialog(note_of("Tuesday", "", ""), {revision_of(7, "Monday", "", "")});
+    dialog.ask_question = [kind](QWidget *, const QString &,
+                                 const QString &) -> QMessageBox::StandardButton {
+        if (kind == 0)
+            throw std::runtime_error("question failed");
+        throw kind;
+    };
+    dialog.restore_button->click();
+    QCOMPARE(recorder.warnings.size(), 1);
+    QCOMPARE(recorder.warnings[0].text, shown);
+    QCOMPARE(recorder.parents[0], &dialog);
+    QCOMPARE(dialog.result(), 0);
 }
 
 QTEST_MAIN(TestHistoryDialog)

@@ -1,4 +1,5 @@
 #include "settings/combobox.h"
+#include "support/warningrecorder.h"
 
 #include <QFrame>
 #include <QLineEdit>
@@ -8,6 +9,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <stdexcept>
 
 using settings::combo_popup_height;
 using settings::combo_popup_position;
@@ -90,6 +92,7 @@ private slots:
     void escape_keeps_index();
     void empty_combo();
     void click_chooses_row();
+    void failing_choice_is_reported();
 };
 
 void TestComboBox::popup_height_data()
@@ -347,6 +350,26 @@ void TestComboBox::click_chooses_row()
     QTest::mouseClick(f.list()->viewport(), Qt::LeftButton, {}, row.center());
     QCOMPARE(*log, QStringList({"index 2", "text C", "activated 2"}));
     QVERIFY(!f.popup_open());
+}
+
+// A receiver of the choice that fails: the user is told over the combo, the
+// popup is closed and the index stays chosen.
+void TestComboBox::failing_choice_is_reported()
+{
+    Fixture f({"A", "B", "C"});
+    QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+    QObject::connect(f.combo, &QComboBox::activated, f.window.get(),
+                     [](int) { throw std::runtime_error("theme not applied"); });
+    test_support::WarningRecorder recorder;
+    f.combo->showPopup();
+    QTRY_VERIFY(f.list()->hasFocus());
+    QTest::keyClick(f.list(), Qt::Key_End);
+    QTest::keyClick(f.list(), Qt::Key_Return);
+    QCOMPARE(recorder.warnings.size(), 1);
+    QCOMPARE(recorder.warnings[0].text, "theme not applied");
+    QCOMPARE(recorder.parents[0], f.combo);
+    QVERIFY(!f.popup_open());
+    QCOMPARE(f.combo->currentIndex(), 2);
 }
 
 QTEST_MAIN(TestComboBox)

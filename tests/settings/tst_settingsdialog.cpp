@@ -2,9 +2,9 @@
 #include "settings/settingsdialog.h"
 #include "settings/shortcutedit.h"
 #include "settings/tables.h"
-#include "settings/warningbox.h"
 #include "support/dialogargs.h"
 #include "support/translation.h"
+#include "support/warningrecorder.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -21,27 +21,7 @@
 
 namespace {
 
-struct Warning {
-    QString title;
-    QString text;
-};
-
-// Records the warnings the dialog shows instead of opening a modal box.
-class WarningRecorder {
-public:
-    WarningRecorder()
-    {
-        settings::set_warning_handler(
-            [this](QWidget *parent, const QString &title, const QString &text) {
-                parents.append(parent);
-                warnings.append({title, text});
-            });
-    }
-    ~WarningRecorder() { settings::set_warning_handler({}); }
-
-    QList<QWidget *> parents;
-    QList<Warning> warnings;
-};
+using test_support::WarningRecorder;
 
 QPushButton *button(SettingsDialog &dialog, QDialogButtonBox::StandardButton which)
 {

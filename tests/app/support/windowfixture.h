@@ -3,8 +3,8 @@
 // Helpers for driving the main window headless: a store in a temporary
 // folder, scripted answers for message boxes, and a count of note writes.
 
-#include "app/dialogs.h"
 #include "app/mainwindow.h"
+#include "presentation/dialogs.h"
 
 #include <QList>
 #include <QMessageBox>

@@ -1,7 +1,8 @@
 #pragma once
 
-// Every message box and file dialog of the window goes through one Dialogs
-// object, so that tests can answer them without a modal loop.
+// Every message box and file dialog of the program goes through one Dialogs
+// object, so that tests can answer them without a modal loop. Message boxes
+// show their texts as plain text.
 
 #include <QMessageBox>
 #include <QString>

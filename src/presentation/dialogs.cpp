@@ -1,4 +1,4 @@
-#include "app/dialogs.h"
+#include "presentation/dialogs.h"
 
 #include <QDialog>
 #include <QDesktopServices>

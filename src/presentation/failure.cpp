@@ -1,0 +1,30 @@
+#include "presentation/failure.h"
+
+#include "common/errors.h"
+#include "presentation/dialogs.h"
+#include "presentation/i18n.h"
+
+QString failure_text(const std::exception &error)
+{
+    // The message as the error holds it: what() is a UTF-8 copy, and reading
+    // it back drops a leading U+FEFF.
+    if (const auto *own = dynamic_cast<const ScrivelarkError *>(&error))
+        return own->message();
+    return QString::fromUtf8(error.what());
+}
+
+void report_failure(QWidget *parent, const std::exception_ptr &failure) noexcept
+{
+    try {
+        QString message = QStringLiteral("Unexpected failure");
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::exception &error) {
+            message = failure_text(error);
+        } catch (...) {
+        }
+        dialogs().warning(parent, i18n::tr(QStringLiteral("app.name")), message);
+    } catch (...) {
+        // Nothing is left to tell the user with.
+    }
+}

@@ -1,0 +1,72 @@
+#include "common/errors.h"
+#include "presentation/failure.h"
+#include "presentation/i18n.h"
+#include "support/warningrecorder.h"
+
+#include <QWidget>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+
+using test_support::WarningRecorder;
+
+using Operation = std::function<void()>;
+Q_DECLARE_METATYPE(Operation)
+
+// The guard every Qt boundary runs its work through.
+class TestFailure : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void guarded_reports_data();
+    void guarded_reports();
+
+private:
+    std::unique_ptr<i18n::DictionaryTranslator> _translator;
+};
+
+void TestFailure::initTestCase()
+{
+    _translator = std::make_unique<i18n::DictionaryTranslator>("en");
+    QCoreApplication::installTranslator(_translator.get());
+}
+
+void TestFailure::guarded_reports_data()
+{
+    QTest::addColumn<Operation>("operation");
+    QTest::addColumn<QStringList>("shown");
+    QTest::newRow("success") << Operation([] {}) << QStringList{};
+    QTest::newRow("own error") << Operation([] { throw NotFoundError("Note 7 not found"); })
+                               << QStringList{"Note 7 not found"};
+    // what() is the UTF-8 copy, and reading it back would drop the U+FEFF.
+    const QString marked = QChar(0xFEFF) + QStringLiteral("title is locked");
+    QTest::newRow("own error, leading U+FEFF")
+        << Operation([marked] { throw DatabaseError(marked); }) << QStringList{marked};
+    QTest::newRow("standard exception")
+        << Operation([] { throw std::runtime_error("caf\xc3\xa9 failed"); })
+        << QStringList{QString::fromUtf8("café failed")};
+    QTest::newRow("not an exception class")
+        << Operation([] { throw 42; }) << QStringList{"Unexpected failure"};
+}
+
+void TestFailure::guarded_reports()
+{
+    QFETCH(Operation, operation);
+    QFETCH(QStringList, shown);
+    WarningRecorder recorder;
+    QWidget owner;
+    guarded(&owner, operation);
+    QStringList texts;
+    for (const auto &warning : recorder.warnings) {
+        QCOMPARE(warning.title, "Scrivelark");
+        texts << warning.text;
+    }
+    QCOMPARE(texts, shown);
+    for (QWidget *parent : recorder.parents)
+        QCOMPARE(parent, &owner);
+}
+
+QTEST_MAIN(TestFailure)
+#include "tst_failure.moc"
