@@ -6,6 +6,7 @@
 // Every writing operation commits before it returns; reading ones open no
 // transaction. A write that fails is rolled back before the error is raised.
 
+#include "store/listrow.h"
 #include "store/note.h"
 #include "store/tags.h"
 #include "store/version.h"
@@ -55,6 +56,15 @@ public:
     QList<Note> list(const QString &query = QString(), const QString &view = QStringLiteral("all"),
                      const QString &sort_by = QStringLiteral("modified"),
                      bool search_archived = false);
+    // The rows of `list` with the same arguments, in its order, reading of
+    // each body only its start; at most `limit` rows when it is not negative.
+    QList<NoteListRow> list_rows(const QString &query = QString(),
+                                 const QString &view = QStringLiteral("all"),
+                                 const QString &sort_by = QStringLiteral("modified"),
+                                 bool search_archived = false, int limit = -1);
+    // The row of one note when `list` with these arguments holds it.
+    std::optional<NoteListRow> list_row(qint64 note_id, const QString &query, const QString &view,
+                                        const QString &sort_by, bool search_archived);
 
     // Content and revisions.
     Note update(qint64 note_id, const QString &title, const QString &tags, const QString &body);
@@ -87,6 +97,8 @@ private:
     QString _stamp() const;
     void _periodic_checkpoint(const Note &note);
     void _open();
+    // The indexes list_rows reads its rows from; created when missing.
+    void _create_list_indexes();
     sqlite3 *_require_open() const;
 
     QString _path;
