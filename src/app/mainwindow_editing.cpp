@@ -53,6 +53,7 @@ void MainWindow::load_note(qint64 note_id)
     _update_preview(note.body());
     _update_note_action_labels(note);
     current_note_id = note.id();
+    _stored_tags = note.tags();
     loading = false;
 
     settings.setValue(QStringLiteral("notes/last_active_id"), note.id());
@@ -114,10 +115,22 @@ bool MainWindow::save_current(bool refresh)
         return true;
     update_note_metrics(QStringLiteral("status.saved"));
     tags_edit->setText(saved->tags());
-    tags_edit->set_tags(repository->tags());
-    refresh_backlinks();
+    // Only this note's tags can have changed the store's tag list since the
+    // completion words were last read.
+    if (saved->tags() != _stored_tags)
+        tags_edit->set_tags(repository->tags());
+    _stored_tags = saved->tags();
+    // Saving the open note changes its backlinks only through its title: an
+    // unchanged title that already resolved to this note still does, now
+    // that the note is the most recently updated.
+    const BacklinksShown &shown = _backlinks_shown;
+    if (!(shown.any && shown.note_id == saved->id() && shown.title == saved->title() &&
+          shown.include_archived == search_archived))
+        refresh_backlinks();
     if (refresh)
-        refresh_notes(saved->id());
+        _update_listed_notes(saved->id());
+    else
+        _listed.stale.insert(saved->id());
     return true;
 }
 

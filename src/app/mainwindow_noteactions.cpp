@@ -19,7 +19,7 @@ void MainWindow::toggle_pinned()
     const Note note = repository->get(*current_note_id);
     const Note updated = repository->set_pinned(note.id(), !note.pinned());
     _update_note_action_labels(updated);
-    refresh_notes(updated.id());
+    _update_listed_notes(updated.id());
 }
 
 void MainWindow::_update_note_action_labels(const Note &note)

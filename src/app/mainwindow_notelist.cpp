@@ -3,6 +3,7 @@
 #include "app/mainwindow.h"
 
 #include "app/notelist.h"
+#include "app/notelistitem.h"
 #include "app/windowsettings.h"
 #include "common/errors.h"
 #include "common/text.h"
@@ -11,6 +12,14 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSignalBlocker>
+#include <QTimer>
+
+namespace {
+
+// Entries filled before the window is first shown: more than a tall screen shows.
+constexpr int FIRST_SCREEN_ROWS = 80;
+
+} // namespace
 
 void MainWindow::refresh_notes(std::optional<qint64> select_id)
 {
@@ -20,30 +29,139 @@ void MainWindow::refresh_notes(std::optional<qint64> select_id)
     // Emptied before the query, so the old entries are gone before the new
     // notes are read.
     note_list->clear();
-    _fill_note_list(repository->list(search->text(), current_view, note_sort_by, search_archived),
-                    wanted);
+    _listed.tail_pending = false;
+    _fill_note_list(
+        repository->list_rows(search->text(), current_view, note_sort_by, search_archived),
+        wanted);
 }
 
-void MainWindow::_fill_note_list(const QList<Note> &notes, std::optional<qint64> wanted)
+void MainWindow::_fill_note_list(const QList<NoteListRow> &rows, std::optional<qint64> wanted)
 {
     const QSignalBlocker blocker(note_list);
     note_list->clear();
-    ListDateFormatter dates = _list_date_formatter();
-    QStringList labels;
-    labels.reserve(notes.size());
-    for (const Note &note : notes)
-        labels.append(_list_label(note, dates));
-    // One insertion for all rows: adding entries one by one costs a model
-    // update each, which a long list feels at every keystroke.
-    note_list->addItems(labels);
-    for (qsizetype row = 0; row < notes.size(); ++row) {
-        const Note &note = notes[row];
-        QListWidgetItem *item = note_list->item(int(row));
-        item->setData(Qt::UserRole, note.id());
-        item->setToolTip(plain_tool_tip(list_tooltip(note.tags(), note.body())));
-        if (wanted && note.id() == *wanted)
+    _listed.query = search->text();
+    _listed.view = current_view;
+    _listed.sort_by = note_sort_by;
+    _listed.search_archived = search_archived;
+    _listed.dates = std::make_shared<ListDateFormatter>(_list_date_formatter());
+    _listed.tail_pending = false;
+    _listed.stale.clear();
+    for (const NoteListRow &row : rows) {
+        NoteListItem *item = _make_list_item(row);
+        note_list->addItem(item);
+        if (wanted && row.id == *wanted)
             note_list->setCurrentItem(item);
     }
+}
+
+void MainWindow::_fill_note_list_head(std::optional<qint64> wanted)
+{
+    const QSignalBlocker blocker(note_list);
+    note_list->clear();
+    QList<NoteListRow> rows = repository->list_rows(search->text(), current_view, note_sort_by,
+                                                    search_archived, FIRST_SCREEN_ROWS + 1);
+    const bool more = rows.size() > FIRST_SCREEN_ROWS;
+    if (more)
+        rows.resize(FIRST_SCREEN_ROWS);
+    _fill_note_list(rows, wanted);
+    if (!more)
+        return;
+    _listed.tail_pending = true;
+    QTimer::singleShot(0, this, [this] { _guarded([this] { _complete_note_list(); }); });
+}
+
+void MainWindow::_complete_note_list()
+{
+    if (!_listed.tail_pending)
+        return;
+    _listed.tail_pending = false;
+    const QList<NoteListRow> rows =
+        repository->list_rows(_listed.query, _listed.view, _listed.sort_by,
+                              _listed.search_archived);
+    const int head = note_list->count();
+    bool same_head = rows.size() >= head;
+    for (int row = 0; same_head && row < head; ++row)
+        same_head = note_list->item(row)->data(Qt::UserRole).toLongLong() == rows[row].id;
+    if (!same_head) {
+        refresh_notes();
+        return;
+    }
+    const QSignalBlocker blocker(note_list);
+    const bool none_current = !note_list->currentItem();
+    for (qsizetype row = head; row < rows.size(); ++row) {
+        NoteListItem *item = _make_list_item(rows[row]);
+        note_list->addItem(item);
+        if (none_current && current_note_id && rows[row].id == *current_note_id)
+            note_list->setCurrentItem(item);
+    }
+}
+
+NoteListItem *MainWindow::_make_list_item(const NoteListRow &row)
+{
+    std::optional<QString> preview =
+        list_preview_of_start(row.body_start, row.body_whole, row.tags);
+    std::optional<QString> tooltip =
+        list_tooltip_of_start(row.tags, row.body_start, row.body_whole);
+    if (!preview || !tooltip) {
+        // A body whose first line starts late: its label needs more of it.
+        const QString body = repository->get(row.id).body();
+        preview = list_preview(body, row.tags);
+        tooltip = list_tooltip(row.tags, body);
+    }
+    const QString &sort_key =
+        _listed.sort_by == QLatin1String("newest") ? row.created_at : row.updated_at;
+    return new NoteListItem(row.id, row.pinned, sort_key, row.title, row.updated_at, *preview,
+                            *tooltip, _listed.dates);
+}
+
+void MainWindow::_update_listed_notes(qint64 note_id)
+{
+    _complete_note_list();
+    // A list of other arguments, or labelled on another day, is rebuilt.
+    if (_listed.query != search->text() || _listed.view != current_view ||
+        _listed.sort_by != note_sort_by || _listed.search_archived != search_archived ||
+        !_listed.dates || _listed.dates->today() != QDate::currentDate()) {
+        refresh_notes(note_id);
+        return;
+    }
+    const QSignalBlocker blocker(note_list);
+    QSet<qint64> changed = _listed.stale;
+    changed.insert(note_id);
+    _listed.stale.clear();
+    // Taken out first, so that the others' places are found among unchanged entries.
+    for (int row = note_list->count() - 1; row >= 0 && !changed.isEmpty(); --row) {
+        QListWidgetItem *item = note_list->item(row);
+        if (item->type() == NoteListItem::ItemType &&
+            changed.contains(static_cast<NoteListItem *>(item)->note_id()))
+            delete note_list->takeItem(row);
+    }
+    for (const qint64 id : std::as_const(changed)) {
+        const std::optional<NoteListRow> row = repository->list_row(
+            id, _listed.query, _listed.view, _listed.sort_by, _listed.search_archived);
+        if (!row)
+            continue;
+        NoteListItem *item = _make_list_item(*row);
+        // The first entry that comes after the note: a binary search by list order.
+        int low = 0, high = note_list->count();
+        while (low < high) {
+            const int middle = (low + high) / 2;
+            const auto *other = static_cast<const NoteListItem *>(note_list->item(middle));
+            if (other->comes_before(*item))
+                low = middle + 1;
+            else
+                high = middle;
+        }
+        note_list->insertItem(low, item);
+    }
+    QListWidgetItem *current = nullptr;
+    for (int row = 0; row < note_list->count() && !current; ++row) {
+        QListWidgetItem *item = note_list->item(row);
+        if (static_cast<NoteListItem *>(item)->note_id() == note_id)
+            current = item;
+    }
+    // As after a rebuild: the note's entry current and selected, or none.
+    note_list->clearSelection();
+    note_list->setCurrentItem(current);
 }
 
 ListDateFormatter MainWindow::_list_date_formatter()
@@ -104,7 +222,8 @@ bool MainWindow::_is_empty_note(const Note &note)
 
 void MainWindow::_open_startup_note(const Note &note)
 {
-    refresh_notes(note.id());
+    // Only the first screen of the list is read before the window shows.
+    _fill_note_list_head(note.id());
     load_note(note.id());
 }
 
@@ -122,24 +241,11 @@ void MainWindow::restore_startup_note()
         _open_startup_note(*last);
         return;
     }
-    // Asked only here: reading every note of a large store costs start-up time.
-    QList<Note> active =
-        repository->list(QString(), QStringLiteral("all"), QStringLiteral("modified"), false);
-    if (active.isEmpty()) {
+    const QList<NoteListRow> first =
+        repository->list_rows(QString(), QStringLiteral("all"), QStringLiteral("modified"), false, 1);
+    if (first.isEmpty()) {
         new_note();
         return;
     }
-    const qint64 first_id = active.first().id();
-    if (current_view == QLatin1String("all") && search->text().isEmpty() &&
-        note_sort_by == QLatin1String("modified")) {
-        // The list would show exactly these notes: show them without reading
-        // them all a second time.
-        _fill_note_list(active, first_id);
-        active.clear();
-        load_note(first_id);
-        return;
-    }
-    const Note first = active.first();
-    active.clear();
-    _open_startup_note(first);
+    _open_startup_note(repository->get(first.first().id));
 }

@@ -7,6 +7,8 @@
 #include <QLocale>
 #include <QString>
 
+#include <optional>
+
 // The date column of list labels: today's and yesterday's texts, or the
 // abbreviated month and the two-digit day ("MAR 05") in the locale of
 // `language`, by the local date of an ISO-8601 time stamp. One instance
@@ -17,6 +19,8 @@ public:
     ListDateFormatter(const QDate &today, QString today_text, QString yesterday_text,
                       const QString &language);
     QString text(const QString &updated_at);
+    // The day the texts are made for.
+    QDate today() const { return _today; }
 
 private:
     QDate _today;
@@ -38,12 +42,21 @@ QDate local_date(const QString &time_stamp);
 // code points, or the tag text when the body is blank.
 QString list_preview(const QString &body, const QString &tags);
 
+// The same from the start of a body (`whole` when it is the whole body): no
+// value when what follows the start could change the preview.
+std::optional<QString> list_preview_of_start(const QString &body_start, bool whole,
+                                             const QString &tags);
+
 // The label: pin marker, date text, separator and title, a line feed, the preview.
 QString list_label(bool pinned, const QString &date_text, const QString &title,
                    const QString &preview);
 
 // The tooltip: the tag text, or the first 100 code points of the body as stored.
 QString list_tooltip(const QString &tags, const QString &body);
+
+// The same from the start of a body; no value when the start is too short.
+std::optional<QString> list_tooltip_of_start(const QString &tags, const QString &body_start,
+                                             bool whole);
 
 // A tooltip that shows `text` as written: Qt renders a tooltip that looks
 // like HTML as rich text, so such text is escaped into a plain paragraph.
