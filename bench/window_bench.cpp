@@ -523,6 +523,7 @@ QProcessEnvironment child_environment(const QTemporaryDir &home)
     environment.insert("XDG_CONFIG_HOME", home.filePath("config"));
     environment.insert("XDG_DATA_HOME", home.filePath("data"));
     environment.insert("LANG", "en_US.UTF-8");
+    environment.insert("XDG_RUNTIME_DIR", home.filePath("runtime"));
     return environment;
 }
 
@@ -599,6 +600,11 @@ int parent(const QString &program, const QList<int> &sizes)
         const QString database = work.filePath(QStringLiteral("notes.db"));
         if (!QFile::copy(cached, database))
             qFatal("cannot copy the library");
+        {
+            // Opened once first: a store brings an older file's schema up to
+            // date when it opens, once, and start-up is measured after that.
+            NoteRepository store(database);
+        }
         std::fflush(stdout);
 
         print_figure("startup", notes, measure_startup(program, database, notes, 7));

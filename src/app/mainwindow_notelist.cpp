@@ -128,12 +128,17 @@ void MainWindow::_update_listed_notes(qint64 note_id)
     QSet<qint64> changed = _listed.stale;
     changed.insert(note_id);
     _listed.stale.clear();
-    // Taken out first, so that the others' places are found among unchanged entries.
-    for (int row = note_list->count() - 1; row >= 0 && !changed.isEmpty(); --row) {
-        QListWidgetItem *item = note_list->item(row);
-        if (item->type() == NoteListItem::ItemType &&
-            changed.contains(static_cast<NoteListItem *>(item)->note_id()))
+    // Taken out first, so that the others' places are found among unchanged
+    // entries. A saved note is usually near the top.
+    qsizetype removed = 0;
+    for (int row = 0; row < note_list->count() && removed < changed.size();) {
+        const auto *item = static_cast<const NoteListItem *>(note_list->item(row));
+        if (changed.contains(item->note_id())) {
             delete note_list->takeItem(row);
+            ++removed;
+        } else {
+            ++row;
+        }
     }
     for (const qint64 id : std::as_const(changed)) {
         const std::optional<NoteListRow> row = repository->list_row(
