@@ -506,12 +506,37 @@ int child_huge(const QString &database, int notes, const Specials &specials)
     return 0;
 }
 
-// Start-up only: prints "shown" once the window is shown with its note loaded.
+// Prints "shown" when the window's first paint begins: the window is on the
+// screen with its start-up note loaded. Work the window left for its event
+// loop after that (the rest of a long list) is not start-up.
+class FirstPaint : public QObject {
+public:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && !painted) {
+            painted = true;
+            std::printf("shown\n");
+            std::fflush(stdout);
+        }
+        return false;
+    }
+    bool painted = false;
+};
+
+// Start-up only: the program's own steps up to the window's first paint.
 int child_startup(const QString &database, const Specials &specials)
 {
-    auto window = open_window(database, specials.startup);
-    std::printf("shown\n");
-    std::fflush(stdout);
+    QSettings(QStringLiteral("Scrivelark"), QStringLiteral("Scrivelark"))
+        .setValue(QStringLiteral("notes/last_active_id"), specials.startup);
+    auto window = std::make_unique<MainWindow>(std::make_unique<NoteRepository>(database));
+    FirstPaint first;
+    window->installEventFilter(&first);
+    window->resize(1200, 800);
+    window->show();
+    QElapsedTimer wait;
+    wait.start();
+    while (!first.painted && wait.elapsed() < CHILD_LIMIT_MS)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     return 0;
 }
 

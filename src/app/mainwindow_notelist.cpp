@@ -14,10 +14,37 @@
 #include <QSignalBlocker>
 #include <QTimer>
 
+#include <functional>
+#include <utility>
+
 namespace {
 
 // Entries filled before the window is first shown: more than a tall screen shows.
 constexpr int FIRST_SCREEN_ROWS = 80;
+
+// Runs an action once, after the first paint of the widget it watches.
+class AfterFirstPaint : public QObject {
+public:
+    AfterFirstPaint(QWidget *watched, std::function<void()> action)
+        : QObject(watched), _action(std::move(action))
+    {
+        watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, watched, std::move(_action));
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> _action;
+};
 
 } // namespace
 
@@ -66,8 +93,12 @@ void MainWindow::_fill_note_list_head(std::optional<qint64> wanted)
     _fill_note_list(rows, wanted);
     if (!more)
         return;
+    // The rest once the list is on the screen: a long list would otherwise
+    // hold back the window's first paint. Anything that needs the whole list
+    // earlier completes it first.
     _listed.tail_pending = true;
-    QTimer::singleShot(0, this, [this] { _guarded([this] { _complete_note_list(); }); });
+    new AfterFirstPaint(note_list->viewport(),
+                        [this] { _guarded([this] { _complete_note_list(); }); });
 }
 
 void MainWindow::_complete_note_list()

@@ -299,6 +299,10 @@ void TestNoteListUpdate::startup_lists_first_screen_then_the_rest()
     const int first_screen = window.note_list->count();
     QVERIFY(first_screen > 0 && first_screen < 300);
     QCOMPARE(shown(window).entries, rebuilt(window).entries.mid(0, first_screen));
+    // The rest follows the first paint.
+    QTest::qWait(50);
+    QCOMPARE(window.note_list->count(), first_screen);
+    window.show();
     QTRY_COMPARE(window.note_list->count(), 300);
     QCOMPARE(shown(window), rebuilt(window));
 
