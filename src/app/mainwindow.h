@@ -118,7 +118,6 @@ public:
     void restore_startup_note();
     void refresh_notes(std::optional<qint64> select_id = std::nullopt);
     static QString _list_label(const Note &note);
-    static QString _list_label(const Note &note, ListDateFormatter &dates);
     static ListDateFormatter _list_date_formatter();
     void search_tag(const QString &tag);
 

@@ -212,11 +212,6 @@ ListDateFormatter MainWindow::_list_date_formatter()
 QString MainWindow::_list_label(const Note &note)
 {
     ListDateFormatter dates = _list_date_formatter();
-    return _list_label(note, dates);
-}
-
-QString MainWindow::_list_label(const Note &note, ListDateFormatter &dates)
-{
     return list_label(note.pinned() != 0, dates.text(note.updated_at()), note.title(),
                       list_preview(note.body(), note.tags()));
 }

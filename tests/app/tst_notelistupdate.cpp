@@ -251,18 +251,22 @@ void TestNoteListUpdate::random_operations()
             what = "view";
             window.set_view(VIEWS[random.bounded(VIEWS.size())]);
             break;
-        default:
+        default: {
             // An edit left pending, then another entry chosen: the old note is
             // saved without the list being rebuilt, until the next refresh.
             what = "edit, then choose another entry";
             window.body_edit->setPlainText(random_body(random));
             if (random.bounded(2))
                 window.title_edit->setText(TITLES[random.bounded(TITLES.size())]);
+            const std::optional<qint64> before = window.current_note_id;
             if (window.note_list->count() > 0)
                 window.note_list->setCurrentRow(random.bounded(window.note_list->count()));
             list_checked = false;
-            backlinks_checked = true;
+            // Choosing the current entry again loads nothing; a pin before
+            // it may have left the panel as it was (pinning never rebuilds it).
+            backlinks_checked = window.current_note_id != before;
             break;
+        }
         }
         const QByteArray context = QStringLiteral("step %1: %2").arg(step).arg(what).toUtf8();
         if (list_checked) {
