@@ -365,8 +365,19 @@ private:
     QElapsedTimer _fired;
 };
 
-// The figures of an ordinary session: typing, saving, searching, opening.
-int child_main(const QString &database, int notes, const Specials &specials)
+// The peak memory so far, for the parent to take the largest of a session's children.
+void print_rss()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("rss %.0f\n", double(usage.ru_maxrss) / 1024.0);
+    std::fflush(stdout);
+}
+
+// One part of an ordinary session (typing, saving, searching or opening), each
+// in its own process so that a slow part cannot hide the others' figures.
+int child_session(const QString &part, const QString &database, int notes,
+                  const Specials &specials)
 {
     auto window = open_window(database, specials.startup);
     window->activateWindow();
@@ -376,81 +387,76 @@ int child_main(const QString &database, int notes, const Specials &specials)
     busy_for(300);
     window->body_edit->setFocus();
     window->body_edit->moveCursor(QTextCursor::End);
-
     const QString typed = QStringLiteral("the quick brown fox jumps over the lazy dog ");
-    QWidget *focused = QApplication::focusWidget();
-    if (focused != window->body_edit)
-        std::printf("warning: the body editor does not have the focus\n");
-    Keystrokes hidden = type_keys(window->body_edit, typed, 40, 60000);
-    print_figure("keystroke_hidden_preview", notes, hidden.cost);
-    busy_for(1000); // the autosave of that typing
 
-    // Preview mode shows the preview in place of the body editor; the keys
-    // still go to the body, where the note's text is.
-    window->toggle_preview();
-    busy_for(300);
-    Keystrokes visible = type_keys(window->body_edit, typed, 40, 60000);
-    print_figure("keystroke_visible_preview", notes, visible.cost);
-    window->toggle_preview();
-    busy_for(1000);
-
-    // Autosave: a key, then the timer fires on its own.
-    window->body_edit->setFocus();
-    SaveWatch watch(*window);
-    for (int i = 0; i < 12; ++i) {
-        QTest::keyClick(QApplication::focusWidget(), 'x');
-        busy_for(SAVE_WAIT_MS);
-    }
-    print_figure("autosave", notes, watch.saves);
-
-    // Searches: the last key of the word typed, and taken back again.
-    const auto search_figure = [&](const char *name, const QString &word) {
-        window->search->setFocus();
-        window->search->clear();
-        QTest::keyClicks(window->search, word.chopped(1));
-        busy_for(100);
-        Samples keys;
-        for (int i = 0; i < 10; ++i) {
-            for (const int key : {int(word.back().toLatin1()), int(Qt::Key_Backspace)}) {
-                QElapsedTimer timer;
-                timer.start();
-                if (key == Qt::Key_Backspace)
-                    QTest::keyClick(window->search, Qt::Key_Backspace);
-                else
-                    QTest::keyClick(window->search, char(key));
-                QCoreApplication::processEvents();
-                keys.add(elapsed_ms(timer));
-                busy_for(50);
-            }
+    if (part == QLatin1String("typing")) {
+        if (QApplication::focusWidget() != window->body_edit)
+            std::printf("warning: the body editor does not have the focus\n");
+        const Keystrokes hidden =
+            type_keys(QApplication::focusWidget(), typed, 40, CHILD_LIMIT_MS / 4);
+        print_figure("keystroke_hidden_preview", notes, hidden.cost);
+        busy_for(1000); // the autosave of that typing
+        // Preview mode shows the preview in place of the body editor; the keys
+        // still go to the body, where the note's text is.
+        window->toggle_preview();
+        busy_for(300);
+        const Keystrokes visible = type_keys(window->body_edit, typed, 40, CHILD_LIMIT_MS / 4);
+        print_figure("keystroke_visible_preview", notes, visible.cost);
+    } else if (part == QLatin1String("autosave")) {
+        // A key, then the timer fires on its own.
+        SaveWatch watch(*window);
+        QElapsedTimer total;
+        total.start();
+        for (int i = 0; i < 12 && total.elapsed() < CHILD_LIMIT_MS / 2; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), 'x');
+            busy_for(SAVE_WAIT_MS);
         }
-        QTest::keyClick(window->search, word.back().toLatin1());
-        QCoreApplication::processEvents();
-        std::printf("# %s \"%s\" lists %d notes\n", name, qPrintable(word),
-                    window->note_list->count());
-        print_figure(name, notes, keys);
-    };
-    search_figure("search_common", QString::fromLatin1(COMMON_WORD));
-    search_figure("search_rare", QString::fromLatin1(RARE_WORD));
-    window->search->clear();
-    busy_for(100);
-
-    // Opening notes: a click on a row of the first screen.
-    Samples opens;
-    for (int i = 0; i < 12; ++i) {
-        const int row = 1 + (i * 3) % 15;
-        QElapsedTimer timer;
-        timer.start();
-        click_row(*window, row);
-        QCoreApplication::processEvents();
-        opens.add(elapsed_ms(timer));
-        busy_for(50);
+        print_figure("autosave", notes, watch.saves);
+    } else if (part == QLatin1String("search")) {
+        // The last key of the word typed, and taken back again.
+        const auto search_figure = [&](const char *name, const QString &word) {
+            window->search->setFocus();
+            window->search->clear();
+            QTest::keyClicks(window->search, word.chopped(1));
+            busy_for(100);
+            Samples keys;
+            for (int i = 0; i < 10; ++i) {
+                for (const bool back : {false, true}) {
+                    QElapsedTimer timer;
+                    timer.start();
+                    if (back)
+                        QTest::keyClick(window->search, Qt::Key_Backspace);
+                    else
+                        QTest::keyClick(window->search, word.back().toLatin1());
+                    QCoreApplication::processEvents();
+                    keys.add(elapsed_ms(timer));
+                    busy_for(50);
+                }
+            }
+            QTest::keyClick(window->search, word.back().toLatin1());
+            QCoreApplication::processEvents();
+            std::printf("# %s \"%s\" lists %d notes\n", name, qPrintable(word),
+                        window->note_list->count());
+            print_figure(name, notes, keys);
+        };
+        search_figure("search_common", QString::fromLatin1(COMMON_WORD));
+        search_figure("search_rare", QString::fromLatin1(RARE_WORD));
+    } else if (part == QLatin1String("open")) {
+        // A click on a row of the first screen.
+        Samples opens;
+        QElapsedTimer total;
+        total.start();
+        for (int i = 0; i < 12 && total.elapsed() < CHILD_LIMIT_MS / 2; ++i) {
+            QElapsedTimer timer;
+            timer.start();
+            click_row(*window, 1 + (i * 3) % 15);
+            QCoreApplication::processEvents();
+            opens.add(elapsed_ms(timer));
+            busy_for(50);
+        }
+        print_figure("open_note", notes, opens);
     }
-    print_figure("open_note", notes, opens);
-
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    std::printf("figure peak_rss %d mb=%.0f\n", notes, double(usage.ru_maxrss) / 1024.0);
-    std::fflush(stdout);
+    print_rss();
     window.reset();
     return 0;
 }
@@ -552,19 +558,42 @@ QProcessEnvironment child_environment(const QTemporaryDir &home)
     return environment;
 }
 
-// Runs one child mode, forwarding its output; a child past the time limit is
-// killed and `names` are printed with the limit as their figures.
-void run_child(const QString &program, const QString &mode, const QString &database, int notes,
-               const QStringList &names)
+// Runs one child mode, forwarding its figures; a child past the time limit is
+// killed and `names` are printed with the limit as their figures. Returns the
+// peak memory the child reported, 0 when it reported none.
+double run_child(const QString &program, const QString &mode, const QString &database, int notes,
+                 const QStringList &names)
 {
     QTemporaryDir home;
     QProcess process;
     process.setProcessEnvironment(child_environment(home));
-    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.start(program, {QStringLiteral("--child"), mode, database, QString::number(notes)});
-    if (!process.waitForFinished(CHILD_LIMIT_MS)) {
+    double rss = 0;
+    QByteArray pending;
+    const auto forward = [&] {
+        pending += process.readAllStandardOutput();
+        qsizetype end;
+        while ((end = pending.indexOf('\n')) >= 0) {
+            const QByteArray line = pending.left(end);
+            pending.remove(0, end + 1);
+            if (line.startsWith("rss "))
+                rss = std::max(rss, line.mid(4).toDouble());
+            else
+                std::printf("%s\n", line.constData());
+        }
+        std::fflush(stdout);
+    };
+    QElapsedTimer limit;
+    limit.start();
+    while (process.state() != QProcess::NotRunning && limit.elapsed() < CHILD_LIMIT_MS) {
+        process.waitForReadyRead(100);
+        forward();
+    }
+    if (process.state() != QProcess::NotRunning) {
         process.kill();
         process.waitForFinished();
+        forward();
         std::printf("timeout %s %d: killed after %d ms; the figures below are lower bounds\n",
                     qPrintable(mode), notes, CHILD_LIMIT_MS);
         for (const QString &name : names)
@@ -572,6 +601,9 @@ void run_child(const QString &program, const QString &mode, const QString &datab
                         CHILD_LIMIT_MS);
         std::fflush(stdout);
     }
+    process.waitForFinished();
+    forward();
+    return rss;
 }
 
 Samples measure_startup(const QString &program, const QString &database, int notes, int runs)
@@ -632,10 +664,18 @@ int parent(const QString &program, const QList<int> &sizes)
         }
         std::fflush(stdout);
 
-        print_figure("startup", notes, measure_startup(program, database, notes, 7));
-        run_child(program, QStringLiteral("main"), database, notes,
-                  {"keystroke_hidden_preview", "keystroke_visible_preview", "autosave",
-                   "search_common", "search_rare", "open_note"});
+        print_figure("startup", notes, measure_startup(program, database, notes, 5));
+        // Peak memory: the largest of the ordinary session's processes.
+        double rss = 0;
+        rss = std::max(rss, run_child(program, QStringLiteral("typing"), database, notes,
+                                      {"keystroke_hidden_preview", "keystroke_visible_preview"}));
+        rss = std::max(rss, run_child(program, QStringLiteral("autosave"), database, notes,
+                                      {"autosave"}));
+        rss = std::max(rss, run_child(program, QStringLiteral("search"), database, notes,
+                                      {"search_common", "search_rare"}));
+        rss = std::max(rss,
+                       run_child(program, QStringLiteral("open"), database, notes, {"open_note"}));
+        std::printf("figure peak_rss %d mb=%.0f\n", notes, rss);
         run_child(program, QStringLiteral("large"), database, notes, {"keystroke_large_note"});
         run_child(program, QStringLiteral("logs"), database, notes, {"preview_large_visible"});
         run_child(program, QStringLiteral("huge"), database, notes, {"open_huge_note"});
@@ -658,8 +698,9 @@ int child(int argc, char **argv)
     }();
     if (mode == QLatin1String("startup"))
         return child_startup(database, specials);
-    if (mode == QLatin1String("main"))
-        return child_main(database, notes, specials);
+    for (const char *part : {"typing", "autosave", "search", "open"})
+        if (mode == QLatin1String(part))
+            return child_session(mode, database, notes, specials);
     if (mode == QLatin1String("large"))
         return child_large(database, notes, specials);
     if (mode == QLatin1String("logs"))
