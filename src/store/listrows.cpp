@@ -15,6 +15,8 @@
 #include "store/listquery.h"
 #include "store/statement.h"
 
+#include <QSet>
+
 #include <string>
 
 using namespace store_detail;
@@ -97,40 +99,48 @@ QList<NoteListRow> NoteRepository::list_rows(const QString &query, const QString
 
     std::string sql;
     QByteArray ids;
+    // With many search results, the view's rows are walked in list order and
+    // those the full-text query found are kept: cheaper than looking each up.
+    QSet<qint64> found;
+    bool walk = false;
     if (list.match.isEmpty()) {
         sql = std::string(COLUMNS) + EVERY_ROW + " AND " + list.condition + order;
     } else {
         // The full-text query runs once; its ids then pick the rows.
-        qsizetype count = 0;
         {
             Statement match(*_statements, db,
                             "SELECT rowid FROM notes_fts WHERE notes_fts MATCH ?");
             match.bind(1, list.match);
-            ids = "[";
-            while (match.step()) {
-                if (count++)
-                    ids += ',';
-                ids += QByteArray::number(match.integer(0));
-            }
-            ids += ']';
+            while (match.step())
+                found.insert(match.integer(0));
         }
-        if (count == 0)
+        if (found.isEmpty())
             return {};
-        const std::string chosen = " AND n.id IN (SELECT value FROM json_each(?))";
-        if (count <= SEEK_LIMIT)
-            sql = std::string(COLUMNS) + list.condition + chosen + order;
-        else
-            sql = std::string(COLUMNS) + EVERY_ROW + " AND " + list.condition + chosen + order;
+        walk = found.size() > SEEK_LIMIT;
+        if (walk) {
+            sql = std::string(COLUMNS) + EVERY_ROW + " AND " + list.condition + order;
+        } else {
+            ids = "[";
+            for (const qint64 id : std::as_const(found))
+                ids += QByteArray::number(id) + ',';
+            ids.back() = ']';
+            sql = std::string(COLUMNS) + list.condition +
+                  " AND n.id IN (SELECT value FROM json_each(?))" + order;
+        }
     }
 
     Statement select(*_statements, db, sql);
     int index = 0;
     if (!ids.isEmpty())
         select.bind(++index, QString::fromLatin1(ids));
-    select.bind(++index, qint64(limit));
+    select.bind(++index, walk ? qint64(-1) : qint64(limit));
     QList<NoteListRow> rows;
-    while (select.step())
+    while ((limit < 0 || rows.size() < limit) && select.step()) {
+        // Only the id is read of a row the search did not find.
+        if (walk && !found.contains(select.integer(0)))
+            continue;
         rows.append(read_row(select));
+    }
     return rows;
 }
 

@@ -36,6 +36,7 @@ private slots:
     void same_rows_as_list_data();
     void same_rows_as_list();
     void limit_keeps_the_first_rows();
+    void many_search_results();
     void one_row();
     void unknown_names();
     void store_without_indexes_gains_them();
@@ -130,6 +131,32 @@ void TestListRows::limit_keeps_the_first_rows()
     QCOMPARE(_repo->list_rows(QString(), "all", "modified", false, 3), all.mid(0, 3));
     QCOMPARE(_repo->list_rows("work", "all", "newest", true, 1),
              _repo->list_rows("work", "all", "newest", true).mid(0, 1));
+}
+
+// Past a thousand search results the rows are picked out of the view's walk.
+void TestListRows::many_search_results()
+{
+    StoreFixture fx;
+    auto repo = fx.open();
+    raw_exec(fx.file(),
+             "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 1500) "
+             "INSERT INTO notes (title, tags, body, created_at, updated_at, pinned, archived) "
+             "SELECT 'Many ' || i, '', CASE WHEN i % 5 = 0 THEN 'other' ELSE 'common' END, "
+             "printf('2024-01-%02dT00:00:00+00:00', i % 20 + 1), "
+             "printf('2024-02-%02dT00:00:00+00:00', i % 28 + 1), i % 7 = 0, i % 11 = 0 FROM c");
+    for (const char *view : {"all", "pinned", "archived"}) {
+        for (const char *sort : {"modified", "newest"}) {
+            for (const bool archived : {false, true}) {
+                const QList<Note> notes = repo->list("common", view, sort, archived);
+                const QList<NoteListRow> rows = repo->list_rows("common", view, sort, archived);
+                QCOMPARE(rows.size(), notes.size());
+                for (qsizetype i = 0; i < rows.size(); ++i)
+                    compare_row(rows[i], notes[i]);
+                QCOMPARE(repo->list_rows("common", view, sort, archived, 7), rows.mid(0, 7));
+            }
+        }
+    }
+    QVERIFY(repo->list("common").size() > 1000);
 }
 
 void TestListRows::one_row()
