@@ -228,6 +228,8 @@ private:
         QString title;
         bool include_archived = false;
         bool any = false;
+        // The note's update time then: equal after a save that wrote nothing.
+        QString updated_at;
     };
     BacklinksShown _backlinks_shown;
     void _build_actions();

@@ -120,12 +120,15 @@ bool MainWindow::save_current(bool refresh)
     if (saved->tags() != _stored_tags)
         tags_edit->set_tags(repository->tags());
     _stored_tags = saved->tags();
-    // Saving the open note changes its backlinks only through its title: an
-    // unchanged title that already resolved to this note still does, now
-    // that the note is the most recently updated.
+    // While a note is open only its own writes change the store, and they
+    // change its backlinks only through its title and update time: with the
+    // same title, a note its title already led to still is the one it leads
+    // to (it is now the most recently updated), and an unchanged update time
+    // means nothing was written.
     const BacklinksShown &shown = _backlinks_shown;
-    if (!(shown.any && shown.note_id == saved->id() && shown.title == saved->title() &&
-          shown.include_archived == search_archived))
+    const bool same_note = shown.note_id == saved->id() && shown.title == saved->title() &&
+                           shown.include_archived == search_archived;
+    if (!same_note || !(shown.any || shown.updated_at == saved->updated_at()))
         refresh_backlinks();
     if (refresh)
         _update_listed_notes(saved->id());
