@@ -110,10 +110,10 @@ QString log_lines(QRandomGenerator &random, qsizetype bytes)
 
 // The special notes every library holds besides the generated ones.
 struct Specials {
-    qint64 startup = 0;  // a popular title whose body carries 20 links
-    qint64 large = 0;    // 330 KB without blank lines
-    qint64 logs = 0;     // 256 KB of log lines
-    qint64 huge = 0;     // 50 MB of log lines
+    qint64 startup = 0; // a popular title whose body carries 20 links
+    qint64 large = 0;   // 330 KB without blank lines
+    qint64 logs = 0;    // 256 KB of log lines
+    qint64 huge = 0;    // 50 MB of log lines
 };
 
 QString library_path(int notes)
@@ -252,8 +252,7 @@ struct Samples {
 
 void print_figure(const char *name, int notes, const Samples &samples)
 {
-    std::printf("figure %s %d p50=%.1f p95=%.1f\n", name, notes, samples.at(0.5),
-                samples.at(0.95));
+    std::printf("figure %s %d p50=%.1f p95=%.1f\n", name, notes, samples.at(0.5), samples.at(0.95));
     std::fflush(stdout);
 }
 
@@ -376,8 +375,7 @@ void print_rss()
 
 // One part of an ordinary session (typing, saving, searching or opening), each
 // in its own process so that a slow part cannot hide the others' figures.
-int child_session(const QString &part, const QString &database, int notes,
-                  const Specials &specials)
+int child_session(const QString &part, const QString &database, int notes, const Specials &specials)
 {
     auto window = open_window(database, specials.startup);
     window->activateWindow();
@@ -468,8 +466,8 @@ int child_large(const QString &database, int notes, const Specials &specials)
     busy_for(300);
     window->body_edit->setFocus();
     window->body_edit->moveCursor(QTextCursor::End);
-    const Keystrokes keys = type_keys(window->body_edit, QStringLiteral("typing at the end "), 40,
-                                      CHILD_LIMIT_MS / 2);
+    const Keystrokes keys =
+        type_keys(window->body_edit, QStringLiteral("typing at the end "), 40, CHILD_LIMIT_MS / 2);
     print_figure("keystroke_large_note", notes, keys.cost);
     return 0;
 }
@@ -482,8 +480,8 @@ int child_logs(const QString &database, int notes, const Specials &specials)
     window->body_edit->moveCursor(QTextCursor::End);
     window->toggle_preview();
     busy_for(500);
-    const Keystrokes keys = type_keys(window->body_edit, QStringLiteral("typing in a log "), 40,
-                                      CHILD_LIMIT_MS / 2);
+    const Keystrokes keys =
+        type_keys(window->body_edit, QStringLiteral("typing in a log "), 40, CHILD_LIMIT_MS / 2);
     print_figure("preview_large_visible", notes, keys.longest);
     return 0;
 }
@@ -635,15 +633,15 @@ QString cached_library(int notes)
 {
     const QString cached = library_path(notes);
     if (!QFileInfo::exists(cached)) {
-            QElapsedTimer generation;
-            generation.start();
-            const QString partial = cached + QStringLiteral(".partial");
-            generate_library(partial, notes);
-            QFile::remove(cached);
-            if (!QFile::rename(partial, cached))
-                qFatal("cannot store the generated library at %s", qPrintable(cached));
-            std::printf("# %d notes generated in %.1f s into %s\n", notes,
-                        double(generation.elapsed()) / 1000.0, qPrintable(cached));
+        QElapsedTimer generation;
+        generation.start();
+        const QString partial = cached + QStringLiteral(".partial");
+        generate_library(partial, notes);
+        QFile::remove(cached);
+        if (!QFile::rename(partial, cached))
+            qFatal("cannot store the generated library at %s", qPrintable(cached));
+        std::printf("# %d notes generated in %.1f s into %s\n", notes,
+                    double(generation.elapsed()) / 1000.0, qPrintable(cached));
     }
     return cached;
 }
@@ -669,8 +667,8 @@ int parent(const QString &program, const QList<int> &sizes)
         double rss = 0;
         rss = std::max(rss, run_child(program, QStringLiteral("typing"), database, notes,
                                       {"keystroke_hidden_preview", "keystroke_visible_preview"}));
-        rss = std::max(rss, run_child(program, QStringLiteral("autosave"), database, notes,
-                                      {"autosave"}));
+        rss = std::max(
+            rss, run_child(program, QStringLiteral("autosave"), database, notes, {"autosave"}));
         rss = std::max(rss, run_child(program, QStringLiteral("search"), database, notes,
                                       {"search_common", "search_rare"}));
         rss = std::max(rss,

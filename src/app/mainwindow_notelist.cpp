@@ -58,8 +58,7 @@ void MainWindow::refresh_notes(std::optional<qint64> select_id)
     note_list->clear();
     _listed.tail_pending = false;
     _fill_note_list(
-        repository->list_rows(search->text(), current_view, note_sort_by, search_archived),
-        wanted);
+        repository->list_rows(search->text(), current_view, note_sort_by, search_archived), wanted);
 }
 
 void MainWindow::_fill_note_list(const QList<NoteListRow> &rows, std::optional<qint64> wanted)
@@ -106,9 +105,8 @@ void MainWindow::_complete_note_list()
     if (!_listed.tail_pending)
         return;
     _listed.tail_pending = false;
-    const QList<NoteListRow> rows =
-        repository->list_rows(_listed.query, _listed.view, _listed.sort_by,
-                              _listed.search_archived);
+    const QList<NoteListRow> rows = repository->list_rows(_listed.query, _listed.view,
+                                                          _listed.sort_by, _listed.search_archived);
     const int head = note_list->count();
     bool same_head = rows.size() >= head;
     for (int row = 0; same_head && row < head; ++row)
@@ -272,8 +270,8 @@ void MainWindow::restore_startup_note()
         _open_startup_note(*last);
         return;
     }
-    const QList<NoteListRow> first =
-        repository->list_rows(QString(), QStringLiteral("all"), QStringLiteral("modified"), false, 1);
+    const QList<NoteListRow> first = repository->list_rows(QString(), QStringLiteral("all"),
+                                                           QStringLiteral("modified"), false, 1);
     if (first.isEmpty()) {
         new_note();
         return;

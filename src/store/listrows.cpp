@@ -150,8 +150,7 @@ std::optional<NoteListRow> NoteRepository::list_row(qint64 note_id, const QStrin
 {
     const ListQuery list = list_query(query, view, sort_by, search_archived);
     sqlite3 *db = _require_open();
-    Statement select(*_statements, db,
-                     std::string(COLUMNS) + "n.id = ? AND " + list.condition);
+    Statement select(*_statements, db, std::string(COLUMNS) + "n.id = ? AND " + list.condition);
     select.bind(1, note_id);
     if (!select.step())
         return std::nullopt;

@@ -118,17 +118,21 @@ void TestNoteList::preview_from_start_data()
     QTest::newRow("spaces past the 30th code point, then the end")
         << line30 + QString(20, ' ') << "" << line30;
     QTest::newRow("spaces past the 30th code point, then a blank line")
-        << line30 + QString(20, ' ') + "\n \n" << "" << line30;
+        << line30 + QString(20, ' ') + "\n \n"
+        << "" << line30;
     QTest::newRow("spaces past the 30th code point, then text")
-        << line30 + QString(20, ' ') + "\nmore" << "" << line30 + QString(4, ' ');
+        << line30 + QString(20, ' ') + "\nmore"
+        << "" << line30 + QString(4, ' ');
     QTest::newRow("spaces past the 30th code point, then text on the line")
-        << line30 + QString(20, ' ') + "x" << "" << line30 + QString(4, ' ');
-    QTest::newRow("first line after 150 line breaks")
-        << QString(150, '\n') + "late" << "" << "late";
-    QTest::newRow("line separator ends the line")
-        << QString::fromUtf16(u"first\u2028second") << "" << "first";
-    QTest::newRow("long text without tags") << QString("word ").repeated(40) << ""
-                                             << QString("word ").repeated(7).left(34);
+        << line30 + QString(20, ' ') + "x"
+        << "" << line30 + QString(4, ' ');
+    QTest::newRow("first line after 150 line breaks") << QString(150, '\n') + "late"
+                                                      << ""
+                                                      << "late";
+    QTest::newRow("line separator ends the line") << QString::fromUtf16(u"first\u2028second") << ""
+                                                  << "first";
+    QTest::newRow("long text without tags")
+        << QString("word ").repeated(40) << "" << QString("word ").repeated(7).left(34);
     QTest::newRow("emoji body") << QString::fromUtf16(u"\U0001F600").repeated(130) << ""
                                 << QString::fromUtf16(u"\U0001F600").repeated(34);
 }

@@ -100,14 +100,14 @@ void TestListRows::same_rows_as_list_data()
     QTest::addColumn<QString>("view");
     QTest::addColumn<QString>("sort");
     QTest::addColumn<bool>("archived");
-    const QStringList queries = {"", "work", "#work", "wor", "work, plan", "note-taking", "e-mail",
-                                 "quillowisp", "nothing", "-", "x"};
+    const QStringList queries = {"",           "work",        "#work",  "wor",
+                                 "work, plan", "note-taking", "e-mail", "quillowisp",
+                                 "nothing",    "-",           "x"};
     for (const char *view : {"all", "pinned", "archived"})
         for (const char *sort : {"modified", "newest"})
             for (const QString &query : queries)
                 for (const bool archived : {false, true})
-                    QTest::addRow("%s %s \"%s\" %d", view, sort,
-                                  qPrintable(query), int(archived))
+                    QTest::addRow("%s %s \"%s\" %d", view, sort, qPrintable(query), int(archived))
                         << query << QString(view) << QString(sort) << archived;
 }
 
@@ -179,8 +179,7 @@ void TestListRows::one_row()
 void TestListRows::unknown_names()
 {
     QVERIFY_THROWS_EXCEPTION(InvalidValueError, _repo->list_rows(QString(), "All"));
-    QVERIFY_THROWS_EXCEPTION(InvalidValueError,
-                             _repo->list_rows(QString(), "all", "oldest"));
+    QVERIFY_THROWS_EXCEPTION(InvalidValueError, _repo->list_rows(QString(), "all", "oldest"));
     QVERIFY_THROWS_EXCEPTION(InvalidValueError,
                              _repo->list_row(1, QString(), "all", "oldest", false));
 }
