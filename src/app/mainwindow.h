@@ -208,8 +208,10 @@ private:
         QSet<qint64> stale;
     };
     ListedNotes _listed;
-    // Replaces the list's entries by `rows`, making the entry of `wanted` current.
-    void _fill_note_list(const QList<NoteListRow> &rows, std::optional<qint64> wanted);
+    // Replaces the list's entries by the store's rows (at most `limit` when
+    // not negative), making the entry of `wanted` current. True when the
+    // store holds more rows than were listed.
+    bool _fill_note_list(std::optional<qint64> wanted, int limit);
     // Fills the list with its first screen of entries, the rest once the
     // event loop runs (or when something needs the whole list first).
     void _fill_note_list_head(std::optional<qint64> wanted);

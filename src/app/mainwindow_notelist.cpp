@@ -56,12 +56,10 @@ void MainWindow::refresh_notes(std::optional<qint64> select_id)
     // Emptied before the query, so the old entries are gone before the new
     // notes are read.
     note_list->clear();
-    _listed.tail_pending = false;
-    _fill_note_list(
-        repository->list_rows(search->text(), current_view, note_sort_by, search_archived), wanted);
+    _fill_note_list(wanted, -1);
 }
 
-void MainWindow::_fill_note_list(const QList<NoteListRow> &rows, std::optional<qint64> wanted)
+bool MainWindow::_fill_note_list(std::optional<qint64> wanted, int limit)
 {
     const QSignalBlocker blocker(note_list);
     note_list->clear();
@@ -72,25 +70,26 @@ void MainWindow::_fill_note_list(const QList<NoteListRow> &rows, std::optional<q
     _listed.dates = std::make_shared<ListDateFormatter>(_list_date_formatter());
     _listed.tail_pending = false;
     _listed.stale.clear();
-    for (const NoteListRow &row : rows) {
-        NoteListItem *item = _make_list_item(row);
-        note_list->addItem(item);
-        if (wanted && row.id == *wanted)
-            note_list->setCurrentItem(item);
-    }
+    // Entries are made as the rows are read: a long list is never held twice.
+    bool more = false;
+    repository->for_each_list_row(_listed.query, _listed.view, _listed.sort_by,
+                                  _listed.search_archived, limit < 0 ? -1 : limit + 1,
+                                  [&](const NoteListRow &row) {
+                                      if (limit >= 0 && note_list->count() == limit) {
+                                          more = true;
+                                          return;
+                                      }
+                                      NoteListItem *item = _make_list_item(row);
+                                      note_list->addItem(item);
+                                      if (wanted && row.id == *wanted)
+                                          note_list->setCurrentItem(item);
+                                  });
+    return more;
 }
 
 void MainWindow::_fill_note_list_head(std::optional<qint64> wanted)
 {
-    const QSignalBlocker blocker(note_list);
-    note_list->clear();
-    QList<NoteListRow> rows = repository->list_rows(search->text(), current_view, note_sort_by,
-                                                    search_archived, FIRST_SCREEN_ROWS + 1);
-    const bool more = rows.size() > FIRST_SCREEN_ROWS;
-    if (more)
-        rows.resize(FIRST_SCREEN_ROWS);
-    _fill_note_list(rows, wanted);
-    if (!more)
+    if (!_fill_note_list(wanted, FIRST_SCREEN_ROWS))
         return;
     // The rest once the list is on the screen: a long list would otherwise
     // hold back the window's first paint. Anything that needs the whole list
@@ -105,24 +104,28 @@ void MainWindow::_complete_note_list()
     if (!_listed.tail_pending)
         return;
     _listed.tail_pending = false;
-    const QList<NoteListRow> rows = repository->list_rows(_listed.query, _listed.view,
-                                                          _listed.sort_by, _listed.search_archived);
-    const int head = note_list->count();
-    bool same_head = rows.size() >= head;
-    for (int row = 0; same_head && row < head; ++row)
-        same_head = note_list->item(row)->data(Qt::UserRole).toLongLong() == rows[row].id;
-    if (!same_head) {
-        refresh_notes();
-        return;
-    }
     const QSignalBlocker blocker(note_list);
+    const int head = note_list->count();
     const bool none_current = !note_list->currentItem();
-    for (qsizetype row = head; row < rows.size(); ++row) {
-        NoteListItem *item = _make_list_item(rows[row]);
-        note_list->addItem(item);
-        if (none_current && current_note_id && rows[row].id == *current_note_id)
-            note_list->setCurrentItem(item);
-    }
+    int row = 0;
+    bool same_head = true;
+    repository->for_each_list_row(
+        _listed.query, _listed.view, _listed.sort_by, _listed.search_archived, -1,
+        [&](const NoteListRow &listed) {
+            if (!same_head)
+                return;
+            if (row < head) {
+                same_head = note_list->item(row++)->data(Qt::UserRole).toLongLong() == listed.id;
+                return;
+            }
+            NoteListItem *item = _make_list_item(listed);
+            note_list->addItem(item);
+            if (none_current && current_note_id && listed.id == *current_note_id)
+                note_list->setCurrentItem(item);
+        });
+    // The store no longer lists what the first screen showed: list it anew.
+    if (!same_head || row < head)
+        refresh_notes();
 }
 
 NoteListItem *MainWindow::_make_list_item(const NoteListRow &row)

@@ -62,6 +62,10 @@ public:
                                  const QString &view = QStringLiteral("all"),
                                  const QString &sort_by = QStringLiteral("modified"),
                                  bool search_archived = false, int limit = -1);
+    // Hands each row of list_rows to `take` as it is read, holding none of them.
+    void for_each_list_row(const QString &query, const QString &view, const QString &sort_by,
+                           bool search_archived, int limit,
+                           const std::function<void(const NoteListRow &)> &take);
     // The row of one note when `list` with these arguments holds it.
     std::optional<NoteListRow> list_row(qint64 note_id, const QString &query, const QString &view,
                                         const QString &sort_by, bool search_archived);

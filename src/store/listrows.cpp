@@ -92,6 +92,16 @@ QList<NoteListRow> NoteRepository::list_rows(const QString &query, const QString
                                              const QString &sort_by, bool search_archived,
                                              int limit)
 {
+    QList<NoteListRow> rows;
+    for_each_list_row(query, view, sort_by, search_archived, limit,
+                      [&rows](const NoteListRow &row) { rows.append(row); });
+    return rows;
+}
+
+void NoteRepository::for_each_list_row(const QString &query, const QString &view,
+                                       const QString &sort_by, bool search_archived, int limit,
+                                       const std::function<void(const NoteListRow &)> &take)
+{
     const ListQuery list = list_query(query, view, sort_by, search_archived);
     sqlite3 *db = _require_open();
     const std::string order =
@@ -115,7 +125,7 @@ QList<NoteListRow> NoteRepository::list_rows(const QString &query, const QString
                 found.insert(match.integer(0));
         }
         if (found.isEmpty())
-            return {};
+            return;
         walk = found.size() > SEEK_LIMIT;
         if (walk) {
             sql = std::string(COLUMNS) + EVERY_ROW + " AND " + list.condition + order;
@@ -134,14 +144,14 @@ QList<NoteListRow> NoteRepository::list_rows(const QString &query, const QString
     if (!ids.isEmpty())
         select.bind(++index, QString::fromLatin1(ids));
     select.bind(++index, walk ? qint64(-1) : qint64(limit));
-    QList<NoteListRow> rows;
-    while ((limit < 0 || rows.size() < limit) && select.step()) {
+    int taken = 0;
+    while ((limit < 0 || taken < limit) && select.step()) {
         // Only the id is read of a row the search did not find.
         if (walk && !found.contains(select.integer(0)))
             continue;
-        rows.append(read_row(select));
+        take(read_row(select));
+        ++taken;
     }
-    return rows;
 }
 
 std::optional<NoteListRow> NoteRepository::list_row(qint64 note_id, const QString &query,
