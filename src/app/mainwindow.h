@@ -14,6 +14,7 @@
 
 #include <QList>
 #include <QMainWindow>
+#include <QSet>
 #include <QSettings>
 #include <QString>
 
@@ -23,6 +24,7 @@
 
 class MarkdownTextEdit;
 class PreviewRenderer;
+class NoteListItem;
 class QAction;
 class QButtonGroup;
 class QFrame;
@@ -117,7 +119,6 @@ public:
     void restore_startup_note();
     void refresh_notes(std::optional<qint64> select_id = std::nullopt);
     static QString _list_label(const Note &note);
-    static QString _list_label(const Note &note, ListDateFormatter &dates);
     static ListDateFormatter _list_date_formatter();
     void search_tag(const QString &tag);
 
@@ -197,8 +198,46 @@ protected:
 
 private:
     void _build_ui();
-    // Replaces the list's entries by `notes`, making the entry of `wanted` current.
-    void _fill_note_list(const QList<Note> &notes, std::optional<qint64> wanted);
+
+    // The note list as last filled: the store's arguments it shows, the
+    // date texts of its labels, whether entries are still to come after
+    // start-up, and the notes written since without their entries updated.
+    struct ListedNotes {
+        QString query;
+        QString view;
+        QString sort_by;
+        bool search_archived = false;
+        std::shared_ptr<ListDateFormatter> dates;
+        bool tail_pending = false;
+        QSet<qint64> stale;
+    };
+    ListedNotes _listed;
+    // Replaces the list's entries by the store's rows (at most `limit` when
+    // not negative), making the entry of `wanted` current. True when the
+    // store holds more rows than were listed.
+    bool _fill_note_list(std::optional<qint64> wanted, int limit);
+    // Fills the list with its first screen of entries, the rest once the
+    // event loop runs (or when something needs the whole list first).
+    void _fill_note_list_head(std::optional<qint64> wanted);
+    void _complete_note_list();
+    NoteListItem *_make_list_item(const NoteListRow &row);
+    // After writes to `note_id` (and the stale notes): moves, relabels, adds
+    // or removes only their entries, then makes the entry of `note_id`
+    // current, leaving the list as a rebuild would.
+    void _update_listed_notes(qint64 note_id);
+
+    // The open note's tags as stored, for whether a save changed the tag list.
+    QString _stored_tags;
+    // What the backlinks panel was last built for.
+    struct BacklinksShown {
+        std::optional<qint64> note_id;
+        QString title;
+        bool include_archived = false;
+        bool any = false;
+        // The note's update time then: equal after a save that wrote nothing.
+        QString updated_at;
+    };
+    BacklinksShown _backlinks_shown;
     void _build_actions();
     // The "+ NEW" tool tip: the action's label and its current shortcut.
     void _update_add_button_tooltip();

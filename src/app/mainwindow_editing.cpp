@@ -68,6 +68,7 @@ void MainWindow::load_note(qint64 note_id)
     _update_note_action_labels(note);
     current_note_id = note.id();
     _open_note_updated_at = note.updated_at();
+    _stored_tags = note.tags();
     loading = false;
 
     settings.setValue(QStringLiteral("notes/last_active_id"), note.id());
@@ -130,10 +131,25 @@ bool MainWindow::save_current(bool refresh)
         return true;
     update_note_metrics(QStringLiteral("status.saved"));
     tags_edit->setText(saved->tags());
-    tags_edit->set_tags(repository->tags());
-    refresh_backlinks();
+    // Only this note's tags can have changed the store's tag list since the
+    // completion words were last read.
+    if (saved->tags() != _stored_tags)
+        tags_edit->set_tags(repository->tags());
+    _stored_tags = saved->tags();
+    // While a note is open only its own writes change the store, and they
+    // change its backlinks only through its title and update time: with the
+    // same title, a note its title already led to still is the one it leads
+    // to (it is now the most recently updated), and an unchanged update time
+    // means nothing was written.
+    const BacklinksShown &shown = _backlinks_shown;
+    const bool same_note = shown.note_id == saved->id() && shown.title == saved->title() &&
+                           shown.include_archived == search_archived;
+    if (!same_note || !(shown.any || shown.updated_at == saved->updated_at()))
+        refresh_backlinks();
     if (refresh)
-        refresh_notes(saved->id());
+        _update_listed_notes(saved->id());
+    else
+        _listed.stale.insert(saved->id());
     return true;
 }
 

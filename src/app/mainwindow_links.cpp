@@ -93,6 +93,7 @@ void MainWindow::refresh_backlinks()
             widget->deleteLater();
         delete item;
     }
+    _backlinks_shown = BacklinksShown();
     if (!current_note_id) {
         backlinks_panel->hide();
         backlinks_toggle->hide();
@@ -101,6 +102,8 @@ void MainWindow::refresh_backlinks()
     }
     const Note note = repository->get(*current_note_id);
     const QList<Note> linking = repository->backlinks(note.id(), search_archived);
+    _backlinks_shown = {note.id(), note.title(), search_archived, !linking.isEmpty(),
+                        note.updated_at()};
     backlinks_count = int(linking.size());
     backlinks_toggle->setVisible(backlinks_count > 0);
     backlinks_panel->setVisible(backlinks_count > 0 && backlinks_expanded);

@@ -22,7 +22,7 @@ void MainWindow::toggle_pinned()
     if (note.updated_at() == _open_note_updated_at)
         _open_note_updated_at = updated.updated_at();
     _update_note_action_labels(updated);
-    refresh_notes(updated.id());
+    _update_listed_notes(updated.id());
 }
 
 void MainWindow::_update_note_action_labels(const Note &note)

@@ -3,6 +3,7 @@
 #include "app/mainwindow.h"
 
 #include "app/notelist.h"
+#include "app/notelistitem.h"
 #include "app/windowsettings.h"
 #include "common/errors.h"
 #include "common/text.h"
@@ -11,6 +12,41 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSignalBlocker>
+#include <QTimer>
+
+#include <functional>
+#include <utility>
+
+namespace {
+
+// Entries filled before the window is first shown: more than a tall screen shows.
+constexpr int FIRST_SCREEN_ROWS = 80;
+
+// Runs an action once, after the first paint of the widget it watches.
+class AfterFirstPaint : public QObject {
+public:
+    AfterFirstPaint(QWidget *watched, std::function<void()> action)
+        : QObject(watched), _action(std::move(action))
+    {
+        watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, watched, std::move(_action));
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> _action;
+};
+
+} // namespace
 
 void MainWindow::refresh_notes(std::optional<qint64> select_id)
 {
@@ -20,30 +56,149 @@ void MainWindow::refresh_notes(std::optional<qint64> select_id)
     // Emptied before the query, so the old entries are gone before the new
     // notes are read.
     note_list->clear();
-    _fill_note_list(repository->list(search->text(), current_view, note_sort_by, search_archived),
-                    wanted);
+    _fill_note_list(wanted, -1);
 }
 
-void MainWindow::_fill_note_list(const QList<Note> &notes, std::optional<qint64> wanted)
+bool MainWindow::_fill_note_list(std::optional<qint64> wanted, int limit)
 {
     const QSignalBlocker blocker(note_list);
     note_list->clear();
-    ListDateFormatter dates = _list_date_formatter();
-    QStringList labels;
-    labels.reserve(notes.size());
-    for (const Note &note : notes)
-        labels.append(_list_label(note, dates));
-    // One insertion for all rows: adding entries one by one costs a model
-    // update each, which a long list feels at every keystroke.
-    note_list->addItems(labels);
-    for (qsizetype row = 0; row < notes.size(); ++row) {
-        const Note &note = notes[row];
-        QListWidgetItem *item = note_list->item(int(row));
-        item->setData(Qt::UserRole, note.id());
-        item->setToolTip(plain_tool_tip(list_tooltip(note.tags(), note.body())));
-        if (wanted && note.id() == *wanted)
-            note_list->setCurrentItem(item);
+    _listed.query = search->text();
+    _listed.view = current_view;
+    _listed.sort_by = note_sort_by;
+    _listed.search_archived = search_archived;
+    _listed.dates = std::make_shared<ListDateFormatter>(_list_date_formatter());
+    _listed.tail_pending = false;
+    _listed.stale.clear();
+    // Entries are made as the rows are read: a long list is never held twice.
+    bool more = false;
+    repository->for_each_list_row(_listed.query, _listed.view, _listed.sort_by,
+                                  _listed.search_archived, limit < 0 ? -1 : limit + 1,
+                                  [&](const NoteListRow &row) {
+                                      if (limit >= 0 && note_list->count() == limit) {
+                                          more = true;
+                                          return;
+                                      }
+                                      NoteListItem *item = _make_list_item(row);
+                                      note_list->addItem(item);
+                                      if (wanted && row.id == *wanted)
+                                          note_list->setCurrentItem(item);
+                                  });
+    return more;
+}
+
+void MainWindow::_fill_note_list_head(std::optional<qint64> wanted)
+{
+    if (!_fill_note_list(wanted, FIRST_SCREEN_ROWS))
+        return;
+    // The rest once the list is on the screen: a long list would otherwise
+    // hold back the window's first paint. Anything that needs the whole list
+    // earlier completes it first.
+    _listed.tail_pending = true;
+    new AfterFirstPaint(note_list->viewport(),
+                        [this] { _guarded([this] { _complete_note_list(); }); });
+}
+
+void MainWindow::_complete_note_list()
+{
+    if (!_listed.tail_pending)
+        return;
+    _listed.tail_pending = false;
+    const QSignalBlocker blocker(note_list);
+    const int head = note_list->count();
+    const bool none_current = !note_list->currentItem();
+    int row = 0;
+    bool same_head = true;
+    repository->for_each_list_row(
+        _listed.query, _listed.view, _listed.sort_by, _listed.search_archived, -1,
+        [&](const NoteListRow &listed) {
+            if (!same_head)
+                return;
+            if (row < head) {
+                same_head = note_list->item(row++)->data(Qt::UserRole).toLongLong() == listed.id;
+                return;
+            }
+            NoteListItem *item = _make_list_item(listed);
+            note_list->addItem(item);
+            if (none_current && current_note_id && listed.id == *current_note_id)
+                note_list->setCurrentItem(item);
+        });
+    // The store no longer lists what the first screen showed: list it anew.
+    if (!same_head || row < head)
+        refresh_notes();
+}
+
+NoteListItem *MainWindow::_make_list_item(const NoteListRow &row)
+{
+    std::optional<QString> preview =
+        list_preview_of_start(row.body_start, row.body_whole, row.tags);
+    std::optional<QString> tooltip =
+        list_tooltip_of_start(row.tags, row.body_start, row.body_whole);
+    if (!preview || !tooltip) {
+        // A body whose first line starts late: its label needs more of it.
+        const QString body = repository->get(row.id).body();
+        preview = list_preview(body, row.tags);
+        tooltip = list_tooltip(row.tags, body);
     }
+    const QString &sort_key =
+        _listed.sort_by == QLatin1String("newest") ? row.created_at : row.updated_at;
+    return new NoteListItem(row.id, row.pinned, sort_key, row.title, row.updated_at, *preview,
+                            *tooltip, _listed.dates);
+}
+
+void MainWindow::_update_listed_notes(qint64 note_id)
+{
+    _complete_note_list();
+    // A list of other arguments, or labelled on another day, is rebuilt.
+    if (_listed.query != search->text() || _listed.view != current_view ||
+        _listed.sort_by != note_sort_by || _listed.search_archived != search_archived ||
+        !_listed.dates || _listed.dates->today() != QDate::currentDate()) {
+        refresh_notes(note_id);
+        return;
+    }
+    const QSignalBlocker blocker(note_list);
+    QSet<qint64> changed = _listed.stale;
+    changed.insert(note_id);
+    _listed.stale.clear();
+    // Taken out first, so that the others' places are found among unchanged
+    // entries. A saved note is usually near the top.
+    qsizetype removed = 0;
+    for (int row = 0; row < note_list->count() && removed < changed.size();) {
+        const auto *item = static_cast<const NoteListItem *>(note_list->item(row));
+        if (changed.contains(item->note_id())) {
+            delete note_list->takeItem(row);
+            ++removed;
+        } else {
+            ++row;
+        }
+    }
+    for (const qint64 id : std::as_const(changed)) {
+        const std::optional<NoteListRow> row = repository->list_row(
+            id, _listed.query, _listed.view, _listed.sort_by, _listed.search_archived);
+        if (!row)
+            continue;
+        NoteListItem *item = _make_list_item(*row);
+        // The first entry that comes after the note: a binary search by list order.
+        int low = 0, high = note_list->count();
+        while (low < high) {
+            const int middle = (low + high) / 2;
+            const auto *other = static_cast<const NoteListItem *>(note_list->item(middle));
+            if (other->comes_before(*item))
+                low = middle + 1;
+            else
+                high = middle;
+        }
+        note_list->insertItem(low, item);
+    }
+    QListWidgetItem *current = nullptr;
+    for (int row = 0; row < note_list->count() && !current; ++row) {
+        QListWidgetItem *item = note_list->item(row);
+        if (static_cast<NoteListItem *>(item)->note_id() == note_id)
+            current = item;
+    }
+    // As after a rebuild: the note's entry current and selected, or none.
+    note_list->clearSelection();
+    note_list->setCurrentItem(current);
 }
 
 ListDateFormatter MainWindow::_list_date_formatter()
@@ -58,11 +213,6 @@ ListDateFormatter MainWindow::_list_date_formatter()
 QString MainWindow::_list_label(const Note &note)
 {
     ListDateFormatter dates = _list_date_formatter();
-    return _list_label(note, dates);
-}
-
-QString MainWindow::_list_label(const Note &note, ListDateFormatter &dates)
-{
     return list_label(note.pinned() != 0, dates.text(note.updated_at()), note.title(),
                       list_preview(note.body(), note.tags()));
 }
@@ -104,7 +254,8 @@ bool MainWindow::_is_empty_note(const Note &note)
 
 void MainWindow::_open_startup_note(const Note &note)
 {
-    refresh_notes(note.id());
+    // Only the first screen of the list is read before the window shows.
+    _fill_note_list_head(note.id());
     load_note(note.id());
 }
 
@@ -122,24 +273,11 @@ void MainWindow::restore_startup_note()
         _open_startup_note(*last);
         return;
     }
-    // Asked only here: reading every note of a large store costs start-up time.
-    QList<Note> active =
-        repository->list(QString(), QStringLiteral("all"), QStringLiteral("modified"), false);
-    if (active.isEmpty()) {
+    const QList<NoteListRow> first = repository->list_rows(QString(), QStringLiteral("all"),
+                                                           QStringLiteral("modified"), false, 1);
+    if (first.isEmpty()) {
         new_note();
         return;
     }
-    const qint64 first_id = active.first().id();
-    if (current_view == QLatin1String("all") && search->text().isEmpty() &&
-        note_sort_by == QLatin1String("modified")) {
-        // The list would show exactly these notes: show them without reading
-        // them all a second time.
-        _fill_note_list(active, first_id);
-        active.clear();
-        load_note(first_id);
-        return;
-    }
-    const Note first = active.first();
-    active.clear();
-    _open_startup_note(first);
+    _open_startup_note(repository->get(first.first().id));
 }

@@ -156,6 +156,43 @@ QString one_line(const QString &title)
 
 } // namespace
 
+std::optional<QString> list_preview_of_start(const QString &body_start, bool whole,
+                                             const QString &tags)
+{
+    if (whole)
+        return list_preview(body_start, tags);
+    const qsizetype start = next_non_space(body_start, 0);
+    if (start < 0)
+        return std::nullopt;
+    // The first line is decided once a line break is followed by more text
+    // (the line is then kept as it is), or once the line has a non-blank
+    // code point past the 34 shown (trimming its end cannot reach them).
+    qsizetype points = 0;
+    for (qsizetype i = start, next = 0; i < body_start.size(); i = next) {
+        const char32_t c = text::code_point_at(body_start, i, &next);
+        if (text::is_line_break(c)) {
+            if (next_non_space(body_start, i) < 0)
+                return std::nullopt;
+            return text::left_code_points(body_start.mid(start, i - start), 34);
+        }
+        if (points >= 34 && !text::is_space(c))
+            return text::left_code_points(body_start.mid(start), 34);
+        ++points;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> list_tooltip_of_start(const QString &tags, const QString &body_start,
+                                             bool whole)
+{
+    if (!tags.isEmpty() || whole)
+        return list_tooltip(tags, body_start);
+    const QString start = text::left_code_points(body_start, 100);
+    if (start.toUcs4().size() < 100)
+        return std::nullopt;
+    return start;
+}
+
 QString list_label(bool pinned, const QString &date_text, const QString &title,
                    const QString &preview)
 {

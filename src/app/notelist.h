@@ -9,6 +9,8 @@
 #include <QLocale>
 #include <QString>
 
+#include <optional>
+
 // The date column of list labels: today's and yesterday's texts, or the
 // abbreviated month and the two-digit day ("MAR 05") in the locale of
 // `language`, by the local date of an ISO-8601 time stamp. One instance
@@ -19,6 +21,8 @@ public:
     ListDateFormatter(const QDate &today, QString today_text, QString yesterday_text,
                       const QString &language);
     QString text(const QString &updated_at);
+    // The day the texts are made for.
+    QDate today() const { return _today; }
 
 private:
     QDate _today;
@@ -40,6 +44,11 @@ QDate local_date(const QString &time_stamp);
 // code points, or the tag text when the body is blank.
 QString list_preview(const QString &body, const QString &tags);
 
+// The same from the start of a body (`whole` when it is the whole body): no
+// value when what follows the start could change the preview.
+std::optional<QString> list_preview_of_start(const QString &body_start, bool whole,
+                                             const QString &tags);
+
 // The label: pin marker, date text, separator and title (its line breaks
 // shown as spaces; the stored title keeps them), a line feed, the preview.
 QString list_label(bool pinned, const QString &date_text, const QString &title,
@@ -47,6 +56,10 @@ QString list_label(bool pinned, const QString &date_text, const QString &title,
 
 // The tooltip: the tag text, or the first 100 code points of the body as stored.
 QString list_tooltip(const QString &tags, const QString &body);
+
+// The same from the start of a body; no value when the start is too short.
+std::optional<QString> list_tooltip_of_start(const QString &tags, const QString &body_start,
+                                             bool whole);
 
 // Words of a body: runs of letters and digits, optionally joined by one
 // apostrophe (' or U+2019) to a second run; the underscore separates words.

@@ -158,6 +158,7 @@ void NoteRepository::_open()
     if (!has_archived)
         execute(_connection, ADD_ARCHIVED);
     execute(_connection, CREATE_REST);
+    _create_list_indexes();
 
     if (version < SCHEMA_VERSION) {
         // The version is stored in the same transaction as the complete index,

@@ -9,6 +9,7 @@
 // names another file or none (deleted, moved or replaced), writes fail.
 
 #include "common/fileops.h"
+#include "store/listrow.h"
 #include "store/note.h"
 #include "store/tags.h"
 #include "store/version.h"
@@ -61,6 +62,19 @@ public:
     QList<Note> list(const QString &query = QString(), const QString &view = QStringLiteral("all"),
                      const QString &sort_by = QStringLiteral("modified"),
                      bool search_archived = false);
+    // The rows of `list` with the same arguments, in its order, reading of
+    // each body only its start; at most `limit` rows when it is not negative.
+    QList<NoteListRow> list_rows(const QString &query = QString(),
+                                 const QString &view = QStringLiteral("all"),
+                                 const QString &sort_by = QStringLiteral("modified"),
+                                 bool search_archived = false, int limit = -1);
+    // Hands each row of list_rows to `take` as it is read, holding none of them.
+    void for_each_list_row(const QString &query, const QString &view, const QString &sort_by,
+                           bool search_archived, int limit,
+                           const std::function<void(const NoteListRow &)> &take);
+    // The row of one note when `list` with these arguments holds it.
+    std::optional<NoteListRow> list_row(qint64 note_id, const QString &query, const QString &view,
+                                        const QString &sort_by, bool search_archived);
 
     // Content and revisions. With expected_updated_at, a note whose stored
     // updated_at differs (changed elsewhere since it was read) is not
@@ -96,6 +110,8 @@ private:
     QString _stamp() const;
     void _periodic_checkpoint(const Note &note);
     void _open();
+    // The indexes list_rows reads its rows from; created when missing.
+    void _create_list_indexes();
     sqlite3 *_require_open() const;
     // The connection, once the path still names the file that was opened.
     sqlite3 *_require_writable() const;

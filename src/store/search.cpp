@@ -6,6 +6,7 @@
 #include "common/errors.h"
 #include "common/text.h"
 #include "store/linkcandidates.h"
+#include "store/listquery.h"
 #include "store/statement.h"
 
 #include <QRegularExpression>
@@ -196,3 +197,23 @@ QList<Note> NoteRepository::list(const QString &query, const QString &view, cons
         result.append(select.note());
     return result;
 }
+
+namespace store_detail {
+
+const char *list_view_condition(const QString &view)
+{
+    return look_up(VIEWS, view);
+}
+
+const char *list_sort_column(const QString &sort_by)
+{
+    return look_up(SORTS, sort_by);
+}
+
+QString list_match_expression(const QString &query)
+{
+    const QStringList terms = search_terms(query);
+    return terms.isEmpty() ? QString() : match_expression(terms);
+}
+
+} // namespace store_detail

@@ -1,4 +1,5 @@
 #include "app/notelist.h"
+#include "common/text.h"
 
 #include <QDateTime>
 #include <QtTest>
@@ -10,6 +11,8 @@ private slots:
     void date_text();
     void preview_data();
     void preview();
+    void preview_from_start_data();
+    void preview_from_start();
     void label();
     void label_keeps_a_title_on_one_line_data();
     void label_keeps_a_title_on_one_line();
@@ -111,6 +114,59 @@ void TestNoteList::preview()
     QFETCH(QString, tags);
     QFETCH(QString, expected);
     QCOMPARE(list_preview(body, tags), expected);
+}
+
+void TestNoteList::preview_from_start_data()
+{
+    preview_data();
+    const QString line30 = QString(30, 'w');
+    QTest::newRow("spaces past the 30th code point, then the end")
+        << line30 + QString(20, ' ') << "" << line30;
+    QTest::newRow("spaces past the 30th code point, then a blank line")
+        << line30 + QString(20, ' ') + "\n \n"
+        << "" << line30;
+    QTest::newRow("spaces past the 30th code point, then text")
+        << line30 + QString(20, ' ') + "\nmore"
+        << "" << line30 + QString(4, ' ');
+    QTest::newRow("spaces past the 30th code point, then text on the line")
+        << line30 + QString(20, ' ') + "x"
+        << "" << line30 + QString(4, ' ');
+    QTest::newRow("first line after 150 line breaks") << QString(150, '\n') + "late"
+                                                      << ""
+                                                      << "late";
+    QTest::newRow("line separator ends the line") << QString::fromUtf16(u"first\u2028second") << ""
+                                                  << "first";
+    QTest::newRow("long text without tags")
+        << QString("word ").repeated(40) << "" << QString("word ").repeated(7).left(34);
+    QTest::newRow("emoji body") << QString::fromUtf16(u"\U0001F600").repeated(130) << ""
+                                << QString::fromUtf16(u"\U0001F600").repeated(34);
+}
+
+// The label and tooltip from any start of a body are the ones of the whole
+// body, or none at all.
+void TestNoteList::preview_from_start()
+{
+    QFETCH(QString, body);
+    QFETCH(QString, tags);
+    const qsizetype length = body.toUcs4().size();
+    const QString preview = list_preview(body, tags);
+    const QString tooltip = list_tooltip(tags, body);
+    for (qsizetype points = 0; points <= length + 1; ++points) {
+        const QString start = text::left_code_points(body, points);
+        const bool whole = points >= length;
+        const std::optional<QString> from_start = list_preview_of_start(start, whole, tags);
+        if (from_start || whole)
+            QCOMPARE(from_start.value_or("(none)"), preview);
+        const std::optional<QString> tip = list_tooltip_of_start(tags, start, whole);
+        if (tip || whole)
+            QCOMPARE(tip.value_or("(none)"), tooltip);
+        if (points >= 100)
+            QVERIFY(tip);
+    }
+    // The list reads 120 code points: enough for a first line near the start.
+    const QString start = text::left_code_points(body, 120);
+    if (body.startsWith(QLatin1String("Buy")) || body.startsWith(QLatin1String("word")))
+        QVERIFY(list_preview_of_start(start, length <= 120, tags));
 }
 
 void TestNoteList::label()

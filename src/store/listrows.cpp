@@ -1,0 +1,176 @@
+// The note list's rows: every field but the body, and the body's start.
+//
+// Two indexes, one per sort order, hold everything a row shows, the body's
+// start included, in list order: listing a view reads them alone and never
+// the bodies, whose full size SQLite would otherwise read (and walk past to
+// reach the columns after them). They are partial indexes over a condition
+// every row meets: only statements that state that condition use them. The
+// planner would otherwise take them for `list`'s join with the full-text
+// index too, guessing that a flag narrows the notes to a few, and then run
+// the full-text query once per note.
+
+#include "store/database.h"
+
+#include "common/errors.h"
+#include "store/listquery.h"
+#include "store/statement.h"
+
+#include <QSet>
+
+#include <string>
+
+using namespace store_detail;
+
+namespace {
+
+// The condition of the list indexes; true for every row.
+constexpr const char *EVERY_ROW = "(n.created_at IS NOT NULL OR n.created_at IS NULL)";
+
+constexpr const char *CREATE_LIST_INDEXES =
+    "CREATE INDEX IF NOT EXISTS notes_list_modified ON notes(archived, pinned, updated_at, id, "
+    "created_at, title, tags, substr(body, 1, 120)) "
+    "WHERE created_at IS NOT NULL OR created_at IS NULL;\n"
+    "CREATE INDEX IF NOT EXISTS notes_list_newest ON notes(archived, pinned, created_at, id, "
+    "updated_at, title, tags, substr(body, 1, 120)) "
+    "WHERE created_at IS NOT NULL OR created_at IS NULL;";
+
+static_assert(NoteListRow::BODY_START_LENGTH == 120, "the indexes hold the body's first 120");
+
+// The row's columns; the body's start is the indexed expression itself.
+constexpr const char *COLUMNS = "SELECT n.id, n.title, n.tags, substr(n.body, 1, 120), "
+                                "length(substr(n.body, 1, 120)) < 120, n.created_at, "
+                                "n.updated_at, n.pinned, n.archived FROM notes n WHERE ";
+
+// Up to this many search results are read note by note; more are picked
+// out of a walk along the list index.
+constexpr qsizetype SEEK_LIMIT = 1000;
+
+NoteListRow read_row(const Statement &select)
+{
+    NoteListRow row;
+    row.id = select.integer(0);
+    row.title = select.text(1);
+    row.tags = select.text(2);
+    row.body_start = select.text(3);
+    row.body_whole = select.integer(4) != 0;
+    row.created_at = select.text(5);
+    row.updated_at = select.text(6);
+    row.pinned = int(select.integer(7));
+    row.archived = int(select.integer(8));
+    return row;
+}
+
+struct ListQuery {
+    const char *condition;
+    const char *column;
+    QString match;
+};
+
+ListQuery list_query(const QString &query, const QString &view, const QString &sort_by,
+                     bool search_archived)
+{
+    const char *condition = list_view_condition(view);
+    if (!condition)
+        throw InvalidValueError(QStringLiteral("Unknown note view: ") + view);
+    const char *column = list_sort_column(sort_by);
+    if (!column)
+        throw InvalidValueError(QStringLiteral("Unknown note sort: ") + sort_by);
+    const QString match = list_match_expression(query);
+    if (!match.isEmpty() && view == QLatin1String("all") && search_archived)
+        condition = "1 = 1";
+    return {condition, column, match};
+}
+
+} // namespace
+
+void NoteRepository::_create_list_indexes()
+{
+    execute(_require_open(), CREATE_LIST_INDEXES);
+}
+
+QList<NoteListRow> NoteRepository::list_rows(const QString &query, const QString &view,
+                                             const QString &sort_by, bool search_archived,
+                                             int limit)
+{
+    QList<NoteListRow> rows;
+    for_each_list_row(query, view, sort_by, search_archived, limit,
+                      [&rows](const NoteListRow &row) { rows.append(row); });
+    return rows;
+}
+
+void NoteRepository::for_each_list_row(const QString &query, const QString &view,
+                                       const QString &sort_by, bool search_archived, int limit,
+                                       const std::function<void(const NoteListRow &)> &take)
+{
+    const ListQuery list = list_query(query, view, sort_by, search_archived);
+    sqlite3 *db = _require_open();
+    const std::string order =
+        std::string(" ORDER BY n.pinned DESC, ") + list.column + " DESC, n.id DESC LIMIT ?";
+
+    std::string sql;
+    QByteArray ids;
+    // With many search results, the view's rows are walked in list order and
+    // those the full-text query found are kept: cheaper than looking each up.
+    QSet<qint64> found;
+    bool walk = false;
+    if (list.match.isEmpty()) {
+        sql = std::string(COLUMNS) + EVERY_ROW + " AND " + list.condition + order;
+    } else {
+        // The full-text query runs once; its ids then pick the rows.
+        {
+            Statement match(*_statements, db,
+                            "SELECT rowid FROM notes_fts WHERE notes_fts MATCH ?");
+            match.bind(1, list.match);
+            while (match.step())
+                found.insert(match.integer(0));
+        }
+        if (found.isEmpty())
+            return;
+        walk = found.size() > SEEK_LIMIT;
+        if (walk) {
+            sql = std::string(COLUMNS) + EVERY_ROW + " AND " + list.condition + order;
+        } else {
+            ids = "[";
+            for (const qint64 id : std::as_const(found))
+                ids += QByteArray::number(id) + ',';
+            ids.back() = ']';
+            sql = std::string(COLUMNS) + list.condition +
+                  " AND n.id IN (SELECT value FROM json_each(?))" + order;
+        }
+    }
+
+    Statement select(*_statements, db, sql);
+    int index = 0;
+    if (!ids.isEmpty())
+        select.bind(++index, QString::fromLatin1(ids));
+    select.bind(++index, walk ? qint64(-1) : qint64(limit));
+    int taken = 0;
+    while ((limit < 0 || taken < limit) && select.step()) {
+        // Only the id is read of a row the search did not find.
+        if (walk && !found.contains(select.integer(0)))
+            continue;
+        take(read_row(select));
+        ++taken;
+    }
+}
+
+std::optional<NoteListRow> NoteRepository::list_row(qint64 note_id, const QString &query,
+                                                    const QString &view, const QString &sort_by,
+                                                    bool search_archived)
+{
+    const ListQuery list = list_query(query, view, sort_by, search_archived);
+    sqlite3 *db = _require_open();
+    Statement select(*_statements, db, std::string(COLUMNS) + "n.id = ? AND " + list.condition);
+    select.bind(1, note_id);
+    if (!select.step())
+        return std::nullopt;
+    NoteListRow row = read_row(select);
+    if (!list.match.isEmpty()) {
+        Statement match(*_statements, db,
+                        "SELECT 1 FROM notes_fts WHERE notes_fts MATCH ? AND rowid = ?");
+        match.bind_all(list.match, note_id);
+        if (!match.step())
+            return std::nullopt;
+    }
+    return row;
+}

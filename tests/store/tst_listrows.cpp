@@ -1,0 +1,225 @@
+#include "common/errors.h"
+#include "store/database.h"
+#include "support/store_fixture.h"
+
+#include <QtTest>
+
+#include <sqlite3.h>
+
+namespace {
+
+// What list_rows must give for a note `list` returned.
+void compare_row(const NoteListRow &row, const Note &note)
+{
+    QCOMPARE(row.id, note.id());
+    QCOMPARE(row.title, note.title());
+    QCOMPARE(row.tags, note.tags());
+    QCOMPARE(row.created_at, note.created_at());
+    QCOMPARE(row.updated_at, note.updated_at());
+    QCOMPARE(row.pinned, note.pinned());
+    QCOMPARE(row.archived, note.archived());
+    if (row.body_whole) {
+        QCOMPARE(row.body_start, note.body());
+    } else {
+        QVERIFY2(note.body().startsWith(row.body_start), qPrintable(row.body_start));
+        QVERIFY(row.body_start.size() <= note.body().size());
+        QVERIFY(row.body_start.toUcs4().size() >= NoteListRow::BODY_START_LENGTH - 1);
+    }
+}
+
+} // namespace
+
+class TestListRows : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void same_rows_as_list_data();
+    void same_rows_as_list();
+    void limit_keeps_the_first_rows();
+    void many_search_results();
+    void one_row();
+    void unknown_names();
+    void store_without_indexes_gains_them();
+    void search_keeps_reading_full_text_first();
+
+private:
+    StoreFixture _fx;
+    std::unique_ptr<NoteRepository> _repo;
+    QList<qint64> _ids;
+};
+
+void TestListRows::initTestCase()
+{
+    _repo = _fx.open();
+    const QString long_line = QString("word ").repeated(60);
+    struct Seed {
+        const char *title;
+        const char *tags;
+        QString body;
+        bool pinned;
+        bool archived;
+        int seconds; // after the previous note; 0 gives equal time stamps
+    };
+    const QList<Seed> seeds = {
+        {"Plan", "work", "  \nBuy milk and eggs\nlater", true, false, 10},
+        {"Long", "", long_line, false, false, 10},
+        {"Blank start", "", QString("\n").repeated(150) + "late first line", false, false, 0},
+        {"Empty", "", "", false, false, 0},
+        {"Spaces", "idea", "   ", true, false, 5},
+        {"Archived plan", "work", "archived body", false, true, 5},
+        {"Archived pin", "", "pinned and archived", true, true, 5},
+        {"Emoji", "", QString::fromUtf8("😀").repeated(130) + " work", false, false, 5},
+        {"Hyphen-word", "e-mail", "note-taking with work", false, false, 0},
+        {"Exact", "", QString("x").repeated(120), false, false, 5},
+        {"Exact less one", "", QString("y").repeated(119), false, false, 5},
+        {"Rare", "", "quillowisp once", false, false, 5},
+    };
+    for (const Seed &seed : seeds) {
+        _fx.clock.advance_ms(qint64(seed.seconds) * 1000);
+        const qint64 id = _repo->create(seed.title).id();
+        _repo->update(id, seed.title, seed.tags, seed.body);
+        if (seed.pinned)
+            _repo->set_pinned(id, true);
+        if (seed.archived)
+            _repo->set_archived(id, true);
+        if (seed.pinned && seed.archived)
+            _repo->set_pinned(id, true);
+        _ids << id;
+    }
+    // Bytes that are not UTF-8, as another program may have written them.
+    raw_value(_repo->connection(),
+              QStringLiteral("UPDATE notes SET body = CAST(x'41ff42e282' || x'%1' AS TEXT) "
+                             "WHERE id = %2")
+                  .arg(QString("43").repeated(200))
+                  .arg(_ids[1]));
+}
+
+void TestListRows::same_rows_as_list_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QString>("view");
+    QTest::addColumn<QString>("sort");
+    QTest::addColumn<bool>("archived");
+    const QStringList queries = {"",           "work",        "#work",  "wor",
+                                 "work, plan", "note-taking", "e-mail", "quillowisp",
+                                 "nothing",    "-",           "x"};
+    for (const char *view : {"all", "pinned", "archived"})
+        for (const char *sort : {"modified", "newest"})
+            for (const QString &query : queries)
+                for (const bool archived : {false, true})
+                    QTest::addRow("%s %s \"%s\" %d", view, sort, qPrintable(query), int(archived))
+                        << query << QString(view) << QString(sort) << archived;
+}
+
+void TestListRows::same_rows_as_list()
+{
+    QFETCH(QString, query);
+    QFETCH(QString, view);
+    QFETCH(QString, sort);
+    QFETCH(bool, archived);
+    const QList<Note> notes = _repo->list(query, view, sort, archived);
+    const QList<NoteListRow> rows = _repo->list_rows(query, view, sort, archived);
+    QCOMPARE(rows.size(), notes.size());
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        compare_row(rows[i], notes[i]);
+}
+
+void TestListRows::limit_keeps_the_first_rows()
+{
+    const QList<NoteListRow> all = _repo->list_rows();
+    QVERIFY(all.size() > 3);
+    QCOMPARE(_repo->list_rows(QString(), "all", "modified", false, 3), all.mid(0, 3));
+    QCOMPARE(_repo->list_rows("work", "all", "newest", true, 1),
+             _repo->list_rows("work", "all", "newest", true).mid(0, 1));
+}
+
+// Past a thousand search results the rows are picked out of the view's walk.
+void TestListRows::many_search_results()
+{
+    StoreFixture fx;
+    auto repo = fx.open();
+    raw_exec(fx.file(),
+             "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 1500) "
+             "INSERT INTO notes (title, tags, body, created_at, updated_at, pinned, archived) "
+             "SELECT 'Many ' || i, '', CASE WHEN i % 5 = 0 THEN 'other' ELSE 'common' END, "
+             "printf('2024-01-%02dT00:00:00+00:00', i % 20 + 1), "
+             "printf('2024-02-%02dT00:00:00+00:00', i % 28 + 1), i % 7 = 0, i % 11 = 0 FROM c");
+    for (const char *view : {"all", "pinned", "archived"}) {
+        for (const char *sort : {"modified", "newest"}) {
+            for (const bool archived : {false, true}) {
+                const QList<Note> notes = repo->list("common", view, sort, archived);
+                const QList<NoteListRow> rows = repo->list_rows("common", view, sort, archived);
+                QCOMPARE(rows.size(), notes.size());
+                for (qsizetype i = 0; i < rows.size(); ++i)
+                    compare_row(rows[i], notes[i]);
+                QCOMPARE(repo->list_rows("common", view, sort, archived, 7), rows.mid(0, 7));
+            }
+        }
+    }
+    QVERIFY(repo->list("common").size() > 1000);
+}
+
+void TestListRows::one_row()
+{
+    for (const qint64 id : _ids) {
+        for (const char *query : {"", "work", "quillowisp"}) {
+            for (const char *view : {"all", "pinned", "archived"}) {
+                const QList<NoteListRow> rows = _repo->list_rows(query, view, "modified", true);
+                std::optional<NoteListRow> expected;
+                for (const NoteListRow &row : rows)
+                    if (row.id == id)
+                        expected = row;
+                QCOMPARE(_repo->list_row(id, query, view, "modified", true), expected);
+            }
+        }
+    }
+    QCOMPARE(_repo->list_row(999999, QString(), "all", "modified", false), std::nullopt);
+}
+
+void TestListRows::unknown_names()
+{
+    QVERIFY_THROWS_EXCEPTION(InvalidValueError, _repo->list_rows(QString(), "All"));
+    QVERIFY_THROWS_EXCEPTION(InvalidValueError, _repo->list_rows(QString(), "all", "oldest"));
+    QVERIFY_THROWS_EXCEPTION(InvalidValueError,
+                             _repo->list_row(1, QString(), "all", "oldest", false));
+}
+
+void TestListRows::store_without_indexes_gains_them()
+{
+    StoreFixture fx;
+    {
+        auto repo = fx.open();
+        repo->create("kept");
+    }
+    raw_exec(fx.file(), "DROP INDEX notes_list_modified; DROP INDEX notes_list_newest");
+    auto repo = fx.open();
+    QCOMPARE(raw_value(fx.file(), "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND "
+                                  "name IN ('notes_list_modified', 'notes_list_newest')"),
+             "2");
+    QCOMPARE(repo->list_rows().size(), 1);
+}
+
+void TestListRows::search_keeps_reading_full_text_first()
+{
+    // The list indexes must not make a search probe the full-text index
+    // once per note.
+    sqlite3 *db = _repo->connection();
+    sqlite3_stmt *stmt = nullptr;
+    QCOMPARE(sqlite3_prepare_v2(db,
+                                "EXPLAIN QUERY PLAN SELECT n.* FROM notes_fts\n"
+                                "JOIN notes n ON n.id = notes_fts.rowid\n"
+                                "WHERE notes_fts MATCH 'x' AND n.archived = 0\n"
+                                "ORDER BY n.pinned DESC, n.updated_at DESC, n.id DESC",
+                                -1, &stmt, nullptr),
+             SQLITE_OK);
+    QStringList details;
+    while (sqlite3_step(stmt) == SQLITE_ROW)
+        details << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 3)));
+    sqlite3_finalize(stmt);
+    QVERIFY2(!details.isEmpty() && details.first().startsWith("SCAN notes_fts"),
+             qPrintable(details.join(" | ")));
+    QVERIFY2(!details.join(' ').contains("notes_list"), qPrintable(details.join(" | ")));
+}
+
+QTEST_GUILESS_MAIN(TestListRows)
+#include "tst_listrows.moc"
