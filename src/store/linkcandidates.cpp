@@ -232,6 +232,16 @@ std::optional<QString> link_match_expression(sqlite3 *db, const QString &key)
         for (std::size_t at = k.find(fold); at != std::string::npos; at = k.find(fold, at + 1))
             stand_ins[at].push_back({fold.size(), &character});
 
+    // No character of the key can be spelt otherwise in a link, so every
+    // linking body holds the key's tokens side by side: one phrase narrows
+    // far more than its words apart (a long note holds most words).
+    if (!tokens.empty() && std::all_of(stand_ins.begin(), stand_ins.end(),
+                                       [](const auto &at) { return at.empty(); })) {
+        QString phrase = key;
+        phrase.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+        return QStringLiteral("body : \"") + phrase + QLatin1Char('"');
+    }
+
     // Each key token gives one term: the text from the last ASCII separator
     // before it (or the start) to the character after it, in every spelling a
     // link text may have there. Those two ends put the tokenizer in the same
