@@ -137,7 +137,7 @@ double key_ms(QWidget *widget, char key)
 
 void wait_until_rendered(MainWindow &window)
 {
-    if (!QTest::qWaitFor([&] { return !window.preview_renderer->busy(); }, 60000))
+    if (!QTest::qWaitFor([&] { return !window.preview_renderer()->busy(); }, 60000))
         std::fprintf(stderr, "rendering did not finish\n");
 }
 
@@ -241,7 +241,7 @@ int main(int argc, char **argv)
     print_figure("keystroke_visible_preview_until_rendered", notes, visible_with_render);
     // The coalesced renders' own GUI-thread work lands between keys.
     std::printf("figure keystroke_visible_preview_stall %d stall_ms=%lld renders=%d\n", notes,
-                probe.longest(), window.preview_renderer->renders_started());
+                probe.longest(), window.preview_renderer()->renders_started());
     window.save_current();
 
     // 256 KB of log lines in one paragraph, preview shown, typing in the
@@ -264,7 +264,7 @@ int main(int argc, char **argv)
     wait_until_rendered(window);
     std::printf(
         "figure preview_large_visible %d stall_ms=%lld first_show_stall_ms=%lld renders=%d\n",
-        notes, probe.longest(), first_render_stall, window.preview_renderer->renders_started());
+        notes, probe.longest(), first_render_stall, window.preview_renderer()->renders_started());
     print_figure("keystroke_large_visible", notes, large_keys);
     window.save_current();
 
@@ -272,7 +272,7 @@ int main(int argc, char **argv)
     // in the editor.
     window.toggle_preview();
     select(window, linked);
-    const int renders_before = window.preview_renderer->renders_started();
+    const int renders_before = window.preview_renderer()->renders_started();
     QElapsedTimer open;
     open.start();
     select(window, huge);
@@ -280,7 +280,7 @@ int main(int argc, char **argv)
     const qint64 open_ms = open.elapsed();
     std::printf("figure open_huge_note %d ms=%lld body_chars=%lld preview_renders=%d\n", notes,
                 open_ms, qint64(window.body_edit->document()->characterCount()),
-                window.preview_renderer->renders_started() - renders_before);
-    window.save_timer->stop();
+                window.preview_renderer()->renders_started() - renders_before);
+    window.save_timer()->stop();
     return 0;
 }

@@ -344,9 +344,9 @@ class SaveWatch : public QObject {
 public:
     explicit SaveWatch(MainWindow &window) : _window(window)
     {
-        window.save_timer->installEventFilter(this);
+        window.save_timer()->installEventFilter(this);
         // Connected after the window's own slot, so it runs once the save is done.
-        connect(window.save_timer, &QTimer::timeout, this,
+        connect(window.save_timer(), &QTimer::timeout, this,
                 [this] { saves.add(elapsed_ms(_fired)); });
     }
     Samples saves;
@@ -354,7 +354,7 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched == _window.save_timer && event->type() == QEvent::Timer)
+        if (watched == _window.save_timer() && event->type() == QEvent::Timer)
             _fired.start();
         return false;
     }
@@ -504,7 +504,7 @@ int child_huge(const QString &database, int notes, const Specials &specials)
     QCoreApplication::processEvents();
     Samples open;
     open.add(elapsed_ms(timer));
-    if (window->current_note_id != specials.huge)
+    if (window->current_note_id() != specials.huge)
         std::printf("warning: the huge note did not open\n");
     print_figure("open_huge_note", notes, open);
     return 0;

@@ -56,27 +56,34 @@ public:
     // The autosave delay after the last edit.
     static constexpr int SAVE_DELAY_MS = 650;
 
-    // State.
-    std::unique_ptr<NoteRepository> repository;
-    std::optional<qint64> current_note_id;
-    QString current_view = QStringLiteral("all");
-    bool loading = false;
-    QSettings settings{QStringLiteral("Scrivelark"), QStringLiteral("Scrivelark")};
+    // The open store.
+    NoteRepository &repository() const { return *_repository; }
+    // The note the editor fields belong to; only load_note opens one.
+    std::optional<qint64> current_note_id() const { return _current_note_id; }
+    // Leaves no note open: the fields stay but belong to no note, so nothing
+    // is saved from them until load_note opens one.
+    void close_note();
+    // The note list's view: "all", "pinned", "archived" or "tag:NAME".
+    const QString &current_view() const { return _current_view; }
+    // True while load_note fills the fields.
+    bool loading() const { return _loading; }
+    // Where the window keeps its settings; changed only by the window.
+    const QSettings &settings() const { return _settings; }
+    // The pending autosave.
+    QTimer *save_timer() const { return _save_timer; }
 
-    // Preferences, read and checked at construction.
-    QString interface_language;
-    QString theme_name;
-    QString editor_width_mode;
-    QString editor_font_family;
-    int editor_font_size = 11;
-    bool auto_pair_enabled = true;
-    std::optional<QString> spellcheck_language;
-    QString note_sort_by;
-    QString startup_mode;
-    bool search_archived = false;
-    bool confirm_deletion = true;
-
-    QTimer *save_timer = nullptr;
+    // Preferences, read at construction and changed by the settings dialog.
+    const QString &interface_language() const { return _interface_language; }
+    const QString &theme_name() const { return _theme_name; }
+    const QString &editor_width_mode() const { return _editor_width_mode; }
+    const QString &editor_font_family() const { return _editor_font_family; }
+    int editor_font_size() const { return _editor_font_size; }
+    bool auto_pair_enabled() const { return _auto_pair_enabled; }
+    const std::optional<QString> &spellcheck_language() const { return _spellcheck_language; }
+    const QString &note_sort_by() const { return _note_sort_by; }
+    const QString &startup_mode() const { return _startup_mode; }
+    bool search_archived() const { return _search_archived; }
+    bool confirm_deletion() const { return _confirm_deletion; }
 
     // Widgets, built once by _build_ui.
     QPushButton *add_button = nullptr;
@@ -93,9 +100,7 @@ public:
     TagEditor *tags_edit = nullptr;
     MarkdownTextEdit *body_edit = nullptr;
     QTextBrowser *preview = nullptr;
-    bool backlinks_expanded = true;
     QFrame *backlinks_panel = nullptr;
-    int backlinks_count = 0;
     QPushButton *backlinks_toggle = nullptr;
     QWidget *backlinks_content = nullptr;
     QVBoxLayout *backlinks_content_layout = nullptr;
@@ -103,7 +108,7 @@ public:
     QLabel *status = nullptr;
 
     // The eight remappable window actions, in the order of DEFAULT_SHORTCUTS.
-    QList<std::pair<QString, QAction *>> actions_by_id;
+    const QList<std::pair<QString, QAction *>> &actions_by_id() const { return _actions_by_id; }
     // The action of an id, or null.
     QAction *action(const QString &id) const;
 
@@ -138,12 +143,16 @@ public:
     static QString _backlink_excerpt(const QString &body, const QString &target_title,
                                      int limit = 100);
     void toggle_backlinks();
+    bool backlinks_expanded() const { return _backlinks_expanded; }
+    // Notes linking to the open one, as the panel lists them.
+    int backlinks_count() const { return _backlinks_count; }
     void _update_backlinks_toggle_text();
     void _update_backlinks_toggle_accessibility();
     void refresh_backlinks();
 
     // The Markdown preview, rendered only while shown.
-    PreviewRenderer *preview_renderer = nullptr;
+    // The preview's renderer, or null before the preview was first shown.
+    PreviewRenderer *preview_renderer() const { return _renderer; }
     void open_preview_link(const QUrl &url);
     // Renders `markdown` when the preview is shown; does nothing while hidden.
     void _update_preview(const QString &markdown);
@@ -197,6 +206,30 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    std::unique_ptr<NoteRepository> _repository;
+    std::optional<qint64> _current_note_id;
+    QString _current_view = QStringLiteral("all");
+    bool _loading = false;
+    QSettings _settings{QStringLiteral("Scrivelark"), QStringLiteral("Scrivelark")};
+
+    QString _interface_language;
+    QString _theme_name;
+    QString _editor_width_mode;
+    QString _editor_font_family;
+    int _editor_font_size = 11;
+    bool _auto_pair_enabled = true;
+    std::optional<QString> _spellcheck_language;
+    QString _note_sort_by;
+    QString _startup_mode;
+    bool _search_archived = false;
+    bool _confirm_deletion = true;
+
+    QTimer *_save_timer = nullptr;
+    bool _backlinks_expanded = true;
+    int _backlinks_count = 0;
+    PreviewRenderer *_renderer = nullptr;
+    QList<std::pair<QString, QAction *>> _actions_by_id;
+
     void _build_ui();
 
     // The note list as last filled: the store's arguments it shows, the

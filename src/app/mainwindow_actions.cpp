@@ -65,7 +65,7 @@ static_assert(every_action_handled(),
 
 void MainWindow::_build_actions()
 {
-    actions_by_id.clear();
+    _actions_by_id.clear();
     for (std::size_t row = 0; row < ACTION_HANDLERS.size(); ++row) {
         const auto &[id_view, handler] = ACTION_HANDLERS[row];
         const QString id(id_view);
@@ -73,12 +73,12 @@ void MainWindow::_build_actions()
         const QString fallback(settings::DEFAULT_SHORTCUTS[row].second);
         // The window writes shortcuts in portable form; an empty text means none.
         const QString stored =
-            settings_text(settings.value(QStringLiteral("keymap/") + id, fallback));
+            settings_text(_settings.value(QStringLiteral("keymap/") + id, fallback));
         action->setShortcut(QKeySequence::fromString(stored, QKeySequence::PortableText));
         connect(action, &QAction::triggered, this,
                 [this, run = handler] { _guarded([this, run] { run(*this); }); });
         addAction(action);
-        actions_by_id.append({id, action});
+        _actions_by_id.append({id, action});
     }
 
     // The button names the shortcut of the action it shares, also after a remap.
@@ -119,7 +119,7 @@ void MainWindow::apply_theme(const QString &name)
 {
     if (!theme::theme_names().contains(name))
         return;
-    theme_name = name;
+    _theme_name = name;
     setStyleSheet(theme::stylesheet_for_theme(name));
     if (!preview->isHidden())
         _update_preview(body_edit->toPlainText());
@@ -129,21 +129,21 @@ void MainWindow::apply_editor_appearance(const QString &width, const QString &fo
                                          int font_size)
 {
     std::optional<int> max_width = settings::table_value(settings::EDITOR_WIDTHS, width);
-    editor_width_mode = max_width ? width : QStringLiteral("cozy");
+    _editor_width_mode = max_width ? width : QStringLiteral("cozy");
     if (!max_width)
-        max_width = settings::table_value(settings::EDITOR_WIDTHS, editor_width_mode);
-    editor_font_family = font_family;
-    editor_font_size = std::clamp(font_size, settings::FONT_SIZE_MIN, settings::FONT_SIZE_MAX);
+        max_width = settings::table_value(settings::EDITOR_WIDTHS, _editor_width_mode);
+    _editor_font_family = font_family;
+    _editor_font_size = std::clamp(font_size, settings::FONT_SIZE_MIN, settings::FONT_SIZE_MAX);
 
     editor_content->setMaximumWidth(*max_width);
 
-    QFont font(editor_font_family, editor_font_size);
+    QFont font(_editor_font_family, _editor_font_size);
     font.setStyleHint(QFont::Monospace);
     body_edit->setFont(font);
     preview->setFont(font);
 
-    const QString sheet = QStringLiteral("font-family: \"") + editor_font_family +
-                          QStringLiteral("\"; font-size: ") + QString::number(editor_font_size) +
+    const QString sheet = QStringLiteral("font-family: \"") + _editor_font_family +
+                          QStringLiteral("\"; font-size: ") + QString::number(_editor_font_size) +
                           QStringLiteral("pt;");
     body_edit->setStyleSheet(sheet);
     preview->setStyleSheet(sheet);

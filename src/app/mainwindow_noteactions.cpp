@@ -14,10 +14,10 @@
 
 void MainWindow::toggle_pinned()
 {
-    if (!current_note_id)
+    if (!_current_note_id)
         return;
-    const Note note = repository->get(*current_note_id);
-    const Note updated = repository->set_pinned(note.id(), !note.pinned());
+    const Note note = _repository->get(*_current_note_id);
+    const Note updated = _repository->set_pinned(note.id(), !note.pinned());
     // Pinning stamps the note; a change made elsewhere before it still counts.
     if (note.updated_at() == _open_note_updated_at)
         _open_note_updated_at = updated.updated_at();
@@ -61,17 +61,17 @@ void MainWindow::_position_note_actions_menu()
 
 void MainWindow::toggle_archived()
 {
-    if (!current_note_id)
+    if (!_current_note_id)
         return;
     if (!save_current(false))
         return;
-    const Note note = repository->get(*current_note_id);
-    const Note updated = repository->set_archived(note.id(), !note.archived());
+    const Note note = _repository->get(*_current_note_id);
+    const Note updated = _repository->set_archived(note.id(), !note.archived());
     if (note.archived()) {
         _show_note_in_view(updated.id(), QStringLiteral("all"));
         return;
     }
-    current_note_id.reset();
+    close_note();
     refresh_notes();
     if (note_list->count() > 0) {
         note_list->setCurrentRow(0);

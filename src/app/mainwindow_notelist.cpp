@@ -50,7 +50,7 @@ private:
 
 void MainWindow::refresh_notes(std::optional<qint64> select_id)
 {
-    const std::optional<qint64> wanted = select_id ? select_id : current_note_id;
+    const std::optional<qint64> wanted = select_id ? select_id : _current_note_id;
     // The list is rebuilt whole; its signals would otherwise load and save notes.
     const QSignalBlocker blocker(note_list);
     // Emptied before the query, so the old entries are gone before the new
@@ -64,26 +64,26 @@ bool MainWindow::_fill_note_list(std::optional<qint64> wanted, int limit)
     const QSignalBlocker blocker(note_list);
     note_list->clear();
     _listed.query = search->text();
-    _listed.view = current_view;
-    _listed.sort_by = note_sort_by;
-    _listed.search_archived = search_archived;
+    _listed.view = _current_view;
+    _listed.sort_by = _note_sort_by;
+    _listed.search_archived = _search_archived;
     _listed.dates = std::make_shared<ListDateFormatter>(_list_date_formatter());
     _listed.tail_pending = false;
     _listed.stale.clear();
     // Entries are made as the rows are read: a long list is never held twice.
     bool more = false;
-    repository->for_each_list_row(_listed.query, _listed.view, _listed.sort_by,
-                                  _listed.search_archived, limit < 0 ? -1 : limit + 1,
-                                  [&](const NoteListRow &row) {
-                                      if (limit >= 0 && note_list->count() == limit) {
-                                          more = true;
-                                          return;
-                                      }
-                                      NoteListItem *item = _make_list_item(row);
-                                      note_list->addItem(item);
-                                      if (wanted && row.id == *wanted)
-                                          note_list->setCurrentItem(item);
-                                  });
+    _repository->for_each_list_row(_listed.query, _listed.view, _listed.sort_by,
+                                   _listed.search_archived, limit < 0 ? -1 : limit + 1,
+                                   [&](const NoteListRow &row) {
+                                       if (limit >= 0 && note_list->count() == limit) {
+                                           more = true;
+                                           return;
+                                       }
+                                       NoteListItem *item = _make_list_item(row);
+                                       note_list->addItem(item);
+                                       if (wanted && row.id == *wanted)
+                                           note_list->setCurrentItem(item);
+                                   });
     return more;
 }
 
@@ -109,7 +109,7 @@ void MainWindow::_complete_note_list()
     const bool none_current = !note_list->currentItem();
     int row = 0;
     bool same_head = true;
-    repository->for_each_list_row(
+    _repository->for_each_list_row(
         _listed.query, _listed.view, _listed.sort_by, _listed.search_archived, -1,
         [&](const NoteListRow &listed) {
             if (!same_head)
@@ -120,7 +120,7 @@ void MainWindow::_complete_note_list()
             }
             NoteListItem *item = _make_list_item(listed);
             note_list->addItem(item);
-            if (none_current && current_note_id && listed.id == *current_note_id)
+            if (none_current && _current_note_id && listed.id == *_current_note_id)
                 note_list->setCurrentItem(item);
         });
     // The store no longer lists what the first screen showed: list it anew.
@@ -136,7 +136,7 @@ NoteListItem *MainWindow::_make_list_item(const NoteListRow &row)
         list_tooltip_of_start(row.tags, row.body_start, row.body_whole);
     if (!preview || !tooltip) {
         // A body whose first line starts late: its label needs more of it.
-        const QString body = repository->get(row.id).body();
+        const QString body = _repository->get(row.id).body();
         preview = list_preview(body, row.tags);
         tooltip = list_tooltip(row.tags, body);
     }
@@ -150,8 +150,8 @@ void MainWindow::_update_listed_notes(qint64 note_id)
 {
     _complete_note_list();
     // A list of other arguments, or labelled on another day, is rebuilt.
-    if (_listed.query != search->text() || _listed.view != current_view ||
-        _listed.sort_by != note_sort_by || _listed.search_archived != search_archived ||
+    if (_listed.query != search->text() || _listed.view != _current_view ||
+        _listed.sort_by != _note_sort_by || _listed.search_archived != _search_archived ||
         !_listed.dates || _listed.dates->today() != QDate::currentDate()) {
         refresh_notes(note_id);
         return;
@@ -173,7 +173,7 @@ void MainWindow::_update_listed_notes(qint64 note_id)
         }
     }
     for (const qint64 id : std::as_const(changed)) {
-        const std::optional<NoteListRow> row = repository->list_row(
+        const std::optional<NoteListRow> row = _repository->list_row(
             id, _listed.query, _listed.view, _listed.sort_by, _listed.search_archived);
         if (!row)
             continue;
@@ -219,7 +219,7 @@ QString MainWindow::_list_label(const Note &note)
 
 void MainWindow::set_view(const QString &view)
 {
-    current_view = view;
+    _current_view = view;
     refresh_notes();
     if (note_list->count() > 0)
         note_list->setCurrentRow(0);
@@ -233,11 +233,11 @@ void MainWindow::search_tag(const QString &tag)
 
 std::optional<Note> MainWindow::_last_active_note()
 {
-    const auto id = settings_whole_number(settings.value(QStringLiteral("notes/last_active_id")));
+    const auto id = settings_whole_number(_settings.value(QStringLiteral("notes/last_active_id")));
     if (!id)
         return std::nullopt;
     try {
-        Note note = repository->get(*id);
+        Note note = _repository->get(*id);
         if (note.archived())
             return std::nullopt;
         return note;
@@ -262,22 +262,22 @@ void MainWindow::_open_startup_note(const Note &note)
 void MainWindow::restore_startup_note()
 {
     const std::optional<Note> last = _last_active_note();
-    if (startup_mode == QLatin1String("new")) {
+    if (_startup_mode == QLatin1String("new")) {
         if (last && _is_empty_note(*last))
             _open_startup_note(*last);
         else
             new_note();
         return;
     }
-    if (startup_mode == QLatin1String("last") && last) {
+    if (_startup_mode == QLatin1String("last") && last) {
         _open_startup_note(*last);
         return;
     }
-    const QList<NoteListRow> first = repository->list_rows(QString(), QStringLiteral("all"),
-                                                           QStringLiteral("modified"), false, 1);
+    const QList<NoteListRow> first = _repository->list_rows(QString(), QStringLiteral("all"),
+                                                            QStringLiteral("modified"), false, 1);
     if (first.isEmpty()) {
         new_note();
         return;
     }
-    _open_startup_note(repository->get(first.first().id));
+    _open_startup_note(_repository->get(first.first().id));
 }

@@ -37,21 +37,21 @@ void MainWindow::_preview_text_changed()
 
 PreviewRenderer *MainWindow::_preview_renderer()
 {
-    if (!preview_renderer) {
-        preview_renderer = new PreviewRenderer(
+    if (!_renderer) {
+        _renderer = new PreviewRenderer(
             preview, [this] { return body_edit->toPlainText(); },
             [this](const QString &title) -> std::optional<qint64> {
                 // A link that cannot be looked up shows as written.
                 try {
-                    if (const std::optional<Note> note = repository->find_by_title(title))
+                    if (const std::optional<Note> note = _repository->find_by_title(title))
                         return note->id();
                 } catch (...) {
                 }
                 return std::nullopt;
             },
-            [this] { return preview_style(theme_name, preview->font()); }, this);
+            [this] { return preview_style(_theme_name, preview->font()); }, this);
     }
-    return preview_renderer;
+    return _renderer;
 }
 
 void MainWindow::open_preview_link(const QUrl &url)
@@ -60,7 +60,7 @@ void MainWindow::open_preview_link(const QUrl &url)
     if (!note_id)
         return;
     try {
-        repository->get(*note_id);
+        _repository->get(*note_id);
     } catch (const NotFoundError &) {
         return;
     }

@@ -28,25 +28,25 @@ void MainWindow::open_settings()
 MainWindow::SettingsRun MainWindow::_prepare_settings()
 {
     SettingsRun run;
-    run.start_theme = theme_name;
-    run.start_appearance = {{QStringLiteral("width"), editor_width_mode},
-                            {QStringLiteral("font"), editor_font_family},
-                            {QStringLiteral("font_size"), editor_font_size}};
+    run.start_theme = _theme_name;
+    run.start_appearance = {{QStringLiteral("width"), _editor_width_mode},
+                            {QStringLiteral("font"), _editor_font_family},
+                            {QStringLiteral("font_size"), _editor_font_size}};
     const settings::ValueMap editor{
-        {QStringLiteral("auto_pair"), auto_pair_enabled},
+        {QStringLiteral("auto_pair"), _auto_pair_enabled},
         {QStringLiteral("spellcheck_language"),
-         spellcheck_language ? QVariant(*spellcheck_language) : QVariant()}};
-    const settings::ValueMap notes{{QStringLiteral("startup_mode"), startup_mode},
-                                   {QStringLiteral("sort_by"), note_sort_by},
-                                   {QStringLiteral("search_archived"), search_archived},
-                                   {QStringLiteral("confirm_delete"), confirm_deletion}};
+         _spellcheck_language ? QVariant(*_spellcheck_language) : QVariant()}};
+    const settings::ValueMap notes{{QStringLiteral("startup_mode"), _startup_mode},
+                                   {QStringLiteral("sort_by"), _note_sort_by},
+                                   {QStringLiteral("search_archived"), _search_archived},
+                                   {QStringLiteral("confirm_delete"), _confirm_deletion}};
     settings::ShortcutMap shortcuts;
-    for (const auto &[id, action] : std::as_const(actions_by_id))
+    for (const auto &[id, action] : std::as_const(_actions_by_id))
         shortcuts.insert(id, action->shortcut().toString(QKeySequence::PortableText));
 
     run.dialog =
         std::make_unique<SettingsDialog>(run.start_theme, shortcuts, run.start_appearance, editor,
-                                         notes, interface_language, repository->path(), this);
+                                         notes, _interface_language, _repository->path(), this);
     SettingsDialog *dialog = run.dialog.get();
 
     // Connected only now, so that filling the controls previews nothing.
@@ -94,40 +94,40 @@ void MainWindow::_finish_settings(const SettingsRun &run, bool accepted)
     }
     const SettingsDialog &dialog = *run.dialog;
 
-    settings.setValue(QStringLiteral("theme"), theme_name);
+    _settings.setValue(QStringLiteral("theme"), _theme_name);
     const settings::ValueMap appearance = dialog.appearance_values();
-    settings.setValue(QStringLiteral("appearance/editor_width"),
-                      appearance.value(QStringLiteral("width")).toString());
-    settings.setValue(QStringLiteral("appearance/editor_font"),
-                      appearance.value(QStringLiteral("font")).toString());
-    settings.setValue(QStringLiteral("appearance/editor_font_size"),
-                      appearance.value(QStringLiteral("font_size")).toInt());
+    _settings.setValue(QStringLiteral("appearance/editor_width"),
+                       appearance.value(QStringLiteral("width")).toString());
+    _settings.setValue(QStringLiteral("appearance/editor_font"),
+                       appearance.value(QStringLiteral("font")).toString());
+    _settings.setValue(QStringLiteral("appearance/editor_font_size"),
+                       appearance.value(QStringLiteral("font_size")).toInt());
 
     const settings::ValueMap editor = dialog.editor_values();
-    auto_pair_enabled = editor.value(QStringLiteral("auto_pair")).toBool();
-    body_edit->set_auto_pair_enabled(auto_pair_enabled);
-    settings.setValue(QStringLiteral("editor/auto_pair"), auto_pair_enabled);
-    spellcheck_language =
+    _auto_pair_enabled = editor.value(QStringLiteral("auto_pair")).toBool();
+    body_edit->set_auto_pair_enabled(_auto_pair_enabled);
+    _settings.setValue(QStringLiteral("editor/auto_pair"), _auto_pair_enabled);
+    _spellcheck_language =
         spellcheck_language_value(editor.value(QStringLiteral("spellcheck_language")));
-    body_edit->configure_spellcheck(spellcheck_language,
-                                    personal_word_list_path(spellcheck_language));
-    settings.setValue(QStringLiteral("editor/spellcheck_language"),
-                      spellcheck_language.value_or(QString()));
+    body_edit->configure_spellcheck(_spellcheck_language,
+                                    personal_word_list_path(_spellcheck_language));
+    _settings.setValue(QStringLiteral("editor/spellcheck_language"),
+                       _spellcheck_language.value_or(QString()));
 
     const settings::ValueMap notes = dialog.notes_values();
-    startup_mode = notes.value(QStringLiteral("startup_mode")).toString();
-    note_sort_by = notes.value(QStringLiteral("sort_by")).toString();
-    search_archived = notes.value(QStringLiteral("search_archived")).toBool();
-    confirm_deletion = notes.value(QStringLiteral("confirm_delete")).toBool();
-    settings.setValue(QStringLiteral("notes/startup_mode"), startup_mode);
-    settings.setValue(QStringLiteral("notes/sort_by"), note_sort_by);
-    settings.setValue(QStringLiteral("notes/search_archived"), search_archived);
-    settings.setValue(QStringLiteral("notes/confirm_deletion"), confirm_deletion);
+    _startup_mode = notes.value(QStringLiteral("startup_mode")).toString();
+    _note_sort_by = notes.value(QStringLiteral("sort_by")).toString();
+    _search_archived = notes.value(QStringLiteral("search_archived")).toBool();
+    _confirm_deletion = notes.value(QStringLiteral("confirm_delete")).toBool();
+    _settings.setValue(QStringLiteral("notes/startup_mode"), _startup_mode);
+    _settings.setValue(QStringLiteral("notes/sort_by"), _note_sort_by);
+    _settings.setValue(QStringLiteral("notes/search_archived"), _search_archived);
+    _settings.setValue(QStringLiteral("notes/confirm_deletion"), _confirm_deletion);
 
     const QString language = dialog.language_value();
-    if (language != interface_language) {
-        interface_language = language;
-        settings.setValue(QStringLiteral("language/interface"), language);
+    if (language != _interface_language) {
+        _interface_language = language;
+        _settings.setValue(QStringLiteral("language/interface"), language);
         dialogs().information(this, i18n::tr(QStringLiteral("language.changed_title")),
                               i18n::tr(QStringLiteral("language.changed_message")));
     }
@@ -137,9 +137,9 @@ void MainWindow::_finish_settings(const SettingsRun &run, bool accepted)
     for (const auto &[id, text] : dialog.shortcut_values()) {
         if (QAction *target = action(id))
             target->setShortcut(QKeySequence::fromString(text, QKeySequence::PortableText));
-        settings.setValue(QStringLiteral("keymap/") + id, text);
+        _settings.setValue(QStringLiteral("keymap/") + id, text);
     }
     // The note actions menu shows the new shortcuts.
-    if (current_note_id)
-        _update_note_action_labels(repository->get(*current_note_id));
+    if (_current_note_id)
+        _update_note_action_labels(_repository->get(*_current_note_id));
 }

@@ -3,6 +3,8 @@
 #include "editing/spellcheck.h"
 #include "editing/tageditor.h"
 #include "editing/tagentry.h"
+#include "settings/settingsdialog.h"
+#include "settings/switch.h"
 #include "support/windowfixture.h"
 
 #include <QAbstractButton>
@@ -94,7 +96,7 @@ QStringList listed_titles(const MainWindow &window)
     QStringList titles;
     for (int row = 0; row < window.note_list->count(); ++row) {
         const qint64 id = window.note_list->item(row)->data(Qt::UserRole).toLongLong();
-        titles << window.repository->get(id).title();
+        titles << window.repository().get(id).title();
     }
     return titles;
 }
@@ -142,7 +144,7 @@ void TestMainWindow::spellcheck_word_list()
     {
         QSettings().setValue("editor/spellcheck_language", QString());
         auto window = make_window();
-        QVERIFY(!window->spellcheck_language);
+        QVERIFY(!window->spellcheck_language());
         QVERIFY(!window->body_edit->spellcheck_enabled());
     }
     bool english = false;
@@ -179,7 +181,7 @@ void TestMainWindow::default_shortcuts()
     auto window = make_window();
     QStringList ids;
     QStringList keys;
-    for (const auto &[id, action] : window->actions_by_id) {
+    for (const auto &[id, action] : window->actions_by_id()) {
         ids << id;
         keys << action->shortcut().toString(QKeySequence::PortableText);
         QVERIFY(window->actions().contains(action));
@@ -242,10 +244,10 @@ void TestMainWindow::editor_appearance()
     QFETCH(int, applied_size);
     auto window = make_window();
     window->apply_editor_appearance(width, "Consolas", size);
-    QCOMPARE(window->editor_width_mode, mode);
+    QCOMPARE(window->editor_width_mode(), mode);
     QCOMPARE(window->editor_content->maximumWidth(), max_width);
-    QCOMPARE(window->editor_font_size, applied_size);
-    QCOMPARE(window->editor_font_family, "Consolas");
+    QCOMPARE(window->editor_font_size(), applied_size);
+    QCOMPARE(window->editor_font_family(), "Consolas");
     const QString sheet = QString("font-family: \"Consolas\"; font-size: %1pt;").arg(applied_size);
     QCOMPARE(window->body_edit->styleSheet(), sheet);
     QCOMPARE(window->preview->styleSheet(), sheet);
@@ -257,14 +259,14 @@ void TestMainWindow::theme()
 {
     QSettings().setValue("appearance/editor_font_size", 40);
     auto window = make_window();
-    QCOMPARE(window->editor_font_size, 28);
+    QCOMPARE(window->editor_font_size(), 28);
     const QString dark = window->styleSheet();
     window->apply_theme("Light");
-    QCOMPARE(window->theme_name, "Light");
+    QCOMPARE(window->theme_name(), "Light");
     const QString light = window->styleSheet();
     QVERIFY(light != dark);
     window->apply_theme("Solarized");
-    QCOMPARE(window->theme_name, "Light");
+    QCOMPARE(window->theme_name(), "Light");
     QCOMPARE(window->styleSheet(), light);
 }
 
@@ -329,7 +331,7 @@ void TestMainWindow::views_and_search()
     QCOMPARE(listed_titles(*window), QStringList({"Pinned plan", "Groceries"}));
 
     window->set_view("archived");
-    QCOMPARE(window->current_view, "archived");
+    QCOMPARE(window->current_view(), "archived");
     QCOMPARE(listed_titles(*window), QStringList({"Old groceries"}));
     QCOMPARE(window->title_edit->text(), "Old groceries");
 
@@ -344,7 +346,8 @@ void TestMainWindow::views_and_search()
     QCOMPARE(listed_titles(*window), QStringList({"Pinned plan"}));
 
     // The search may also cover archived notes, in view "all" only.
-    window->search_archived = true;
+    save_settings(*window,
+                  [](SettingsDialog &dialog) { dialog.search_archived_switch->setChecked(true); });
     window->set_view("all");
     window->search->setText("groceries");
     QCOMPARE(listed_titles(*window).size(), 2);
@@ -361,22 +364,22 @@ void TestMainWindow::view_switch_saves_and_loads()
     }
     QSettings().setValue("notes/last_active_id", first_id);
     auto window = make_window();
-    QCOMPARE(*window->current_note_id, first_id);
+    QCOMPARE(*window->current_note_id(), first_id);
     window->body_edit->setPlainText("edited before switching");
     // The clicked button is already checked by the group: set_view alone runs.
     for (QAbstractButton *button : window->view_group->buttons()) {
         if (button->property("viewName") == "pinned")
             button->click();
     }
-    QCOMPARE(window->current_view, "pinned");
+    QCOMPARE(window->current_view(), "pinned");
     QCOMPARE(window->title_edit->text(), "Pinned");
-    QCOMPARE(window->repository->get(first_id).body(), "edited before switching");
-    QVERIFY(!window->save_timer->isActive());
+    QCOMPARE(window->repository().get(first_id).body(), "edited before switching");
+    QVERIFY(!window->save_timer()->isActive());
 
     // Clicking the checked button again moves to the view's first note.
     window->set_view("all");
     window->note_list->setCurrentRow(1);
-    QCOMPARE(*window->current_note_id, first_id);
+    QCOMPARE(*window->current_note_id(), first_id);
     for (QAbstractButton *button : window->view_group->buttons()) {
         if (button->property("viewName") == "all") {
             button->click();
@@ -398,7 +401,7 @@ void TestMainWindow::tag_search()
     window->set_view("all");
     window->search_tag("work");
     QCOMPARE(window->search->text(), "#work");
-    QCOMPARE(window->current_view, "all");
+    QCOMPARE(window->current_view(), "all");
     QCOMPARE(listed_titles(*window), QStringList({"Work note"}));
     emit window->tags_edit->tag_clicked("other");
     QCOMPARE(window->search->text(), "#other");
@@ -411,11 +414,11 @@ void TestMainWindow::selection_outside_results()
         store.create("One");
     }
     auto window = make_window();
-    const auto open = window->current_note_id;
+    const auto open = window->current_note_id();
     window->refresh_notes(987654);
     QCOMPARE(window->note_list->count(), 1);
     QVERIFY(!window->note_list->currentItem());
-    QCOMPARE(window->current_note_id, open);
+    QCOMPARE(window->current_note_id(), open);
 }
 
 void TestMainWindow::startup_data()
@@ -491,18 +494,18 @@ void TestMainWindow::startup()
         settings.setValue("notes/last_active_id", ids[last]);
 
     auto window = make_window();
-    QCOMPARE(window->repository->list(QString(), "all").size() +
-                 window->repository->list(QString(), "archived").size(),
+    QCOMPARE(window->repository().list(QString(), "all").size() +
+                 window->repository().list(QString(), "archived").size(),
              5 + (created ? 1 : 0));
-    QVERIFY(window->current_note_id.has_value());
+    QVERIFY(window->current_note_id().has_value());
     QCOMPARE(window->title_edit->text(), opened);
-    QCOMPARE(window->repository->get(*window->current_note_id).title(), opened);
+    QCOMPARE(window->repository().get(*window->current_note_id()).title(), opened);
     if (!created && ids.contains(opened))
-        QCOMPARE(*window->current_note_id, ids[opened]);
+        QCOMPARE(*window->current_note_id(), ids[opened]);
     QVERIFY(window->note_list->currentItem());
     QCOMPARE(window->note_list->currentItem()->data(Qt::UserRole).toLongLong(),
-             *window->current_note_id);
-    QCOMPARE(settings.value("notes/last_active_id").toLongLong(), *window->current_note_id);
+             *window->current_note_id());
+    QCOMPARE(settings.value("notes/last_active_id").toLongLong(), *window->current_note_id());
 }
 
 void TestMainWindow::startup_with_empty_store_data()
@@ -518,8 +521,8 @@ void TestMainWindow::startup_with_empty_store()
     QFETCH(QString, mode);
     QSettings().setValue("notes/startup_mode", mode);
     auto window = make_window();
-    QCOMPARE(window->repository->list().size(), 1);
-    QVERIFY(window->current_note_id.has_value());
+    QCOMPARE(window->repository().list().size(), 1);
+    QVERIFY(window->current_note_id().has_value());
     QCOMPARE(window->title_edit->text(), "Untitled");
 }
 

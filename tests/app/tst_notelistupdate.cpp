@@ -63,12 +63,13 @@ ListState shown(const MainWindow &window)
 ListState rebuilt(MainWindow &window)
 {
     ListState state;
-    const QList<Note> notes = window.repository->list(window.search->text(), window.current_view,
-                                                      window.note_sort_by, window.search_archived);
+    const QList<Note> notes =
+        window.repository().list(window.search->text(), window.current_view(),
+                                 window.note_sort_by(), window.search_archived());
     for (const Note &note : notes) {
         state.entries << Entry{note.id(), MainWindow::_list_label(note),
                                plain_tool_tip(list_tooltip(note.tags(), note.body()))};
-        if (window.current_note_id && note.id() == *window.current_note_id) {
+        if (window.current_note_id() && note.id() == *window.current_note_id()) {
             state.current = note.id();
             state.selected = {note.id()};
         }
@@ -89,9 +90,9 @@ QStringList backlink_titles(const MainWindow &window)
 QStringList expected_backlink_titles(MainWindow &window)
 {
     QStringList titles;
-    if (window.current_note_id)
+    if (window.current_note_id())
         for (const Note &note :
-             window.repository->backlinks(*window.current_note_id, window.search_archived))
+             window.repository().backlinks(*window.current_note_id(), window.search_archived()))
             titles << QString(note.title()).replace('&', "&&");
     return titles;
 }
@@ -258,13 +259,13 @@ void TestNoteListUpdate::random_operations()
             window.body_edit->setPlainText(random_body(random));
             if (random.bounded(2))
                 window.title_edit->setText(TITLES[random.bounded(TITLES.size())]);
-            const std::optional<qint64> before = window.current_note_id;
+            const std::optional<qint64> before = window.current_note_id();
             if (window.note_list->count() > 0)
                 window.note_list->setCurrentRow(random.bounded(window.note_list->count()));
             list_checked = false;
             // Choosing the current entry again loads nothing; a pin before
             // it may have left the panel as it was (pinning never rebuilds it).
-            backlinks_checked = window.current_note_id != before;
+            backlinks_checked = window.current_note_id() != before;
             break;
         }
         }
@@ -280,7 +281,7 @@ void TestNoteListUpdate::random_operations()
             if (backlink_titles(window) != expected_backlink_titles(window))
                 qWarning("%s", context.constData());
             QCOMPARE(backlink_titles(window), expected_backlink_titles(window));
-            QCOMPARE(window.backlinks_count, int(expected_backlink_titles(window).size()));
+            QCOMPARE(window.backlinks_count(), int(expected_backlink_titles(window).size()));
         }
     }
 }
@@ -299,7 +300,7 @@ void TestNoteListUpdate::startup_lists_first_screen_then_the_rest()
     }
     QSettings().setValue("notes/last_active_id", deep);
     MainWindow window(std::make_unique<NoteRepository>(_db_path));
-    QCOMPARE(*window.current_note_id, deep);
+    QCOMPARE(*window.current_note_id(), deep);
     const int first_screen = window.note_list->count();
     QVERIFY(first_screen > 0 && first_screen < 300);
     QCOMPARE(shown(window).entries, rebuilt(window).entries.mid(0, first_screen));

@@ -80,7 +80,7 @@ QString TestWindowExport::read(const QString &path)
 void TestWindowExport::no_open_note_exports_nothing()
 {
     auto window = window_on_note("Note");
-    window->current_note_id.reset();
+    window->close_note();
     window->export_current();
     QCOMPARE(_dialogs.file_requests, 0);
 }
@@ -93,7 +93,7 @@ void TestWindowExport::cancel_writes_nothing()
     QCOMPARE(_dialogs.file_requests, 1);
     QCOMPARE(_dialogs.suggested_name, "Plan- a-b.md");
     // The pending edit was saved before the dialog.
-    QCOMPARE(window->repository->get(_note).body(), "pending");
+    QCOMPARE(window->repository().get(_note).body(), "pending");
     QVERIFY(!window->status->text().endsWith("Exported"));
 }
 
@@ -215,7 +215,7 @@ void TestWindowExport::backup_writes_every_note()
         store.set_archived(archived, true);
     }
     auto window = window_on_note("Plan");
-    window->current_view = "pinned";
+    window->set_view("pinned");
     window->search->setText("nothing matches");
     window->body_edit->setPlainText("pending");
     const QString target = _folder->filePath("backups");
@@ -241,7 +241,7 @@ void TestWindowExport::backup_writes_every_note()
 void TestWindowExport::backup_cancelled()
 {
     auto window = window_on_note("Plan");
-    window->current_note_id.reset();
+    window->close_note();
     window->backup_all();
     QCOMPARE(_dialogs.file_requests, 1);
     QVERIFY(_dialogs.informations.isEmpty());
@@ -263,7 +263,7 @@ void TestWindowExport::backup_when_open_note_unsaved()
     auto window = window_on_note("Plan");
     window->body_edit->setPlainText("stored");
     QVERIFY(window->save_current(false));
-    set_read_only(*window->repository, true);
+    set_read_only(window->repository(), true);
     window->body_edit->setPlainText("cannot be written");
     const QString target = _folder->filePath("backups");
     QVERIFY(QDir().mkdir(target));

@@ -3,6 +3,8 @@
 #include "editing/editor.h"
 #include "editing/tageditor.h"
 #include "history/historydialog.h"
+#include "settings/settingsdialog.h"
+#include "settings/switch.h"
 #include "support/featurefixture.h"
 
 #include <QAbstractButton>
@@ -64,11 +66,11 @@ void TestWindowHistory::no_open_note_opens_nothing()
         note = store.create("Note").id();
     }
     auto window = window_with_open_note(_db_path, note);
-    window->current_note_id.reset();
+    window->close_note();
     window->open_history();
     window->delete_current();
     QCOMPARE(_dialogs.modal_runs, 0);
-    QCOMPARE(window->repository->list().size(), 1);
+    QCOMPARE(window->repository().list().size(), 1);
 }
 
 void TestWindowHistory::cancelled_history_keeps_saved_edits()
@@ -92,7 +94,7 @@ void TestWindowHistory::cancelled_history_keeps_saved_edits()
     QCOMPARE(_dialogs.modal_runs, 1);
     QCOMPARE(shown_body, "pending edit");
     QVERIFY(!sheet.isEmpty());
-    QCOMPARE(window->repository->get(note).body(), "pending edit");
+    QCOMPARE(window->repository().get(note).body(), "pending edit");
     QCOMPARE(window->body_edit->toPlainText(), "pending edit");
 }
 
@@ -121,14 +123,14 @@ void TestWindowHistory::restore_shows_revision()
     };
     window->open_history();
     QVERIFY(chosen != 0);
-    QCOMPARE(window->current_note_id, note);
+    QCOMPARE(window->current_note_id(), note);
     QCOMPARE(window->title_edit->text(), "Draft one");
     QCOMPARE(window->tags_edit->text(), "alpha");
     QCOMPARE(window->body_edit->toPlainText(), "first body");
     QCOMPARE(window->status->text(), QString::fromUtf8("2 words · 1 min · Saved"));
     QVERIFY(window->note_list->currentItem()->text().contains("Draft one"));
     bool kept = false;
-    for (const NoteRevision &revision : window->repository->revisions(note))
+    for (const NoteRevision &revision : window->repository().revisions(note))
         kept = kept ||
                (revision.reason() == "before restore" && revision.body() == "second body, edited");
     QVERIFY(kept);
@@ -185,8 +187,8 @@ void TestWindowHistory::delete_answers()
     };
     window->delete_current();
     QCOMPARE(_dialogs.modal_runs, 1);
-    QCOMPARE(window->repository->list(QString(), "all").size(), deleted ? 1 : 2);
-    QCOMPARE(window->current_note_id, deleted ? other : note);
+    QCOMPARE(window->repository().list(QString(), "all").size(), deleted ? 1 : 2);
+    QCOMPARE(window->current_note_id(), deleted ? other : note);
     if (deleted) {
         // The first listed note opens; view and search stay.
         QCOMPARE(window->title_edit->text(), "Other");
@@ -204,10 +206,11 @@ void TestWindowHistory::delete_without_confirmation()
         note = store.create("Note").id();
     }
     auto window = window_with_open_note(_db_path, note);
-    window->confirm_deletion = false;
+    save_settings(*window,
+                  [](SettingsDialog &dialog) { dialog.confirm_delete_switch->setChecked(false); });
     window->delete_current();
     QCOMPARE(_dialogs.modal_runs, 0);
-    QVERIFY_THROWS_EXCEPTION(NotFoundError, window->repository->get(note));
+    QVERIFY_THROWS_EXCEPTION(NotFoundError, window->repository().get(note));
 }
 
 void TestWindowHistory::deleting_last_listed_note_data()
@@ -237,14 +240,16 @@ void TestWindowHistory::deleting_last_listed_note()
         store.set_pinned(note, true);
     }
     auto window = window_with_open_note(_db_path, note);
-    window->confirm_deletion = false;
-    window->current_view = view;
+    save_settings(*window,
+                  [](SettingsDialog &dialog) { dialog.confirm_delete_switch->setChecked(false); });
+    window->set_view(view);
+    window->load_note(note);
     window->search->setText(search);
     window->delete_current();
-    QVERIFY(window->current_note_id.has_value());
-    QVERIFY(*window->current_note_id != note);
-    QCOMPARE(window->repository->get(*window->current_note_id).title(), "Untitled");
-    QCOMPARE(window->current_view, "all");
+    QVERIFY(window->current_note_id().has_value());
+    QVERIFY(*window->current_note_id() != note);
+    QCOMPARE(window->repository().get(*window->current_note_id()).title(), "Untitled");
+    QCOMPARE(window->current_view(), "all");
     QVERIFY(window->search->text().isEmpty());
     QCOMPARE(window->view_group->checkedButton()->property("viewName").toString(), "all");
 }

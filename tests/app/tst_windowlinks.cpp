@@ -1,6 +1,8 @@
 #include "app/mainwindow.h"
 #include "app/previewrenderer.h"
 #include "editing/editor.h"
+#include "settings/settingsdialog.h"
+#include "settings/switch.h"
 #include "support/featurefixture.h"
 
 #include <QAbstractButton>
@@ -99,13 +101,13 @@ void TestWindowLinks::link_opens_note_after_saving()
     window->search->setText("zzz");
     window->body_edit->setPlainText("pending [[target]]");
     window->open_note_link("  TARGET ");
-    QCOMPARE(window->repository->get(from).body(), "pending [[target]]");
-    QCOMPARE(window->current_note_id, to);
-    QCOMPARE(window->current_view, "all");
+    QCOMPARE(window->repository().get(from).body(), "pending [[target]]");
+    QCOMPARE(window->current_note_id(), to);
+    QCOMPARE(window->current_view(), "all");
     QCOMPARE(checked_view(*window), "all");
     QVERIFY(window->search->text().isEmpty());
     QCOMPARE(window->note_list->currentItem()->data(Qt::UserRole).toLongLong(), to);
-    QVERIFY(!window->save_timer->isActive());
+    QVERIFY(!window->save_timer()->isActive());
 }
 
 void TestWindowLinks::missing_link_changes_nothing()
@@ -118,11 +120,11 @@ void TestWindowLinks::missing_link_changes_nothing()
     auto window = window_with_open_note(_db_path, from);
     window->search->setText("from");
     window->body_edit->setPlainText("two words");
-    NoteWriteCounter writes(window->repository->connection());
+    NoteWriteCounter writes(window->repository().connection());
     window->open_note_link("Nowhere {title}");
     QCOMPARE(writes.count, 0);
-    QVERIFY(window->save_timer->isActive());
-    QCOMPARE(window->current_note_id, from);
+    QVERIFY(window->save_timer()->isActive());
+    QCOMPARE(window->current_note_id(), from);
     QCOMPARE(window->search->text(), "from");
     QCOMPARE(window->status->text(),
              QString::fromUtf8("2 words · 1 min · Note not found: Nowhere {title}"));
@@ -139,8 +141,8 @@ void TestWindowLinks::link_to_archived_note_opens_in_all()
     }
     auto window = window_with_open_note(_db_path, from);
     window->open_note_link("Old");
-    QCOMPARE(window->current_note_id, archived);
-    QCOMPARE(window->current_view, "all");
+    QCOMPARE(window->current_note_id(), archived);
+    QCOMPARE(window->current_view(), "all");
     QVERIFY(!listed_ids(*window).contains(archived));
     QCOMPARE(window->title_edit->text(), "Old");
 }
@@ -159,7 +161,7 @@ void TestWindowLinks::backlinks_panel_rows()
     auto window = window_with_open_note(_db_path, target);
     QVERIFY(!window->backlinks_toggle->isHidden());
     QVERIFY(!window->backlinks_panel->isHidden());
-    QCOMPARE(window->backlinks_count, 2);
+    QCOMPARE(window->backlinks_count(), 2);
     QCOMPARE(window->backlinks_toggle->text(), QString::fromUtf8("▾  BACKLINKS  2"));
     QCOMPARE(window->backlinks_toggle->toolTip(), "Hide backlinks");
     QCOMPARE(window->backlinks_toggle->accessibleName(), "Hide backlinks");
@@ -193,14 +195,14 @@ void TestWindowLinks::backlinks_toggle_collapses()
     }
     auto window = window_with_open_note(_db_path, target);
     window->backlinks_toggle->click();
-    QVERIFY(!window->backlinks_expanded);
+    QVERIFY(!window->backlinks_expanded());
     QVERIFY(window->backlinks_panel->isHidden());
     QVERIFY(!window->backlinks_toggle->isHidden());
     QCOMPARE(window->backlinks_toggle->text(), QString::fromUtf8("▸  BACKLINKS  1"));
     QCOMPARE(window->backlinks_toggle->toolTip(), "Show backlinks");
 
     // The collapsed state survives loading another note.
-    window->load_note(window->repository->find_by_title("Source")->id());
+    window->load_note(window->repository().find_by_title("Source")->id());
     QVERIFY(window->backlinks_panel->isHidden());
     QCOMPARE(window->backlinks_toggle->text(), QString::fromUtf8("▸  BACKLINKS  1"));
     window->backlinks_toggle->click();
@@ -219,13 +221,13 @@ void TestWindowLinks::no_backlinks_hides_panel()
     }
     auto window = window_with_open_note(_db_path, target);
     QVERIFY(!window->backlinks_panel->isHidden());
-    window->load_note(window->repository->find_by_title("Source")->id());
+    window->load_note(window->repository().find_by_title("Source")->id());
     QVERIFY(window->backlinks_panel->isHidden());
     QVERIFY(window->backlinks_toggle->isHidden());
-    QCOMPARE(window->backlinks_count, 0);
+    QCOMPARE(window->backlinks_count(), 0);
     QCOMPARE(window->backlinks_content_layout->count(), 0);
 
-    window->current_note_id.reset();
+    window->close_note();
     window->refresh_backlinks();
     QVERIFY(window->backlinks_panel->isHidden());
     QVERIFY(window->backlinks_toggle->isHidden());
@@ -242,10 +244,11 @@ void TestWindowLinks::archived_backlinks_follow_setting()
         store.set_archived(source, true);
     }
     auto window = window_with_open_note(_db_path, target);
-    QCOMPARE(window->backlinks_count, 0);
-    window->search_archived = true;
+    QCOMPARE(window->backlinks_count(), 0);
+    save_settings(*window,
+                  [](SettingsDialog &dialog) { dialog.search_archived_switch->setChecked(true); });
     window->refresh_backlinks();
-    QCOMPARE(window->backlinks_count, 1);
+    QCOMPARE(window->backlinks_count(), 1);
 }
 
 void TestWindowLinks::clicking_backlink_opens_it_data()
@@ -269,7 +272,8 @@ void TestWindowLinks::clicking_backlink_opens_it()
         store.set_archived(source, archived);
     }
     auto window = window_with_open_note(_db_path, target);
-    window->search_archived = true;
+    save_settings(*window,
+                  [](SettingsDialog &dialog) { dialog.search_archived_switch->setChecked(true); });
     window->refresh_backlinks();
     window->title_edit->setText("Target renamed");
     window->search->setText("target");
@@ -278,9 +282,9 @@ void TestWindowLinks::clicking_backlink_opens_it()
     QCOMPARE(buttons.size(), 1);
     QPointer<QPushButton> clicked = buttons.first();
     clicked->click();
-    QCOMPARE(window->repository->get(target).title(), "Target renamed");
-    QCOMPARE(window->current_note_id, source);
-    QCOMPARE(window->current_view, view);
+    QCOMPARE(window->repository().get(target).title(), "Target renamed");
+    QCOMPARE(window->current_note_id(), source);
+    QCOMPARE(window->current_view(), view);
     QCOMPARE(checked_view(*window), view);
     QVERIFY(window->search->text().isEmpty());
     QCOMPARE(window->note_list->currentItem()->data(Qt::UserRole).toLongLong(), source);
@@ -338,7 +342,7 @@ void TestWindowLinks::preview_rewrites_links_outside_code()
     }
     auto window = window_with_open_note(_db_path, note);
     window->toggle_preview();
-    QTRY_VERIFY(!window->preview_renderer->busy());
+    QTRY_VERIFY(!window->preview_renderer()->busy());
     const QString html = window->preview->document()->toHtml();
     QCOMPARE(html.count(QStringLiteral("href=\"scrivelark-note:%1\"").arg(plan)), 1);
     const QString shown = window->preview->document()->toPlainText();
@@ -367,13 +371,13 @@ void TestWindowLinks::preview_ignored_links()
     auto window = window_with_open_note(_db_path, note);
     window->toggle_preview();
     window->body_edit->setPlainText("Body text edited");
-    QTRY_VERIFY(!window->preview_renderer->busy());
+    QTRY_VERIFY(!window->preview_renderer()->busy());
     QCOMPARE(window->preview->document()->toPlainText(), "Body text edited");
     const QString before = window->preview->document()->toHtml();
-    NoteWriteCounter writes(window->repository->connection());
+    NoteWriteCounter writes(window->repository().connection());
     emit window->preview->anchorClicked(QUrl(url));
     QCOMPARE(writes.count, 0);
-    QCOMPARE(window->current_note_id, note);
+    QCOMPARE(window->current_note_id(), note);
     QCOMPARE(window->preview->document()->toHtml(), before);
 }
 
@@ -391,10 +395,10 @@ void TestWindowLinks::preview_link_opens_that_id()
     window->toggle_preview();
     window->body_edit->setPlainText(QStringLiteral("[old](scrivelark-note:%1)").arg(older));
     emit window->preview->anchorClicked(QUrl(QStringLiteral("scrivelark-note:%1").arg(older)));
-    QCOMPARE(window->repository->get(note).body(),
+    QCOMPARE(window->repository().get(note).body(),
              QStringLiteral("[old](scrivelark-note:%1)").arg(older));
-    QCOMPARE(window->current_note_id, older);
-    QCOMPARE(window->current_view, "all");
+    QCOMPARE(window->current_note_id(), older);
+    QCOMPARE(window->current_view(), "all");
     QVERIFY(!window->preview->isHidden());
 }
 
@@ -411,7 +415,7 @@ void TestWindowLinks::preview_real_click_on_web_link()
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     window->toggle_preview();
-    QTRY_VERIFY(!window->preview_renderer->busy());
+    QTRY_VERIFY(!window->preview_renderer()->busy());
     QTextBrowser *preview = window->preview;
     QTextCursor cursor(preview->document());
     cursor.setPosition(1);

@@ -66,15 +66,15 @@ void TestWindowNoteActions::labels_follow_note_and_shortcuts()
     QCOMPARE(window->archive_menu_action->text(), "Archive\tCtrl+Shift+A");
 
     window->pin_menu_action->trigger();
-    QVERIFY(window->repository->get(note).pinned());
+    QVERIFY(window->repository().get(note).pinned());
     QCOMPARE(window->pin_menu_action->text(), "Unpin\tCtrl+Shift+P");
 
     window->action("pin")->setShortcut(QKeySequence());
-    window->_update_note_action_labels(window->repository->get(note));
+    window->_update_note_action_labels(window->repository().get(note));
     QCOMPARE(window->pin_menu_action->text(), "Unpin");
 
-    window->repository->set_archived(note, true);
-    window->_update_note_action_labels(window->repository->get(note));
+    window->repository().set_archived(note, true);
+    window->_update_note_action_labels(window->repository().get(note));
     QCOMPARE(window->archive_menu_action->text(), "Restore\tCtrl+Shift+A");
 }
 
@@ -88,10 +88,10 @@ void TestWindowNoteActions::pin_does_not_save_pending_edits()
     auto window = window_with_open_note(_db_path, note);
     window->title_edit->setText("Edited");
     window->toggle_pinned();
-    QCOMPARE(window->repository->get(note).title(), "Note");
-    QVERIFY(window->save_timer->isActive());
+    QCOMPARE(window->repository().get(note).title(), "Note");
+    QVERIFY(window->save_timer()->isActive());
     QVERIFY(window->note_list->currentItem()->text().contains("Note"));
-    QTRY_COMPARE_WITH_TIMEOUT(window->repository->get(note).title(), QString("Edited"), 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(window->repository().get(note).title(), QString("Edited"), 3000);
 }
 
 void TestWindowNoteActions::pin_and_unpin_per_view_data()
@@ -118,12 +118,13 @@ void TestWindowNoteActions::pin_and_unpin_per_view()
         store.set_pinned(other, true);
     }
     auto window = window_with_open_note(_db_path, note);
-    window->current_view = view;
+    window->set_view(view);
+    window->load_note(note);
     window->refresh_notes();
     window->toggle_pinned();
-    QCOMPARE(bool(window->repository->get(note).pinned()), !pinned_before);
-    QCOMPARE(window->current_view, view);
-    QCOMPARE(window->current_note_id, note);
+    QCOMPARE(bool(window->repository().get(note).pinned()), !pinned_before);
+    QCOMPARE(window->current_view(), view);
+    QCOMPARE(window->current_note_id(), note);
     QCOMPARE(listed_ids(*window).contains(note), listed_after);
     QCOMPARE(window->note_list->currentItem() != nullptr, listed_after);
 }
@@ -163,21 +164,22 @@ void TestWindowNoteActions::archive_per_view()
         store.set_pinned(note, pinned);
     }
     auto window = window_with_open_note(_db_path, note);
-    window->current_view = view;
+    window->set_view(view);
+    window->load_note(note);
     window->refresh_notes();
     window->body_edit->setPlainText("pending");
     window->archive_menu_action->trigger();
 
-    const Note archived = window->repository->get(note);
+    const Note archived = window->repository().get(note);
     QVERIFY(archived.archived());
     QVERIFY(!archived.pinned());
     QCOMPARE(archived.body(), "pending");
-    QVERIFY(window->current_note_id.has_value());
-    QCOMPARE(window->repository->get(*window->current_note_id).title(), opened);
+    QVERIFY(window->current_note_id().has_value());
+    QCOMPARE(window->repository().get(*window->current_note_id()).title(), opened);
     QCOMPARE(window->title_edit->text(), opened);
-    QCOMPARE(window->current_view, view_after);
+    QCOMPARE(window->current_view(), view_after);
     QCOMPARE(window->note_list->currentItem()->data(Qt::UserRole).toLongLong(),
-             *window->current_note_id);
+             *window->current_note_id());
 }
 
 void TestWindowNoteActions::restore_from_archived_view()
@@ -194,15 +196,15 @@ void TestWindowNoteActions::restore_from_archived_view()
         if (button->property("viewName") == "archived")
             button->click();
     }
-    QCOMPARE(window->current_note_id, note);
+    QCOMPARE(window->current_note_id(), note);
     QCOMPARE(window->archive_menu_action->text(), "Restore\tCtrl+Shift+A");
     window->search->setText("note");
     window->toggle_archived();
-    QVERIFY(!window->repository->get(note).archived());
-    QCOMPARE(window->current_view, "all");
+    QVERIFY(!window->repository().get(note).archived());
+    QCOMPARE(window->current_view(), "all");
     QCOMPARE(window->view_group->checkedButton()->property("viewName").toString(), "all");
     QVERIFY(window->search->text().isEmpty());
-    QCOMPARE(window->current_note_id, note);
+    QCOMPARE(window->current_note_id(), note);
     QCOMPARE(window->note_list->currentItem()->data(Qt::UserRole).toLongLong(), note);
     QCOMPARE(window->archive_menu_action->text(), "Archive\tCtrl+Shift+A");
 }
@@ -215,12 +217,12 @@ void TestWindowNoteActions::no_open_note_does_nothing()
         note = store.create("Note").id();
     }
     auto window = window_with_open_note(_db_path, note);
-    window->current_note_id.reset();
-    NoteWriteCounter writes(window->repository->connection());
+    window->close_note();
+    NoteWriteCounter writes(window->repository().connection());
     window->toggle_pinned();
     window->toggle_archived();
     QCOMPARE(writes.count, 0);
-    QVERIFY(!window->current_note_id);
+    QVERIFY(!window->current_note_id());
 }
 
 void TestWindowNoteActions::menu_placed_under_button()

@@ -147,7 +147,7 @@ void TestWindowPermissionsUnprivileged::read_only_database_keeps_the_text()
     QVERIFY2(window->status->text().endsWith("Not saved: attempt to write a readonly database"),
              qPrintable(window->status->text()));
     QCOMPARE(window->body_edit->toPlainText(), "typed into a read-only library");
-    QCOMPARE(window->current_note_id, _note);
+    QCOMPARE(window->current_note_id(), _note);
 }
 
 QTEST_MAIN(TestWindowPermissionsUnprivileged)

@@ -59,7 +59,7 @@ void TestWindowUnderneath::cleanup()
 std::unique_ptr<MainWindow> TestWindowUnderneath::make_window()
 {
     auto window = std::make_unique<MainWindow>(std::make_unique<NoteRepository>(_db_path));
-    if (window->current_note_id != _id)
+    if (window->current_note_id() != _id)
         qFatal("the start-up note is not the last active one");
     return window;
 }
@@ -85,7 +85,7 @@ void TestWindowUnderneath::deleted_database_is_not_saved()
                  "Not saved: The database file was moved, deleted or replaced"),
              qPrintable(window->status->text()));
     QCOMPARE(window->body_edit->toPlainText(), "typed after the file went");
-    QCOMPARE(window->current_note_id, _id);
+    QCOMPARE(window->current_note_id(), _id);
 }
 
 void TestWindowUnderneath::note_changed_elsewhere_is_not_overwritten()
@@ -100,14 +100,14 @@ void TestWindowUnderneath::note_changed_elsewhere_is_not_overwritten()
                      .arg(_id)),
              qPrintable(window->status->text()));
     QCOMPARE(window->body_edit->toPlainText(), "typed here");
-    QCOMPARE(window->repository->get(_id).body(), "written elsewhere");
+    QCOMPARE(window->repository().get(_id).body(), "written elsewhere");
 
     // Opened again, the note shows what is stored and saves as usual.
     window->load_note(_id);
     QCOMPARE(window->body_edit->toPlainText(), "written elsewhere");
     window->body_edit->setPlainText("typed after reopening");
     QVERIFY(window->save_current());
-    QCOMPARE(window->repository->get(_id).body(), "typed after reopening");
+    QCOMPARE(window->repository().get(_id).body(), "typed after reopening");
 }
 
 void TestWindowUnderneath::saves_in_a_row_and_after_pinning()
@@ -115,7 +115,7 @@ void TestWindowUnderneath::saves_in_a_row_and_after_pinning()
     auto window = make_window();
     // Each write gets a stamp of its own, so a stamp left behind would show.
     auto now = std::make_shared<QDateTime>(QDateTime::currentDateTimeUtc().addDays(1));
-    window->repository->set_clock([now] {
+    window->repository().set_clock([now] {
         *now = now->addSecs(1);
         return *now;
     });
@@ -124,10 +124,10 @@ void TestWindowUnderneath::saves_in_a_row_and_after_pinning()
         QVERIFY2(window->save_current(), qPrintable(window->status->text()));
     }
     window->toggle_pinned();
-    QVERIFY(window->repository->get(_id).pinned());
+    QVERIFY(window->repository().get(_id).pinned());
     window->body_edit->setPlainText("after pinning");
     QVERIFY2(window->save_current(), qPrintable(window->status->text()));
-    QCOMPARE(window->repository->get(_id).body(), "after pinning");
+    QCOMPARE(window->repository().get(_id).body(), "after pinning");
 }
 
 QTEST_MAIN(TestWindowUnderneath)

@@ -61,7 +61,7 @@ std::unique_ptr<MainWindow> window_with_open_note(const QString &db_path, qint64
 {
     QSettings().setValue(QStringLiteral("notes/last_active_id"), note_id);
     auto window = std::make_unique<MainWindow>(std::make_unique<NoteRepository>(db_path));
-    if (window->current_note_id != note_id)
+    if (window->current_note_id() != note_id)
         qFatal("the start-up note is not the one asked for");
     return window;
 }
