@@ -34,7 +34,7 @@ MainWindow::MainWindow(std::unique_ptr<NoteRepository> repository_)
         settings_size(_settings.value(QStringLiteral("size"), size())).value_or(size());
     const QScreen *shown_on = screen();
     resize(fit_to_screen(stored, shown_on ? shown_on->availableGeometry().size() : QSize()));
-    setStyleSheet(theme::stylesheet_for_theme(_theme_name));
+    setStyleSheet(theme::stylesheet_for_theme(_preferences.theme_name));
 
     _build_ui();
     _build_actions();
@@ -74,18 +74,7 @@ void MainWindow::_read_settings()
     for (const auto &[code, name] : available_languages())
         choices.spellcheck_languages << code;
 
-    const WindowSettings read = read_window_settings(_settings, choices);
-    _interface_language = read.interface_language;
-    _theme_name = read.theme_name;
-    _editor_width_mode = read.editor_width_mode;
-    _editor_font_family = read.editor_font_family;
-    _editor_font_size = read.editor_font_size;
-    _auto_pair_enabled = read.auto_pair_enabled;
-    _spellcheck_language = read.spellcheck_language;
-    _note_sort_by = read.note_sort_by;
-    _startup_mode = read.startup_mode;
-    _search_archived = read.search_archived;
-    _confirm_deletion = read.confirm_deletion;
+    _preferences = read_window_settings(_settings, choices);
 }
 
 QAction *MainWindow::action(const QString &id) const

@@ -7,6 +7,7 @@
 // mainwindow*.cpp; the pure logic lives in notelist.h and windowsettings.h.
 
 #include "app/notelist.h"
+#include "app/windowsettings.h"
 #include "presentation/failure.h"
 #include "presentation/i18n.h"
 #include "settings/valuemap.h"
@@ -73,17 +74,20 @@ public:
     QTimer *save_timer() const { return _save_timer; }
 
     // Preferences, read at construction and changed by the settings dialog.
-    const QString &interface_language() const { return _interface_language; }
-    const QString &theme_name() const { return _theme_name; }
-    const QString &editor_width_mode() const { return _editor_width_mode; }
-    const QString &editor_font_family() const { return _editor_font_family; }
-    int editor_font_size() const { return _editor_font_size; }
-    bool auto_pair_enabled() const { return _auto_pair_enabled; }
-    const std::optional<QString> &spellcheck_language() const { return _spellcheck_language; }
-    const QString &note_sort_by() const { return _note_sort_by; }
-    const QString &startup_mode() const { return _startup_mode; }
-    bool search_archived() const { return _search_archived; }
-    bool confirm_deletion() const { return _confirm_deletion; }
+    const QString &interface_language() const { return _preferences.interface_language; }
+    const QString &theme_name() const { return _preferences.theme_name; }
+    const QString &editor_width_mode() const { return _preferences.editor_width_mode; }
+    const QString &editor_font_family() const { return _preferences.editor_font_family; }
+    int editor_font_size() const { return _preferences.editor_font_size; }
+    bool auto_pair_enabled() const { return _preferences.auto_pair_enabled; }
+    const std::optional<QString> &spellcheck_language() const
+    {
+        return _preferences.spellcheck_language;
+    }
+    const QString &note_sort_by() const { return _preferences.note_sort_by; }
+    const QString &startup_mode() const { return _preferences.startup_mode; }
+    bool search_archived() const { return _preferences.search_archived; }
+    bool confirm_deletion() const { return _preferences.confirm_deletion; }
 
     // Widgets, built once by _build_ui.
     QPushButton *add_button = nullptr;
@@ -212,17 +216,8 @@ private:
     bool _loading = false;
     QSettings _settings{QStringLiteral("Scrivelark"), QStringLiteral("Scrivelark")};
 
-    QString _interface_language;
-    QString _theme_name;
-    QString _editor_width_mode;
-    QString _editor_font_family;
-    int _editor_font_size = 11;
-    bool _auto_pair_enabled = true;
-    std::optional<QString> _spellcheck_language;
-    QString _note_sort_by;
-    QString _startup_mode;
-    bool _search_archived = false;
-    bool _confirm_deletion = true;
+    // Read at construction, changed by the settings dialog.
+    WindowSettings _preferences;
 
     QTimer *_save_timer = nullptr;
     bool _backlinks_expanded = true;
@@ -235,11 +230,19 @@ private:
     // The note list as last filled: the store's arguments it shows, the
     // date texts of its labels, whether entries are still to come after
     // start-up, and the notes written since without their entries updated.
-    struct ListedNotes {
+    // What the store is asked for the list: search text, view, order and
+    // whether a search covers archived notes.
+    struct ListArguments {
         QString query;
         QString view;
         QString sort_by;
         bool search_archived = false;
+        bool operator==(const ListArguments &) const = default;
+    };
+    // The arguments the list shows now.
+    ListArguments _list_arguments() const;
+    struct ListedNotes {
+        ListArguments arguments;
         std::shared_ptr<ListDateFormatter> dates;
         bool tail_pending = false;
         QSet<qint64> stale;

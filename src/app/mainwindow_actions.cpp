@@ -119,7 +119,7 @@ void MainWindow::apply_theme(const QString &name)
 {
     if (!theme::theme_names().contains(name))
         return;
-    _theme_name = name;
+    _preferences.theme_name = name;
     setStyleSheet(theme::stylesheet_for_theme(name));
     if (!preview->isHidden())
         _update_preview(body_edit->toPlainText());
@@ -129,22 +129,23 @@ void MainWindow::apply_editor_appearance(const QString &width, const QString &fo
                                          int font_size)
 {
     std::optional<int> max_width = settings::table_value(settings::EDITOR_WIDTHS, width);
-    _editor_width_mode = max_width ? width : QStringLiteral("cozy");
+    _preferences.editor_width_mode = max_width ? width : QStringLiteral("cozy");
     if (!max_width)
-        max_width = settings::table_value(settings::EDITOR_WIDTHS, _editor_width_mode);
-    _editor_font_family = font_family;
-    _editor_font_size = std::clamp(font_size, settings::FONT_SIZE_MIN, settings::FONT_SIZE_MAX);
+        max_width = settings::table_value(settings::EDITOR_WIDTHS, _preferences.editor_width_mode);
+    _preferences.editor_font_family = font_family;
+    _preferences.editor_font_size =
+        std::clamp(font_size, settings::FONT_SIZE_MIN, settings::FONT_SIZE_MAX);
 
     editor_content->setMaximumWidth(*max_width);
 
-    QFont font(_editor_font_family, _editor_font_size);
+    QFont font(_preferences.editor_font_family, _preferences.editor_font_size);
     font.setStyleHint(QFont::Monospace);
     body_edit->setFont(font);
     preview->setFont(font);
 
-    const QString sheet = QStringLiteral("font-family: \"") + _editor_font_family +
-                          QStringLiteral("\"; font-size: ") + QString::number(_editor_font_size) +
-                          QStringLiteral("pt;");
+    const QString sheet = QStringLiteral("font-family: \"") + _preferences.editor_font_family +
+                          QStringLiteral("\"; font-size: ") +
+                          QString::number(_preferences.editor_font_size) + QStringLiteral("pt;");
     body_edit->setStyleSheet(sheet);
     preview->setStyleSheet(sheet);
 }

@@ -8,9 +8,7 @@
 #include "editing/tageditor.h"
 #include "editing/tagentry.h"
 
-#include <QAbstractButton>
 #include <QAbstractItemView>
-#include <QButtonGroup>
 #include <QCompleter>
 #include <QLabel>
 #include <QLineEdit>
@@ -143,7 +141,7 @@ bool MainWindow::save_current(bool refresh)
     // means nothing was written.
     const BacklinksShown &shown = _backlinks_shown;
     const bool same_note = shown.note_id == saved->id() && shown.title == saved->title() &&
-                           shown.include_archived == _search_archived;
+                           shown.include_archived == _preferences.search_archived;
     if (!same_note || !(shown.any || shown.updated_at == saved->updated_at()))
         refresh_backlinks();
     if (refresh)
@@ -158,12 +156,7 @@ void MainWindow::new_note()
     if (!save_current(false))
         return;
     const Note note = _repository->create();
-    _current_view = QStringLiteral("all");
-    for (QAbstractButton *button : view_group->buttons())
-        button->setChecked(button->property("viewName").toString() == QLatin1String("all"));
-    search->clear();
-    refresh_notes(note.id());
-    load_note(note.id());
+    _show_note_in_view(note.id(), QStringLiteral("all"));
     preview->hide();
     body_edit->show();
     title_edit->selectAll();

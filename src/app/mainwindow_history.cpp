@@ -22,7 +22,7 @@ void MainWindow::open_history()
     const Note note = _repository->get(*_current_note_id);
     const QList<NoteRevision> revisions = _repository->revisions(note.id());
     HistoryDialog dialog(note, revisions, this);
-    dialog.setStyleSheet(theme::stylesheet_for_theme(_theme_name));
+    dialog.setStyleSheet(theme::stylesheet_for_theme(_preferences.theme_name));
     if (dialogs().exec_dialog(dialog) != QDialog::Accepted || !dialog.selected_revision_id)
         return;
     const Note restored = _repository->restore_revision(*dialog.selected_revision_id);
@@ -34,7 +34,7 @@ void MainWindow::delete_current()
 {
     if (!_current_note_id)
         return;
-    if (_confirm_deletion) {
+    if (_preferences.confirm_deletion) {
         const std::unique_ptr<QMessageBox> prompt(_delete_confirmation_dialog());
         if (dialogs().exec_dialog(*prompt) != QMessageBox::Yes)
             return;

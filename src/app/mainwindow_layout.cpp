@@ -163,15 +163,15 @@ void MainWindow::_build_ui()
     body_edit->setObjectName(QStringLiteral("body"));
     body_edit->setPlaceholderText(i18n::tr(QStringLiteral("note.start_writing")));
     body_edit->setAcceptRichText(false);
-    body_edit->set_auto_pair_enabled(_auto_pair_enabled);
-    body_edit->configure_spellcheck(_spellcheck_language,
-                                    personal_word_list_path(_spellcheck_language));
+    body_edit->set_auto_pair_enabled(_preferences.auto_pair_enabled);
+    body_edit->configure_spellcheck(_preferences.spellcheck_language,
+                                    personal_word_list_path(_preferences.spellcheck_language));
     connect(body_edit, &MarkdownTextEdit::tag_clicked, this,
             [this](const QString &tag) { _guarded([&] { search_tag(tag); }); });
     connect(body_edit, &MarkdownTextEdit::note_link_clicked, this,
             [this](const QString &title) { _guarded([&] { open_note_link(title); }); });
 
-    QFont editor_font(_editor_font_family, _editor_font_size);
+    QFont editor_font(_preferences.editor_font_family, _preferences.editor_font_size);
     editor_font.setStyleHint(QFont::Monospace);
     body_edit->setFont(editor_font);
 
@@ -249,7 +249,8 @@ void MainWindow::_build_ui()
     setTabOrder(title_edit, tags_edit->entry);
     setTabOrder(tags_edit->entry, body_edit);
 
-    apply_editor_appearance(_editor_width_mode, _editor_font_family, _editor_font_size);
+    apply_editor_appearance(_preferences.editor_width_mode, _preferences.editor_font_family,
+                            _preferences.editor_font_size);
 
     splitter->addWidget(sidebar);
     splitter->addWidget(editor);

@@ -6,8 +6,6 @@
 
 #include "common/errors.h"
 
-#include <QAbstractButton>
-#include <QButtonGroup>
 #include <QFrame>
 #include <QLabel>
 #include <QLayoutItem>
@@ -42,16 +40,6 @@ void MainWindow::open_backlink(qint64 note_id)
     }
     _show_note_in_view(note->id(),
                        note->archived() ? QStringLiteral("archived") : QStringLiteral("all"));
-}
-
-void MainWindow::_show_note_in_view(qint64 note_id, const QString &view)
-{
-    _current_view = view;
-    for (QAbstractButton *button : view_group->buttons())
-        button->setChecked(button->property("viewName").toString() == view);
-    search->clear();
-    refresh_notes(note_id);
-    load_note(note_id);
 }
 
 QString MainWindow::_backlink_excerpt(const QString &body, const QString &target_title, int limit)
@@ -101,8 +89,8 @@ void MainWindow::refresh_backlinks()
         return;
     }
     const Note note = _repository->get(*_current_note_id);
-    const QList<Note> linking = _repository->backlinks(note.id(), _search_archived);
-    _backlinks_shown = {note.id(), note.title(), _search_archived, !linking.isEmpty(),
+    const QList<Note> linking = _repository->backlinks(note.id(), _preferences.search_archived);
+    _backlinks_shown = {note.id(), note.title(), _preferences.search_archived, !linking.isEmpty(),
                         note.updated_at()};
     _backlinks_count = int(linking.size());
     backlinks_toggle->setVisible(_backlinks_count > 0);

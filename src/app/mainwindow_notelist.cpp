@@ -8,7 +8,9 @@
 #include "common/errors.h"
 #include "common/text.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSignalBlocker>
@@ -50,31 +52,30 @@ private:
 
 void MainWindow::refresh_notes(std::optional<qint64> select_id)
 {
-    const std::optional<qint64> wanted = select_id ? select_id : _current_note_id;
+    _fill_note_list(select_id ? select_id : _current_note_id, -1);
+}
+
+MainWindow::ListArguments MainWindow::_list_arguments() const
+{
+    return {search->text(), _current_view, _preferences.note_sort_by, _preferences.search_archived};
+}
+
+bool MainWindow::_fill_note_list(std::optional<qint64> wanted, int limit)
+{
     // The list is rebuilt whole; its signals would otherwise load and save notes.
     const QSignalBlocker blocker(note_list);
     // Emptied before the query, so the old entries are gone before the new
     // notes are read.
     note_list->clear();
-    _fill_note_list(wanted, -1);
-}
-
-bool MainWindow::_fill_note_list(std::optional<qint64> wanted, int limit)
-{
-    const QSignalBlocker blocker(note_list);
-    note_list->clear();
-    _listed.query = search->text();
-    _listed.view = _current_view;
-    _listed.sort_by = _note_sort_by;
-    _listed.search_archived = _search_archived;
+    _listed.arguments = _list_arguments();
     _listed.dates = std::make_shared<ListDateFormatter>(_list_date_formatter());
     _listed.tail_pending = false;
     _listed.stale.clear();
     // Entries are made as the rows are read: a long list is never held twice.
     bool more = false;
-    _repository->for_each_list_row(_listed.query, _listed.view, _listed.sort_by,
-                                   _listed.search_archived, limit < 0 ? -1 : limit + 1,
-                                   [&](const NoteListRow &row) {
+    _repository->for_each_list_row(_listed.arguments.query, _listed.arguments.view,
+                                   _listed.arguments.sort_by, _listed.arguments.search_archived,
+                                   limit < 0 ? -1 : limit + 1, [&](const NoteListRow &row) {
                                        if (limit >= 0 && note_list->count() == limit) {
                                            more = true;
                                            return;
@@ -110,8 +111,8 @@ void MainWindow::_complete_note_list()
     int row = 0;
     bool same_head = true;
     _repository->for_each_list_row(
-        _listed.query, _listed.view, _listed.sort_by, _listed.search_archived, -1,
-        [&](const NoteListRow &listed) {
+        _listed.arguments.query, _listed.arguments.view, _listed.arguments.sort_by,
+        _listed.arguments.search_archived, -1, [&](const NoteListRow &listed) {
             if (!same_head)
                 return;
             if (row < head) {
@@ -141,7 +142,7 @@ NoteListItem *MainWindow::_make_list_item(const NoteListRow &row)
         tooltip = list_tooltip(row.tags, body);
     }
     const QString &sort_key =
-        _listed.sort_by == QLatin1String("newest") ? row.created_at : row.updated_at;
+        _listed.arguments.sort_by == QLatin1String("newest") ? row.created_at : row.updated_at;
     return new NoteListItem(row.id, row.pinned, sort_key, row.title, row.updated_at, *preview,
                             *tooltip, _listed.dates);
 }
@@ -150,9 +151,8 @@ void MainWindow::_update_listed_notes(qint64 note_id)
 {
     _complete_note_list();
     // A list of other arguments, or labelled on another day, is rebuilt.
-    if (_listed.query != search->text() || _listed.view != _current_view ||
-        _listed.sort_by != _note_sort_by || _listed.search_archived != _search_archived ||
-        !_listed.dates || _listed.dates->today() != QDate::currentDate()) {
+    if (_listed.arguments != _list_arguments() || !_listed.dates ||
+        _listed.dates->today() != QDate::currentDate()) {
         refresh_notes(note_id);
         return;
     }
@@ -173,8 +173,9 @@ void MainWindow::_update_listed_notes(qint64 note_id)
         }
     }
     for (const qint64 id : std::as_const(changed)) {
-        const std::optional<NoteListRow> row = _repository->list_row(
-            id, _listed.query, _listed.view, _listed.sort_by, _listed.search_archived);
+        const std::optional<NoteListRow> row =
+            _repository->list_row(id, _listed.arguments.query, _listed.arguments.view,
+                                  _listed.arguments.sort_by, _listed.arguments.search_archived);
         if (!row)
             continue;
         NoteListItem *item = _make_list_item(*row);
@@ -225,6 +226,16 @@ void MainWindow::set_view(const QString &view)
         note_list->setCurrentRow(0);
 }
 
+void MainWindow::_show_note_in_view(qint64 note_id, const QString &view)
+{
+    _current_view = view;
+    for (QAbstractButton *button : view_group->buttons())
+        button->setChecked(button->property("viewName").toString() == view);
+    search->clear();
+    refresh_notes(note_id);
+    load_note(note_id);
+}
+
 void MainWindow::search_tag(const QString &tag)
 {
     search->setText(QStringLiteral("#") + tag);
@@ -262,14 +273,14 @@ void MainWindow::_open_startup_note(const Note &note)
 void MainWindow::restore_startup_note()
 {
     const std::optional<Note> last = _last_active_note();
-    if (_startup_mode == QLatin1String("new")) {
+    if (_preferences.startup_mode == QLatin1String("new")) {
         if (last && _is_empty_note(*last))
             _open_startup_note(*last);
         else
             new_note();
         return;
     }
-    if (_startup_mode == QLatin1String("last") && last) {
+    if (_preferences.startup_mode == QLatin1String("last") && last) {
         _open_startup_note(*last);
         return;
     }

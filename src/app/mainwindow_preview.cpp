@@ -49,7 +49,7 @@ PreviewRenderer *MainWindow::_preview_renderer()
                 }
                 return std::nullopt;
             },
-            [this] { return preview_style(_theme_name, preview->font()); }, this);
+            [this] { return preview_style(_preferences.theme_name, preview->font()); }, this);
     }
     return _renderer;
 }

@@ -28,25 +28,27 @@ void MainWindow::open_settings()
 MainWindow::SettingsRun MainWindow::_prepare_settings()
 {
     SettingsRun run;
-    run.start_theme = _theme_name;
-    run.start_appearance = {{QStringLiteral("width"), _editor_width_mode},
-                            {QStringLiteral("font"), _editor_font_family},
-                            {QStringLiteral("font_size"), _editor_font_size}};
+    run.start_theme = _preferences.theme_name;
+    run.start_appearance = {{QStringLiteral("width"), _preferences.editor_width_mode},
+                            {QStringLiteral("font"), _preferences.editor_font_family},
+                            {QStringLiteral("font_size"), _preferences.editor_font_size}};
     const settings::ValueMap editor{
-        {QStringLiteral("auto_pair"), _auto_pair_enabled},
-        {QStringLiteral("spellcheck_language"),
-         _spellcheck_language ? QVariant(*_spellcheck_language) : QVariant()}};
-    const settings::ValueMap notes{{QStringLiteral("startup_mode"), _startup_mode},
-                                   {QStringLiteral("sort_by"), _note_sort_by},
-                                   {QStringLiteral("search_archived"), _search_archived},
-                                   {QStringLiteral("confirm_delete"), _confirm_deletion}};
+        {QStringLiteral("auto_pair"), _preferences.auto_pair_enabled},
+        {QStringLiteral("spellcheck_language"), _preferences.spellcheck_language
+                                                    ? QVariant(*_preferences.spellcheck_language)
+                                                    : QVariant()}};
+    const settings::ValueMap notes{
+        {QStringLiteral("startup_mode"), _preferences.startup_mode},
+        {QStringLiteral("sort_by"), _preferences.note_sort_by},
+        {QStringLiteral("search_archived"), _preferences.search_archived},
+        {QStringLiteral("confirm_delete"), _preferences.confirm_deletion}};
     settings::ShortcutMap shortcuts;
     for (const auto &[id, action] : std::as_const(_actions_by_id))
         shortcuts.insert(id, action->shortcut().toString(QKeySequence::PortableText));
 
-    run.dialog =
-        std::make_unique<SettingsDialog>(run.start_theme, shortcuts, run.start_appearance, editor,
-                                         notes, _interface_language, _repository->path(), this);
+    run.dialog = std::make_unique<SettingsDialog>(run.start_theme, shortcuts, run.start_appearance,
+                                                  editor, notes, _preferences.interface_language,
+                                                  _repository->path(), this);
     SettingsDialog *dialog = run.dialog.get();
 
     // Connected only now, so that filling the controls previews nothing.
@@ -94,7 +96,7 @@ void MainWindow::_finish_settings(const SettingsRun &run, bool accepted)
     }
     const SettingsDialog &dialog = *run.dialog;
 
-    _settings.setValue(QStringLiteral("theme"), _theme_name);
+    _settings.setValue(QStringLiteral("theme"), _preferences.theme_name);
     const settings::ValueMap appearance = dialog.appearance_values();
     _settings.setValue(QStringLiteral("appearance/editor_width"),
                        appearance.value(QStringLiteral("width")).toString());
@@ -104,29 +106,29 @@ void MainWindow::_finish_settings(const SettingsRun &run, bool accepted)
                        appearance.value(QStringLiteral("font_size")).toInt());
 
     const settings::ValueMap editor = dialog.editor_values();
-    _auto_pair_enabled = editor.value(QStringLiteral("auto_pair")).toBool();
-    body_edit->set_auto_pair_enabled(_auto_pair_enabled);
-    _settings.setValue(QStringLiteral("editor/auto_pair"), _auto_pair_enabled);
-    _spellcheck_language =
+    _preferences.auto_pair_enabled = editor.value(QStringLiteral("auto_pair")).toBool();
+    body_edit->set_auto_pair_enabled(_preferences.auto_pair_enabled);
+    _settings.setValue(QStringLiteral("editor/auto_pair"), _preferences.auto_pair_enabled);
+    _preferences.spellcheck_language =
         spellcheck_language_value(editor.value(QStringLiteral("spellcheck_language")));
-    body_edit->configure_spellcheck(_spellcheck_language,
-                                    personal_word_list_path(_spellcheck_language));
+    body_edit->configure_spellcheck(_preferences.spellcheck_language,
+                                    personal_word_list_path(_preferences.spellcheck_language));
     _settings.setValue(QStringLiteral("editor/spellcheck_language"),
-                       _spellcheck_language.value_or(QString()));
+                       _preferences.spellcheck_language.value_or(QString()));
 
     const settings::ValueMap notes = dialog.notes_values();
-    _startup_mode = notes.value(QStringLiteral("startup_mode")).toString();
-    _note_sort_by = notes.value(QStringLiteral("sort_by")).toString();
-    _search_archived = notes.value(QStringLiteral("search_archived")).toBool();
-    _confirm_deletion = notes.value(QStringLiteral("confirm_delete")).toBool();
-    _settings.setValue(QStringLiteral("notes/startup_mode"), _startup_mode);
-    _settings.setValue(QStringLiteral("notes/sort_by"), _note_sort_by);
-    _settings.setValue(QStringLiteral("notes/search_archived"), _search_archived);
-    _settings.setValue(QStringLiteral("notes/confirm_deletion"), _confirm_deletion);
+    _preferences.startup_mode = notes.value(QStringLiteral("startup_mode")).toString();
+    _preferences.note_sort_by = notes.value(QStringLiteral("sort_by")).toString();
+    _preferences.search_archived = notes.value(QStringLiteral("search_archived")).toBool();
+    _preferences.confirm_deletion = notes.value(QStringLiteral("confirm_delete")).toBool();
+    _settings.setValue(QStringLiteral("notes/startup_mode"), _preferences.startup_mode);
+    _settings.setValue(QStringLiteral("notes/sort_by"), _preferences.note_sort_by);
+    _settings.setValue(QStringLiteral("notes/search_archived"), _preferences.search_archived);
+    _settings.setValue(QStringLiteral("notes/confirm_deletion"), _preferences.confirm_deletion);
 
     const QString language = dialog.language_value();
-    if (language != _interface_language) {
-        _interface_language = language;
+    if (language != _preferences.interface_language) {
+        _preferences.interface_language = language;
         _settings.setValue(QStringLiteral("language/interface"), language);
         dialogs().information(this, i18n::tr(QStringLiteral("language.changed_title")),
                               i18n::tr(QStringLiteral("language.changed_message")));
