@@ -64,7 +64,7 @@ public:
     // Leaves no note open: the fields stay but belong to no note, so nothing
     // is saved from them until load_note opens one.
     void close_note();
-    // The note list's view: "all", "pinned", "archived" or "tag:NAME".
+    // The note list's view: "all", "pinned" or "archived".
     const QString &current_view() const { return _current_view; }
     // True while load_note fills the fields.
     bool loading() const { return _loading; }
@@ -89,27 +89,27 @@ public:
     bool search_archived() const { return _preferences.search_archived; }
     bool confirm_deletion() const { return _preferences.confirm_deletion; }
 
-    // Widgets, built once by _build_ui.
-    QPushButton *add_button = nullptr;
-    QLineEdit *search = nullptr;
-    QButtonGroup *view_group = nullptr;
-    QListWidget *note_list = nullptr;
-    QWidget *editor_content = nullptr;
-    QLineEdit *title_edit = nullptr;
-    QToolButton *note_actions_button = nullptr;
-    QMenu *note_actions_menu = nullptr;
-    QAction *pin_menu_action = nullptr;
-    QAction *history_menu_action = nullptr;
-    QAction *archive_menu_action = nullptr;
-    TagEditor *tags_edit = nullptr;
-    MarkdownTextEdit *body_edit = nullptr;
-    QTextBrowser *preview = nullptr;
-    QFrame *backlinks_panel = nullptr;
-    QPushButton *backlinks_toggle = nullptr;
-    QWidget *backlinks_content = nullptr;
-    QVBoxLayout *backlinks_content_layout = nullptr;
-    QScrollArea *backlinks_scroll = nullptr;
-    QLabel *status = nullptr;
+    // Widgets, built once by _build_ui; tests drive the window through them.
+    QPushButton *add_button() const { return _add_button; }
+    QLineEdit *search() const { return _search; }
+    QButtonGroup *view_group() const { return _view_group; }
+    QListWidget *note_list() const { return _note_list; }
+    QWidget *editor_content() const { return _editor_content; }
+    QLineEdit *title_edit() const { return _title_edit; }
+    QToolButton *note_actions_button() const { return _note_actions_button; }
+    QMenu *note_actions_menu() const { return _note_actions_menu; }
+    QAction *pin_menu_action() const { return _pin_menu_action; }
+    QAction *history_menu_action() const { return _history_menu_action; }
+    QAction *archive_menu_action() const { return _archive_menu_action; }
+    TagEditor *tags_edit() const { return _tags_edit; }
+    MarkdownTextEdit *body_edit() const { return _body_edit; }
+    QTextBrowser *preview() const { return _preview; }
+    QFrame *backlinks_panel() const { return _backlinks_panel; }
+    QPushButton *backlinks_toggle() const { return _backlinks_toggle; }
+    QWidget *backlinks_content() const { return _backlinks_content; }
+    QVBoxLayout *backlinks_content_layout() const { return _backlinks_content_layout; }
+    QScrollArea *backlinks_scroll() const { return _backlinks_scroll; }
+    QLabel *status() const { return _status; }
 
     // The eight remappable window actions, in the order of DEFAULT_SHORTCUTS.
     const QList<std::pair<QString, QAction *>> &actions_by_id() const { return _actions_by_id; }
@@ -122,13 +122,9 @@ public:
 
     // Note list, views and the start-up note.
     void set_view(const QString &view);
-    std::optional<Note> _last_active_note();
-    static bool _is_empty_note(const Note &note);
-    void _open_startup_note(const Note &note);
     void restore_startup_note();
     void refresh_notes(std::optional<qint64> select_id = std::nullopt);
     static QString _list_label(const Note &note);
-    static ListDateFormatter _list_date_formatter();
     void search_tag(const QString &tag);
 
     // Loading, autosave and new notes.
@@ -144,30 +140,21 @@ public:
     // Note links and backlinks.
     void open_note_link(const QString &title);
     void open_backlink(qint64 note_id);
-    static QString _backlink_excerpt(const QString &body, const QString &target_title,
-                                     int limit = 100);
     void toggle_backlinks();
     bool backlinks_expanded() const { return _backlinks_expanded; }
     // Notes linking to the open one, as the panel lists them.
     int backlinks_count() const { return _backlinks_count; }
-    void _update_backlinks_toggle_text();
-    void _update_backlinks_toggle_accessibility();
     void refresh_backlinks();
 
     // The Markdown preview, rendered only while shown.
     // The preview's renderer, or null before the preview was first shown.
     PreviewRenderer *preview_renderer() const { return _renderer; }
     void open_preview_link(const QUrl &url);
-    // Renders `markdown` when the preview is shown; does nothing while hidden.
-    void _update_preview(const QString &markdown);
-    // The note's text changed: a shown preview renders it, coalesced.
-    void _preview_text_changed();
     void toggle_preview();
 
     // The note-actions menu, pinning and archiving.
     void toggle_pinned();
     void _update_note_action_labels(const Note &note);
-    QString _note_action_menu_text(const QString &label, const QString &action_id);
     void _position_note_actions_menu();
     void toggle_archived();
 
@@ -210,7 +197,43 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // Steps of the operations above.
+    std::optional<Note> _last_active_note();
+    static bool _is_empty_note(const Note &note);
+    void _open_startup_note(const Note &note);
+    static ListDateFormatter _list_date_formatter();
+    static QString _backlink_excerpt(const QString &body, const QString &target_title,
+                                     int limit = 100);
+    void _update_backlinks_toggle_text();
+    void _update_backlinks_toggle_accessibility();
+    // Renders `markdown` when the preview is shown; does nothing while hidden.
+    void _update_preview(const QString &markdown);
+    // The note's text changed: a shown preview renders it, coalesced.
+    void _preview_text_changed();
+    QString _note_action_menu_text(const QString &label, const QString &action_id);
+
     std::unique_ptr<NoteRepository> _repository;
+    // Widgets, built once by _build_ui.
+    QPushButton *_add_button = nullptr;
+    QLineEdit *_search = nullptr;
+    QButtonGroup *_view_group = nullptr;
+    QListWidget *_note_list = nullptr;
+    QWidget *_editor_content = nullptr;
+    QLineEdit *_title_edit = nullptr;
+    QToolButton *_note_actions_button = nullptr;
+    QMenu *_note_actions_menu = nullptr;
+    QAction *_pin_menu_action = nullptr;
+    QAction *_history_menu_action = nullptr;
+    QAction *_archive_menu_action = nullptr;
+    TagEditor *_tags_edit = nullptr;
+    MarkdownTextEdit *_body_edit = nullptr;
+    QTextBrowser *_preview = nullptr;
+    QFrame *_backlinks_panel = nullptr;
+    QPushButton *_backlinks_toggle = nullptr;
+    QWidget *_backlinks_content = nullptr;
+    QVBoxLayout *_backlinks_content_layout = nullptr;
+    QScrollArea *_backlinks_scroll = nullptr;
+    QLabel *_status = nullptr;
     std::optional<qint64> _current_note_id;
     QString _current_view = QStringLiteral("all");
     bool _loading = false;

@@ -26,7 +26,7 @@ using ActionHandler = void (*)(MainWindow &);
 // What each remappable action runs, in the order of the shortcut tables.
 constexpr settings::Table<ActionHandler, settings::SHORTCUT_LABELS.size()> ACTION_HANDLERS{{
     {QLatin1StringView("new"), [](MainWindow &window) { window.new_note(); }},
-    {QLatin1StringView("find"), [](MainWindow &window) { window.search->setFocus(); }},
+    {QLatin1StringView("find"), [](MainWindow &window) { window.search()->setFocus(); }},
     // Refresh stays on: the list shows the saved title at once.
     {QLatin1StringView("save"), [](MainWindow &window) { window.save_current(); }},
     {QLatin1StringView("preview"), [](MainWindow &window) { window.toggle_preview(); }},
@@ -83,7 +83,7 @@ void MainWindow::_build_actions()
 
     // The button names the shortcut of the action it shares, also after a remap.
     QAction *new_action = action(QStringLiteral("new"));
-    connect(new_action, &QAction::changed, add_button, [this] { _update_add_button_tooltip(); });
+    connect(new_action, &QAction::changed, _add_button, [this] { _update_add_button_tooltip(); });
     _update_add_button_tooltip();
 
     auto *export_action = new QAction(i18n::tr(QStringLiteral("menu.export_current")), this);
@@ -112,7 +112,7 @@ void MainWindow::_update_add_button_tooltip()
     if (!shortcut.isEmpty())
         tip +=
             QStringLiteral(" (") + shortcut.toString(QKeySequence::NativeText) + QLatin1Char(')');
-    add_button->setToolTip(tip);
+    _add_button->setToolTip(tip);
 }
 
 void MainWindow::apply_theme(const QString &name)
@@ -121,8 +121,8 @@ void MainWindow::apply_theme(const QString &name)
         return;
     _preferences.theme_name = name;
     setStyleSheet(theme::stylesheet_for_theme(name));
-    if (!preview->isHidden())
-        _update_preview(body_edit->toPlainText());
+    if (!_preview->isHidden())
+        _update_preview(_body_edit->toPlainText());
 }
 
 void MainWindow::apply_editor_appearance(const QString &width, const QString &font_family,
@@ -136,16 +136,16 @@ void MainWindow::apply_editor_appearance(const QString &width, const QString &fo
     _preferences.editor_font_size =
         std::clamp(font_size, settings::FONT_SIZE_MIN, settings::FONT_SIZE_MAX);
 
-    editor_content->setMaximumWidth(*max_width);
+    _editor_content->setMaximumWidth(*max_width);
 
     QFont font(_preferences.editor_font_family, _preferences.editor_font_size);
     font.setStyleHint(QFont::Monospace);
-    body_edit->setFont(font);
-    preview->setFont(font);
+    _body_edit->setFont(font);
+    _preview->setFont(font);
 
     const QString sheet = QStringLiteral("font-family: \"") + _preferences.editor_font_family +
                           QStringLiteral("\"; font-size: ") +
                           QString::number(_preferences.editor_font_size) + QStringLiteral("pt;");
-    body_edit->setStyleSheet(sheet);
-    preview->setStyleSheet(sheet);
+    _body_edit->setStyleSheet(sheet);
+    _preview->setStyleSheet(sheet);
 }

@@ -30,9 +30,9 @@ void MainWindow::select_note(QListWidgetItem *current, QListWidgetItem * /*previ
         // A click goes on to highlight the row under the mouse once this
         // returns: the highlight is put back on the open note after it.
         QTimer::singleShot(0, this, [this] {
-            if (QListWidgetItem *open = note_list->currentItem()) {
-                const QSignalBlocker blocker(note_list);
-                note_list->setCurrentItem(open, QItemSelectionModel::ClearAndSelect);
+            if (QListWidgetItem *open = _note_list->currentItem()) {
+                const QSignalBlocker blocker(_note_list);
+                _note_list->setCurrentItem(open, QItemSelectionModel::ClearAndSelect);
             }
         });
         return;
@@ -55,13 +55,13 @@ void MainWindow::load_note(qint64 note_id)
         bool &_loading;
         ~LoadingReset() { _loading = false; }
     } reset{_loading};
-    title_edit->setText(note.title());
-    tags_edit->set_tags(all_tags);
-    tags_edit->setText(note.tags());
+    _title_edit->setText(note.title());
+    _tags_edit->set_tags(all_tags);
+    _tags_edit->setText(note.tags());
     // A half-typed tag belongs to the note it was typed for.
-    tags_edit->entry->clear();
-    tags_edit->entry->tag_completer->popup()->hide();
-    body_edit->setPlainText(note.body());
+    _tags_edit->entry->clear();
+    _tags_edit->entry->tag_completer->popup()->hide();
+    _body_edit->setPlainText(note.body());
     _update_preview(note.body());
     _update_note_action_labels(note);
     _current_note_id = note.id();
@@ -72,7 +72,7 @@ void MainWindow::load_note(qint64 note_id)
     _settings.setValue(QStringLiteral("notes/last_active_id"), note.id());
     update_note_metrics(QStringLiteral("status.saved"));
     refresh_backlinks();
-    body_edit->setFocus();
+    _body_edit->setFocus();
 }
 
 void MainWindow::schedule_save()
@@ -87,13 +87,13 @@ void MainWindow::schedule_save()
 void MainWindow::update_note_metrics(const QString &state_key,
                                      const QList<i18n::NamedValue> &values)
 {
-    const int words = count_words(body_edit->toPlainText());
+    const int words = count_words(_body_edit->toPlainText());
     const QString state = values.isEmpty() ? i18n::tr(state_key) : i18n::tr(state_key, values);
     const QString key =
         words == 1 ? QStringLiteral("status.metrics.one") : QStringLiteral("status.metrics.many");
-    status->setText(i18n::tr(key, {{QStringLiteral("words"), words},
-                                   {QStringLiteral("minutes"), reading_minutes(words)},
-                                   {QStringLiteral("state"), state}}));
+    _status->setText(i18n::tr(key, {{QStringLiteral("words"), words},
+                                    {QStringLiteral("minutes"), reading_minutes(words)},
+                                    {QStringLiteral("state"), state}}));
 }
 
 bool MainWindow::_write_current(std::optional<Note> &saved, QString &error) noexcept
@@ -102,8 +102,8 @@ bool MainWindow::_write_current(std::optional<Note> &saved, QString &error) noex
         return true;
     _save_timer->stop();
     try {
-        saved = _repository->update(*_current_note_id, title_edit->text(), tags_edit->text(),
-                                    body_edit->toPlainText(), _open_note_updated_at);
+        saved = _repository->update(*_current_note_id, _title_edit->text(), _tags_edit->text(),
+                                    _body_edit->toPlainText(), _open_note_updated_at);
         _open_note_updated_at = saved->updated_at();
         return true;
     } catch (const std::exception &failure) {
@@ -128,11 +128,11 @@ bool MainWindow::save_current(bool refresh)
     if (!saved)
         return true;
     update_note_metrics(QStringLiteral("status.saved"));
-    tags_edit->setText(saved->tags());
+    _tags_edit->setText(saved->tags());
     // Only this note's tags can have changed the store's tag list since the
     // completion words were last read.
     if (saved->tags() != _stored_tags)
-        tags_edit->set_tags(_repository->tags());
+        _tags_edit->set_tags(_repository->tags());
     _stored_tags = saved->tags();
     // While a note is open only its own writes change the store, and they
     // change its backlinks only through its title and update time: with the
@@ -157,8 +157,8 @@ void MainWindow::new_note()
         return;
     const Note note = _repository->create();
     _show_note_in_view(note.id(), QStringLiteral("all"));
-    preview->hide();
-    body_edit->show();
-    title_edit->selectAll();
-    title_edit->setFocus();
+    _preview->hide();
+    _body_edit->show();
+    _title_edit->selectAll();
+    _title_edit->setFocus();
 }

@@ -42,8 +42,8 @@ void MainWindow::delete_current()
     _repository->delete_note(*_current_note_id);
     close_note();
     refresh_notes();
-    if (note_list->count() > 0)
-        note_list->setCurrentRow(0);
+    if (_note_list->count() > 0)
+        _note_list->setCurrentRow(0);
     else
         new_note();
 }

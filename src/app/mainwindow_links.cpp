@@ -50,7 +50,7 @@ QString MainWindow::_backlink_excerpt(const QString &body, const QString &target
 void MainWindow::toggle_backlinks()
 {
     _backlinks_expanded = !_backlinks_expanded;
-    backlinks_panel->setVisible(_backlinks_expanded && _backlinks_count > 0);
+    _backlinks_panel->setVisible(_backlinks_expanded && _backlinks_count > 0);
     _update_backlinks_toggle_accessibility();
     _update_backlinks_toggle_text();
 }
@@ -59,32 +59,32 @@ void MainWindow::_update_backlinks_toggle_text()
 {
     const QString marker =
         _backlinks_expanded ? QStringLiteral(u"\u25be") : QStringLiteral(u"\u25b8");
-    backlinks_toggle->setText(marker + QStringLiteral("  ") +
-                              i18n::tr(QStringLiteral("backlinks.heading"),
-                                       {{QStringLiteral("count"), _backlinks_count}}));
+    _backlinks_toggle->setText(marker + QStringLiteral("  ") +
+                               i18n::tr(QStringLiteral("backlinks.heading"),
+                                        {{QStringLiteral("count"), _backlinks_count}}));
 }
 
 void MainWindow::_update_backlinks_toggle_accessibility()
 {
     const QString text = i18n::tr(_backlinks_expanded ? QStringLiteral("backlinks.hide")
                                                       : QStringLiteral("backlinks.show"));
-    backlinks_toggle->setToolTip(text);
-    backlinks_toggle->setAccessibleName(text);
+    _backlinks_toggle->setToolTip(text);
+    _backlinks_toggle->setAccessibleName(text);
 }
 
 void MainWindow::refresh_backlinks()
 {
     // Deferred deletion: this also runs inside the click of a title button
     // that is being removed.
-    while (QLayoutItem *item = backlinks_content_layout->takeAt(0)) {
+    while (QLayoutItem *item = _backlinks_content_layout->takeAt(0)) {
         if (QWidget *widget = item->widget())
             widget->deleteLater();
         delete item;
     }
     _backlinks_shown = BacklinksShown();
     if (!_current_note_id) {
-        backlinks_panel->hide();
-        backlinks_toggle->hide();
+        _backlinks_panel->hide();
+        _backlinks_toggle->hide();
         _backlinks_count = 0;
         return;
     }
@@ -93,8 +93,8 @@ void MainWindow::refresh_backlinks()
     _backlinks_shown = {note.id(), note.title(), _preferences.search_archived, !linking.isEmpty(),
                         note.updated_at()};
     _backlinks_count = int(linking.size());
-    backlinks_toggle->setVisible(_backlinks_count > 0);
-    backlinks_panel->setVisible(_backlinks_count > 0 && _backlinks_expanded);
+    _backlinks_toggle->setVisible(_backlinks_count > 0);
+    _backlinks_panel->setVisible(_backlinks_count > 0 && _backlinks_expanded);
     if (linking.isEmpty())
         return;
     _update_backlinks_toggle_text();
@@ -112,7 +112,7 @@ void MainWindow::refresh_backlinks()
         excerpt->setTextFormat(Qt::PlainText);
         excerpt->setProperty("backlinkExcerpt", true);
         excerpt->setWordWrap(true);
-        backlinks_content_layout->addWidget(title);
-        backlinks_content_layout->addWidget(excerpt);
+        _backlinks_content_layout->addWidget(title);
+        _backlinks_content_layout->addWidget(excerpt);
     }
 }

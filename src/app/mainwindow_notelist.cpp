@@ -57,16 +57,17 @@ void MainWindow::refresh_notes(std::optional<qint64> select_id)
 
 MainWindow::ListArguments MainWindow::_list_arguments() const
 {
-    return {search->text(), _current_view, _preferences.note_sort_by, _preferences.search_archived};
+    return {_search->text(), _current_view, _preferences.note_sort_by,
+            _preferences.search_archived};
 }
 
 bool MainWindow::_fill_note_list(std::optional<qint64> wanted, int limit)
 {
     // The list is rebuilt whole; its signals would otherwise load and save notes.
-    const QSignalBlocker blocker(note_list);
+    const QSignalBlocker blocker(_note_list);
     // Emptied before the query, so the old entries are gone before the new
     // notes are read.
-    note_list->clear();
+    _note_list->clear();
     _listed.arguments = _list_arguments();
     _listed.dates = std::make_shared<ListDateFormatter>(_list_date_formatter());
     _listed.tail_pending = false;
@@ -76,14 +77,14 @@ bool MainWindow::_fill_note_list(std::optional<qint64> wanted, int limit)
     _repository->for_each_list_row(_listed.arguments.query, _listed.arguments.view,
                                    _listed.arguments.sort_by, _listed.arguments.search_archived,
                                    limit < 0 ? -1 : limit + 1, [&](const NoteListRow &row) {
-                                       if (limit >= 0 && note_list->count() == limit) {
+                                       if (limit >= 0 && _note_list->count() == limit) {
                                            more = true;
                                            return;
                                        }
                                        NoteListItem *item = _make_list_item(row);
-                                       note_list->addItem(item);
+                                       _note_list->addItem(item);
                                        if (wanted && row.id == *wanted)
-                                           note_list->setCurrentItem(item);
+                                           _note_list->setCurrentItem(item);
                                    });
     return more;
 }
@@ -96,7 +97,7 @@ void MainWindow::_fill_note_list_head(std::optional<qint64> wanted)
     // hold back the window's first paint. Anything that needs the whole list
     // earlier completes it first.
     _listed.tail_pending = true;
-    new AfterFirstPaint(note_list->viewport(),
+    new AfterFirstPaint(_note_list->viewport(),
                         [this] { _guarded([this] { _complete_note_list(); }); });
 }
 
@@ -105,9 +106,9 @@ void MainWindow::_complete_note_list()
     if (!_listed.tail_pending)
         return;
     _listed.tail_pending = false;
-    const QSignalBlocker blocker(note_list);
-    const int head = note_list->count();
-    const bool none_current = !note_list->currentItem();
+    const QSignalBlocker blocker(_note_list);
+    const int head = _note_list->count();
+    const bool none_current = !_note_list->currentItem();
     int row = 0;
     bool same_head = true;
     _repository->for_each_list_row(
@@ -116,13 +117,13 @@ void MainWindow::_complete_note_list()
             if (!same_head)
                 return;
             if (row < head) {
-                same_head = note_list->item(row++)->data(Qt::UserRole).toLongLong() == listed.id;
+                same_head = _note_list->item(row++)->data(Qt::UserRole).toLongLong() == listed.id;
                 return;
             }
             NoteListItem *item = _make_list_item(listed);
-            note_list->addItem(item);
+            _note_list->addItem(item);
             if (none_current && _current_note_id && listed.id == *_current_note_id)
-                note_list->setCurrentItem(item);
+                _note_list->setCurrentItem(item);
         });
     // The store no longer lists what the first screen showed: list it anew.
     if (!same_head || row < head)
@@ -131,19 +132,19 @@ void MainWindow::_complete_note_list()
 
 NoteListItem *MainWindow::_make_list_item(const NoteListRow &row)
 {
-    std::optional<QString> preview =
+    std::optional<QString> preview_text =
         list_preview_of_start(row.body_start, row.body_whole, row.tags);
     std::optional<QString> tooltip =
         list_tooltip_of_start(row.tags, row.body_start, row.body_whole);
-    if (!preview || !tooltip) {
+    if (!preview_text || !tooltip) {
         // A body whose first line starts late: its label needs more of it.
         const QString body = _repository->get(row.id).body();
-        preview = list_preview(body, row.tags);
+        preview_text = list_preview(body, row.tags);
         tooltip = list_tooltip(row.tags, body);
     }
     const QString &sort_key =
         _listed.arguments.sort_by == QLatin1String("newest") ? row.created_at : row.updated_at;
-    return new NoteListItem(row.id, row.pinned, sort_key, row.title, row.updated_at, *preview,
+    return new NoteListItem(row.id, row.pinned, sort_key, row.title, row.updated_at, *preview_text,
                             *tooltip, _listed.dates);
 }
 
@@ -156,17 +157,17 @@ void MainWindow::_update_listed_notes(qint64 note_id)
         refresh_notes(note_id);
         return;
     }
-    const QSignalBlocker blocker(note_list);
+    const QSignalBlocker blocker(_note_list);
     QSet<qint64> changed = _listed.stale;
     changed.insert(note_id);
     _listed.stale.clear();
     // Taken out first, so that the others' places are found among unchanged
     // entries. A saved note is usually near the top.
     qsizetype removed = 0;
-    for (int row = 0; row < note_list->count() && removed < changed.size();) {
-        const auto *item = static_cast<const NoteListItem *>(note_list->item(row));
+    for (int row = 0; row < _note_list->count() && removed < changed.size();) {
+        const auto *item = static_cast<const NoteListItem *>(_note_list->item(row));
         if (changed.contains(item->note_id())) {
-            delete note_list->takeItem(row);
+            delete _note_list->takeItem(row);
             ++removed;
         } else {
             ++row;
@@ -180,26 +181,26 @@ void MainWindow::_update_listed_notes(qint64 note_id)
             continue;
         NoteListItem *item = _make_list_item(*row);
         // The first entry that comes after the note: a binary search by list order.
-        int low = 0, high = note_list->count();
+        int low = 0, high = _note_list->count();
         while (low < high) {
             const int middle = (low + high) / 2;
-            const auto *other = static_cast<const NoteListItem *>(note_list->item(middle));
+            const auto *other = static_cast<const NoteListItem *>(_note_list->item(middle));
             if (other->comes_before(*item))
                 low = middle + 1;
             else
                 high = middle;
         }
-        note_list->insertItem(low, item);
+        _note_list->insertItem(low, item);
     }
     QListWidgetItem *current = nullptr;
-    for (int row = 0; row < note_list->count() && !current; ++row) {
-        QListWidgetItem *item = note_list->item(row);
+    for (int row = 0; row < _note_list->count() && !current; ++row) {
+        QListWidgetItem *item = _note_list->item(row);
         if (static_cast<NoteListItem *>(item)->note_id() == note_id)
             current = item;
     }
     // As after a rebuild: the note's entry current and selected, or none.
-    note_list->clearSelection();
-    note_list->setCurrentItem(current);
+    _note_list->clearSelection();
+    _note_list->setCurrentItem(current);
 }
 
 ListDateFormatter MainWindow::_list_date_formatter()
@@ -222,24 +223,24 @@ void MainWindow::set_view(const QString &view)
 {
     _current_view = view;
     refresh_notes();
-    if (note_list->count() > 0)
-        note_list->setCurrentRow(0);
+    if (_note_list->count() > 0)
+        _note_list->setCurrentRow(0);
 }
 
 void MainWindow::_show_note_in_view(qint64 note_id, const QString &view)
 {
     _current_view = view;
-    for (QAbstractButton *button : view_group->buttons())
+    for (QAbstractButton *button : _view_group->buttons())
         button->setChecked(button->property("viewName").toString() == view);
-    search->clear();
+    _search->clear();
     refresh_notes(note_id);
     load_note(note_id);
 }
 
 void MainWindow::search_tag(const QString &tag)
 {
-    search->setText(QStringLiteral("#") + tag);
-    search->setFocus();
+    _search->setText(QStringLiteral("#") + tag);
+    _search->setFocus();
 }
 
 std::optional<Note> MainWindow::_last_active_note()

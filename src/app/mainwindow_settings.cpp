@@ -61,7 +61,7 @@ MainWindow::SettingsRun MainWindow::_prepare_settings()
     connect(dialog, &SettingsDialog::markdown_backup_requested, this,
             [this] { _guarded([this] { backup_all(); }); });
 
-    const auto preview = [this, dialog](const QString &name) {
+    const auto preview_theme = [this, dialog](const QString &name) {
         _guarded([this, dialog, &name] {
             apply_theme(name);
             dialog->set_theme_name(name);
@@ -76,7 +76,7 @@ MainWindow::SettingsRun MainWindow::_prepare_settings()
                                     values.value(QStringLiteral("font_size")).toInt());
         });
     };
-    connect(dialog->theme_combo, &QComboBox::currentTextChanged, this, preview);
+    connect(dialog->theme_combo, &QComboBox::currentTextChanged, this, preview_theme);
     connect(dialog->editor_width_combo, &QComboBox::currentIndexChanged, this, preview_editor);
     connect(dialog->editor_font_combo, &QComboBox::currentTextChanged, this, preview_editor);
     connect(dialog->editor_font_size, &QSpinBox::valueChanged, this, preview_editor);
@@ -107,12 +107,12 @@ void MainWindow::_finish_settings(const SettingsRun &run, bool accepted)
 
     const settings::ValueMap editor = dialog.editor_values();
     _preferences.auto_pair_enabled = editor.value(QStringLiteral("auto_pair")).toBool();
-    body_edit->set_auto_pair_enabled(_preferences.auto_pair_enabled);
+    _body_edit->set_auto_pair_enabled(_preferences.auto_pair_enabled);
     _settings.setValue(QStringLiteral("editor/auto_pair"), _preferences.auto_pair_enabled);
     _preferences.spellcheck_language =
         spellcheck_language_value(editor.value(QStringLiteral("spellcheck_language")));
-    body_edit->configure_spellcheck(_preferences.spellcheck_language,
-                                    personal_word_list_path(_preferences.spellcheck_language));
+    _body_edit->configure_spellcheck(_preferences.spellcheck_language,
+                                     personal_word_list_path(_preferences.spellcheck_language));
     _settings.setValue(QStringLiteral("editor/spellcheck_language"),
                        _preferences.spellcheck_language.value_or(QString()));
 

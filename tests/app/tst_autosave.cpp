@@ -95,9 +95,9 @@ namespace {
 
 void select_row_of(MainWindow &window, qint64 id)
 {
-    for (int row = 0; row < window.note_list->count(); ++row) {
-        if (window.note_list->item(row)->data(Qt::UserRole).toLongLong() == id)
-            window.note_list->setCurrentRow(row);
+    for (int row = 0; row < window.note_list()->count(); ++row) {
+        if (window.note_list()->item(row)->data(Qt::UserRole).toLongLong() == id)
+            window.note_list()->setCurrentRow(row);
     }
 }
 
@@ -114,25 +114,25 @@ void TestAutosave::edits_make_one_save()
 {
     auto window = make_window();
     NoteWriteCounter writes(window->repository().connection());
-    window->title_edit->setText("First draft");
-    window->body_edit->setPlainText("one");
-    window->tags_edit->setText("idea");
-    window->body_edit->setPlainText("one two");
+    window->title_edit()->setText("First draft");
+    window->body_edit()->setPlainText("one");
+    window->tags_edit()->setText("idea");
+    window->body_edit()->setPlainText("one two");
     QVERIFY(window->save_timer()->isActive());
     QCOMPARE(window->save_timer()->interval(), 650);
-    QCOMPARE(window->status->text(), QString::fromUtf8("2 words · 1 min · Saving…"));
+    QCOMPARE(window->status()->text(), QString::fromUtf8("2 words · 1 min · Saving…"));
     QCOMPARE(writes.count, 0);
 
     QTRY_COMPARE_WITH_TIMEOUT(writes.count, 1, 3000);
     QVERIFY(!window->save_timer()->isActive());
-    QCOMPARE(window->status->text(), QString::fromUtf8("2 words · 1 min · Saved"));
+    QCOMPARE(window->status()->text(), QString::fromUtf8("2 words · 1 min · Saved"));
     const Note saved = window->repository().get(id_of("First"));
     QCOMPARE(saved.title(), "First draft");
     QCOMPARE(saved.tags(), "idea");
     QCOMPARE(saved.body(), "one two");
     // The autosave rebuilt the list with the note selected.
-    QVERIFY(window->note_list->currentItem());
-    QVERIFY(window->note_list->currentItem()->text().contains("First draft"));
+    QVERIFY(window->note_list()->currentItem());
+    QVERIFY(window->note_list()->currentItem()->text().contains("First draft"));
     QTest::qWait(800);
     QCOMPARE(writes.count, 1);
 }
@@ -144,8 +144,8 @@ void TestAutosave::loading_schedules_nothing()
     window->load_note(id_of("Second"));
     QVERIFY(!window->save_timer()->isActive());
     QVERIFY(!window->loading());
-    QCOMPARE(window->status->text(), QString::fromUtf8("2 words · 1 min · Saved"));
-    QCOMPARE(window->tags_edit->text(), "a, b");
+    QCOMPARE(window->status()->text(), QString::fromUtf8("2 words · 1 min · Saved"));
+    QCOMPARE(window->tags_edit()->text(), "a, b");
     QCOMPARE(QSettings().value("notes/last_active_id").toLongLong(), id_of("Second"));
 }
 
@@ -153,10 +153,10 @@ void TestAutosave::switching_saves_old_note_once()
 {
     auto window = make_window();
     NoteWriteCounter writes(window->repository().connection());
-    window->body_edit->setPlainText("pending edit");
+    window->body_edit()->setPlainText("pending edit");
     select_row_of(*window, id_of("Second"));
     QCOMPARE(*window->current_note_id(), id_of("Second"));
-    QCOMPARE(window->title_edit->text(), "Second");
+    QCOMPARE(window->title_edit()->text(), "Second");
     QCOMPARE(window->repository().get(id_of("First")).body(), "pending edit");
     QCOMPARE(writes.count, 1);
     QVERIFY(!window->save_timer()->isActive());
@@ -167,13 +167,13 @@ void TestAutosave::switching_saves_old_note_once()
 void TestAutosave::reselecting_open_note_keeps_edits()
 {
     auto window = make_window();
-    window->body_edit->setPlainText("typed before reselecting");
+    window->body_edit()->setPlainText("typed before reselecting");
     // A rebuild may select another entry without loading it.
     window->refresh_notes(id_of("Second"));
     QCOMPARE(*window->current_note_id(), id_of("First"));
     select_row_of(*window, id_of("First"));
     QCOMPARE(*window->current_note_id(), id_of("First"));
-    QCOMPARE(window->body_edit->toPlainText(), "typed before reselecting");
+    QCOMPARE(window->body_edit()->toPlainText(), "typed before reselecting");
     QCOMPARE(window->repository().get(id_of("First")).body(), "typed before reselecting");
 }
 
@@ -181,11 +181,11 @@ void TestAutosave::no_open_note_saves_nothing()
 {
     auto window = make_window();
     NoteWriteCounter writes(window->repository().connection());
-    const QString status = window->status->text();
+    const QString status = window->status()->text();
     window->close_note();
-    window->body_edit->setPlainText("nobody's note");
+    window->body_edit()->setPlainText("nobody's note");
     QVERIFY(!window->save_timer()->isActive());
-    QCOMPARE(window->status->text(), status);
+    QCOMPARE(window->status()->text(), status);
     QVERIFY(window->save_current());
     QCOMPARE(writes.count, 0);
 }
@@ -193,11 +193,11 @@ void TestAutosave::no_open_note_saves_nothing()
 void TestAutosave::blank_title_saved_as_untitled()
 {
     auto window = make_window();
-    window->title_edit->setText("   ");
+    window->title_edit()->setText("   ");
     window->save_current();
     QCOMPARE(window->repository().get(id_of("First")).title(), "Untitled");
-    QCOMPARE(window->title_edit->text(), "   ");
-    QVERIFY(window->note_list->currentItem()->text().contains(
+    QCOMPARE(window->title_edit()->text(), "   ");
+    QVERIFY(window->note_list()->currentItem()->text().contains(
         QString::fromUtf16(u"\u00b7  Untitled\n")));
 }
 
@@ -209,27 +209,27 @@ void TestAutosave::unchanged_save_writes_nothing()
     QVERIFY(window->save_current());
     QCOMPARE(writes.count, 0);
     QCOMPARE(window->repository().get(id_of("First")).updated_at(), stamp);
-    QCOMPARE(window->status->text(), "0 words · 0 min · Saved");
+    QCOMPARE(window->status()->text(), "0 words · 0 min · Saved");
 }
 
 void TestAutosave::save_normalises_tags()
 {
     auto window = make_window();
     window->repository().update(id_of("Second"), "Second", "zeta", "");
-    window->tags_edit->setText("#Idea idea,Work");
+    window->tags_edit()->setText("#Idea idea,Work");
     window->save_current(false);
     QCOMPARE(window->repository().get(id_of("First")).tags(), "idea, work");
-    QCOMPARE(window->tags_edit->text(), "idea, work");
+    QCOMPARE(window->tags_edit()->text(), "idea, work");
 }
 
 void TestAutosave::save_action_refreshes_list()
 {
     auto window = make_window();
-    window->title_edit->setText("Renamed");
+    window->title_edit()->setText("Renamed");
     window->action("save")->trigger();
     QVERIFY(!window->save_timer()->isActive());
     QCOMPARE(window->repository().get(id_of("First")).title(), "Renamed");
-    QVERIFY(window->note_list->currentItem()->text().contains("Renamed"));
+    QVERIFY(window->note_list()->currentItem()->text().contains("Renamed"));
 }
 
 void TestAutosave::metrics_data()
@@ -247,53 +247,53 @@ void TestAutosave::metrics()
     QFETCH(QString, body);
     QFETCH(QString, status);
     auto window = make_window();
-    window->title_edit->setText("Many words in the title never count");
-    window->body_edit->setPlainText(body);
+    window->title_edit()->setText("Many words in the title never count");
+    window->body_edit()->setPlainText(body);
     window->schedule_save();
-    QCOMPARE(window->status->text(), status);
+    QCOMPARE(window->status()->text(), status);
 }
 
 void TestAutosave::missing_note_changes_nothing()
 {
     auto window = make_window();
-    window->body_edit->setPlainText("kept");
+    window->body_edit()->setPlainText("kept");
     window->repository().delete_note(id_of("Second"));
     QVERIFY_THROWS_EXCEPTION(NotFoundError, window->load_note(id_of("Second")));
     QCOMPARE(*window->current_note_id(), id_of("First"));
     QVERIFY(!window->loading());
-    QCOMPARE(window->title_edit->text(), "First");
-    QCOMPARE(window->body_edit->toPlainText(), "kept");
+    QCOMPARE(window->title_edit()->text(), "First");
+    QCOMPARE(window->body_edit()->toPlainText(), "kept");
 }
 
 void TestAutosave::new_note_resets_view_and_search()
 {
     auto window = make_window();
-    window->body_edit->setPlainText("saved by the new note");
+    window->body_edit()->setPlainText("saved by the new note");
     window->set_view("pinned");
-    window->search->setText("zzz");
-    window->preview->show();
-    window->body_edit->hide();
+    window->search()->setText("zzz");
+    window->preview()->show();
+    window->body_edit()->hide();
     window->new_note();
     QCOMPARE(window->repository().get(id_of("First")).body(), "saved by the new note");
     QCOMPARE(window->current_view(), "all");
-    for (QAbstractButton *button : window->view_group->buttons())
+    for (QAbstractButton *button : window->view_group()->buttons())
         QCOMPARE(button->isChecked(), button->property("viewName") == "all");
-    QVERIFY(window->search->text().isEmpty());
+    QVERIFY(window->search()->text().isEmpty());
     QVERIFY(window->current_note_id().has_value());
     QVERIFY(*window->current_note_id() != id_of("First"));
-    QCOMPARE(window->note_list->currentItem()->data(Qt::UserRole).toLongLong(),
+    QCOMPARE(window->note_list()->currentItem()->data(Qt::UserRole).toLongLong(),
              *window->current_note_id());
-    QCOMPARE(window->title_edit->text(), "Untitled");
-    QCOMPARE(window->title_edit->selectedText(), "Untitled");
-    QVERIFY(window->preview->isHidden());
-    QVERIFY(!window->body_edit->isHidden());
+    QCOMPARE(window->title_edit()->text(), "Untitled");
+    QCOMPARE(window->title_edit()->selectedText(), "Untitled");
+    QVERIFY(window->preview()->isHidden());
+    QVERIFY(!window->body_edit()->isHidden());
 }
 
 void TestAutosave::close_saves_pending_edit()
 {
     auto window = make_window();
     window->resize(900, 640);
-    window->body_edit->setPlainText("written at close");
+    window->body_edit()->setPlainText("written at close");
     QVERIFY(window->save_timer()->isActive());
     QVERIFY(send_close(*window));
     QVERIFY(!window->repository().connection());
@@ -306,7 +306,7 @@ void TestAutosave::close_without_open_note()
 {
     auto window = make_window();
     window->close_note();
-    window->body_edit->setPlainText("not saved");
+    window->body_edit()->setPlainText("not saved");
     QVERIFY(send_close(*window));
     QVERIFY(_dialogs.shown.isEmpty());
     NoteRepository reopened(_db_path);
@@ -318,17 +318,18 @@ void TestAutosave::failed_save_keeps_text()
     auto window = make_window();
     NoteWriteCounter writes(window->repository().connection());
     set_read_only(window->repository(), true);
-    window->body_edit->setPlainText("cannot be written");
+    window->body_edit()->setPlainText("cannot be written");
     QVERIFY(!window->save_current());
-    QVERIFY2(window->status->text().contains("Not saved: "), qPrintable(window->status->text()));
-    QCOMPARE(window->body_edit->toPlainText(), "cannot be written");
+    QVERIFY2(window->status()->text().contains("Not saved: "),
+             qPrintable(window->status()->text()));
+    QCOMPARE(window->body_edit()->toPlainText(), "cannot be written");
     QCOMPARE(*window->current_note_id(), id_of("First"));
 
     // Leaving the note would drop the edits: the open note stays selected.
     select_row_of(*window, id_of("Second"));
     QCOMPARE(*window->current_note_id(), id_of("First"));
-    QCOMPARE(window->body_edit->toPlainText(), "cannot be written");
-    QCOMPARE(window->note_list->currentItem()->data(Qt::UserRole).toLongLong(), id_of("First"));
+    QCOMPARE(window->body_edit()->toPlainText(), "cannot be written");
+    QCOMPARE(window->note_list()->currentItem()->data(Qt::UserRole).toLongLong(), id_of("First"));
 
     set_read_only(window->repository(), false);
     QVERIFY(window->save_current());
@@ -341,19 +342,19 @@ void TestAutosave::failed_save_click_keeps_open_note_selected()
     window->show();
     QVERIFY(QTest::qWaitForWindowActive(window.get()));
     set_read_only(window->repository(), true);
-    window->body_edit->setPlainText("cannot be written");
+    window->body_edit()->setPlainText("cannot be written");
 
     int row = 0;
-    while (window->note_list->item(row)->data(Qt::UserRole).toLongLong() != id_of("Second"))
+    while (window->note_list()->item(row)->data(Qt::UserRole).toLongLong() != id_of("Second"))
         ++row;
-    const QRect place = window->note_list->visualItemRect(window->note_list->item(row));
-    QTest::mouseClick(window->note_list->viewport(), Qt::LeftButton, {}, place.center());
+    const QRect place = window->note_list()->visualItemRect(window->note_list()->item(row));
+    QTest::mouseClick(window->note_list()->viewport(), Qt::LeftButton, {}, place.center());
     QApplication::processEvents();
 
     QCOMPARE(*window->current_note_id(), id_of("First"));
-    QCOMPARE(window->body_edit->toPlainText(), "cannot be written");
-    QCOMPARE(window->note_list->currentItem()->data(Qt::UserRole).toLongLong(), id_of("First"));
-    const QList<QListWidgetItem *> highlighted = window->note_list->selectedItems();
+    QCOMPARE(window->body_edit()->toPlainText(), "cannot be written");
+    QCOMPARE(window->note_list()->currentItem()->data(Qt::UserRole).toLongLong(), id_of("First"));
+    const QList<QListWidgetItem *> highlighted = window->note_list()->selectedItems();
     QCOMPARE(highlighted.size(), 1);
     QCOMPARE(highlighted.first()->data(Qt::UserRole).toLongLong(), id_of("First"));
 }
@@ -415,12 +416,12 @@ void TestAutosave::close_asks_when_save_fails()
     QFETCH(bool, closed);
     auto window = make_window();
     set_read_only(window->repository(), true);
-    window->body_edit->setPlainText("unsaved <b>text</b>");
+    window->body_edit()->setPlainText("unsaved <b>text</b>");
     _dialogs.answer = QMessageBox::StandardButton(answer);
     QCOMPARE(send_close(*window), closed);
     QCOMPARE(_dialogs.shown.size(), 1);
     QCOMPARE(window->repository().connection() == nullptr, closed);
-    QCOMPARE(window->body_edit->toPlainText(), "unsaved <b>text</b>");
+    QCOMPARE(window->body_edit()->toPlainText(), "unsaved <b>text</b>");
 }
 
 QTEST_MAIN(TestAutosave)

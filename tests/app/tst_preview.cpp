@@ -135,8 +135,8 @@ void TestPreview::hidden_preview_never_renders()
     qint64 other;
     auto window = window_on("first", &other);
     for (int i = 0; i < 20; ++i)
-        window->body_edit->setPlainText(QStringLiteral("typed %1").arg(i));
-    QTest::keyClicks(window->title_edit, "abc");
+        window->body_edit()->setPlainText(QStringLiteral("typed %1").arg(i));
+    QTest::keyClicks(window->title_edit(), "abc");
     select_listed_note(*window, other);
     QCOMPARE(window->current_note_id(), other);
     window->apply_theme("Light");
@@ -150,18 +150,18 @@ void TestPreview::shown_preview_renders_on_show_and_load()
     qint64 other;
     auto window = window_on("# First note", &other);
     window->toggle_preview();
-    QTRY_COMPARE(window->preview->document()->toPlainText(), "First note");
+    QTRY_COMPARE(window->preview()->document()->toPlainText(), "First note");
     QCOMPARE(window->preview_renderer()->renders_started(), 1);
     select_listed_note(*window, other);
-    QTRY_COMPARE(window->preview->document()->toPlainText(), "the other note");
+    QTRY_COMPARE(window->preview()->document()->toPlainText(), "the other note");
     QCOMPARE(window->preview_renderer()->renders_started(), 2);
     // Hidden again, later edits render nothing until it is shown.
     window->toggle_preview();
-    window->body_edit->setPlainText("edited while hidden");
+    window->body_edit()->setPlainText("edited while hidden");
     QTest::qWait(2 * PreviewRenderer::COALESCE_MS);
     QCOMPARE(window->preview_renderer()->renders_started(), 2);
     window->toggle_preview();
-    QTRY_COMPARE(window->preview->document()->toPlainText(), "edited while hidden");
+    QTRY_COMPARE(window->preview()->document()->toPlainText(), "edited while hidden");
 }
 
 void TestPreview::typing_is_coalesced()
@@ -175,12 +175,12 @@ void TestPreview::typing_is_coalesced()
     int keys = 0;
     // A keystroke every 10 ms for about 600 ms.
     while (typing.elapsed() < 600) {
-        window->body_edit->setPlainText(QStringLiteral("typed %1").arg(keys++));
+        window->body_edit()->setPlainText(QStringLiteral("typed %1").arg(keys++));
         QTest::qWait(10);
     }
     const qint64 elapsed = typing.elapsed();
-    const QString last = window->body_edit->toPlainText();
-    QTRY_COMPARE(window->preview->document()->toPlainText(), last);
+    const QString last = window->body_edit()->toPlainText();
+    QTRY_COMPARE(window->preview()->document()->toPlainText(), last);
     QTRY_VERIFY(!window->preview_renderer()->busy());
     const int renders = window->preview_renderer()->renders_started() - before;
     QVERIFY2(keys > 20, qPrintable(QString::number(keys)));
@@ -196,19 +196,19 @@ void TestPreview::unchanged_text_keeps_the_document()
     auto window = window_on("Link to [[Renamed]] here", &other);
     window->toggle_preview();
     QTRY_VERIFY(window->preview_renderer() && !window->preview_renderer()->busy());
-    QTextDocument *first = window->preview->document();
+    QTextDocument *first = window->preview()->document();
     QVERIFY(anchors(*first).isEmpty());
     // The body is hidden: keys go to the title, the body and the stored
     // titles are unchanged, so nothing is laid out again.
-    window->title_edit->setFocus();
-    QTest::keyClicks(window->title_edit, "abc");
+    window->title_edit()->setFocus();
+    QTest::keyClicks(window->title_edit(), "abc");
     QTest::qWait(2 * PreviewRenderer::COALESCE_MS);
     QTRY_VERIFY(!window->preview_renderer()->busy());
-    QCOMPARE(window->preview->document(), first);
+    QCOMPARE(window->preview()->document(), first);
     // A stored title that now resolves the link: the next rendering shows it.
     window->repository().update(other, "Renamed", "", "");
-    QTest::keyClick(window->title_edit, 'd');
-    QTRY_COMPARE(anchors(*window->preview->document()).size(), 1);
+    QTest::keyClick(window->title_edit(), 'd');
+    QTRY_COMPARE(anchors(*window->preview()->document()).size(), 1);
 }
 
 void TestPreview::shown_preview_matches_plain_markdown_data()
@@ -244,7 +244,7 @@ void TestPreview::shown_preview_matches_plain_markdown()
         });
     QTextDocument reference;
     reference.setMarkdown(rewritten);
-    const QTextDocument &shown = *window->preview->document();
+    const QTextDocument &shown = *window->preview()->document();
     QCOMPARE(shown.toPlainText(), reference.toPlainText());
     QCOMPARE(shown.blockCount(), reference.blockCount());
     QCOMPARE(anchors(shown), anchors(reference));
@@ -271,7 +271,7 @@ void TestPreview::long_paragraph_keeps_window_responsive()
     QVERIFY(shown.wait(20000));
     QTest::qWait(50);
     longest_gap = std::max(longest_gap, clock.elapsed() - last_tick);
-    QCOMPARE(window->preview->document()->blockCount(), 1);
+    QCOMPARE(window->preview()->document()->blockCount(), 1);
     // Generous: the point is that seconds of parsing never run here.
     QVERIFY2(longest_gap < 1500, qPrintable(QString::number(longest_gap)));
 }
@@ -333,7 +333,7 @@ void TestPreview::readable_image_is_shown()
                             QUrl::toPercentEncoding(path, "/") + ")");
     window->toggle_preview();
     QTRY_VERIFY(!window->preview_renderer()->busy());
-    QTextDocument *document = window->preview->document();
+    QTextDocument *document = window->preview()->document();
     int shown = 0;
     for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
         for (auto it = block.begin(); !it.atEnd(); ++it) {
@@ -382,7 +382,7 @@ void TestPreview::html_shows_as_text()
         window_on("First paragraph.\n\n" + line + "\nnext line\n\n# Heading after\n\nLast words.");
     window->toggle_preview();
     QTRY_VERIFY(!window->preview_renderer()->busy());
-    const QString shown = window->preview->document()->toPlainText();
+    const QString shown = window->preview()->document()->toPlainText();
     QVERIFY2(shown.contains(line), qPrintable(shown));
     QVERIFY(shown.contains("next line"));
     QVERIFY(shown.contains("Heading after"));
@@ -492,10 +492,10 @@ void TestPreview::theme_change_restyles_shown_preview()
     window->apply_theme("Dark");
     window->toggle_preview();
     QTRY_VERIFY(!window->preview_renderer()->busy());
-    QCOMPARE(window->preview->document()->begin().blockFormat().background().color().name(),
+    QCOMPARE(window->preview()->document()->begin().blockFormat().background().color().name(),
              "#2c2c2c");
     window->apply_theme("Light");
-    QTRY_COMPARE(window->preview->document()->begin().blockFormat().background().color().name(),
+    QTRY_COMPARE(window->preview()->document()->begin().blockFormat().background().color().name(),
                  "#e5e5df");
 }
 

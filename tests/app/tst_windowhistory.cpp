@@ -81,7 +81,7 @@ void TestWindowHistory::cancelled_history_keeps_saved_edits()
         note = store.create("Note").id();
     }
     auto window = window_with_open_note(_db_path, note);
-    window->body_edit->setPlainText("pending edit");
+    window->body_edit()->setPlainText("pending edit");
     QString shown_body;
     QString sheet;
     _dialogs.modal = [&](QDialog &dialog) {
@@ -90,12 +90,12 @@ void TestWindowHistory::cancelled_history_keeps_saved_edits()
         sheet = dialog.styleSheet();
         return int(QDialog::Rejected);
     };
-    window->history_menu_action->trigger();
+    window->history_menu_action()->trigger();
     QCOMPARE(_dialogs.modal_runs, 1);
     QCOMPARE(shown_body, "pending edit");
     QVERIFY(!sheet.isEmpty());
     QCOMPARE(window->repository().get(note).body(), "pending edit");
-    QCOMPARE(window->body_edit->toPlainText(), "pending edit");
+    QCOMPARE(window->body_edit()->toPlainText(), "pending edit");
 }
 
 void TestWindowHistory::restore_shows_revision()
@@ -109,7 +109,7 @@ void TestWindowHistory::restore_shows_revision()
         store.update(note, "Draft two", "beta", "second body");
     }
     auto window = window_with_open_note(_db_path, note);
-    window->body_edit->setPlainText("second body, edited");
+    window->body_edit()->setPlainText("second body, edited");
     qint64 chosen = 0;
     _dialogs.modal = [&](QDialog &dialog) {
         auto &history = dynamic_cast<HistoryDialog &>(dialog);
@@ -124,11 +124,11 @@ void TestWindowHistory::restore_shows_revision()
     window->open_history();
     QVERIFY(chosen != 0);
     QCOMPARE(window->current_note_id(), note);
-    QCOMPARE(window->title_edit->text(), "Draft one");
-    QCOMPARE(window->tags_edit->text(), "alpha");
-    QCOMPARE(window->body_edit->toPlainText(), "first body");
-    QCOMPARE(window->status->text(), QString::fromUtf8("2 words · 1 min · Saved"));
-    QVERIFY(window->note_list->currentItem()->text().contains("Draft one"));
+    QCOMPARE(window->title_edit()->text(), "Draft one");
+    QCOMPARE(window->tags_edit()->text(), "alpha");
+    QCOMPARE(window->body_edit()->toPlainText(), "first body");
+    QCOMPARE(window->status()->text(), QString::fromUtf8("2 words · 1 min · Saved"));
+    QVERIFY(window->note_list()->currentItem()->text().contains("Draft one"));
     bool kept = false;
     for (const NoteRevision &revision : window->repository().revisions(note))
         kept = kept ||
@@ -180,8 +180,8 @@ void TestWindowHistory::delete_answers()
         note = store.create("Note").id();
     }
     auto window = window_with_open_note(_db_path, note);
-    window->search->setText("o");
-    window->body_edit->setPlainText("unsaved");
+    window->search()->setText("o");
+    window->body_edit()->setPlainText("unsaved");
     _dialogs.modal = [&](QDialog &dialog) {
         return qobject_cast<QMessageBox *>(&dialog) ? result : int(QDialog::Rejected);
     };
@@ -191,9 +191,9 @@ void TestWindowHistory::delete_answers()
     QCOMPARE(window->current_note_id(), deleted ? other : note);
     if (deleted) {
         // The first listed note opens; view and search stay.
-        QCOMPARE(window->title_edit->text(), "Other");
-        QCOMPARE(window->search->text(), "o");
-        QCOMPARE(window->note_list->currentRow(), 0);
+        QCOMPARE(window->title_edit()->text(), "Other");
+        QCOMPARE(window->search()->text(), "o");
+        QCOMPARE(window->note_list()->currentRow(), 0);
     }
 }
 
@@ -244,14 +244,14 @@ void TestWindowHistory::deleting_last_listed_note()
                   [](SettingsDialog &dialog) { dialog.confirm_delete_switch->setChecked(false); });
     window->set_view(view);
     window->load_note(note);
-    window->search->setText(search);
+    window->search()->setText(search);
     window->delete_current();
     QVERIFY(window->current_note_id().has_value());
     QVERIFY(*window->current_note_id() != note);
     QCOMPARE(window->repository().get(*window->current_note_id()).title(), "Untitled");
     QCOMPARE(window->current_view(), "all");
-    QVERIFY(window->search->text().isEmpty());
-    QCOMPARE(window->view_group->checkedButton()->property("viewName").toString(), "all");
+    QVERIFY(window->search()->text().isEmpty());
+    QCOMPARE(window->view_group()->checkedButton()->property("viewName").toString(), "all");
 }
 
 QTEST_MAIN(TestWindowHistory)

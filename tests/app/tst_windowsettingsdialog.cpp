@@ -135,7 +135,7 @@ void TestWindowSettingsDialog::cancel_restores_appearance()
     QCOMPARE(window->theme_name(), theme);
     QCOMPARE(window->editor_font_size(), size);
     QCOMPARE(window->editor_width_mode(), QString("cozy"));
-    QCOMPARE(window->editor_content->maximumWidth(), 850);
+    QCOMPARE(window->editor_content()->maximumWidth(), 850);
     QSettings stored;
     QVERIFY(!stored.contains("theme"));
     QVERIFY(!stored.contains("appearance/editor_font_size"));
@@ -206,7 +206,7 @@ void TestWindowSettingsDialog::save_shows_new_shortcuts_in_note_menu()
     }
     QCOMPARE(window->action("pin")->shortcut(), QKeySequence("Ctrl+Shift+K"));
     QCOMPARE(QSettings().value("keymap/pin").toString(), QString("Ctrl+Shift+K"));
-    QVERIFY(window->pin_menu_action->text().contains(
+    QVERIFY(window->pin_menu_action()->text().contains(
         QKeySequence("Ctrl+Shift+K").toString(QKeySequence::NativeText)));
 }
 
@@ -260,7 +260,7 @@ void TestWindowSettingsDialog::move_to_folder_with_database()
     const Note note = window->repository().create("Moved note");
     window->refresh_notes(note.id());
     window->load_note(note.id());
-    window->body_edit->setPlainText("edited before the move");
+    window->body_edit()->setPlainText("edited before the move");
 
     const QString target = _folder->filePath("target");
     QDir().mkpath(target);
@@ -301,7 +301,7 @@ void TestWindowSettingsDialog::move_to_folder_with_database()
     QCOMPARE(files.filter("scrivelark-before-relocation-").size(), 1);
 
     // Edits go to the new file; the old one keeps the state of the move.
-    window->body_edit->setPlainText("edited after the move");
+    window->body_edit()->setPlainText("edited after the move");
     QVERIFY(window->save_current(false));
     NoteRepository old(_folder->filePath("home/notes.db"));
     QCOMPARE(old.get(note.id()).body(), QString("edited before the move"));
