@@ -52,8 +52,8 @@ void MainWindow::load_note(qint64 note_id)
     _current_note_id.reset();
     _loading = true;
     struct LoadingReset {
-        bool &_loading;
-        ~LoadingReset() { _loading = false; }
+        bool &loading;
+        ~LoadingReset() { loading = false; }
     } reset{_loading};
     _title_edit->setText(note.title());
     _tags_edit->set_tags(all_tags);

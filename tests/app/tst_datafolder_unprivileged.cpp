@@ -198,7 +198,8 @@ void TestDataFolderUnprivileged::read_only_settings_folder()
     QVERIFY(QDir(target).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System |
                                  QDir::NoDotAndDotDot));
     QCOMPARE(window.repository().path(), _folder->filePath("home/scrivelark.db"));
-    QSettings().sync();
+    // The window syncs its own settings once events run.
+    QCoreApplication::processEvents();
     QVERIFY(!QSettings().contains("data/database_path"));
 }
 
