@@ -137,15 +137,15 @@ double key_ms(QWidget *widget, char key)
 
 void wait_until_rendered(MainWindow &window)
 {
-    if (!QTest::qWaitFor([&] { return !window.preview_renderer->busy(); }, 60000))
+    if (!QTest::qWaitFor([&] { return !window.preview_renderer()->busy(); }, 60000))
         std::fprintf(stderr, "rendering did not finish\n");
 }
 
 void select(MainWindow &window, qint64 id)
 {
-    for (int row = 0; row < window.note_list->count(); ++row) {
-        if (window.note_list->item(row)->data(Qt::UserRole).toLongLong() == id)
-            window.note_list->setCurrentRow(row);
+    for (int row = 0; row < window.note_list()->count(); ++row) {
+        if (window.note_list()->item(row)->data(Qt::UserRole).toLongLong() == id)
+            window.note_list()->setCurrentRow(row);
     }
 }
 
@@ -211,10 +211,10 @@ int main(int argc, char **argv)
     window.activateWindow();
 
     // Hidden preview: keys into the body.
-    window.body_edit->setFocus();
+    window.body_edit()->setFocus();
     std::vector<double> hidden;
     for (int i = 0; i < 200; ++i) {
-        hidden.push_back(key_ms(window.body_edit, 'a' + i % 26));
+        hidden.push_back(key_ms(window.body_edit(), 'a' + i % 26));
         QCoreApplication::processEvents();
     }
     print_figure("keystroke_hidden_preview", notes, hidden);
@@ -224,14 +224,14 @@ int main(int argc, char **argv)
     // longest stall of the GUI thread while the coalesced renders run.
     window.toggle_preview();
     QTest::qWait(300);
-    window.title_edit->setFocus();
+    window.title_edit()->setFocus();
     std::vector<double> visible, visible_with_render;
     StallProbe probe;
     probe.start();
     for (int i = 0; i < 100; ++i) {
         QElapsedTimer clock;
         clock.start();
-        visible.push_back(key_ms(window.title_edit, 'a' + i % 26));
+        visible.push_back(key_ms(window.title_edit(), 'a' + i % 26));
         // Let the coalesced render for this key run to its end.
         wait_until_rendered(window);
         visible_with_render.push_back(double(clock.nsecsElapsed()) / 1e6);
@@ -241,7 +241,7 @@ int main(int argc, char **argv)
     print_figure("keystroke_visible_preview_until_rendered", notes, visible_with_render);
     // The coalesced renders' own GUI-thread work lands between keys.
     std::printf("figure keystroke_visible_preview_stall %d stall_ms=%lld renders=%d\n", notes,
-                probe.longest(), window.preview_renderer->renders_started());
+                probe.longest(), window.preview_renderer()->renders_started());
     window.save_current();
 
     // 256 KB of log lines in one paragraph, preview shown, typing in the
@@ -252,19 +252,19 @@ int main(int argc, char **argv)
     probe.start();
     wait_until_rendered(window);
     const qint64 first_render_stall = probe.longest();
-    window.title_edit->setFocus();
+    window.title_edit()->setFocus();
     probe.start();
     QElapsedTimer typing;
     typing.start();
     std::vector<double> large_keys;
     while (typing.elapsed() < 3000) {
-        large_keys.push_back(key_ms(window.title_edit, 'x'));
+        large_keys.push_back(key_ms(window.title_edit(), 'x'));
         QTest::qWait(30);
     }
     wait_until_rendered(window);
     std::printf(
         "figure preview_large_visible %d stall_ms=%lld first_show_stall_ms=%lld renders=%d\n",
-        notes, probe.longest(), first_render_stall, window.preview_renderer->renders_started());
+        notes, probe.longest(), first_render_stall, window.preview_renderer()->renders_started());
     print_figure("keystroke_large_visible", notes, large_keys);
     window.save_current();
 
@@ -272,15 +272,15 @@ int main(int argc, char **argv)
     // in the editor.
     window.toggle_preview();
     select(window, linked);
-    const int renders_before = window.preview_renderer->renders_started();
+    const int renders_before = window.preview_renderer()->renders_started();
     QElapsedTimer open;
     open.start();
     select(window, huge);
     QCoreApplication::processEvents();
     const qint64 open_ms = open.elapsed();
     std::printf("figure open_huge_note %d ms=%lld body_chars=%lld preview_renders=%d\n", notes,
-                open_ms, qint64(window.body_edit->document()->characterCount()),
-                window.preview_renderer->renders_started() - renders_before);
-    window.save_timer->stop();
+                open_ms, qint64(window.body_edit()->document()->characterCount()),
+                window.preview_renderer()->renders_started() - renders_before);
+    window.save_timer()->stop();
     return 0;
 }

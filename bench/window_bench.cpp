@@ -325,18 +325,18 @@ std::unique_ptr<MainWindow> open_window(const QString &database, qint64 startup_
 
 int row_of(const MainWindow &window, qint64 id)
 {
-    for (int row = 0; row < window.note_list->count(); ++row)
-        if (window.note_list->item(row)->data(Qt::UserRole).toLongLong() == id)
+    for (int row = 0; row < window.note_list()->count(); ++row)
+        if (window.note_list()->item(row)->data(Qt::UserRole).toLongLong() == id)
             return row;
     return -1;
 }
 
 void click_row(MainWindow &window, int row)
 {
-    QListWidgetItem *item = window.note_list->item(row);
-    window.note_list->scrollToItem(item);
-    const QRect rect = window.note_list->visualItemRect(item);
-    QTest::mouseClick(window.note_list->viewport(), Qt::LeftButton, {}, rect.center());
+    QListWidgetItem *item = window.note_list()->item(row);
+    window.note_list()->scrollToItem(item);
+    const QRect rect = window.note_list()->visualItemRect(item);
+    QTest::mouseClick(window.note_list()->viewport(), Qt::LeftButton, {}, rect.center());
 }
 
 // Times the autosave from its timer's expiry to the end of its handling.
@@ -344,9 +344,9 @@ class SaveWatch : public QObject {
 public:
     explicit SaveWatch(MainWindow &window) : _window(window)
     {
-        window.save_timer->installEventFilter(this);
+        window.save_timer()->installEventFilter(this);
         // Connected after the window's own slot, so it runs once the save is done.
-        connect(window.save_timer, &QTimer::timeout, this,
+        connect(window.save_timer(), &QTimer::timeout, this,
                 [this] { saves.add(elapsed_ms(_fired)); });
     }
     Samples saves;
@@ -354,7 +354,7 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched == _window.save_timer && event->type() == QEvent::Timer)
+        if (watched == _window.save_timer() && event->type() == QEvent::Timer)
             _fired.start();
         return false;
     }
@@ -383,12 +383,12 @@ int child_session(const QString &part, const QString &database, int notes, const
         std::printf("warning: the window did not become active\n");
     // Whatever start-up left for the event loop runs before the figures.
     busy_for(300);
-    window->body_edit->setFocus();
-    window->body_edit->moveCursor(QTextCursor::End);
+    window->body_edit()->setFocus();
+    window->body_edit()->moveCursor(QTextCursor::End);
     const QString typed = QStringLiteral("the quick brown fox jumps over the lazy dog ");
 
     if (part == QLatin1String("typing")) {
-        if (QApplication::focusWidget() != window->body_edit)
+        if (QApplication::focusWidget() != window->body_edit())
             std::printf("warning: the body editor does not have the focus\n");
         const Keystrokes hidden =
             type_keys(QApplication::focusWidget(), typed, 40, CHILD_LIMIT_MS / 4);
@@ -398,7 +398,7 @@ int child_session(const QString &part, const QString &database, int notes, const
         // still go to the body, where the note's text is.
         window->toggle_preview();
         busy_for(300);
-        const Keystrokes visible = type_keys(window->body_edit, typed, 40, CHILD_LIMIT_MS / 4);
+        const Keystrokes visible = type_keys(window->body_edit(), typed, 40, CHILD_LIMIT_MS / 4);
         print_figure("keystroke_visible_preview", notes, visible.cost);
     } else if (part == QLatin1String("autosave")) {
         // A key, then the timer fires on its own.
@@ -413,9 +413,9 @@ int child_session(const QString &part, const QString &database, int notes, const
     } else if (part == QLatin1String("search")) {
         // The last key of the word typed, and taken back again.
         const auto search_figure = [&](const char *name, const QString &word) {
-            window->search->setFocus();
-            window->search->clear();
-            QTest::keyClicks(window->search, word.chopped(1));
+            window->search()->setFocus();
+            window->search()->clear();
+            QTest::keyClicks(window->search(), word.chopped(1));
             busy_for(100);
             Samples keys;
             for (int i = 0; i < 10; ++i) {
@@ -423,18 +423,18 @@ int child_session(const QString &part, const QString &database, int notes, const
                     QElapsedTimer timer;
                     timer.start();
                     if (back)
-                        QTest::keyClick(window->search, Qt::Key_Backspace);
+                        QTest::keyClick(window->search(), Qt::Key_Backspace);
                     else
-                        QTest::keyClick(window->search, word.back().toLatin1());
+                        QTest::keyClick(window->search(), word.back().toLatin1());
                     QCoreApplication::processEvents();
                     keys.add(elapsed_ms(timer));
                     busy_for(50);
                 }
             }
-            QTest::keyClick(window->search, word.back().toLatin1());
+            QTest::keyClick(window->search(), word.back().toLatin1());
             QCoreApplication::processEvents();
             std::printf("# %s \"%s\" lists %d notes\n", name, qPrintable(word),
-                        window->note_list->count());
+                        window->note_list()->count());
             print_figure(name, notes, keys);
         };
         search_figure("search_common", QString::fromLatin1(COMMON_WORD));
@@ -464,10 +464,10 @@ int child_large(const QString &database, int notes, const Specials &specials)
 {
     auto window = open_window(database, specials.large);
     busy_for(300);
-    window->body_edit->setFocus();
-    window->body_edit->moveCursor(QTextCursor::End);
-    const Keystrokes keys =
-        type_keys(window->body_edit, QStringLiteral("typing at the end "), 40, CHILD_LIMIT_MS / 2);
+    window->body_edit()->setFocus();
+    window->body_edit()->moveCursor(QTextCursor::End);
+    const Keystrokes keys = type_keys(window->body_edit(), QStringLiteral("typing at the end "), 40,
+                                      CHILD_LIMIT_MS / 2);
     print_figure("keystroke_large_note", notes, keys.cost);
     return 0;
 }
@@ -477,11 +477,11 @@ int child_logs(const QString &database, int notes, const Specials &specials)
 {
     auto window = open_window(database, specials.logs);
     busy_for(300);
-    window->body_edit->moveCursor(QTextCursor::End);
+    window->body_edit()->moveCursor(QTextCursor::End);
     window->toggle_preview();
     busy_for(500);
     const Keystrokes keys =
-        type_keys(window->body_edit, QStringLiteral("typing in a log "), 40, CHILD_LIMIT_MS / 2);
+        type_keys(window->body_edit(), QStringLiteral("typing in a log "), 40, CHILD_LIMIT_MS / 2);
     print_figure("preview_large_visible", notes, keys.longest);
     return 0;
 }
@@ -491,7 +491,7 @@ int child_huge(const QString &database, int notes, const Specials &specials)
 {
     auto window = open_window(database, specials.startup);
     busy_for(300);
-    window->search->setText(QStringLiteral("huge import"));
+    window->search()->setText(QStringLiteral("huge import"));
     QCoreApplication::processEvents();
     const int row = row_of(*window, specials.huge);
     if (row < 0) {
@@ -504,7 +504,7 @@ int child_huge(const QString &database, int notes, const Specials &specials)
     QCoreApplication::processEvents();
     Samples open;
     open.add(elapsed_ms(timer));
-    if (window->current_note_id != specials.huge)
+    if (window->current_note_id() != specials.huge)
         std::printf("warning: the huge note did not open\n");
     print_figure("open_huge_note", notes, open);
     return 0;

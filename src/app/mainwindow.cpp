@@ -16,14 +16,14 @@
 #include <QTimer>
 
 MainWindow::MainWindow(std::unique_ptr<NoteRepository> repository_)
-    : QMainWindow(nullptr), repository(std::move(repository_))
+    : QMainWindow(nullptr), _repository(std::move(repository_))
 {
     _read_settings();
 
-    save_timer = new QTimer(this);
-    save_timer->setSingleShot(true);
-    save_timer->setInterval(SAVE_DELAY_MS);
-    connect(save_timer, &QTimer::timeout, this, [this] { _guarded([this] { save_current(); }); });
+    _save_timer = new QTimer(this);
+    _save_timer->setSingleShot(true);
+    _save_timer->setInterval(SAVE_DELAY_MS);
+    connect(_save_timer, &QTimer::timeout, this, [this] { _guarded([this] { save_current(); }); });
 
     setWindowTitle(i18n::tr(QStringLiteral("app.name")));
     setMinimumSize(760, 500);
@@ -31,10 +31,10 @@ MainWindow::MainWindow(std::unique_ptr<NoteRepository> repository_)
     // stored size larger than the screen would make Qt allocate its backing
     // store at that size.
     const QSize stored =
-        settings_size(settings.value(QStringLiteral("size"), size())).value_or(size());
+        settings_size(_settings.value(QStringLiteral("size"), size())).value_or(size());
     const QScreen *shown_on = screen();
     resize(fit_to_screen(stored, shown_on ? shown_on->availableGeometry().size() : QSize()));
-    setStyleSheet(theme::stylesheet_for_theme(theme_name));
+    setStyleSheet(theme::stylesheet_for_theme(_preferences.theme_name));
 
     _build_ui();
     _build_actions();
@@ -43,19 +43,24 @@ MainWindow::MainWindow(std::unique_ptr<NoteRepository> repository_)
     restore_startup_note();
 
     // Told once the window is up, before the first edit fails to save.
-    if (repository->read_only()) {
+    if (_repository->read_only()) {
         QTimer::singleShot(0, this, [this] {
             _guarded([this] {
                 dialogs().warning(this, i18n::tr(QStringLiteral("app.name")),
                                   i18n::tr(QStringLiteral("dialog.read_only_library"),
                                            {{QStringLiteral("path"),
-                                             QDir::toNativeSeparators(repository->path())}}));
+                                             QDir::toNativeSeparators(_repository->path())}}));
             });
         });
     }
 }
 
 MainWindow::~MainWindow() = default;
+
+void MainWindow::close_note()
+{
+    _current_note_id.reset();
+}
 
 void MainWindow::_read_settings()
 {
@@ -69,23 +74,12 @@ void MainWindow::_read_settings()
     for (const auto &[code, name] : available_languages())
         choices.spellcheck_languages << code;
 
-    const WindowSettings read = read_window_settings(settings, choices);
-    interface_language = read.interface_language;
-    theme_name = read.theme_name;
-    editor_width_mode = read.editor_width_mode;
-    editor_font_family = read.editor_font_family;
-    editor_font_size = read.editor_font_size;
-    auto_pair_enabled = read.auto_pair_enabled;
-    spellcheck_language = read.spellcheck_language;
-    note_sort_by = read.note_sort_by;
-    startup_mode = read.startup_mode;
-    search_archived = read.search_archived;
-    confirm_deletion = read.confirm_deletion;
+    _preferences = read_window_settings(_settings, choices);
 }
 
 QAction *MainWindow::action(const QString &id) const
 {
-    for (const auto &[action_id, action] : actions_by_id) {
+    for (const auto &[action_id, action] : _actions_by_id) {
         if (action_id == id)
             return action;
     }
@@ -113,11 +107,11 @@ void MainWindow::closeEvent(QCloseEvent *event)
     }
     // Storing the size or closing the store failing must not keep the window open.
     try {
-        settings.setValue(QStringLiteral("size"), size());
+        _settings.setValue(QStringLiteral("size"), size());
     } catch (...) {
     }
     try {
-        repository->close();
+        _repository->close();
     } catch (...) {
     }
     event->accept();

@@ -7,6 +7,7 @@
 // mainwindow*.cpp; the pure logic lives in notelist.h and windowsettings.h.
 
 #include "app/notelist.h"
+#include "app/windowsettings.h"
 #include "presentation/failure.h"
 #include "presentation/i18n.h"
 #include "settings/valuemap.h"
@@ -56,54 +57,62 @@ public:
     // The autosave delay after the last edit.
     static constexpr int SAVE_DELAY_MS = 650;
 
-    // State.
-    std::unique_ptr<NoteRepository> repository;
-    std::optional<qint64> current_note_id;
-    QString current_view = QStringLiteral("all");
-    bool loading = false;
-    QSettings settings{QStringLiteral("Scrivelark"), QStringLiteral("Scrivelark")};
+    // The open store.
+    NoteRepository &repository() const { return *_repository; }
+    // The note the editor fields belong to; only load_note opens one.
+    std::optional<qint64> current_note_id() const { return _current_note_id; }
+    // Leaves no note open: the fields stay but belong to no note, so nothing
+    // is saved from them until load_note opens one.
+    void close_note();
+    // The note list's view: "all", "pinned" or "archived".
+    const QString &current_view() const { return _current_view; }
+    // True while load_note fills the fields.
+    bool loading() const { return _loading; }
+    // Where the window keeps its settings; changed only by the window.
+    const QSettings &settings() const { return _settings; }
+    // The pending autosave.
+    QTimer *save_timer() const { return _save_timer; }
 
-    // Preferences, read and checked at construction.
-    QString interface_language;
-    QString theme_name;
-    QString editor_width_mode;
-    QString editor_font_family;
-    int editor_font_size = 11;
-    bool auto_pair_enabled = true;
-    std::optional<QString> spellcheck_language;
-    QString note_sort_by;
-    QString startup_mode;
-    bool search_archived = false;
-    bool confirm_deletion = true;
+    // Preferences, read at construction and changed by the settings dialog.
+    const QString &interface_language() const { return _preferences.interface_language; }
+    const QString &theme_name() const { return _preferences.theme_name; }
+    const QString &editor_width_mode() const { return _preferences.editor_width_mode; }
+    const QString &editor_font_family() const { return _preferences.editor_font_family; }
+    int editor_font_size() const { return _preferences.editor_font_size; }
+    bool auto_pair_enabled() const { return _preferences.auto_pair_enabled; }
+    const std::optional<QString> &spellcheck_language() const
+    {
+        return _preferences.spellcheck_language;
+    }
+    const QString &note_sort_by() const { return _preferences.note_sort_by; }
+    const QString &startup_mode() const { return _preferences.startup_mode; }
+    bool search_archived() const { return _preferences.search_archived; }
+    bool confirm_deletion() const { return _preferences.confirm_deletion; }
 
-    QTimer *save_timer = nullptr;
-
-    // Widgets, built once by _build_ui.
-    QPushButton *add_button = nullptr;
-    QLineEdit *search = nullptr;
-    QButtonGroup *view_group = nullptr;
-    QListWidget *note_list = nullptr;
-    QWidget *editor_content = nullptr;
-    QLineEdit *title_edit = nullptr;
-    QToolButton *note_actions_button = nullptr;
-    QMenu *note_actions_menu = nullptr;
-    QAction *pin_menu_action = nullptr;
-    QAction *history_menu_action = nullptr;
-    QAction *archive_menu_action = nullptr;
-    TagEditor *tags_edit = nullptr;
-    MarkdownTextEdit *body_edit = nullptr;
-    QTextBrowser *preview = nullptr;
-    bool backlinks_expanded = true;
-    QFrame *backlinks_panel = nullptr;
-    int backlinks_count = 0;
-    QPushButton *backlinks_toggle = nullptr;
-    QWidget *backlinks_content = nullptr;
-    QVBoxLayout *backlinks_content_layout = nullptr;
-    QScrollArea *backlinks_scroll = nullptr;
-    QLabel *status = nullptr;
+    // Widgets, built once by _build_ui; tests drive the window through them.
+    QPushButton *add_button() const { return _add_button; }
+    QLineEdit *search() const { return _search; }
+    QButtonGroup *view_group() const { return _view_group; }
+    QListWidget *note_list() const { return _note_list; }
+    QWidget *editor_content() const { return _editor_content; }
+    QLineEdit *title_edit() const { return _title_edit; }
+    QToolButton *note_actions_button() const { return _note_actions_button; }
+    QMenu *note_actions_menu() const { return _note_actions_menu; }
+    QAction *pin_menu_action() const { return _pin_menu_action; }
+    QAction *history_menu_action() const { return _history_menu_action; }
+    QAction *archive_menu_action() const { return _archive_menu_action; }
+    TagEditor *tags_edit() const { return _tags_edit; }
+    MarkdownTextEdit *body_edit() const { return _body_edit; }
+    QTextBrowser *preview() const { return _preview; }
+    QFrame *backlinks_panel() const { return _backlinks_panel; }
+    QPushButton *backlinks_toggle() const { return _backlinks_toggle; }
+    QWidget *backlinks_content() const { return _backlinks_content; }
+    QVBoxLayout *backlinks_content_layout() const { return _backlinks_content_layout; }
+    QScrollArea *backlinks_scroll() const { return _backlinks_scroll; }
+    QLabel *status() const { return _status; }
 
     // The eight remappable window actions, in the order of DEFAULT_SHORTCUTS.
-    QList<std::pair<QString, QAction *>> actions_by_id;
+    const QList<std::pair<QString, QAction *>> &actions_by_id() const { return _actions_by_id; }
     // The action of an id, or null.
     QAction *action(const QString &id) const;
 
@@ -113,13 +122,9 @@ public:
 
     // Note list, views and the start-up note.
     void set_view(const QString &view);
-    std::optional<Note> _last_active_note();
-    static bool _is_empty_note(const Note &note);
-    void _open_startup_note(const Note &note);
     void restore_startup_note();
     void refresh_notes(std::optional<qint64> select_id = std::nullopt);
     static QString _list_label(const Note &note);
-    static ListDateFormatter _list_date_formatter();
     void search_tag(const QString &tag);
 
     // Loading, autosave and new notes.
@@ -135,26 +140,21 @@ public:
     // Note links and backlinks.
     void open_note_link(const QString &title);
     void open_backlink(qint64 note_id);
-    static QString _backlink_excerpt(const QString &body, const QString &target_title,
-                                     int limit = 100);
     void toggle_backlinks();
-    void _update_backlinks_toggle_text();
-    void _update_backlinks_toggle_accessibility();
+    bool backlinks_expanded() const { return _backlinks_expanded; }
+    // Notes linking to the open one, as the panel lists them.
+    int backlinks_count() const { return _backlinks_count; }
     void refresh_backlinks();
 
     // The Markdown preview, rendered only while shown.
-    PreviewRenderer *preview_renderer = nullptr;
+    // The preview's renderer, or null before the preview was first shown.
+    PreviewRenderer *preview_renderer() const { return _renderer; }
     void open_preview_link(const QUrl &url);
-    // Renders `markdown` when the preview is shown; does nothing while hidden.
-    void _update_preview(const QString &markdown);
-    // The note's text changed: a shown preview renders it, coalesced.
-    void _preview_text_changed();
     void toggle_preview();
 
     // The note-actions menu, pinning and archiving.
     void toggle_pinned();
     void _update_note_action_labels(const Note &note);
-    QString _note_action_menu_text(const QString &label, const QString &action_id);
     void _position_note_actions_menu();
     void toggle_archived();
 
@@ -197,16 +197,75 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // Steps of the operations above.
+    std::optional<Note> _last_active_note();
+    static bool _is_empty_note(const Note &note);
+    void _open_startup_note(const Note &note);
+    static ListDateFormatter _list_date_formatter();
+    static QString _backlink_excerpt(const QString &body, const QString &target_title,
+                                     int limit = 100);
+    void _update_backlinks_toggle_text();
+    void _update_backlinks_toggle_accessibility();
+    // Renders `markdown` when the preview is shown; does nothing while hidden.
+    void _update_preview(const QString &markdown);
+    // The note's text changed: a shown preview renders it, coalesced.
+    void _preview_text_changed();
+    QString _note_action_menu_text(const QString &label, const QString &action_id);
+
+    std::unique_ptr<NoteRepository> _repository;
+    // Widgets, built once by _build_ui.
+    QPushButton *_add_button = nullptr;
+    QLineEdit *_search = nullptr;
+    QButtonGroup *_view_group = nullptr;
+    QListWidget *_note_list = nullptr;
+    QWidget *_editor_content = nullptr;
+    QLineEdit *_title_edit = nullptr;
+    QToolButton *_note_actions_button = nullptr;
+    QMenu *_note_actions_menu = nullptr;
+    QAction *_pin_menu_action = nullptr;
+    QAction *_history_menu_action = nullptr;
+    QAction *_archive_menu_action = nullptr;
+    TagEditor *_tags_edit = nullptr;
+    MarkdownTextEdit *_body_edit = nullptr;
+    QTextBrowser *_preview = nullptr;
+    QFrame *_backlinks_panel = nullptr;
+    QPushButton *_backlinks_toggle = nullptr;
+    QWidget *_backlinks_content = nullptr;
+    QVBoxLayout *_backlinks_content_layout = nullptr;
+    QScrollArea *_backlinks_scroll = nullptr;
+    QLabel *_status = nullptr;
+    std::optional<qint64> _current_note_id;
+    QString _current_view = QStringLiteral("all");
+    bool _loading = false;
+    QSettings _settings{QStringLiteral("Scrivelark"), QStringLiteral("Scrivelark")};
+
+    // Read at construction, changed by the settings dialog.
+    WindowSettings _preferences;
+
+    QTimer *_save_timer = nullptr;
+    bool _backlinks_expanded = true;
+    int _backlinks_count = 0;
+    PreviewRenderer *_renderer = nullptr;
+    QList<std::pair<QString, QAction *>> _actions_by_id;
+
     void _build_ui();
 
     // The note list as last filled: the store's arguments it shows, the
     // date texts of its labels, whether entries are still to come after
     // start-up, and the notes written since without their entries updated.
-    struct ListedNotes {
+    // What the store is asked for the list: search text, view, order and
+    // whether a search covers archived notes.
+    struct ListArguments {
         QString query;
         QString view;
         QString sort_by;
         bool search_archived = false;
+        bool operator==(const ListArguments &) const = default;
+    };
+    // The arguments the list shows now.
+    ListArguments _list_arguments() const;
+    struct ListedNotes {
+        ListArguments arguments;
         std::shared_ptr<ListDateFormatter> dates;
         bool tail_pending = false;
         QSet<qint64> stale;

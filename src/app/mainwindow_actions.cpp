@@ -26,7 +26,7 @@ using ActionHandler = void (*)(MainWindow &);
 // What each remappable action runs, in the order of the shortcut tables.
 constexpr settings::Table<ActionHandler, settings::SHORTCUT_LABELS.size()> ACTION_HANDLERS{{
     {QLatin1StringView("new"), [](MainWindow &window) { window.new_note(); }},
-    {QLatin1StringView("find"), [](MainWindow &window) { window.search->setFocus(); }},
+    {QLatin1StringView("find"), [](MainWindow &window) { window.search()->setFocus(); }},
     // Refresh stays on: the list shows the saved title at once.
     {QLatin1StringView("save"), [](MainWindow &window) { window.save_current(); }},
     {QLatin1StringView("preview"), [](MainWindow &window) { window.toggle_preview(); }},
@@ -65,7 +65,7 @@ static_assert(every_action_handled(),
 
 void MainWindow::_build_actions()
 {
-    actions_by_id.clear();
+    _actions_by_id.clear();
     for (std::size_t row = 0; row < ACTION_HANDLERS.size(); ++row) {
         const auto &[id_view, handler] = ACTION_HANDLERS[row];
         const QString id(id_view);
@@ -73,17 +73,17 @@ void MainWindow::_build_actions()
         const QString fallback(settings::DEFAULT_SHORTCUTS[row].second);
         // The window writes shortcuts in portable form; an empty text means none.
         const QString stored =
-            settings_text(settings.value(QStringLiteral("keymap/") + id, fallback));
+            settings_text(_settings.value(QStringLiteral("keymap/") + id, fallback));
         action->setShortcut(QKeySequence::fromString(stored, QKeySequence::PortableText));
         connect(action, &QAction::triggered, this,
                 [this, run = handler] { _guarded([this, run] { run(*this); }); });
         addAction(action);
-        actions_by_id.append({id, action});
+        _actions_by_id.append({id, action});
     }
 
     // The button names the shortcut of the action it shares, also after a remap.
     QAction *new_action = action(QStringLiteral("new"));
-    connect(new_action, &QAction::changed, add_button, [this] { _update_add_button_tooltip(); });
+    connect(new_action, &QAction::changed, _add_button, [this] { _update_add_button_tooltip(); });
     _update_add_button_tooltip();
 
     auto *export_action = new QAction(i18n::tr(QStringLiteral("menu.export_current")), this);
@@ -112,39 +112,40 @@ void MainWindow::_update_add_button_tooltip()
     if (!shortcut.isEmpty())
         tip +=
             QStringLiteral(" (") + shortcut.toString(QKeySequence::NativeText) + QLatin1Char(')');
-    add_button->setToolTip(tip);
+    _add_button->setToolTip(tip);
 }
 
 void MainWindow::apply_theme(const QString &name)
 {
     if (!theme::theme_names().contains(name))
         return;
-    theme_name = name;
+    _preferences.theme_name = name;
     setStyleSheet(theme::stylesheet_for_theme(name));
-    if (!preview->isHidden())
-        _update_preview(body_edit->toPlainText());
+    if (!_preview->isHidden())
+        _update_preview(_body_edit->toPlainText());
 }
 
 void MainWindow::apply_editor_appearance(const QString &width, const QString &font_family,
                                          int font_size)
 {
     std::optional<int> max_width = settings::table_value(settings::EDITOR_WIDTHS, width);
-    editor_width_mode = max_width ? width : QStringLiteral("cozy");
+    _preferences.editor_width_mode = max_width ? width : QStringLiteral("cozy");
     if (!max_width)
-        max_width = settings::table_value(settings::EDITOR_WIDTHS, editor_width_mode);
-    editor_font_family = font_family;
-    editor_font_size = std::clamp(font_size, settings::FONT_SIZE_MIN, settings::FONT_SIZE_MAX);
+        max_width = settings::table_value(settings::EDITOR_WIDTHS, _preferences.editor_width_mode);
+    _preferences.editor_font_family = font_family;
+    _preferences.editor_font_size =
+        std::clamp(font_size, settings::FONT_SIZE_MIN, settings::FONT_SIZE_MAX);
 
-    editor_content->setMaximumWidth(*max_width);
+    _editor_content->setMaximumWidth(*max_width);
 
-    QFont font(editor_font_family, editor_font_size);
+    QFont font(_preferences.editor_font_family, _preferences.editor_font_size);
     font.setStyleHint(QFont::Monospace);
-    body_edit->setFont(font);
-    preview->setFont(font);
+    _body_edit->setFont(font);
+    _preview->setFont(font);
 
-    const QString sheet = QStringLiteral("font-family: \"") + editor_font_family +
-                          QStringLiteral("\"; font-size: ") + QString::number(editor_font_size) +
-                          QStringLiteral("pt;");
-    body_edit->setStyleSheet(sheet);
-    preview->setStyleSheet(sheet);
+    const QString sheet = QStringLiteral("font-family: \"") + _preferences.editor_font_family +
+                          QStringLiteral("\"; font-size: ") +
+                          QString::number(_preferences.editor_font_size) + QStringLiteral("pt;");
+    _body_edit->setStyleSheet(sheet);
+    _preview->setStyleSheet(sheet);
 }

@@ -27,7 +27,7 @@ const QString DATABASE_PATH_KEY = QStringLiteral("data/database_path");
 void MainWindow::open_data_folder()
 {
     const QString folder = QDir::toNativeSeparators(
-        QFileInfo(database_file::resolved_path(repository->path())).path());
+        QFileInfo(database_file::resolved_path(_repository->path())).path());
     if (!dialogs().open_url(QUrl::fromLocalFile(folder)))
         dialogs().warning(this, i18n::tr(QStringLiteral("datafolder.open_failed")), folder);
 }
@@ -51,7 +51,7 @@ void MainWindow::change_data_folder(SettingsDialog *dialog)
 void MainWindow::reset_data_folder(SettingsDialog *dialog)
 {
     const QString destination = settings::default_database_path();
-    if (database_file::same_file(destination, repository->path())) {
+    if (database_file::same_file(destination, _repository->path())) {
         dialogs().information(this, i18n::tr(QStringLiteral("datafolder.already_default")),
                               settings::database_folder(destination));
         return;
@@ -71,10 +71,10 @@ void MainWindow::reset_data_folder(SettingsDialog *dialog)
 void MainWindow::_relocate_database(const QString &destination, SettingsDialog *dialog,
                                     bool confirm_existing)
 {
-    const QString current = database_file::resolved_path(repository->path());
+    const QString current = database_file::resolved_path(_repository->path());
     // By file identity: a hard link, a bind mount or a case-insensitive mount
     // can name the database in use under another path.
-    if (database_file::same_file(destination, repository->path())) {
+    if (database_file::same_file(destination, _repository->path())) {
         dialogs().information(this, i18n::tr(QStringLiteral("datafolder.unchanged")),
                               settings::database_folder(destination));
         return;
@@ -103,14 +103,14 @@ void MainWindow::_relocate_database(const QString &destination, SettingsDialog *
                 QStringLiteral("Another Scrivelark is using the database in that folder:\n") +
                 native);
         moved = datafolder::place_verified_copy(
-            destination, [this](const QString &temporary) { repository->backup_to(temporary); },
+            destination, [this](const QString &temporary) { _repository->backup_to(temporary); },
             [this, &native](const QString &path) {
                 auto store = std::make_unique<NoteRepository>(path);
                 // Recorded before the new file is used: edits must never go to
                 // a file that the next start would not open.
                 // A settings object of its own: the window's keeps the status of
                 // any earlier failed write, and both share the same file.
-                QSettings record(settings.organizationName(), settings.applicationName());
+                QSettings record(_settings.organizationName(), _settings.applicationName());
                 const bool was_set = record.contains(DATABASE_PATH_KEY);
                 const QVariant previous = record.value(DATABASE_PATH_KEY);
                 record.setValue(DATABASE_PATH_KEY, native);
@@ -136,7 +136,7 @@ void MainWindow::_relocate_database(const QString &destination, SettingsDialog *
         return;
     }
 
-    std::unique_ptr<NoteRepository> previous = std::exchange(repository, std::move(moved));
+    std::unique_ptr<NoteRepository> previous = std::exchange(_repository, std::move(moved));
     try {
         previous->close();
     } catch (...) {
@@ -146,7 +146,7 @@ void MainWindow::_relocate_database(const QString &destination, SettingsDialog *
 
     if (dialog)
         dialog->set_database_path(native);
-    refresh_notes(current_note_id);
+    refresh_notes(_current_note_id);
 
     const QString done =
         i18n::tr(QStringLiteral("datafolder.changed_message"),

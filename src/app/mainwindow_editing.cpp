@@ -8,9 +8,7 @@
 #include "editing/tageditor.h"
 #include "editing/tagentry.h"
 
-#include <QAbstractButton>
 #include <QAbstractItemView>
-#include <QButtonGroup>
 #include <QCompleter>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,14 +25,14 @@ void MainWindow::select_note(QListWidgetItem *current, QListWidgetItem * /*previ
     // Pending edits are saved first, also when the entry is the open note:
     // reloading it from the store would drop them. When they cannot be saved
     // the open note stays, selected again, with its edits in the fields.
-    if (current_note_id && !save_current(false)) {
+    if (_current_note_id && !save_current(false)) {
         refresh_notes();
         // A click goes on to highlight the row under the mouse once this
         // returns: the highlight is put back on the open note after it.
         QTimer::singleShot(0, this, [this] {
-            if (QListWidgetItem *open = note_list->currentItem()) {
-                const QSignalBlocker blocker(note_list);
-                note_list->setCurrentItem(open, QItemSelectionModel::ClearAndSelect);
+            if (QListWidgetItem *open = _note_list->currentItem()) {
+                const QSignalBlocker blocker(_note_list);
+                _note_list->setCurrentItem(open, QItemSelectionModel::ClearAndSelect);
             }
         });
         return;
@@ -46,66 +44,66 @@ void MainWindow::load_note(qint64 note_id)
 {
     // Everything is read before any state changes, so a failure leaves the
     // open note as it was.
-    const Note note = repository->get(note_id);
-    const QStringList all_tags = repository->tags();
+    const Note note = _repository->get(note_id);
+    const QStringList all_tags = _repository->tags();
 
     // No note is open while the fields are filled: were a setter to fail, no
     // field could be saved under the wrong id.
-    current_note_id.reset();
-    loading = true;
+    _current_note_id.reset();
+    _loading = true;
     struct LoadingReset {
         bool &loading;
         ~LoadingReset() { loading = false; }
-    } reset{loading};
-    title_edit->setText(note.title());
-    tags_edit->set_tags(all_tags);
-    tags_edit->setText(note.tags());
+    } reset{_loading};
+    _title_edit->setText(note.title());
+    _tags_edit->set_tags(all_tags);
+    _tags_edit->setText(note.tags());
     // A half-typed tag belongs to the note it was typed for.
-    tags_edit->entry->clear();
-    tags_edit->entry->tag_completer->popup()->hide();
-    body_edit->setPlainText(note.body());
+    _tags_edit->entry->clear();
+    _tags_edit->entry->tag_completer->popup()->hide();
+    _body_edit->setPlainText(note.body());
     _update_preview(note.body());
     _update_note_action_labels(note);
-    current_note_id = note.id();
+    _current_note_id = note.id();
     _open_note_updated_at = note.updated_at();
     _stored_tags = note.tags();
-    loading = false;
+    _loading = false;
 
-    settings.setValue(QStringLiteral("notes/last_active_id"), note.id());
+    _settings.setValue(QStringLiteral("notes/last_active_id"), note.id());
     update_note_metrics(QStringLiteral("status.saved"));
     refresh_backlinks();
-    body_edit->setFocus();
+    _body_edit->setFocus();
 }
 
 void MainWindow::schedule_save()
 {
-    if (loading || !current_note_id)
+    if (_loading || !_current_note_id)
         return;
     update_note_metrics(QStringLiteral("status.saving"));
     _preview_text_changed();
-    save_timer->start();
+    _save_timer->start();
 }
 
 void MainWindow::update_note_metrics(const QString &state_key,
                                      const QList<i18n::NamedValue> &values)
 {
-    const int words = count_words(body_edit->toPlainText());
+    const int words = count_words(_body_edit->toPlainText());
     const QString state = values.isEmpty() ? i18n::tr(state_key) : i18n::tr(state_key, values);
     const QString key =
         words == 1 ? QStringLiteral("status.metrics.one") : QStringLiteral("status.metrics.many");
-    status->setText(i18n::tr(key, {{QStringLiteral("words"), words},
-                                   {QStringLiteral("minutes"), reading_minutes(words)},
-                                   {QStringLiteral("state"), state}}));
+    _status->setText(i18n::tr(key, {{QStringLiteral("words"), words},
+                                    {QStringLiteral("minutes"), reading_minutes(words)},
+                                    {QStringLiteral("state"), state}}));
 }
 
 bool MainWindow::_write_current(std::optional<Note> &saved, QString &error) noexcept
 {
-    if (loading || !current_note_id)
+    if (_loading || !_current_note_id)
         return true;
-    save_timer->stop();
+    _save_timer->stop();
     try {
-        saved = repository->update(*current_note_id, title_edit->text(), tags_edit->text(),
-                                   body_edit->toPlainText(), _open_note_updated_at);
+        saved = _repository->update(*_current_note_id, _title_edit->text(), _tags_edit->text(),
+                                    _body_edit->toPlainText(), _open_note_updated_at);
         _open_note_updated_at = saved->updated_at();
         return true;
     } catch (const std::exception &failure) {
@@ -130,11 +128,11 @@ bool MainWindow::save_current(bool refresh)
     if (!saved)
         return true;
     update_note_metrics(QStringLiteral("status.saved"));
-    tags_edit->setText(saved->tags());
+    _tags_edit->setText(saved->tags());
     // Only this note's tags can have changed the store's tag list since the
     // completion words were last read.
     if (saved->tags() != _stored_tags)
-        tags_edit->set_tags(repository->tags());
+        _tags_edit->set_tags(_repository->tags());
     _stored_tags = saved->tags();
     // While a note is open only its own writes change the store, and they
     // change its backlinks only through its title and update time: with the
@@ -143,7 +141,7 @@ bool MainWindow::save_current(bool refresh)
     // means nothing was written.
     const BacklinksShown &shown = _backlinks_shown;
     const bool same_note = shown.note_id == saved->id() && shown.title == saved->title() &&
-                           shown.include_archived == search_archived;
+                           shown.include_archived == _preferences.search_archived;
     if (!same_note || !(shown.any || shown.updated_at == saved->updated_at()))
         refresh_backlinks();
     if (refresh)
@@ -157,15 +155,10 @@ void MainWindow::new_note()
 {
     if (!save_current(false))
         return;
-    const Note note = repository->create();
-    current_view = QStringLiteral("all");
-    for (QAbstractButton *button : view_group->buttons())
-        button->setChecked(button->property("viewName").toString() == QLatin1String("all"));
-    search->clear();
-    refresh_notes(note.id());
-    load_note(note.id());
-    preview->hide();
-    body_edit->show();
-    title_edit->selectAll();
-    title_edit->setFocus();
+    const Note note = _repository->create();
+    _show_note_in_view(note.id(), QStringLiteral("all"));
+    _preview->hide();
+    _body_edit->show();
+    _title_edit->selectAll();
+    _title_edit->setFocus();
 }

@@ -27,11 +27,11 @@ QSet<QString> backup_folders(const QString &folder)
 
 void MainWindow::export_current()
 {
-    if (!current_note_id)
+    if (!_current_note_id)
         return;
     if (!save_current(false))
         return;
-    const Note note = repository->get(*current_note_id);
+    const Note note = _repository->get(*_current_note_id);
     const QString caption = i18n::tr(QStringLiteral("dialog.export_note"));
     const QString chosen = dialogs().save_file_name(this, caption, safe_filename(note.title()),
                                                     QStringLiteral("Markdown (*.md)"));
@@ -73,9 +73,9 @@ void MainWindow::backup_all()
     if (folder.isEmpty())
         return;
     QList<Note> notes =
-        repository->list(QString(), QStringLiteral("all"), QStringLiteral("modified"), false);
+        _repository->list(QString(), QStringLiteral("all"), QStringLiteral("modified"), false);
     notes +=
-        repository->list(QString(), QStringLiteral("archived"), QStringLiteral("modified"), false);
+        _repository->list(QString(), QStringLiteral("archived"), QStringLiteral("modified"), false);
     const QSet<QString> before = backup_folders(folder);
     QString written;
     try {

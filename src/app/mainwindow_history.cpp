@@ -15,35 +15,35 @@
 
 void MainWindow::open_history()
 {
-    if (!current_note_id)
+    if (!_current_note_id)
         return;
     if (!save_current(false))
         return;
-    const Note note = repository->get(*current_note_id);
-    const QList<NoteRevision> revisions = repository->revisions(note.id());
+    const Note note = _repository->get(*_current_note_id);
+    const QList<NoteRevision> revisions = _repository->revisions(note.id());
     HistoryDialog dialog(note, revisions, this);
-    dialog.setStyleSheet(theme::stylesheet_for_theme(theme_name));
+    dialog.setStyleSheet(theme::stylesheet_for_theme(_preferences.theme_name));
     if (dialogs().exec_dialog(dialog) != QDialog::Accepted || !dialog.selected_revision_id)
         return;
-    const Note restored = repository->restore_revision(*dialog.selected_revision_id);
+    const Note restored = _repository->restore_revision(*dialog.selected_revision_id);
     load_note(restored.id());
     refresh_notes(restored.id());
 }
 
 void MainWindow::delete_current()
 {
-    if (!current_note_id)
+    if (!_current_note_id)
         return;
-    if (confirm_deletion) {
+    if (_preferences.confirm_deletion) {
         const std::unique_ptr<QMessageBox> prompt(_delete_confirmation_dialog());
         if (dialogs().exec_dialog(*prompt) != QMessageBox::Yes)
             return;
     }
-    repository->delete_note(*current_note_id);
-    current_note_id.reset();
+    _repository->delete_note(*_current_note_id);
+    close_note();
     refresh_notes();
-    if (note_list->count() > 0)
-        note_list->setCurrentRow(0);
+    if (_note_list->count() > 0)
+        _note_list->setCurrentRow(0);
     else
         new_note();
 }

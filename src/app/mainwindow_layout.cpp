@@ -59,23 +59,23 @@ void MainWindow::_build_ui()
     auto *top = new QHBoxLayout;
     auto *brand = new QLabel(QStringLiteral("SCRIVELARK"));
     brand->setObjectName(QStringLiteral("brand"));
-    add_button = new QPushButton(i18n::tr(QStringLiteral("sidebar.new")));
-    connect(add_button, &QPushButton::clicked, this, [this] { _guarded([this] { new_note(); }); });
+    _add_button = new QPushButton(i18n::tr(QStringLiteral("sidebar.new")));
+    connect(_add_button, &QPushButton::clicked, this, [this] { _guarded([this] { new_note(); }); });
     top->addWidget(brand);
     top->addStretch();
-    top->addWidget(add_button);
+    top->addWidget(_add_button);
 
-    search = new QLineEdit;
-    search->setObjectName(QStringLiteral("search"));
-    search->setPlaceholderText(i18n::tr(QStringLiteral("sidebar.search")));
-    search->setClearButtonEnabled(true);
-    connect(search, &QLineEdit::textChanged, this,
+    _search = new QLineEdit;
+    _search->setObjectName(QStringLiteral("search"));
+    _search->setPlaceholderText(i18n::tr(QStringLiteral("sidebar.search")));
+    _search->setClearButtonEnabled(true);
+    connect(_search, &QLineEdit::textChanged, this,
             [this] { _guarded([this] { refresh_notes(); }); });
 
     auto *views = new QHBoxLayout;
     views->setSpacing(3);
-    view_group = new QButtonGroup(this);
-    view_group->setExclusive(true);
+    _view_group = new QButtonGroup(this);
+    _view_group->setExclusive(true);
     for (const ViewButton &entry : VIEW_BUTTONS) {
         const QString view = QString::fromLatin1(entry.view);
         auto *button = new QPushButton(i18n::tr(QString::fromLatin1(entry.label_key)));
@@ -85,171 +85,172 @@ void MainWindow::_build_ui()
         button->setChecked(view == QLatin1String("all"));
         connect(button, &QPushButton::clicked, this,
                 [this, view] { _guarded([this, &view] { set_view(view); }); });
-        view_group->addButton(button);
+        _view_group->addButton(button);
         views->addWidget(button);
     }
 
-    note_list = new QListWidget;
-    note_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    _note_list = new QListWidget;
+    _note_list->setSelectionMode(QAbstractItemView::SingleSelection);
     // Long titles are elided at the list's edge, never scrolled sideways.
-    note_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    note_list->setTextElideMode(Qt::ElideRight);
+    _note_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _note_list->setTextElideMode(Qt::ElideRight);
     // Every entry is two lines high; measuring each one makes every rebuild
     // of a long list slow.
-    note_list->setUniformItemSizes(true);
-    connect(note_list, &QListWidget::currentItemChanged, this,
+    _note_list->setUniformItemSizes(true);
+    connect(_note_list, &QListWidget::currentItemChanged, this,
             [this](QListWidgetItem *current, QListWidgetItem *previous) {
                 // Browsing the list with the keys keeps the focus there;
                 // a click opens the note for typing.
                 const bool browsing =
-                    note_list->hasFocus() && QGuiApplication::mouseButtons() == Qt::NoButton;
+                    _note_list->hasFocus() && QGuiApplication::mouseButtons() == Qt::NoButton;
                 _guarded([&] { select_note(current, previous); });
                 if (browsing)
-                    note_list->setFocus();
+                    _note_list->setFocus();
             });
 
     side_layout->addLayout(top);
-    side_layout->addWidget(search);
+    side_layout->addWidget(_search);
     side_layout->addLayout(views);
-    side_layout->addWidget(note_list, 1);
+    side_layout->addWidget(_note_list, 1);
 
     auto *editor = new QWidget;
     auto *editor_shell_layout = new QHBoxLayout(editor);
     editor_shell_layout->setContentsMargins(0, 0, 0, 0);
-    editor_content = new QWidget;
-    auto *editor_layout = new QVBoxLayout(editor_content);
+    _editor_content = new QWidget;
+    auto *editor_layout = new QVBoxLayout(_editor_content);
     editor_layout->setContentsMargins(24, 23, 24, 14);
     editor_layout->setSpacing(2);
-    editor_shell_layout->addWidget(editor_content, 1);
+    editor_shell_layout->addWidget(_editor_content, 1);
     editor_shell_layout->addStretch(0);
 
     auto *title_row = new QHBoxLayout;
-    title_edit = new QLineEdit;
-    title_edit->setObjectName(QStringLiteral("title"));
-    title_edit->setPlaceholderText(i18n::tr(QStringLiteral("note.untitled")));
-    note_actions_button = new QToolButton;
-    note_actions_button->setObjectName(QStringLiteral("noteActionsButton"));
-    note_actions_button->setText(QStringLiteral(u"\u22ee"));
-    note_actions_button->setFixedWidth(30);
-    note_actions_button->setToolTip(i18n::tr(QStringLiteral("note.actions")));
-    note_actions_button->setAccessibleName(i18n::tr(QStringLiteral("note.actions")));
-    note_actions_button->setFocusPolicy(Qt::NoFocus);
-    note_actions_button->setPopupMode(QToolButton::InstantPopup);
-    note_actions_menu = new QMenu(note_actions_button);
-    pin_menu_action = note_actions_menu->addAction(i18n::tr(QStringLiteral("note.pin")));
-    history_menu_action = note_actions_menu->addAction(i18n::tr(QStringLiteral("note.history")));
-    note_actions_menu->addSeparator();
-    archive_menu_action = note_actions_menu->addAction(i18n::tr(QStringLiteral("note.archive")));
-    note_actions_button->setMenu(note_actions_menu);
+    _title_edit = new QLineEdit;
+    _title_edit->setObjectName(QStringLiteral("title"));
+    _title_edit->setPlaceholderText(i18n::tr(QStringLiteral("note.untitled")));
+    _note_actions_button = new QToolButton;
+    _note_actions_button->setObjectName(QStringLiteral("noteActionsButton"));
+    _note_actions_button->setText(QStringLiteral(u"\u22ee"));
+    _note_actions_button->setFixedWidth(30);
+    _note_actions_button->setToolTip(i18n::tr(QStringLiteral("note.actions")));
+    _note_actions_button->setAccessibleName(i18n::tr(QStringLiteral("note.actions")));
+    _note_actions_button->setFocusPolicy(Qt::NoFocus);
+    _note_actions_button->setPopupMode(QToolButton::InstantPopup);
+    _note_actions_menu = new QMenu(_note_actions_button);
+    _pin_menu_action = _note_actions_menu->addAction(i18n::tr(QStringLiteral("note.pin")));
+    _history_menu_action = _note_actions_menu->addAction(i18n::tr(QStringLiteral("note.history")));
+    _note_actions_menu->addSeparator();
+    _archive_menu_action = _note_actions_menu->addAction(i18n::tr(QStringLiteral("note.archive")));
+    _note_actions_button->setMenu(_note_actions_menu);
     // Moved once shown, where Qt put it first.
-    connect(note_actions_menu, &QMenu::aboutToShow, this, [this] {
+    connect(_note_actions_menu, &QMenu::aboutToShow, this, [this] {
         QTimer::singleShot(0, this,
                            [this] { _guarded([this] { _position_note_actions_menu(); }); });
     });
-    connect(pin_menu_action, &QAction::triggered, this,
+    connect(_pin_menu_action, &QAction::triggered, this,
             [this] { _guarded([this] { toggle_pinned(); }); });
-    connect(history_menu_action, &QAction::triggered, this,
+    connect(_history_menu_action, &QAction::triggered, this,
             [this] { _guarded([this] { open_history(); }); });
-    connect(archive_menu_action, &QAction::triggered, this,
+    connect(_archive_menu_action, &QAction::triggered, this,
             [this] { _guarded([this] { toggle_archived(); }); });
-    title_row->addWidget(title_edit, 1);
-    title_row->addWidget(note_actions_button);
+    title_row->addWidget(_title_edit, 1);
+    title_row->addWidget(_note_actions_button);
 
-    tags_edit = new TagEditor;
-    connect(tags_edit, &TagEditor::tag_clicked, this,
+    _tags_edit = new TagEditor;
+    connect(_tags_edit, &TagEditor::tag_clicked, this,
             [this](const QString &tag) { _guarded([&] { search_tag(tag); }); });
 
-    body_edit = new MarkdownTextEdit;
-    body_edit->setObjectName(QStringLiteral("body"));
-    body_edit->setPlaceholderText(i18n::tr(QStringLiteral("note.start_writing")));
-    body_edit->setAcceptRichText(false);
-    body_edit->set_auto_pair_enabled(auto_pair_enabled);
-    body_edit->configure_spellcheck(spellcheck_language,
-                                    personal_word_list_path(spellcheck_language));
-    connect(body_edit, &MarkdownTextEdit::tag_clicked, this,
+    _body_edit = new MarkdownTextEdit;
+    _body_edit->setObjectName(QStringLiteral("body"));
+    _body_edit->setPlaceholderText(i18n::tr(QStringLiteral("note.start_writing")));
+    _body_edit->setAcceptRichText(false);
+    _body_edit->set_auto_pair_enabled(_preferences.auto_pair_enabled);
+    _body_edit->configure_spellcheck(_preferences.spellcheck_language,
+                                     personal_word_list_path(_preferences.spellcheck_language));
+    connect(_body_edit, &MarkdownTextEdit::tag_clicked, this,
             [this](const QString &tag) { _guarded([&] { search_tag(tag); }); });
-    connect(body_edit, &MarkdownTextEdit::note_link_clicked, this,
+    connect(_body_edit, &MarkdownTextEdit::note_link_clicked, this,
             [this](const QString &title) { _guarded([&] { open_note_link(title); }); });
 
-    QFont editor_font(editor_font_family, editor_font_size);
+    QFont editor_font(_preferences.editor_font_family, _preferences.editor_font_size);
     editor_font.setStyleHint(QFont::Monospace);
-    body_edit->setFont(editor_font);
+    _body_edit->setFont(editor_font);
 
-    preview = new QTextBrowser;
-    preview->setObjectName(QStringLiteral("preview"));
-    preview->setOpenExternalLinks(false);
+    _preview = new QTextBrowser;
+    _preview->setObjectName(QStringLiteral("preview"));
+    _preview->setOpenExternalLinks(false);
     // A link the window ignores must not navigate the preview away.
-    preview->setOpenLinks(false);
-    connect(preview, &QTextBrowser::anchorClicked, this,
+    _preview->setOpenLinks(false);
+    connect(_preview, &QTextBrowser::anchorClicked, this,
             [this](const QUrl &url) { _guarded([&] { open_preview_link(url); }); });
-    preview->hide();
-    preview->setFont(editor_font);
+    _preview->hide();
+    _preview->setFont(editor_font);
 
-    backlinks_expanded = true;
-    backlinks_panel = new QFrame;
-    backlinks_panel->setObjectName(QStringLiteral("backlinksPanel"));
-    auto *backlinks_layout = new QVBoxLayout(backlinks_panel);
+    _backlinks_expanded = true;
+    _backlinks_panel = new QFrame;
+    _backlinks_panel->setObjectName(QStringLiteral("backlinksPanel"));
+    auto *backlinks_layout = new QVBoxLayout(_backlinks_panel);
     backlinks_layout->setContentsMargins(0, 0, 0, 0);
     backlinks_layout->setSpacing(1);
-    backlinks_count = 0;
-    backlinks_toggle = new QPushButton;
-    backlinks_toggle->setObjectName(QStringLiteral("backlinksToggle"));
-    backlinks_toggle->hide();
-    backlinks_toggle->setCursor(Qt::PointingHandCursor);
-    connect(backlinks_toggle, &QPushButton::clicked, this,
+    _backlinks_count = 0;
+    _backlinks_toggle = new QPushButton;
+    _backlinks_toggle->setObjectName(QStringLiteral("backlinksToggle"));
+    _backlinks_toggle->hide();
+    _backlinks_toggle->setCursor(Qt::PointingHandCursor);
+    connect(_backlinks_toggle, &QPushButton::clicked, this,
             [this] { _guarded([this] { toggle_backlinks(); }); });
-    backlinks_content = new QWidget;
-    backlinks_content_layout = new QVBoxLayout(backlinks_content);
-    backlinks_content_layout->setContentsMargins(0, 0, 0, 0);
-    backlinks_content_layout->setSpacing(0);
-    backlinks_scroll = new QScrollArea;
-    backlinks_scroll->setObjectName(QStringLiteral("backlinksScroll"));
-    backlinks_scroll->setWidgetResizable(true);
-    backlinks_scroll->setFrameShape(QFrame::NoFrame);
-    backlinks_scroll->setMaximumHeight(180);
-    backlinks_scroll->setWidget(backlinks_content);
-    backlinks_layout->addWidget(backlinks_scroll);
-    backlinks_panel->hide();
+    _backlinks_content = new QWidget;
+    _backlinks_content_layout = new QVBoxLayout(_backlinks_content);
+    _backlinks_content_layout->setContentsMargins(0, 0, 0, 0);
+    _backlinks_content_layout->setSpacing(0);
+    _backlinks_scroll = new QScrollArea;
+    _backlinks_scroll->setObjectName(QStringLiteral("backlinksScroll"));
+    _backlinks_scroll->setWidgetResizable(true);
+    _backlinks_scroll->setFrameShape(QFrame::NoFrame);
+    _backlinks_scroll->setMaximumHeight(180);
+    _backlinks_scroll->setWidget(_backlinks_content);
+    backlinks_layout->addWidget(_backlinks_scroll);
+    _backlinks_panel->hide();
 
-    status = new QLabel(i18n::tr(QStringLiteral("status.saved")));
-    status->setObjectName(QStringLiteral("status"));
+    _status = new QLabel(i18n::tr(QStringLiteral("status.saved")));
+    _status->setObjectName(QStringLiteral("status"));
     // Its text holds error messages and titles: never rich text.
-    status->setTextFormat(Qt::PlainText);
+    _status->setTextFormat(Qt::PlainText);
     auto *note_footer = new QFrame;
     note_footer->setObjectName(QStringLiteral("noteFooter"));
     auto *note_footer_layout = new QHBoxLayout(note_footer);
     note_footer_layout->setContentsMargins(0, 4, 0, 0);
     note_footer_layout->setSpacing(8);
-    note_footer_layout->addWidget(backlinks_toggle);
+    note_footer_layout->addWidget(_backlinks_toggle);
     note_footer_layout->addStretch();
-    note_footer_layout->addWidget(status);
+    note_footer_layout->addWidget(_status);
 
-    connect(title_edit, &QLineEdit::textChanged, this,
+    connect(_title_edit, &QLineEdit::textChanged, this,
             [this] { _guarded([this] { schedule_save(); }); });
-    connect(tags_edit, &TagEditor::textChanged, this,
+    connect(_tags_edit, &TagEditor::textChanged, this,
             [this] { _guarded([this] { schedule_save(); }); });
-    connect(body_edit, &QTextEdit::textChanged, this,
+    connect(_body_edit, &QTextEdit::textChanged, this,
             [this] { _guarded([this] { schedule_save(); }); });
 
     editor_layout->addLayout(title_row);
-    editor_layout->addWidget(tags_edit);
-    editor_layout->addWidget(body_edit, 1);
-    editor_layout->addWidget(preview, 1);
-    editor_layout->addWidget(backlinks_panel);
+    editor_layout->addWidget(_tags_edit);
+    editor_layout->addWidget(_body_edit, 1);
+    editor_layout->addWidget(_preview, 1);
+    editor_layout->addWidget(_backlinks_panel);
     editor_layout->addSpacing(7);
     editor_layout->addWidget(note_footer);
 
     // Their editing keys (Ctrl+Backspace deletes a word) win over the
     // window's shortcuts while they have the focus.
     for (QObject *field :
-         {static_cast<QObject *>(search), static_cast<QObject *>(title_edit),
-          static_cast<QObject *>(tags_edit->entry), static_cast<QObject *>(body_edit)})
+         {static_cast<QObject *>(_search), static_cast<QObject *>(_title_edit),
+          static_cast<QObject *>(_tags_edit->entry), static_cast<QObject *>(_body_edit)})
         editing::EditingKeyClaim::install(field);
 
-    setTabOrder(title_edit, tags_edit->entry);
-    setTabOrder(tags_edit->entry, body_edit);
+    setTabOrder(_title_edit, _tags_edit->entry);
+    setTabOrder(_tags_edit->entry, _body_edit);
 
-    apply_editor_appearance(editor_width_mode, editor_font_family, editor_font_size);
+    apply_editor_appearance(_preferences.editor_width_mode, _preferences.editor_font_family,
+                            _preferences.editor_font_size);
 
     splitter->addWidget(sidebar);
     splitter->addWidget(editor);

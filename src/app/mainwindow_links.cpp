@@ -6,8 +6,6 @@
 
 #include "common/errors.h"
 
-#include <QAbstractButton>
-#include <QButtonGroup>
 #include <QFrame>
 #include <QLabel>
 #include <QLayoutItem>
@@ -17,7 +15,7 @@
 
 void MainWindow::open_note_link(const QString &title)
 {
-    const std::optional<Note> target = repository->find_by_title(title);
+    const std::optional<Note> target = _repository->find_by_title(title);
     if (!target) {
         update_note_metrics(QStringLiteral("status.link_not_found"),
                             {{QStringLiteral("title"), title}});
@@ -34,7 +32,7 @@ void MainWindow::open_backlink(qint64 note_id)
         return;
     std::optional<Note> note;
     try {
-        note = repository->get(note_id);
+        note = _repository->get(note_id);
     } catch (const NotFoundError &) {
         // Removed since the rows were built: show the panel as it is now.
         refresh_backlinks();
@@ -44,16 +42,6 @@ void MainWindow::open_backlink(qint64 note_id)
                        note->archived() ? QStringLiteral("archived") : QStringLiteral("all"));
 }
 
-void MainWindow::_show_note_in_view(qint64 note_id, const QString &view)
-{
-    current_view = view;
-    for (QAbstractButton *button : view_group->buttons())
-        button->setChecked(button->property("viewName").toString() == view);
-    search->clear();
-    refresh_notes(note_id);
-    load_note(note_id);
-}
-
 QString MainWindow::_backlink_excerpt(const QString &body, const QString &target_title, int limit)
 {
     return backlink_excerpt(body, target_title, limit);
@@ -61,8 +49,8 @@ QString MainWindow::_backlink_excerpt(const QString &body, const QString &target
 
 void MainWindow::toggle_backlinks()
 {
-    backlinks_expanded = !backlinks_expanded;
-    backlinks_panel->setVisible(backlinks_expanded && backlinks_count > 0);
+    _backlinks_expanded = !_backlinks_expanded;
+    _backlinks_panel->setVisible(_backlinks_expanded && _backlinks_count > 0);
     _update_backlinks_toggle_accessibility();
     _update_backlinks_toggle_text();
 }
@@ -70,43 +58,43 @@ void MainWindow::toggle_backlinks()
 void MainWindow::_update_backlinks_toggle_text()
 {
     const QString marker =
-        backlinks_expanded ? QStringLiteral(u"\u25be") : QStringLiteral(u"\u25b8");
-    backlinks_toggle->setText(marker + QStringLiteral("  ") +
-                              i18n::tr(QStringLiteral("backlinks.heading"),
-                                       {{QStringLiteral("count"), backlinks_count}}));
+        _backlinks_expanded ? QStringLiteral(u"\u25be") : QStringLiteral(u"\u25b8");
+    _backlinks_toggle->setText(marker + QStringLiteral("  ") +
+                               i18n::tr(QStringLiteral("backlinks.heading"),
+                                        {{QStringLiteral("count"), _backlinks_count}}));
 }
 
 void MainWindow::_update_backlinks_toggle_accessibility()
 {
-    const QString text = i18n::tr(backlinks_expanded ? QStringLiteral("backlinks.hide")
-                                                     : QStringLiteral("backlinks.show"));
-    backlinks_toggle->setToolTip(text);
-    backlinks_toggle->setAccessibleName(text);
+    const QString text = i18n::tr(_backlinks_expanded ? QStringLiteral("backlinks.hide")
+                                                      : QStringLiteral("backlinks.show"));
+    _backlinks_toggle->setToolTip(text);
+    _backlinks_toggle->setAccessibleName(text);
 }
 
 void MainWindow::refresh_backlinks()
 {
     // Deferred deletion: this also runs inside the click of a title button
     // that is being removed.
-    while (QLayoutItem *item = backlinks_content_layout->takeAt(0)) {
+    while (QLayoutItem *item = _backlinks_content_layout->takeAt(0)) {
         if (QWidget *widget = item->widget())
             widget->deleteLater();
         delete item;
     }
     _backlinks_shown = BacklinksShown();
-    if (!current_note_id) {
-        backlinks_panel->hide();
-        backlinks_toggle->hide();
-        backlinks_count = 0;
+    if (!_current_note_id) {
+        _backlinks_panel->hide();
+        _backlinks_toggle->hide();
+        _backlinks_count = 0;
         return;
     }
-    const Note note = repository->get(*current_note_id);
-    const QList<Note> linking = repository->backlinks(note.id(), search_archived);
-    _backlinks_shown = {note.id(), note.title(), search_archived, !linking.isEmpty(),
+    const Note note = _repository->get(*_current_note_id);
+    const QList<Note> linking = _repository->backlinks(note.id(), _preferences.search_archived);
+    _backlinks_shown = {note.id(), note.title(), _preferences.search_archived, !linking.isEmpty(),
                         note.updated_at()};
-    backlinks_count = int(linking.size());
-    backlinks_toggle->setVisible(backlinks_count > 0);
-    backlinks_panel->setVisible(backlinks_count > 0 && backlinks_expanded);
+    _backlinks_count = int(linking.size());
+    _backlinks_toggle->setVisible(_backlinks_count > 0);
+    _backlinks_panel->setVisible(_backlinks_count > 0 && _backlinks_expanded);
     if (linking.isEmpty())
         return;
     _update_backlinks_toggle_text();
@@ -124,7 +112,7 @@ void MainWindow::refresh_backlinks()
         excerpt->setTextFormat(Qt::PlainText);
         excerpt->setProperty("backlinkExcerpt", true);
         excerpt->setWordWrap(true);
-        backlinks_content_layout->addWidget(title);
-        backlinks_content_layout->addWidget(excerpt);
+        _backlinks_content_layout->addWidget(title);
+        _backlinks_content_layout->addWidget(excerpt);
     }
 }

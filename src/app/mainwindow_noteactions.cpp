@@ -14,10 +14,10 @@
 
 void MainWindow::toggle_pinned()
 {
-    if (!current_note_id)
+    if (!_current_note_id)
         return;
-    const Note note = repository->get(*current_note_id);
-    const Note updated = repository->set_pinned(note.id(), !note.pinned());
+    const Note note = _repository->get(*_current_note_id);
+    const Note updated = _repository->set_pinned(note.id(), !note.pinned());
     // Pinning stamps the note; a change made elsewhere before it still counts.
     if (note.updated_at() == _open_note_updated_at)
         _open_note_updated_at = updated.updated_at();
@@ -27,13 +27,13 @@ void MainWindow::toggle_pinned()
 
 void MainWindow::_update_note_action_labels(const Note &note)
 {
-    pin_menu_action->setText(
+    _pin_menu_action->setText(
         _note_action_menu_text(note.pinned() ? i18n::tr(QStringLiteral("note.unpin"))
                                              : title_case(i18n::tr(QStringLiteral("note.pin"))),
                                QStringLiteral("pin")));
-    history_menu_action->setText(_note_action_menu_text(i18n::tr(QStringLiteral("note.history")),
-                                                        QStringLiteral("history")));
-    archive_menu_action->setText(_note_action_menu_text(
+    _history_menu_action->setText(_note_action_menu_text(i18n::tr(QStringLiteral("note.history")),
+                                                         QStringLiteral("history")));
+    _archive_menu_action->setText(_note_action_menu_text(
         title_case(i18n::tr(note.archived() ? QStringLiteral("note.restore")
                                             : QStringLiteral("note.archive"))),
         QStringLiteral("archive")));
@@ -49,32 +49,32 @@ QString MainWindow::_note_action_menu_text(const QString &label, const QString &
 
 void MainWindow::_position_note_actions_menu()
 {
-    note_actions_menu->adjustSize();
-    const QPoint anchor = note_actions_button->mapToGlobal(
-        QPoint(note_actions_button->width(), note_actions_button->height()));
+    _note_actions_menu->adjustSize();
+    const QPoint anchor = _note_actions_button->mapToGlobal(
+        QPoint(_note_actions_button->width(), _note_actions_button->height()));
     std::optional<QRect> available;
     if (const QScreen *screen = QApplication::screenAt(anchor))
         available = screen->availableGeometry();
-    note_actions_menu->move(
-        note_actions_menu_position(anchor, note_actions_menu->width(), available));
+    _note_actions_menu->move(
+        note_actions_menu_position(anchor, _note_actions_menu->width(), available));
 }
 
 void MainWindow::toggle_archived()
 {
-    if (!current_note_id)
+    if (!_current_note_id)
         return;
     if (!save_current(false))
         return;
-    const Note note = repository->get(*current_note_id);
-    const Note updated = repository->set_archived(note.id(), !note.archived());
+    const Note note = _repository->get(*_current_note_id);
+    const Note updated = _repository->set_archived(note.id(), !note.archived());
     if (note.archived()) {
         _show_note_in_view(updated.id(), QStringLiteral("all"));
         return;
     }
-    current_note_id.reset();
+    close_note();
     refresh_notes();
-    if (note_list->count() > 0) {
-        note_list->setCurrentRow(0);
+    if (_note_list->count() > 0) {
+        _note_list->setCurrentRow(0);
         return;
     }
     // An empty view of any kind: a new note, so that the archived note's text

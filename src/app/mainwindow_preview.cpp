@@ -11,47 +11,47 @@
 
 void MainWindow::toggle_preview()
 {
-    const bool show = preview->isHidden();
+    const bool show = _preview->isHidden();
     if (show)
-        _preview_renderer()->render(body_edit->toPlainText());
-    preview->setVisible(show);
-    body_edit->setVisible(!show);
+        _preview_renderer()->render(_body_edit->toPlainText());
+    _preview->setVisible(show);
+    _body_edit->setVisible(!show);
     if (!show)
-        body_edit->setFocus();
+        _body_edit->setFocus();
 }
 
 void MainWindow::_update_preview(const QString &markdown)
 {
     // A hidden preview is rendered when it is shown, never before.
-    if (preview->isHidden())
+    if (_preview->isHidden())
         return;
     _preview_renderer()->render(markdown);
 }
 
 void MainWindow::_preview_text_changed()
 {
-    if (preview->isHidden())
+    if (_preview->isHidden())
         return;
     _preview_renderer()->render_coalesced();
 }
 
 PreviewRenderer *MainWindow::_preview_renderer()
 {
-    if (!preview_renderer) {
-        preview_renderer = new PreviewRenderer(
-            preview, [this] { return body_edit->toPlainText(); },
+    if (!_renderer) {
+        _renderer = new PreviewRenderer(
+            _preview, [this] { return _body_edit->toPlainText(); },
             [this](const QString &title) -> std::optional<qint64> {
                 // A link that cannot be looked up shows as written.
                 try {
-                    if (const std::optional<Note> note = repository->find_by_title(title))
+                    if (const std::optional<Note> note = _repository->find_by_title(title))
                         return note->id();
                 } catch (...) {
                 }
                 return std::nullopt;
             },
-            [this] { return preview_style(theme_name, preview->font()); }, this);
+            [this] { return preview_style(_preferences.theme_name, _preview->font()); }, this);
     }
-    return preview_renderer;
+    return _renderer;
 }
 
 void MainWindow::open_preview_link(const QUrl &url)
@@ -60,7 +60,7 @@ void MainWindow::open_preview_link(const QUrl &url)
     if (!note_id)
         return;
     try {
-        repository->get(*note_id);
+        _repository->get(*note_id);
     } catch (const NotFoundError &) {
         return;
     }

@@ -28,25 +28,27 @@ void MainWindow::open_settings()
 MainWindow::SettingsRun MainWindow::_prepare_settings()
 {
     SettingsRun run;
-    run.start_theme = theme_name;
-    run.start_appearance = {{QStringLiteral("width"), editor_width_mode},
-                            {QStringLiteral("font"), editor_font_family},
-                            {QStringLiteral("font_size"), editor_font_size}};
+    run.start_theme = _preferences.theme_name;
+    run.start_appearance = {{QStringLiteral("width"), _preferences.editor_width_mode},
+                            {QStringLiteral("font"), _preferences.editor_font_family},
+                            {QStringLiteral("font_size"), _preferences.editor_font_size}};
     const settings::ValueMap editor{
-        {QStringLiteral("auto_pair"), auto_pair_enabled},
-        {QStringLiteral("spellcheck_language"),
-         spellcheck_language ? QVariant(*spellcheck_language) : QVariant()}};
-    const settings::ValueMap notes{{QStringLiteral("startup_mode"), startup_mode},
-                                   {QStringLiteral("sort_by"), note_sort_by},
-                                   {QStringLiteral("search_archived"), search_archived},
-                                   {QStringLiteral("confirm_delete"), confirm_deletion}};
+        {QStringLiteral("auto_pair"), _preferences.auto_pair_enabled},
+        {QStringLiteral("spellcheck_language"), _preferences.spellcheck_language
+                                                    ? QVariant(*_preferences.spellcheck_language)
+                                                    : QVariant()}};
+    const settings::ValueMap notes{
+        {QStringLiteral("startup_mode"), _preferences.startup_mode},
+        {QStringLiteral("sort_by"), _preferences.note_sort_by},
+        {QStringLiteral("search_archived"), _preferences.search_archived},
+        {QStringLiteral("confirm_delete"), _preferences.confirm_deletion}};
     settings::ShortcutMap shortcuts;
-    for (const auto &[id, action] : std::as_const(actions_by_id))
+    for (const auto &[id, action] : std::as_const(_actions_by_id))
         shortcuts.insert(id, action->shortcut().toString(QKeySequence::PortableText));
 
-    run.dialog =
-        std::make_unique<SettingsDialog>(run.start_theme, shortcuts, run.start_appearance, editor,
-                                         notes, interface_language, repository->path(), this);
+    run.dialog = std::make_unique<SettingsDialog>(run.start_theme, shortcuts, run.start_appearance,
+                                                  editor, notes, _preferences.interface_language,
+                                                  _repository->path(), this);
     SettingsDialog *dialog = run.dialog.get();
 
     // Connected only now, so that filling the controls previews nothing.
@@ -59,7 +61,7 @@ MainWindow::SettingsRun MainWindow::_prepare_settings()
     connect(dialog, &SettingsDialog::markdown_backup_requested, this,
             [this] { _guarded([this] { backup_all(); }); });
 
-    const auto preview = [this, dialog](const QString &name) {
+    const auto preview_theme = [this, dialog](const QString &name) {
         _guarded([this, dialog, &name] {
             apply_theme(name);
             dialog->set_theme_name(name);
@@ -74,7 +76,7 @@ MainWindow::SettingsRun MainWindow::_prepare_settings()
                                     values.value(QStringLiteral("font_size")).toInt());
         });
     };
-    connect(dialog->theme_combo, &QComboBox::currentTextChanged, this, preview);
+    connect(dialog->theme_combo, &QComboBox::currentTextChanged, this, preview_theme);
     connect(dialog->editor_width_combo, &QComboBox::currentIndexChanged, this, preview_editor);
     connect(dialog->editor_font_combo, &QComboBox::currentTextChanged, this, preview_editor);
     connect(dialog->editor_font_size, &QSpinBox::valueChanged, this, preview_editor);
@@ -94,40 +96,40 @@ void MainWindow::_finish_settings(const SettingsRun &run, bool accepted)
     }
     const SettingsDialog &dialog = *run.dialog;
 
-    settings.setValue(QStringLiteral("theme"), theme_name);
+    _settings.setValue(QStringLiteral("theme"), _preferences.theme_name);
     const settings::ValueMap appearance = dialog.appearance_values();
-    settings.setValue(QStringLiteral("appearance/editor_width"),
-                      appearance.value(QStringLiteral("width")).toString());
-    settings.setValue(QStringLiteral("appearance/editor_font"),
-                      appearance.value(QStringLiteral("font")).toString());
-    settings.setValue(QStringLiteral("appearance/editor_font_size"),
-                      appearance.value(QStringLiteral("font_size")).toInt());
+    _settings.setValue(QStringLiteral("appearance/editor_width"),
+                       appearance.value(QStringLiteral("width")).toString());
+    _settings.setValue(QStringLiteral("appearance/editor_font"),
+                       appearance.value(QStringLiteral("font")).toString());
+    _settings.setValue(QStringLiteral("appearance/editor_font_size"),
+                       appearance.value(QStringLiteral("font_size")).toInt());
 
     const settings::ValueMap editor = dialog.editor_values();
-    auto_pair_enabled = editor.value(QStringLiteral("auto_pair")).toBool();
-    body_edit->set_auto_pair_enabled(auto_pair_enabled);
-    settings.setValue(QStringLiteral("editor/auto_pair"), auto_pair_enabled);
-    spellcheck_language =
+    _preferences.auto_pair_enabled = editor.value(QStringLiteral("auto_pair")).toBool();
+    _body_edit->set_auto_pair_enabled(_preferences.auto_pair_enabled);
+    _settings.setValue(QStringLiteral("editor/auto_pair"), _preferences.auto_pair_enabled);
+    _preferences.spellcheck_language =
         spellcheck_language_value(editor.value(QStringLiteral("spellcheck_language")));
-    body_edit->configure_spellcheck(spellcheck_language,
-                                    personal_word_list_path(spellcheck_language));
-    settings.setValue(QStringLiteral("editor/spellcheck_language"),
-                      spellcheck_language.value_or(QString()));
+    _body_edit->configure_spellcheck(_preferences.spellcheck_language,
+                                     personal_word_list_path(_preferences.spellcheck_language));
+    _settings.setValue(QStringLiteral("editor/spellcheck_language"),
+                       _preferences.spellcheck_language.value_or(QString()));
 
     const settings::ValueMap notes = dialog.notes_values();
-    startup_mode = notes.value(QStringLiteral("startup_mode")).toString();
-    note_sort_by = notes.value(QStringLiteral("sort_by")).toString();
-    search_archived = notes.value(QStringLiteral("search_archived")).toBool();
-    confirm_deletion = notes.value(QStringLiteral("confirm_delete")).toBool();
-    settings.setValue(QStringLiteral("notes/startup_mode"), startup_mode);
-    settings.setValue(QStringLiteral("notes/sort_by"), note_sort_by);
-    settings.setValue(QStringLiteral("notes/search_archived"), search_archived);
-    settings.setValue(QStringLiteral("notes/confirm_deletion"), confirm_deletion);
+    _preferences.startup_mode = notes.value(QStringLiteral("startup_mode")).toString();
+    _preferences.note_sort_by = notes.value(QStringLiteral("sort_by")).toString();
+    _preferences.search_archived = notes.value(QStringLiteral("search_archived")).toBool();
+    _preferences.confirm_deletion = notes.value(QStringLiteral("confirm_delete")).toBool();
+    _settings.setValue(QStringLiteral("notes/startup_mode"), _preferences.startup_mode);
+    _settings.setValue(QStringLiteral("notes/sort_by"), _preferences.note_sort_by);
+    _settings.setValue(QStringLiteral("notes/search_archived"), _preferences.search_archived);
+    _settings.setValue(QStringLiteral("notes/confirm_deletion"), _preferences.confirm_deletion);
 
     const QString language = dialog.language_value();
-    if (language != interface_language) {
-        interface_language = language;
-        settings.setValue(QStringLiteral("language/interface"), language);
+    if (language != _preferences.interface_language) {
+        _preferences.interface_language = language;
+        _settings.setValue(QStringLiteral("language/interface"), language);
         dialogs().information(this, i18n::tr(QStringLiteral("language.changed_title")),
                               i18n::tr(QStringLiteral("language.changed_message")));
     }
@@ -137,9 +139,9 @@ void MainWindow::_finish_settings(const SettingsRun &run, bool accepted)
     for (const auto &[id, text] : dialog.shortcut_values()) {
         if (QAction *target = action(id))
             target->setShortcut(QKeySequence::fromString(text, QKeySequence::PortableText));
-        settings.setValue(QStringLiteral("keymap/") + id, text);
+        _settings.setValue(QStringLiteral("keymap/") + id, text);
     }
     // The note actions menu shows the new shortcuts.
-    if (current_note_id)
-        _update_note_action_labels(repository->get(*current_note_id));
+    if (_current_note_id)
+        _update_note_action_labels(_repository->get(*_current_note_id));
 }

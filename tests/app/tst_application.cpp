@@ -171,7 +171,7 @@ void TestApplication::configured_database_opens_after_legacy_move()
     QTimer::singleShot(0, qApp, [&] {
         for (QWidget *widget : QApplication::topLevelWidgets()) {
             if (auto *window = qobject_cast<MainWindow *>(widget))
-                opened = window->repository->path();
+                opened = window->repository().path();
         }
     });
     QCOMPARE(start(), 0);

@@ -86,7 +86,7 @@ void TestAutosave::cleanup()
 std::unique_ptr<MainWindow> TestAutosave::make_window()
 {
     auto window = std::make_unique<MainWindow>(std::make_unique<NoteRepository>(_db_path));
-    if (window->current_note_id != id_of("First"))
+    if (window->current_note_id() != id_of("First"))
         qFatal("the start-up note is not the last active one");
     return window;
 }
@@ -95,9 +95,9 @@ namespace {
 
 void select_row_of(MainWindow &window, qint64 id)
 {
-    for (int row = 0; row < window.note_list->count(); ++row) {
-        if (window.note_list->item(row)->data(Qt::UserRole).toLongLong() == id)
-            window.note_list->setCurrentRow(row);
+    for (int row = 0; row < window.note_list()->count(); ++row) {
+        if (window.note_list()->item(row)->data(Qt::UserRole).toLongLong() == id)
+            window.note_list()->setCurrentRow(row);
     }
 }
 
@@ -113,26 +113,26 @@ bool send_close(MainWindow &window)
 void TestAutosave::edits_make_one_save()
 {
     auto window = make_window();
-    NoteWriteCounter writes(window->repository->connection());
-    window->title_edit->setText("First draft");
-    window->body_edit->setPlainText("one");
-    window->tags_edit->setText("idea");
-    window->body_edit->setPlainText("one two");
-    QVERIFY(window->save_timer->isActive());
-    QCOMPARE(window->save_timer->interval(), 650);
-    QCOMPARE(window->status->text(), QString::fromUtf8("2 words · 1 min · Saving…"));
+    NoteWriteCounter writes(window->repository().connection());
+    window->title_edit()->setText("First draft");
+    window->body_edit()->setPlainText("one");
+    window->tags_edit()->setText("idea");
+    window->body_edit()->setPlainText("one two");
+    QVERIFY(window->save_timer()->isActive());
+    QCOMPARE(window->save_timer()->interval(), 650);
+    QCOMPARE(window->status()->text(), QString::fromUtf8("2 words · 1 min · Saving…"));
     QCOMPARE(writes.count, 0);
 
     QTRY_COMPARE_WITH_TIMEOUT(writes.count, 1, 3000);
-    QVERIFY(!window->save_timer->isActive());
-    QCOMPARE(window->status->text(), QString::fromUtf8("2 words · 1 min · Saved"));
-    const Note saved = window->repository->get(id_of("First"));
+    QVERIFY(!window->save_timer()->isActive());
+    QCOMPARE(window->status()->text(), QString::fromUtf8("2 words · 1 min · Saved"));
+    const Note saved = window->repository().get(id_of("First"));
     QCOMPARE(saved.title(), "First draft");
     QCOMPARE(saved.tags(), "idea");
     QCOMPARE(saved.body(), "one two");
     // The autosave rebuilt the list with the note selected.
-    QVERIFY(window->note_list->currentItem());
-    QVERIFY(window->note_list->currentItem()->text().contains("First draft"));
+    QVERIFY(window->note_list()->currentItem());
+    QVERIFY(window->note_list()->currentItem()->text().contains("First draft"));
     QTest::qWait(800);
     QCOMPARE(writes.count, 1);
 }
@@ -140,26 +140,26 @@ void TestAutosave::edits_make_one_save()
 void TestAutosave::loading_schedules_nothing()
 {
     auto window = make_window();
-    window->repository->update(id_of("Second"), "Second", "a, b", "body text");
+    window->repository().update(id_of("Second"), "Second", "a, b", "body text");
     window->load_note(id_of("Second"));
-    QVERIFY(!window->save_timer->isActive());
-    QVERIFY(!window->loading);
-    QCOMPARE(window->status->text(), QString::fromUtf8("2 words · 1 min · Saved"));
-    QCOMPARE(window->tags_edit->text(), "a, b");
+    QVERIFY(!window->save_timer()->isActive());
+    QVERIFY(!window->loading());
+    QCOMPARE(window->status()->text(), QString::fromUtf8("2 words · 1 min · Saved"));
+    QCOMPARE(window->tags_edit()->text(), "a, b");
     QCOMPARE(QSettings().value("notes/last_active_id").toLongLong(), id_of("Second"));
 }
 
 void TestAutosave::switching_saves_old_note_once()
 {
     auto window = make_window();
-    NoteWriteCounter writes(window->repository->connection());
-    window->body_edit->setPlainText("pending edit");
+    NoteWriteCounter writes(window->repository().connection());
+    window->body_edit()->setPlainText("pending edit");
     select_row_of(*window, id_of("Second"));
-    QCOMPARE(*window->current_note_id, id_of("Second"));
-    QCOMPARE(window->title_edit->text(), "Second");
-    QCOMPARE(window->repository->get(id_of("First")).body(), "pending edit");
+    QCOMPARE(*window->current_note_id(), id_of("Second"));
+    QCOMPARE(window->title_edit()->text(), "Second");
+    QCOMPARE(window->repository().get(id_of("First")).body(), "pending edit");
     QCOMPARE(writes.count, 1);
-    QVERIFY(!window->save_timer->isActive());
+    QVERIFY(!window->save_timer()->isActive());
     QTest::qWait(800);
     QCOMPARE(writes.count, 1);
 }
@@ -167,25 +167,25 @@ void TestAutosave::switching_saves_old_note_once()
 void TestAutosave::reselecting_open_note_keeps_edits()
 {
     auto window = make_window();
-    window->body_edit->setPlainText("typed before reselecting");
+    window->body_edit()->setPlainText("typed before reselecting");
     // A rebuild may select another entry without loading it.
     window->refresh_notes(id_of("Second"));
-    QCOMPARE(*window->current_note_id, id_of("First"));
+    QCOMPARE(*window->current_note_id(), id_of("First"));
     select_row_of(*window, id_of("First"));
-    QCOMPARE(*window->current_note_id, id_of("First"));
-    QCOMPARE(window->body_edit->toPlainText(), "typed before reselecting");
-    QCOMPARE(window->repository->get(id_of("First")).body(), "typed before reselecting");
+    QCOMPARE(*window->current_note_id(), id_of("First"));
+    QCOMPARE(window->body_edit()->toPlainText(), "typed before reselecting");
+    QCOMPARE(window->repository().get(id_of("First")).body(), "typed before reselecting");
 }
 
 void TestAutosave::no_open_note_saves_nothing()
 {
     auto window = make_window();
-    NoteWriteCounter writes(window->repository->connection());
-    const QString status = window->status->text();
-    window->current_note_id.reset();
-    window->body_edit->setPlainText("nobody's note");
-    QVERIFY(!window->save_timer->isActive());
-    QCOMPARE(window->status->text(), status);
+    NoteWriteCounter writes(window->repository().connection());
+    const QString status = window->status()->text();
+    window->close_note();
+    window->body_edit()->setPlainText("nobody's note");
+    QVERIFY(!window->save_timer()->isActive());
+    QCOMPARE(window->status()->text(), status);
     QVERIFY(window->save_current());
     QCOMPARE(writes.count, 0);
 }
@@ -193,43 +193,43 @@ void TestAutosave::no_open_note_saves_nothing()
 void TestAutosave::blank_title_saved_as_untitled()
 {
     auto window = make_window();
-    window->title_edit->setText("   ");
+    window->title_edit()->setText("   ");
     window->save_current();
-    QCOMPARE(window->repository->get(id_of("First")).title(), "Untitled");
-    QCOMPARE(window->title_edit->text(), "   ");
-    QVERIFY(window->note_list->currentItem()->text().contains(
+    QCOMPARE(window->repository().get(id_of("First")).title(), "Untitled");
+    QCOMPARE(window->title_edit()->text(), "   ");
+    QVERIFY(window->note_list()->currentItem()->text().contains(
         QString::fromUtf16(u"\u00b7  Untitled\n")));
 }
 
 void TestAutosave::unchanged_save_writes_nothing()
 {
     auto window = make_window();
-    NoteWriteCounter writes(window->repository->connection());
-    const QString stamp = window->repository->get(id_of("First")).updated_at();
+    NoteWriteCounter writes(window->repository().connection());
+    const QString stamp = window->repository().get(id_of("First")).updated_at();
     QVERIFY(window->save_current());
     QCOMPARE(writes.count, 0);
-    QCOMPARE(window->repository->get(id_of("First")).updated_at(), stamp);
-    QCOMPARE(window->status->text(), "0 words · 0 min · Saved");
+    QCOMPARE(window->repository().get(id_of("First")).updated_at(), stamp);
+    QCOMPARE(window->status()->text(), "0 words · 0 min · Saved");
 }
 
 void TestAutosave::save_normalises_tags()
 {
     auto window = make_window();
-    window->repository->update(id_of("Second"), "Second", "zeta", "");
-    window->tags_edit->setText("#Idea idea,Work");
+    window->repository().update(id_of("Second"), "Second", "zeta", "");
+    window->tags_edit()->setText("#Idea idea,Work");
     window->save_current(false);
-    QCOMPARE(window->repository->get(id_of("First")).tags(), "idea, work");
-    QCOMPARE(window->tags_edit->text(), "idea, work");
+    QCOMPARE(window->repository().get(id_of("First")).tags(), "idea, work");
+    QCOMPARE(window->tags_edit()->text(), "idea, work");
 }
 
 void TestAutosave::save_action_refreshes_list()
 {
     auto window = make_window();
-    window->title_edit->setText("Renamed");
+    window->title_edit()->setText("Renamed");
     window->action("save")->trigger();
-    QVERIFY(!window->save_timer->isActive());
-    QCOMPARE(window->repository->get(id_of("First")).title(), "Renamed");
-    QVERIFY(window->note_list->currentItem()->text().contains("Renamed"));
+    QVERIFY(!window->save_timer()->isActive());
+    QCOMPARE(window->repository().get(id_of("First")).title(), "Renamed");
+    QVERIFY(window->note_list()->currentItem()->text().contains("Renamed"));
 }
 
 void TestAutosave::metrics_data()
@@ -247,56 +247,56 @@ void TestAutosave::metrics()
     QFETCH(QString, body);
     QFETCH(QString, status);
     auto window = make_window();
-    window->title_edit->setText("Many words in the title never count");
-    window->body_edit->setPlainText(body);
+    window->title_edit()->setText("Many words in the title never count");
+    window->body_edit()->setPlainText(body);
     window->schedule_save();
-    QCOMPARE(window->status->text(), status);
+    QCOMPARE(window->status()->text(), status);
 }
 
 void TestAutosave::missing_note_changes_nothing()
 {
     auto window = make_window();
-    window->body_edit->setPlainText("kept");
-    window->repository->delete_note(id_of("Second"));
+    window->body_edit()->setPlainText("kept");
+    window->repository().delete_note(id_of("Second"));
     QVERIFY_THROWS_EXCEPTION(NotFoundError, window->load_note(id_of("Second")));
-    QCOMPARE(*window->current_note_id, id_of("First"));
-    QVERIFY(!window->loading);
-    QCOMPARE(window->title_edit->text(), "First");
-    QCOMPARE(window->body_edit->toPlainText(), "kept");
+    QCOMPARE(*window->current_note_id(), id_of("First"));
+    QVERIFY(!window->loading());
+    QCOMPARE(window->title_edit()->text(), "First");
+    QCOMPARE(window->body_edit()->toPlainText(), "kept");
 }
 
 void TestAutosave::new_note_resets_view_and_search()
 {
     auto window = make_window();
-    window->body_edit->setPlainText("saved by the new note");
+    window->body_edit()->setPlainText("saved by the new note");
     window->set_view("pinned");
-    window->search->setText("zzz");
-    window->preview->show();
-    window->body_edit->hide();
+    window->search()->setText("zzz");
+    window->preview()->show();
+    window->body_edit()->hide();
     window->new_note();
-    QCOMPARE(window->repository->get(id_of("First")).body(), "saved by the new note");
-    QCOMPARE(window->current_view, "all");
-    for (QAbstractButton *button : window->view_group->buttons())
+    QCOMPARE(window->repository().get(id_of("First")).body(), "saved by the new note");
+    QCOMPARE(window->current_view(), "all");
+    for (QAbstractButton *button : window->view_group()->buttons())
         QCOMPARE(button->isChecked(), button->property("viewName") == "all");
-    QVERIFY(window->search->text().isEmpty());
-    QVERIFY(window->current_note_id.has_value());
-    QVERIFY(*window->current_note_id != id_of("First"));
-    QCOMPARE(window->note_list->currentItem()->data(Qt::UserRole).toLongLong(),
-             *window->current_note_id);
-    QCOMPARE(window->title_edit->text(), "Untitled");
-    QCOMPARE(window->title_edit->selectedText(), "Untitled");
-    QVERIFY(window->preview->isHidden());
-    QVERIFY(!window->body_edit->isHidden());
+    QVERIFY(window->search()->text().isEmpty());
+    QVERIFY(window->current_note_id().has_value());
+    QVERIFY(*window->current_note_id() != id_of("First"));
+    QCOMPARE(window->note_list()->currentItem()->data(Qt::UserRole).toLongLong(),
+             *window->current_note_id());
+    QCOMPARE(window->title_edit()->text(), "Untitled");
+    QCOMPARE(window->title_edit()->selectedText(), "Untitled");
+    QVERIFY(window->preview()->isHidden());
+    QVERIFY(!window->body_edit()->isHidden());
 }
 
 void TestAutosave::close_saves_pending_edit()
 {
     auto window = make_window();
     window->resize(900, 640);
-    window->body_edit->setPlainText("written at close");
-    QVERIFY(window->save_timer->isActive());
+    window->body_edit()->setPlainText("written at close");
+    QVERIFY(window->save_timer()->isActive());
     QVERIFY(send_close(*window));
-    QVERIFY(!window->repository->connection());
+    QVERIFY(!window->repository().connection());
     QCOMPARE(QSettings().value("size").toSize(), QSize(900, 640));
     NoteRepository reopened(_db_path);
     QCOMPARE(reopened.get(id_of("First")).body(), "written at close");
@@ -305,8 +305,8 @@ void TestAutosave::close_saves_pending_edit()
 void TestAutosave::close_without_open_note()
 {
     auto window = make_window();
-    window->current_note_id.reset();
-    window->body_edit->setPlainText("not saved");
+    window->close_note();
+    window->body_edit()->setPlainText("not saved");
     QVERIFY(send_close(*window));
     QVERIFY(_dialogs.shown.isEmpty());
     NoteRepository reopened(_db_path);
@@ -316,23 +316,24 @@ void TestAutosave::close_without_open_note()
 void TestAutosave::failed_save_keeps_text()
 {
     auto window = make_window();
-    NoteWriteCounter writes(window->repository->connection());
-    set_read_only(*window->repository, true);
-    window->body_edit->setPlainText("cannot be written");
+    NoteWriteCounter writes(window->repository().connection());
+    set_read_only(window->repository(), true);
+    window->body_edit()->setPlainText("cannot be written");
     QVERIFY(!window->save_current());
-    QVERIFY2(window->status->text().contains("Not saved: "), qPrintable(window->status->text()));
-    QCOMPARE(window->body_edit->toPlainText(), "cannot be written");
-    QCOMPARE(*window->current_note_id, id_of("First"));
+    QVERIFY2(window->status()->text().contains("Not saved: "),
+             qPrintable(window->status()->text()));
+    QCOMPARE(window->body_edit()->toPlainText(), "cannot be written");
+    QCOMPARE(*window->current_note_id(), id_of("First"));
 
     // Leaving the note would drop the edits: the open note stays selected.
     select_row_of(*window, id_of("Second"));
-    QCOMPARE(*window->current_note_id, id_of("First"));
-    QCOMPARE(window->body_edit->toPlainText(), "cannot be written");
-    QCOMPARE(window->note_list->currentItem()->data(Qt::UserRole).toLongLong(), id_of("First"));
+    QCOMPARE(*window->current_note_id(), id_of("First"));
+    QCOMPARE(window->body_edit()->toPlainText(), "cannot be written");
+    QCOMPARE(window->note_list()->currentItem()->data(Qt::UserRole).toLongLong(), id_of("First"));
 
-    set_read_only(*window->repository, false);
+    set_read_only(window->repository(), false);
     QVERIFY(window->save_current());
-    QCOMPARE(window->repository->get(id_of("First")).body(), "cannot be written");
+    QCOMPARE(window->repository().get(id_of("First")).body(), "cannot be written");
 }
 
 void TestAutosave::failed_save_click_keeps_open_note_selected()
@@ -340,20 +341,20 @@ void TestAutosave::failed_save_click_keeps_open_note_selected()
     auto window = make_window();
     window->show();
     QVERIFY(QTest::qWaitForWindowActive(window.get()));
-    set_read_only(*window->repository, true);
-    window->body_edit->setPlainText("cannot be written");
+    set_read_only(window->repository(), true);
+    window->body_edit()->setPlainText("cannot be written");
 
     int row = 0;
-    while (window->note_list->item(row)->data(Qt::UserRole).toLongLong() != id_of("Second"))
+    while (window->note_list()->item(row)->data(Qt::UserRole).toLongLong() != id_of("Second"))
         ++row;
-    const QRect place = window->note_list->visualItemRect(window->note_list->item(row));
-    QTest::mouseClick(window->note_list->viewport(), Qt::LeftButton, {}, place.center());
+    const QRect place = window->note_list()->visualItemRect(window->note_list()->item(row));
+    QTest::mouseClick(window->note_list()->viewport(), Qt::LeftButton, {}, place.center());
     QApplication::processEvents();
 
-    QCOMPARE(*window->current_note_id, id_of("First"));
-    QCOMPARE(window->body_edit->toPlainText(), "cannot be written");
-    QCOMPARE(window->note_list->currentItem()->data(Qt::UserRole).toLongLong(), id_of("First"));
-    const QList<QListWidgetItem *> highlighted = window->note_list->selectedItems();
+    QCOMPARE(*window->current_note_id(), id_of("First"));
+    QCOMPARE(window->body_edit()->toPlainText(), "cannot be written");
+    QCOMPARE(window->note_list()->currentItem()->data(Qt::UserRole).toLongLong(), id_of("First"));
+    const QList<QListWidgetItem *> highlighted = window->note_list()->selectedItems();
     QCOMPARE(highlighted.size(), 1);
     QCOMPARE(highlighted.first()->data(Qt::UserRole).toLongLong(), id_of("First"));
 }
@@ -385,7 +386,7 @@ void TestAutosave::read_only_library_said_at_open()
     QVERIFY(store->read_only());
     {
         MainWindow window(std::move(store));
-        QCOMPARE(*window.current_note_id, id_of("First"));
+        QCOMPARE(*window.current_note_id(), id_of("First"));
         QTRY_COMPARE(_dialogs.shown.size(), 1);
         QVERIFY2(_dialogs.shown.first().startsWith("This library is read-only:\n" +
                                                    QDir::toNativeSeparators(_db_path)),
@@ -396,7 +397,7 @@ void TestAutosave::read_only_library_said_at_open()
     _dialogs.shown.clear();
     QTemporaryDir other;
     MainWindow writable(open_store(other));
-    QVERIFY(!writable.repository->read_only());
+    QVERIFY(!writable.repository().read_only());
     QTest::qWait(20);
     QVERIFY(_dialogs.shown.isEmpty());
 }
@@ -414,13 +415,13 @@ void TestAutosave::close_asks_when_save_fails()
     QFETCH(int, answer);
     QFETCH(bool, closed);
     auto window = make_window();
-    set_read_only(*window->repository, true);
-    window->body_edit->setPlainText("unsaved <b>text</b>");
+    set_read_only(window->repository(), true);
+    window->body_edit()->setPlainText("unsaved <b>text</b>");
     _dialogs.answer = QMessageBox::StandardButton(answer);
     QCOMPARE(send_close(*window), closed);
     QCOMPARE(_dialogs.shown.size(), 1);
-    QCOMPARE(window->repository->connection() == nullptr, closed);
-    QCOMPARE(window->body_edit->toPlainText(), "unsaved <b>text</b>");
+    QCOMPARE(window->repository().connection() == nullptr, closed);
+    QCOMPARE(window->body_edit()->toPlainText(), "unsaved <b>text</b>");
 }
 
 QTEST_MAIN(TestAutosave)

@@ -289,7 +289,7 @@ void TestClipping::nothing_clipped()
     window.open_settings();
 
     // The history of the open note: its rows hold the longest reasons.
-    window.title_edit->setText(QStringLiteral("Edited"));
+    window.title_edit()->setText(QStringLiteral("Edited"));
     dialogs.inspect = [&found](QDialog &dialog) { found << clipped(&dialog); };
     window.open_history();
 

@@ -160,7 +160,7 @@ void TestDataFolderUnprivileged::read_only_destination_folder()
     QDir(_folder->path()).mkpath("home");
     QDir(_folder->path()).mkpath("target");
     MainWindow window(std::make_unique<NoteRepository>(_folder->filePath("home/scrivelark.db")));
-    const Note note = window.repository->create("Stays");
+    const Note note = window.repository().create("Stays");
     const QString target = _folder->filePath("target");
     QVERIFY(QFile::setPermissions(target, READ_ONLY));
 
@@ -168,9 +168,9 @@ void TestDataFolderUnprivileged::read_only_destination_folder()
     QCOMPARE(_dialogs.titles, QStringList({"Could not move data"}));
     QVERIFY(QDir(target).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System |
                                  QDir::NoDotAndDotDot));
-    QCOMPARE(window.repository->path(), _folder->filePath("home/scrivelark.db"));
-    window.repository->update(note.id(), "Still writable", "", "");
-    QVERIFY(!window.settings.contains("data/database_path"));
+    QCOMPARE(window.repository().path(), _folder->filePath("home/scrivelark.db"));
+    window.repository().update(note.id(), "Still writable", "", "");
+    QVERIFY(!window.settings().contains("data/database_path"));
 }
 
 // The new location cannot be stored: nothing is moved, the folder is as it was.
@@ -180,11 +180,12 @@ void TestDataFolderUnprivileged::read_only_settings_folder()
     QDir(_folder->path()).mkpath("home");
     QDir(_folder->path()).mkpath("target");
     MainWindow window(std::make_unique<NoteRepository>(_folder->filePath("home/scrivelark.db")));
-    window.repository->create("Stays");
-    window.settings.setValue("theme", "Dark");
-    window.settings.sync();
-    QCOMPARE(window.settings.status(), QSettings::NoError);
-    const QString settings_folder = QFileInfo(window.settings.fileName()).path();
+    window.repository().create("Stays");
+    QSettings stored;
+    stored.setValue("theme", "Dark");
+    stored.sync();
+    QCOMPARE(stored.status(), QSettings::NoError);
+    const QString settings_folder = QFileInfo(stored.fileName()).path();
     QVERIFY(QFile::setPermissions(settings_folder, READ_ONLY));
 
     const QString target = _folder->filePath("target");
@@ -196,8 +197,9 @@ void TestDataFolderUnprivileged::read_only_settings_folder()
              qPrintable(_dialogs.shown.last()));
     QVERIFY(QDir(target).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System |
                                  QDir::NoDotAndDotDot));
-    QCOMPARE(window.repository->path(), _folder->filePath("home/scrivelark.db"));
-    window.settings.sync();
+    QCOMPARE(window.repository().path(), _folder->filePath("home/scrivelark.db"));
+    // The window syncs its own settings once events run.
+    QCoreApplication::processEvents();
     QVERIFY(!QSettings().contains("data/database_path"));
 }
 

@@ -144,7 +144,7 @@ void TestDialogLooks::dialogs_without_stock_icons()
     QStringList found;
     _dialogs.inspect = [&found](QDialog &dialog) { found << buttons_with_icons(dialog); };
     window->open_settings();
-    window->title_edit->setText(QStringLiteral("Edited"));
+    window->title_edit()->setText(QStringLiteral("Edited"));
     window->open_history();
     QCOMPARE(found.join(u'|'), QString());
 }

@@ -176,23 +176,23 @@ void TestFullDisk::window_on_full_disk()
     QSettings().setValue("notes/last_active_id", id);
     {
         MainWindow window(std::make_unique<NoteRepository>(_db_path));
-        QCOMPARE(window.current_note_id, id);
+        QCOMPARE(window.current_note_id(), id);
         fill_disk();
 
         // The autosave timer fires on its own; the text stays in the editor.
         const QString typed = long_body("window");
-        window.body_edit->setPlainText(typed);
+        window.body_edit()->setPlainText(typed);
         QTRY_VERIFY_WITH_TIMEOUT(
-            window.status->text().endsWith(QStringLiteral("Not saved: ") + DISK_FULL), 5000);
-        QCOMPARE(window.body_edit->toPlainText(), typed);
-        QCOMPARE(window.current_note_id, id);
+            window.status()->text().endsWith(QStringLiteral("Not saved: ") + DISK_FULL), 5000);
+        QCOMPARE(window.body_edit()->toPlainText(), typed);
+        QCOMPARE(window.current_note_id(), id);
 
         free_disk();
-        window.body_edit->setPlainText(typed + "!");
-        QTRY_VERIFY_WITH_TIMEOUT(window.status->text().endsWith("Saved") &&
-                                     !window.status->text().contains("Not saved"),
+        window.body_edit()->setPlainText(typed + "!");
+        QTRY_VERIFY_WITH_TIMEOUT(window.status()->text().endsWith("Saved") &&
+                                     !window.status()->text().contains("Not saved"),
                                  5000);
-        QCOMPARE(window.repository->get(id).body(), typed + "!");
+        QCOMPARE(window.repository().get(id).body(), typed + "!");
     }
     QCOMPARE(integrity(_db_path), "ok");
     NoteRepository reopened(_db_path);

@@ -3,6 +3,8 @@
 #include "editing/spellcheck.h"
 #include "editing/tageditor.h"
 #include "editing/tagentry.h"
+#include "settings/settingsdialog.h"
+#include "settings/switch.h"
 #include "support/windowfixture.h"
 
 #include <QAbstractButton>
@@ -84,7 +86,7 @@ namespace {
 QStringList view_names(const MainWindow &window)
 {
     QStringList names;
-    for (QAbstractButton *button : window.view_group->buttons())
+    for (QAbstractButton *button : window.view_group()->buttons())
         names << button->property("viewName").toString() + (button->isChecked() ? "*" : "");
     return names;
 }
@@ -92,9 +94,9 @@ QStringList view_names(const MainWindow &window)
 QStringList listed_titles(const MainWindow &window)
 {
     QStringList titles;
-    for (int row = 0; row < window.note_list->count(); ++row) {
-        const qint64 id = window.note_list->item(row)->data(Qt::UserRole).toLongLong();
-        titles << window.repository->get(id).title();
+    for (int row = 0; row < window.note_list()->count(); ++row) {
+        const qint64 id = window.note_list()->item(row)->data(Qt::UserRole).toLongLong();
+        titles << window.repository().get(id).title();
     }
     return titles;
 }
@@ -107,33 +109,33 @@ void TestMainWindow::widget_tree()
     QCOMPARE(window->windowTitle(), "Scrivelark");
     QCOMPARE(window->minimumSize(), QSize(760, 500));
     QCOMPARE(view_names(*window), QStringList({"all*", "pinned", "archived"}));
-    QVERIFY(window->view_group->exclusive());
-    QCOMPARE(window->add_button->text(), "+ NEW");
-    QCOMPARE(window->add_button->toolTip(), "New note (Ctrl+N)");
-    QCOMPARE(window->search->objectName(), "search");
-    QVERIFY(window->search->isClearButtonEnabled());
-    QCOMPARE(window->search->placeholderText(), QString::fromUtf8("Search notes…"));
-    QCOMPARE(window->note_list->selectionMode(), QAbstractItemView::SingleSelection);
-    QCOMPARE(window->title_edit->objectName(), "title");
-    QCOMPARE(window->body_edit->objectName(), "body");
-    QVERIFY(!window->body_edit->acceptRichText());
-    QVERIFY(window->body_edit->auto_pair_enabled());
-    QCOMPARE(window->preview->objectName(), "preview");
-    QVERIFY(window->preview->isHidden());
-    QVERIFY(!window->preview->openExternalLinks());
-    QVERIFY(window->backlinks_panel->isHidden());
-    QVERIFY(window->backlinks_toggle->isHidden());
-    QCOMPARE(window->backlinks_scroll->maximumHeight(), 180);
-    QCOMPARE(window->status->objectName(), "status");
-    QCOMPARE(window->status->textFormat(), Qt::PlainText);
-    QCOMPARE(window->note_actions_button->text(), QString::fromUtf16(u"\u22ee"));
-    QCOMPARE(window->note_actions_button->focusPolicy(), Qt::NoFocus);
-    const QList<QAction *> entries = window->note_actions_menu->actions();
+    QVERIFY(window->view_group()->exclusive());
+    QCOMPARE(window->add_button()->text(), "+ NEW");
+    QCOMPARE(window->add_button()->toolTip(), "New note (Ctrl+N)");
+    QCOMPARE(window->search()->objectName(), "search");
+    QVERIFY(window->search()->isClearButtonEnabled());
+    QCOMPARE(window->search()->placeholderText(), QString::fromUtf8("Search notes…"));
+    QCOMPARE(window->note_list()->selectionMode(), QAbstractItemView::SingleSelection);
+    QCOMPARE(window->title_edit()->objectName(), "title");
+    QCOMPARE(window->body_edit()->objectName(), "body");
+    QVERIFY(!window->body_edit()->acceptRichText());
+    QVERIFY(window->body_edit()->auto_pair_enabled());
+    QCOMPARE(window->preview()->objectName(), "preview");
+    QVERIFY(window->preview()->isHidden());
+    QVERIFY(!window->preview()->openExternalLinks());
+    QVERIFY(window->backlinks_panel()->isHidden());
+    QVERIFY(window->backlinks_toggle()->isHidden());
+    QCOMPARE(window->backlinks_scroll()->maximumHeight(), 180);
+    QCOMPARE(window->status()->objectName(), "status");
+    QCOMPARE(window->status()->textFormat(), Qt::PlainText);
+    QCOMPARE(window->note_actions_button()->text(), QString::fromUtf16(u"\u22ee"));
+    QCOMPARE(window->note_actions_button()->focusPolicy(), Qt::NoFocus);
+    const QList<QAction *> entries = window->note_actions_menu()->actions();
     QCOMPARE(entries.size(), 4);
-    QCOMPARE(entries[0], window->pin_menu_action);
-    QCOMPARE(entries[1], window->history_menu_action);
+    QCOMPARE(entries[0], window->pin_menu_action());
+    QCOMPARE(entries[1], window->history_menu_action());
     QVERIFY(entries[2]->isSeparator());
-    QCOMPARE(entries[3], window->archive_menu_action);
+    QCOMPARE(entries[3], window->archive_menu_action());
     QVERIFY(window->styleSheet().contains("viewButton"));
 }
 
@@ -142,8 +144,8 @@ void TestMainWindow::spellcheck_word_list()
     {
         QSettings().setValue("editor/spellcheck_language", QString());
         auto window = make_window();
-        QVERIFY(!window->spellcheck_language);
-        QVERIFY(!window->body_edit->spellcheck_enabled());
+        QVERIFY(!window->spellcheck_language());
+        QVERIFY(!window->body_edit()->spellcheck_enabled());
     }
     bool english = false;
     for (const auto &[code, name] : available_languages())
@@ -152,8 +154,8 @@ void TestMainWindow::spellcheck_word_list()
         QSKIP("No English word list on this machine");
     QSettings().setValue("editor/spellcheck_language", "en");
     auto window = make_window();
-    QCOMPARE(window->body_edit->spellcheck_language(), std::optional<QString>("en"));
-    const QString path = window->body_edit->personal_dictionary().value_or(QString());
+    QCOMPARE(window->body_edit()->spellcheck_language(), std::optional<QString>("en"));
+    const QString path = window->body_edit()->personal_dictionary().value_or(QString());
     QVERIFY2(path.endsWith("/dictionaries/personal-en.txt"), qPrintable(path));
 }
 
@@ -179,7 +181,7 @@ void TestMainWindow::default_shortcuts()
     auto window = make_window();
     QStringList ids;
     QStringList keys;
-    for (const auto &[id, action] : window->actions_by_id) {
+    for (const auto &[id, action] : window->actions_by_id()) {
         ids << id;
         keys << action->shortcut().toString(QKeySequence::PortableText);
         QVERIFY(window->actions().contains(action));
@@ -200,7 +202,7 @@ void TestMainWindow::stored_shortcuts()
     QVERIFY(window->action("save")->shortcut().isEmpty());
     QCOMPARE(window->action("find")->shortcut(), QKeySequence("Ctrl+Shift+F"));
     QCOMPARE(window->action("new")->shortcut(), QKeySequence("Ctrl+N"));
-    QCOMPARE(window->add_button->toolTip(), "New note (Ctrl+N)");
+    QCOMPARE(window->add_button()->toolTip(), "New note (Ctrl+N)");
 }
 
 void TestMainWindow::menus()
@@ -242,29 +244,29 @@ void TestMainWindow::editor_appearance()
     QFETCH(int, applied_size);
     auto window = make_window();
     window->apply_editor_appearance(width, "Consolas", size);
-    QCOMPARE(window->editor_width_mode, mode);
-    QCOMPARE(window->editor_content->maximumWidth(), max_width);
-    QCOMPARE(window->editor_font_size, applied_size);
-    QCOMPARE(window->editor_font_family, "Consolas");
+    QCOMPARE(window->editor_width_mode(), mode);
+    QCOMPARE(window->editor_content()->maximumWidth(), max_width);
+    QCOMPARE(window->editor_font_size(), applied_size);
+    QCOMPARE(window->editor_font_family(), "Consolas");
     const QString sheet = QString("font-family: \"Consolas\"; font-size: %1pt;").arg(applied_size);
-    QCOMPARE(window->body_edit->styleSheet(), sheet);
-    QCOMPARE(window->preview->styleSheet(), sheet);
-    QCOMPARE(window->body_edit->font().pointSize(), applied_size);
-    QCOMPARE(window->preview->font().styleHint(), QFont::Monospace);
+    QCOMPARE(window->body_edit()->styleSheet(), sheet);
+    QCOMPARE(window->preview()->styleSheet(), sheet);
+    QCOMPARE(window->body_edit()->font().pointSize(), applied_size);
+    QCOMPARE(window->preview()->font().styleHint(), QFont::Monospace);
 }
 
 void TestMainWindow::theme()
 {
     QSettings().setValue("appearance/editor_font_size", 40);
     auto window = make_window();
-    QCOMPARE(window->editor_font_size, 28);
+    QCOMPARE(window->editor_font_size(), 28);
     const QString dark = window->styleSheet();
     window->apply_theme("Light");
-    QCOMPARE(window->theme_name, "Light");
+    QCOMPARE(window->theme_name(), "Light");
     const QString light = window->styleSheet();
     QVERIFY(light != dark);
     window->apply_theme("Solarized");
-    QCOMPARE(window->theme_name, "Light");
+    QCOMPARE(window->theme_name(), "Light");
     QCOMPARE(window->styleSheet(), light);
 }
 
@@ -281,16 +283,16 @@ void TestMainWindow::list_entries()
         store.update(markup.id(), "Markup", "", "<i>not italic</i>\n<b>x</b>");
     }
     auto window = make_window();
-    QCOMPARE(window->note_list->count(), 3);
+    QCOMPARE(window->note_list()->count(), 3);
     // A body that looks like HTML shows in its tooltip as written.
-    const QString markup_tip = window->note_list->item(1)->toolTip();
+    const QString markup_tip = window->note_list()->item(1)->toolTip();
     QTextDocument shown;
     shown.setHtml(markup_tip);
     QCOMPARE(shown.toPlainText(), "<i>not italic</i>\n<b>x</b>");
-    const QListWidgetItem *first = window->note_list->item(0);
+    const QListWidgetItem *first = window->note_list()->item(0);
     QCOMPARE(first->text(), QString::fromUtf16(u"\u25cf TODAY  \u00b7  Plan\nBuy milk and eggs"));
     QCOMPARE(first->toolTip(), QString("  \nBuy milk and eggs\nlater"));
-    const QListWidgetItem *second = window->note_list->item(2);
+    const QListWidgetItem *second = window->note_list()->item(2);
     QCOMPARE(second->text(), QString::fromUtf16(u"TODAY  \u00b7  <b>Tagged</b>\nwork, ideas"));
     QCOMPARE(second->toolTip(), "work, ideas");
 }
@@ -306,11 +308,11 @@ void TestMainWindow::multi_line_title_in_the_list()
         store.update(pasted.id(), pasted.title(), "", "body");
     }
     auto window = make_window();
-    QCOMPARE(window->note_list->count(), 2);
-    QCOMPARE(window->note_list->item(0)->text(),
+    QCOMPARE(window->note_list()->count(), 2);
+    QCOMPARE(window->note_list()->item(0)->text(),
              QString::fromUtf16(u"TODAY  \u00b7  Line one Line two three\nbody"));
-    for (int row = 0; row < window->note_list->count(); ++row)
-        QCOMPARE(window->note_list->item(row)->text().count(u'\n'), 1);
+    for (int row = 0; row < window->note_list()->count(); ++row)
+        QCOMPARE(window->note_list()->item(row)->text().count(u'\n'), 1);
     NoteRepository store(_db_path);
     QCOMPARE(store.list().value(0).title(), QString("Line one\nLine two\r\nthree"));
 }
@@ -329,24 +331,25 @@ void TestMainWindow::views_and_search()
     QCOMPARE(listed_titles(*window), QStringList({"Pinned plan", "Groceries"}));
 
     window->set_view("archived");
-    QCOMPARE(window->current_view, "archived");
+    QCOMPARE(window->current_view(), "archived");
     QCOMPARE(listed_titles(*window), QStringList({"Old groceries"}));
-    QCOMPARE(window->title_edit->text(), "Old groceries");
+    QCOMPARE(window->title_edit()->text(), "Old groceries");
 
     window->set_view("all");
-    window->search->setText("groc");
+    window->search()->setText("groc");
     QCOMPARE(listed_titles(*window), QStringList({"Groceries"}));
     // An empty view leaves the list empty and keeps the open note.
     window->set_view("pinned");
-    QCOMPARE(window->note_list->count(), 0);
-    QCOMPARE(window->title_edit->text(), "Pinned plan");
-    window->search->clear();
+    QCOMPARE(window->note_list()->count(), 0);
+    QCOMPARE(window->title_edit()->text(), "Pinned plan");
+    window->search()->clear();
     QCOMPARE(listed_titles(*window), QStringList({"Pinned plan"}));
 
     // The search may also cover archived notes, in view "all" only.
-    window->search_archived = true;
+    save_settings(*window,
+                  [](SettingsDialog &dialog) { dialog.search_archived_switch->setChecked(true); });
     window->set_view("all");
-    window->search->setText("groceries");
+    window->search()->setText("groceries");
     QCOMPARE(listed_titles(*window).size(), 2);
 }
 
@@ -361,29 +364,29 @@ void TestMainWindow::view_switch_saves_and_loads()
     }
     QSettings().setValue("notes/last_active_id", first_id);
     auto window = make_window();
-    QCOMPARE(*window->current_note_id, first_id);
-    window->body_edit->setPlainText("edited before switching");
+    QCOMPARE(*window->current_note_id(), first_id);
+    window->body_edit()->setPlainText("edited before switching");
     // The clicked button is already checked by the group: set_view alone runs.
-    for (QAbstractButton *button : window->view_group->buttons()) {
+    for (QAbstractButton *button : window->view_group()->buttons()) {
         if (button->property("viewName") == "pinned")
             button->click();
     }
-    QCOMPARE(window->current_view, "pinned");
-    QCOMPARE(window->title_edit->text(), "Pinned");
-    QCOMPARE(window->repository->get(first_id).body(), "edited before switching");
-    QVERIFY(!window->save_timer->isActive());
+    QCOMPARE(window->current_view(), "pinned");
+    QCOMPARE(window->title_edit()->text(), "Pinned");
+    QCOMPARE(window->repository().get(first_id).body(), "edited before switching");
+    QVERIFY(!window->save_timer()->isActive());
 
     // Clicking the checked button again moves to the view's first note.
     window->set_view("all");
-    window->note_list->setCurrentRow(1);
-    QCOMPARE(*window->current_note_id, first_id);
-    for (QAbstractButton *button : window->view_group->buttons()) {
+    window->note_list()->setCurrentRow(1);
+    QCOMPARE(*window->current_note_id(), first_id);
+    for (QAbstractButton *button : window->view_group()->buttons()) {
         if (button->property("viewName") == "all") {
             button->click();
             QVERIFY(button->isChecked());
         }
     }
-    QCOMPARE(window->title_edit->text(), "Pinned");
+    QCOMPARE(window->title_edit()->text(), "Pinned");
 }
 
 void TestMainWindow::tag_search()
@@ -397,11 +400,11 @@ void TestMainWindow::tag_search()
     auto window = make_window();
     window->set_view("all");
     window->search_tag("work");
-    QCOMPARE(window->search->text(), "#work");
-    QCOMPARE(window->current_view, "all");
+    QCOMPARE(window->search()->text(), "#work");
+    QCOMPARE(window->current_view(), "all");
     QCOMPARE(listed_titles(*window), QStringList({"Work note"}));
-    emit window->tags_edit->tag_clicked("other");
-    QCOMPARE(window->search->text(), "#other");
+    emit window->tags_edit()->tag_clicked("other");
+    QCOMPARE(window->search()->text(), "#other");
 }
 
 void TestMainWindow::selection_outside_results()
@@ -411,11 +414,11 @@ void TestMainWindow::selection_outside_results()
         store.create("One");
     }
     auto window = make_window();
-    const auto open = window->current_note_id;
+    const auto open = window->current_note_id();
     window->refresh_notes(987654);
-    QCOMPARE(window->note_list->count(), 1);
-    QVERIFY(!window->note_list->currentItem());
-    QCOMPARE(window->current_note_id, open);
+    QCOMPARE(window->note_list()->count(), 1);
+    QVERIFY(!window->note_list()->currentItem());
+    QCOMPARE(window->current_note_id(), open);
 }
 
 void TestMainWindow::startup_data()
@@ -491,18 +494,18 @@ void TestMainWindow::startup()
         settings.setValue("notes/last_active_id", ids[last]);
 
     auto window = make_window();
-    QCOMPARE(window->repository->list(QString(), "all").size() +
-                 window->repository->list(QString(), "archived").size(),
+    QCOMPARE(window->repository().list(QString(), "all").size() +
+                 window->repository().list(QString(), "archived").size(),
              5 + (created ? 1 : 0));
-    QVERIFY(window->current_note_id.has_value());
-    QCOMPARE(window->title_edit->text(), opened);
-    QCOMPARE(window->repository->get(*window->current_note_id).title(), opened);
+    QVERIFY(window->current_note_id().has_value());
+    QCOMPARE(window->title_edit()->text(), opened);
+    QCOMPARE(window->repository().get(*window->current_note_id()).title(), opened);
     if (!created && ids.contains(opened))
-        QCOMPARE(*window->current_note_id, ids[opened]);
-    QVERIFY(window->note_list->currentItem());
-    QCOMPARE(window->note_list->currentItem()->data(Qt::UserRole).toLongLong(),
-             *window->current_note_id);
-    QCOMPARE(settings.value("notes/last_active_id").toLongLong(), *window->current_note_id);
+        QCOMPARE(*window->current_note_id(), ids[opened]);
+    QVERIFY(window->note_list()->currentItem());
+    QCOMPARE(window->note_list()->currentItem()->data(Qt::UserRole).toLongLong(),
+             *window->current_note_id());
+    QCOMPARE(settings.value("notes/last_active_id").toLongLong(), *window->current_note_id());
 }
 
 void TestMainWindow::startup_with_empty_store_data()
@@ -518,9 +521,9 @@ void TestMainWindow::startup_with_empty_store()
     QFETCH(QString, mode);
     QSettings().setValue("notes/startup_mode", mode);
     auto window = make_window();
-    QCOMPARE(window->repository->list().size(), 1);
-    QVERIFY(window->current_note_id.has_value());
-    QCOMPARE(window->title_edit->text(), "Untitled");
+    QCOMPARE(window->repository().list().size(), 1);
+    QVERIFY(window->current_note_id().has_value());
+    QCOMPARE(window->title_edit()->text(), "Untitled");
 }
 
 QTEST_MAIN(TestMainWindow)

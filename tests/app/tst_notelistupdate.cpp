@@ -47,14 +47,14 @@ char *describe(const ListState &state)
 ListState shown(const MainWindow &window)
 {
     ListState state;
-    for (int row = 0; row < window.note_list->count(); ++row) {
-        const QListWidgetItem *item = window.note_list->item(row);
+    for (int row = 0; row < window.note_list()->count(); ++row) {
+        const QListWidgetItem *item = window.note_list()->item(row);
         state.entries << Entry{item->data(Qt::UserRole).toLongLong(), item->text(),
                                item->toolTip()};
     }
-    if (const QListWidgetItem *item = window.note_list->currentItem())
+    if (const QListWidgetItem *item = window.note_list()->currentItem())
         state.current = item->data(Qt::UserRole).toLongLong();
-    for (const QListWidgetItem *item : window.note_list->selectedItems())
+    for (const QListWidgetItem *item : window.note_list()->selectedItems())
         state.selected << item->data(Qt::UserRole).toLongLong();
     return state;
 }
@@ -63,12 +63,13 @@ ListState shown(const MainWindow &window)
 ListState rebuilt(MainWindow &window)
 {
     ListState state;
-    const QList<Note> notes = window.repository->list(window.search->text(), window.current_view,
-                                                      window.note_sort_by, window.search_archived);
+    const QList<Note> notes =
+        window.repository().list(window.search()->text(), window.current_view(),
+                                 window.note_sort_by(), window.search_archived());
     for (const Note &note : notes) {
         state.entries << Entry{note.id(), MainWindow::_list_label(note),
                                plain_tool_tip(list_tooltip(note.tags(), note.body()))};
-        if (window.current_note_id && note.id() == *window.current_note_id) {
+        if (window.current_note_id() && note.id() == *window.current_note_id()) {
             state.current = note.id();
             state.selected = {note.id()};
         }
@@ -79,9 +80,9 @@ ListState rebuilt(MainWindow &window)
 QStringList backlink_titles(const MainWindow &window)
 {
     QStringList titles;
-    for (int i = 0; i < window.backlinks_content_layout->count(); ++i)
+    for (int i = 0; i < window.backlinks_content_layout()->count(); ++i)
         if (auto *button =
-                qobject_cast<QPushButton *>(window.backlinks_content_layout->itemAt(i)->widget()))
+                qobject_cast<QPushButton *>(window.backlinks_content_layout()->itemAt(i)->widget()))
             titles << button->text();
     return titles;
 }
@@ -89,9 +90,9 @@ QStringList backlink_titles(const MainWindow &window)
 QStringList expected_backlink_titles(MainWindow &window)
 {
     QStringList titles;
-    if (window.current_note_id)
+    if (window.current_note_id())
         for (const Note &note :
-             window.repository->backlinks(*window.current_note_id, window.search_archived))
+             window.repository().backlinks(*window.current_note_id(), window.search_archived()))
             titles << QString(note.title()).replace('&', "&&");
     return titles;
 }
@@ -206,19 +207,19 @@ void TestNoteListUpdate::random_operations()
         case 0:
         case 1:
             what = "edit the body, autosave";
-            window.body_edit->setPlainText(random_body(random));
+            window.body_edit()->setPlainText(random_body(random));
             window.save_current();
             backlinks_checked = true;
             break;
         case 2:
             what = "change the title, autosave";
-            window.title_edit->setText(TITLES[random.bounded(TITLES.size())]);
+            window.title_edit()->setText(TITLES[random.bounded(TITLES.size())]);
             window.save_current();
             backlinks_checked = true;
             break;
         case 3:
             what = "change the tags, autosave";
-            window.tags_edit->setText(TAGS[random.bounded(TAGS.size())]);
+            window.tags_edit()->setText(TAGS[random.bounded(TAGS.size())]);
             window.save_current();
             backlinks_checked = true;
             break;
@@ -243,8 +244,8 @@ void TestNoteListUpdate::random_operations()
             what = "search";
             const QString query = QUERIES[random.bounded(QUERIES.size())];
             // The same text again changes nothing, so rebuilds nothing.
-            list_checked = query != window.search->text();
-            window.search->setText(query);
+            list_checked = query != window.search()->text();
+            window.search()->setText(query);
             break;
         }
         case 8:
@@ -255,16 +256,16 @@ void TestNoteListUpdate::random_operations()
             // An edit left pending, then another entry chosen: the old note is
             // saved without the list being rebuilt, until the next refresh.
             what = "edit, then choose another entry";
-            window.body_edit->setPlainText(random_body(random));
+            window.body_edit()->setPlainText(random_body(random));
             if (random.bounded(2))
-                window.title_edit->setText(TITLES[random.bounded(TITLES.size())]);
-            const std::optional<qint64> before = window.current_note_id;
-            if (window.note_list->count() > 0)
-                window.note_list->setCurrentRow(random.bounded(window.note_list->count()));
+                window.title_edit()->setText(TITLES[random.bounded(TITLES.size())]);
+            const std::optional<qint64> before = window.current_note_id();
+            if (window.note_list()->count() > 0)
+                window.note_list()->setCurrentRow(random.bounded(window.note_list()->count()));
             list_checked = false;
             // Choosing the current entry again loads nothing; a pin before
             // it may have left the panel as it was (pinning never rebuilds it).
-            backlinks_checked = window.current_note_id != before;
+            backlinks_checked = window.current_note_id() != before;
             break;
         }
         }
@@ -280,7 +281,7 @@ void TestNoteListUpdate::random_operations()
             if (backlink_titles(window) != expected_backlink_titles(window))
                 qWarning("%s", context.constData());
             QCOMPARE(backlink_titles(window), expected_backlink_titles(window));
-            QCOMPARE(window.backlinks_count, int(expected_backlink_titles(window).size()));
+            QCOMPARE(window.backlinks_count(), int(expected_backlink_titles(window).size()));
         }
     }
 }
@@ -299,25 +300,25 @@ void TestNoteListUpdate::startup_lists_first_screen_then_the_rest()
     }
     QSettings().setValue("notes/last_active_id", deep);
     MainWindow window(std::make_unique<NoteRepository>(_db_path));
-    QCOMPARE(*window.current_note_id, deep);
-    const int first_screen = window.note_list->count();
+    QCOMPARE(*window.current_note_id(), deep);
+    const int first_screen = window.note_list()->count();
     QVERIFY(first_screen > 0 && first_screen < 300);
     QCOMPARE(shown(window).entries, rebuilt(window).entries.mid(0, first_screen));
     // The rest follows the first paint.
     QTest::qWait(50);
-    QCOMPARE(window.note_list->count(), first_screen);
+    QCOMPARE(window.note_list()->count(), first_screen);
     window.show();
-    QTRY_COMPARE(window.note_list->count(), 300);
+    QTRY_COMPARE(window.note_list()->count(), 300);
     QCOMPARE(shown(window), rebuilt(window));
 
     // A save before the rest is listed lists it first.
     MainWindow second(std::make_unique<NoteRepository>(_db_path));
-    QVERIFY(second.note_list->count() < 300);
-    second.title_edit->setText("Renamed deep note");
+    QVERIFY(second.note_list()->count() < 300);
+    second.title_edit()->setText("Renamed deep note");
     second.save_current();
-    QCOMPARE(second.note_list->count(), 300);
+    QCOMPARE(second.note_list()->count(), 300);
     QCOMPARE(shown(second), rebuilt(second));
-    QCOMPARE(second.note_list->currentItem()->data(Qt::UserRole).toLongLong(), deep);
+    QCOMPARE(second.note_list()->currentItem()->data(Qt::UserRole).toLongLong(), deep);
 }
 
 QTEST_MAIN(TestNoteListUpdate)

@@ -135,14 +135,14 @@ void TestPreview::hidden_preview_never_renders()
     qint64 other;
     auto window = window_on("first", &other);
     for (int i = 0; i < 20; ++i)
-        window->body_edit->setPlainText(QStringLiteral("typed %1").arg(i));
-    QTest::keyClicks(window->title_edit, "abc");
+        window->body_edit()->setPlainText(QStringLiteral("typed %1").arg(i));
+    QTest::keyClicks(window->title_edit(), "abc");
     select_listed_note(*window, other);
-    QCOMPARE(window->current_note_id, other);
+    QCOMPARE(window->current_note_id(), other);
     window->apply_theme("Light");
     QTest::qWait(2 * PreviewRenderer::COALESCE_MS);
     // Not even the renderer exists: no thread, no rendering, no lookups.
-    QVERIFY(!window->preview_renderer);
+    QVERIFY(!window->preview_renderer());
 }
 
 void TestPreview::shown_preview_renders_on_show_and_load()
@@ -150,39 +150,39 @@ void TestPreview::shown_preview_renders_on_show_and_load()
     qint64 other;
     auto window = window_on("# First note", &other);
     window->toggle_preview();
-    QTRY_COMPARE(window->preview->document()->toPlainText(), "First note");
-    QCOMPARE(window->preview_renderer->renders_started(), 1);
+    QTRY_COMPARE(window->preview()->document()->toPlainText(), "First note");
+    QCOMPARE(window->preview_renderer()->renders_started(), 1);
     select_listed_note(*window, other);
-    QTRY_COMPARE(window->preview->document()->toPlainText(), "the other note");
-    QCOMPARE(window->preview_renderer->renders_started(), 2);
+    QTRY_COMPARE(window->preview()->document()->toPlainText(), "the other note");
+    QCOMPARE(window->preview_renderer()->renders_started(), 2);
     // Hidden again, later edits render nothing until it is shown.
     window->toggle_preview();
-    window->body_edit->setPlainText("edited while hidden");
+    window->body_edit()->setPlainText("edited while hidden");
     QTest::qWait(2 * PreviewRenderer::COALESCE_MS);
-    QCOMPARE(window->preview_renderer->renders_started(), 2);
+    QCOMPARE(window->preview_renderer()->renders_started(), 2);
     window->toggle_preview();
-    QTRY_COMPARE(window->preview->document()->toPlainText(), "edited while hidden");
+    QTRY_COMPARE(window->preview()->document()->toPlainText(), "edited while hidden");
 }
 
 void TestPreview::typing_is_coalesced()
 {
     auto window = window_on("start");
     window->toggle_preview();
-    QTRY_VERIFY(!window->preview_renderer->busy());
-    const int before = window->preview_renderer->renders_started();
+    QTRY_VERIFY(!window->preview_renderer()->busy());
+    const int before = window->preview_renderer()->renders_started();
     QElapsedTimer typing;
     typing.start();
     int keys = 0;
     // A keystroke every 10 ms for about 600 ms.
     while (typing.elapsed() < 600) {
-        window->body_edit->setPlainText(QStringLiteral("typed %1").arg(keys++));
+        window->body_edit()->setPlainText(QStringLiteral("typed %1").arg(keys++));
         QTest::qWait(10);
     }
     const qint64 elapsed = typing.elapsed();
-    const QString last = window->body_edit->toPlainText();
-    QTRY_COMPARE(window->preview->document()->toPlainText(), last);
-    QTRY_VERIFY(!window->preview_renderer->busy());
-    const int renders = window->preview_renderer->renders_started() - before;
+    const QString last = window->body_edit()->toPlainText();
+    QTRY_COMPARE(window->preview()->document()->toPlainText(), last);
+    QTRY_VERIFY(!window->preview_renderer()->busy());
+    const int renders = window->preview_renderer()->renders_started() - before;
     QVERIFY2(keys > 20, qPrintable(QString::number(keys)));
     // At most one per interval, plus the one the last keystroke gets.
     QVERIFY2(renders <= elapsed / PreviewRenderer::COALESCE_MS + 2,
@@ -195,20 +195,20 @@ void TestPreview::unchanged_text_keeps_the_document()
     qint64 other;
     auto window = window_on("Link to [[Renamed]] here", &other);
     window->toggle_preview();
-    QTRY_VERIFY(window->preview_renderer && !window->preview_renderer->busy());
-    QTextDocument *first = window->preview->document();
+    QTRY_VERIFY(window->preview_renderer() && !window->preview_renderer()->busy());
+    QTextDocument *first = window->preview()->document();
     QVERIFY(anchors(*first).isEmpty());
     // The body is hidden: keys go to the title, the body and the stored
     // titles are unchanged, so nothing is laid out again.
-    window->title_edit->setFocus();
-    QTest::keyClicks(window->title_edit, "abc");
+    window->title_edit()->setFocus();
+    QTest::keyClicks(window->title_edit(), "abc");
     QTest::qWait(2 * PreviewRenderer::COALESCE_MS);
-    QTRY_VERIFY(!window->preview_renderer->busy());
-    QCOMPARE(window->preview->document(), first);
+    QTRY_VERIFY(!window->preview_renderer()->busy());
+    QCOMPARE(window->preview()->document(), first);
     // A stored title that now resolves the link: the next rendering shows it.
-    window->repository->update(other, "Renamed", "", "");
-    QTest::keyClick(window->title_edit, 'd');
-    QTRY_COMPARE(anchors(*window->preview->document()).size(), 1);
+    window->repository().update(other, "Renamed", "", "");
+    QTest::keyClick(window->title_edit(), 'd');
+    QTRY_COMPARE(anchors(*window->preview()->document()).size(), 1);
 }
 
 void TestPreview::shown_preview_matches_plain_markdown_data()
@@ -231,7 +231,7 @@ void TestPreview::shown_preview_matches_plain_markdown()
     qint64 other;
     auto window = window_on(body, &other);
     window->toggle_preview();
-    QTRY_VERIFY(window->preview_renderer && !window->preview_renderer->busy());
+    QTRY_VERIFY(window->preview_renderer() && !window->preview_renderer()->busy());
 
     // What the preview showed before: links rewritten one by one, then Qt's
     // default Markdown import.
@@ -244,7 +244,7 @@ void TestPreview::shown_preview_matches_plain_markdown()
         });
     QTextDocument reference;
     reference.setMarkdown(rewritten);
-    const QTextDocument &shown = *window->preview->document();
+    const QTextDocument &shown = *window->preview()->document();
     QCOMPARE(shown.toPlainText(), reference.toPlainText());
     QCOMPARE(shown.blockCount(), reference.blockCount());
     QCOMPARE(anchors(shown), anchors(reference));
@@ -267,11 +267,11 @@ void TestPreview::long_paragraph_keeps_window_responsive()
     clock.start();
     ticker.start();
     window->toggle_preview();
-    QSignalSpy shown(window->preview_renderer, &PreviewRenderer::shown);
+    QSignalSpy shown(window->preview_renderer(), &PreviewRenderer::shown);
     QVERIFY(shown.wait(20000));
     QTest::qWait(50);
     longest_gap = std::max(longest_gap, clock.elapsed() - last_tick);
-    QCOMPARE(window->preview->document()->blockCount(), 1);
+    QCOMPARE(window->preview()->document()->blockCount(), 1);
     // Generous: the point is that seconds of parsing never run here.
     QVERIFY2(longest_gap < 1500, qPrintable(QString::number(longest_gap)));
 }
@@ -280,7 +280,7 @@ void TestPreview::closing_during_a_rendering()
 {
     auto window = window_on(log_lines(2 * 1024 * 1024));
     window->toggle_preview();
-    QVERIFY(window->preview_renderer->busy());
+    QVERIFY(window->preview_renderer()->busy());
     QTest::qWait(20);
     window.reset(); // waits for the worker; nothing may be left running
 }
@@ -332,8 +332,8 @@ void TestPreview::readable_image_is_shown()
     auto window = window_on("Picture: ![alt](<" + path + ">) and ![alt 2](file://" +
                             QUrl::toPercentEncoding(path, "/") + ")");
     window->toggle_preview();
-    QTRY_VERIFY(!window->preview_renderer->busy());
-    QTextDocument *document = window->preview->document();
+    QTRY_VERIFY(!window->preview_renderer()->busy());
+    QTextDocument *document = window->preview()->document();
     int shown = 0;
     for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
         for (auto it = block.begin(); !it.atEnd(); ++it) {
@@ -381,8 +381,8 @@ void TestPreview::html_shows_as_text()
     auto window =
         window_on("First paragraph.\n\n" + line + "\nnext line\n\n# Heading after\n\nLast words.");
     window->toggle_preview();
-    QTRY_VERIFY(!window->preview_renderer->busy());
-    const QString shown = window->preview->document()->toPlainText();
+    QTRY_VERIFY(!window->preview_renderer()->busy());
+    const QString shown = window->preview()->document()->toPlainText();
     QVERIFY2(shown.contains(line), qPrintable(shown));
     QVERIFY(shown.contains("next line"));
     QVERIFY(shown.contains("Heading after"));
@@ -491,11 +491,11 @@ void TestPreview::theme_change_restyles_shown_preview()
     auto window = window_on("```\ncode line\n```");
     window->apply_theme("Dark");
     window->toggle_preview();
-    QTRY_VERIFY(!window->preview_renderer->busy());
-    QCOMPARE(window->preview->document()->begin().blockFormat().background().color().name(),
+    QTRY_VERIFY(!window->preview_renderer()->busy());
+    QCOMPARE(window->preview()->document()->begin().blockFormat().background().color().name(),
              "#2c2c2c");
     window->apply_theme("Light");
-    QTRY_COMPARE(window->preview->document()->begin().blockFormat().background().color().name(),
+    QTRY_COMPARE(window->preview()->document()->begin().blockFormat().background().color().name(),
                  "#e5e5df");
 }
 

@@ -1,6 +1,8 @@
 #include "app/databaselock.h"
 #include "app/mainwindow.h"
 #include "common/fileops.h"
+#include "settings/combobox.h"
+#include "settings/settingsdialog.h"
 #include "support/windowfixture.h"
 
 #include <QDir>
@@ -116,16 +118,16 @@ QString TestWindowDataFolder::target_database()
 void TestWindowDataFolder::hard_link_to_the_database_in_use_is_no_move()
 {
     auto window = make_window();
-    window->repository->create("Kept");
+    window->repository().create("Kept");
     const QString destination = target_database();
-    QCOMPARE(::link(QFile::encodeName(window->repository->path()).constData(),
+    QCOMPARE(::link(QFile::encodeName(window->repository().path()).constData(),
                     QFile::encodeName(destination).constData()),
              0);
     window->_relocate_database(destination, nullptr);
     QCOMPARE(_dialogs.titles, QStringList({"Data folder unchanged"}));
     QCOMPARE(entries(_folder->filePath("target")), QStringList({"scrivelark.db"}));
-    QCOMPARE(window->repository->path(), _folder->filePath("home/scrivelark.db"));
-    QVERIFY(!window->settings.contains(KEY));
+    QCOMPARE(window->repository().path(), _folder->filePath("home/scrivelark.db"));
+    QVERIFY(!window->settings().contains(KEY));
 }
 
 // When the new location cannot be stored, the next start would open the old
@@ -133,12 +135,12 @@ void TestWindowDataFolder::hard_link_to_the_database_in_use_is_no_move()
 void TestWindowDataFolder::unstored_location_moves_nothing()
 {
     auto window = make_window();
-    const Note note = window->repository->create("Stays here");
+    const Note note = window->repository().create("Stays here");
     const QString destination = target_database();
     write_file(destination, "earlier database");
 
     // A folder where the settings file must be written: every sync fails.
-    const QString settings_file = window->settings.fileName();
+    const QString settings_file = window->settings().fileName();
     QFile::remove(settings_file);
     QVERIFY(QDir().mkpath(settings_file));
     window->_relocate_database(destination, nullptr);
@@ -147,13 +149,13 @@ void TestWindowDataFolder::unstored_location_moves_nothing()
     QCOMPARE(_dialogs.titles, QStringList({"Database already exists", "Could not move data"}));
     QVERIFY2(_dialogs.shown.last().contains("could not be stored"),
              qPrintable(_dialogs.shown.last()));
-    QCOMPARE(window->repository->path(), _folder->filePath("home/scrivelark.db"));
-    QCOMPARE(window->repository->get(note.id()).title(), QString("Stays here"));
+    QCOMPARE(window->repository().path(), _folder->filePath("home/scrivelark.db"));
+    QCOMPARE(window->repository().get(note.id()).title(), QString("Stays here"));
     QCOMPARE(entries(_folder->filePath("target")), QStringList({"scrivelark.db"}));
     QCOMPARE(read_file(destination), QByteArray("earlier database"));
     // A later write of the settings (the window size at close) must not
     // store the location that was refused.
-    QVERIFY(!window->settings.contains(KEY));
+    QVERIFY(!window->settings().contains(KEY));
     window->close();
     QVERIFY(!QSettings().contains(KEY));
 }
@@ -171,20 +173,20 @@ void TestWindowDataFolder::database_in_use_elsewhere_is_not_put_aside()
     QVERIFY2(_dialogs.shown.last().contains("Another Scrivelark"),
              qPrintable(_dialogs.shown.last()));
     QCOMPARE(read_file(destination), QByteArray("another program's database"));
-    QCOMPARE(window->repository->path(), _folder->filePath("home/scrivelark.db"));
-    QVERIFY(!window->settings.contains(KEY));
+    QCOMPARE(window->repository().path(), _folder->filePath("home/scrivelark.db"));
+    QVERIFY(!window->settings().contains(KEY));
 }
 
 void TestWindowDataFolder::move_takes_the_lock_along()
 {
     auto window = make_window();
-    const QString old_path = window->repository->path();
+    const QString old_path = window->repository().path();
     QVERIFY(database_lock::acquire(old_path));
     const QString destination = target_database();
 
     window->_relocate_database(destination, nullptr);
     QCOMPARE(_dialogs.titles, QStringList({"Data folder changed"}));
-    QCOMPARE(window->settings.value(KEY).toString(), QDir::toNativeSeparators(destination));
+    QCOMPARE(window->settings().value(KEY).toString(), QDir::toNativeSeparators(destination));
     QVERIFY(!fileops::ExclusiveLock::try_acquire(database_lock::lock_path(destination)));
     QVERIFY(fileops::ExclusiveLock::try_acquire(database_lock::lock_path(old_path)));
     database_lock::release(destination);
@@ -195,12 +197,14 @@ void TestWindowDataFolder::move_takes_the_lock_along()
 void TestWindowDataFolder::earlier_failed_settings_write_does_not_block_a_move()
 {
     auto window = make_window();
-    const QString settings_file = window->settings.fileName();
+    const QString settings_file = window->settings().fileName();
     QFile::remove(settings_file);
     QVERIFY(QDir().mkpath(settings_file));
-    window->settings.setValue("theme", "Light");
-    window->settings.sync();
-    QVERIFY(window->settings.status() != QSettings::NoError);
+    // The theme is stored when the dialog is saved, synced once events run.
+    save_settings(*window,
+                  [](SettingsDialog &dialog) { dialog.theme_combo->setCurrentText("Light"); });
+    QCoreApplication::processEvents();
+    QVERIFY(window->settings().status() != QSettings::NoError);
     QVERIFY(QDir().rmdir(settings_file));
 
     const QString destination = target_database();

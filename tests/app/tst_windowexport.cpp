@@ -80,7 +80,7 @@ QString TestWindowExport::read(const QString &path)
 void TestWindowExport::no_open_note_exports_nothing()
 {
     auto window = window_on_note("Note");
-    window->current_note_id.reset();
+    window->close_note();
     window->export_current();
     QCOMPARE(_dialogs.file_requests, 0);
 }
@@ -88,13 +88,13 @@ void TestWindowExport::no_open_note_exports_nothing()
 void TestWindowExport::cancel_writes_nothing()
 {
     auto window = window_on_note("Plan: a/b?");
-    window->body_edit->setPlainText("pending");
+    window->body_edit()->setPlainText("pending");
     window->export_current();
     QCOMPARE(_dialogs.file_requests, 1);
     QCOMPARE(_dialogs.suggested_name, "Plan- a-b.md");
     // The pending edit was saved before the dialog.
-    QCOMPARE(window->repository->get(_note).body(), "pending");
-    QVERIFY(!window->status->text().endsWith("Exported"));
+    QCOMPARE(window->repository().get(_note).body(), "pending");
+    QVERIFY(!window->status()->text().endsWith("Exported"));
 }
 
 void TestWindowExport::suffix_data()
@@ -114,7 +114,7 @@ void TestWindowExport::suffix()
     QFETCH(QString, typed);
     QFETCH(QString, written);
     auto window = window_on_note("Plan");
-    window->body_edit->setPlainText("two words");
+    window->body_edit()->setPlainText("two words");
     _dialogs.file_name = _folder->filePath(typed);
     window->export_current();
     QVERIFY(_dialogs.questions.isEmpty());
@@ -122,7 +122,7 @@ void TestWindowExport::suffix()
     const QString text = read(_folder->filePath(written));
     QVERIFY(text.startsWith("---\nid: "));
     QVERIFY(text.endsWith("\n\ntwo words\n"));
-    QCOMPARE(window->status->text(), QString::fromUtf8("2 words · 1 min · Exported"));
+    QCOMPARE(window->status()->text(), QString::fromUtf8("2 words · 1 min · Exported"));
 }
 
 void TestWindowExport::appended_suffix_asks_before_replacing_data()
@@ -157,7 +157,7 @@ void TestWindowExport::appended_suffix_asks_before_replacing()
     if (asked)
         QVERIFY(_dialogs.questions.first().contains(QDir::toNativeSeparators(existing)));
     QCOMPARE(read(existing) != "keep me", replaced);
-    QCOMPARE(window->status->text().endsWith("Exported"), replaced);
+    QCOMPARE(window->status()->text().endsWith("Exported"), replaced);
 }
 
 void TestWindowExport::unwritable_folder_reported_data()
@@ -187,7 +187,7 @@ void TestWindowExport::unwritable_folder_reported()
     QCOMPARE(_dialogs.warnings.size(), 1);
     QVERIFY(_dialogs.warnings.first().contains(QDir::toNativeSeparators(target)));
     QVERIFY(!QFile::exists(target));
-    QCOMPARE(window->status->text(), QString::fromUtf8("0 words · 0 min · Saved"));
+    QCOMPARE(window->status()->text(), QString::fromUtf8("0 words · 0 min · Saved"));
     QFile::setPermissions(blocked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
@@ -215,9 +215,9 @@ void TestWindowExport::backup_writes_every_note()
         store.set_archived(archived, true);
     }
     auto window = window_on_note("Plan");
-    window->current_view = "pinned";
-    window->search->setText("nothing matches");
-    window->body_edit->setPlainText("pending");
+    window->set_view("pinned");
+    window->search()->setText("nothing matches");
+    window->body_edit()->setPlainText("pending");
     const QString target = _folder->filePath("backups");
     QVERIFY(QDir().mkdir(target));
     _dialogs.folder = target;
@@ -241,7 +241,7 @@ void TestWindowExport::backup_writes_every_note()
 void TestWindowExport::backup_cancelled()
 {
     auto window = window_on_note("Plan");
-    window->current_note_id.reset();
+    window->close_note();
     window->backup_all();
     QCOMPARE(_dialogs.file_requests, 1);
     QVERIFY(_dialogs.informations.isEmpty());
@@ -261,10 +261,10 @@ void TestWindowExport::backup_when_open_note_unsaved()
     QFETCH(int, answer);
     QFETCH(bool, backed_up);
     auto window = window_on_note("Plan");
-    window->body_edit->setPlainText("stored");
+    window->body_edit()->setPlainText("stored");
     QVERIFY(window->save_current(false));
-    set_read_only(*window->repository, true);
-    window->body_edit->setPlainText("cannot be written");
+    set_read_only(window->repository(), true);
+    window->body_edit()->setPlainText("cannot be written");
     const QString target = _folder->filePath("backups");
     QVERIFY(QDir().mkdir(target));
     _dialogs.folder = target;
@@ -273,8 +273,8 @@ void TestWindowExport::backup_when_open_note_unsaved()
 
     QCOMPARE(_dialogs.questions.size(), 1);
     QVERIFY(_dialogs.questions.first().startsWith("The open note could not be saved"));
-    QCOMPARE(window->body_edit->toPlainText(), "cannot be written");
-    QVERIFY(window->status->text().contains("Not saved: "));
+    QCOMPARE(window->body_edit()->toPlainText(), "cannot be written");
+    QVERIFY(window->status()->text().contains("Not saved: "));
     const QStringList folders = QDir(target).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     if (!backed_up) {
         QCOMPARE(_dialogs.file_requests, 0);

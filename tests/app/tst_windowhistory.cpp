@@ -3,6 +3,8 @@
 #include "editing/editor.h"
 #include "editing/tageditor.h"
 #include "history/historydialog.h"
+#include "settings/settingsdialog.h"
+#include "settings/switch.h"
 #include "support/featurefixture.h"
 
 #include <QAbstractButton>
@@ -64,11 +66,11 @@ void TestWindowHistory::no_open_note_opens_nothing()
         note = store.create("Note").id();
     }
     auto window = window_with_open_note(_db_path, note);
-    window->current_note_id.reset();
+    window->close_note();
     window->open_history();
     window->delete_current();
     QCOMPARE(_dialogs.modal_runs, 0);
-    QCOMPARE(window->repository->list().size(), 1);
+    QCOMPARE(window->repository().list().size(), 1);
 }
 
 void TestWindowHistory::cancelled_history_keeps_saved_edits()
@@ -79,7 +81,7 @@ void TestWindowHistory::cancelled_history_keeps_saved_edits()
         note = store.create("Note").id();
     }
     auto window = window_with_open_note(_db_path, note);
-    window->body_edit->setPlainText("pending edit");
+    window->body_edit()->setPlainText("pending edit");
     QString shown_body;
     QString sheet;
     _dialogs.modal = [&](QDialog &dialog) {
@@ -88,12 +90,12 @@ void TestWindowHistory::cancelled_history_keeps_saved_edits()
         sheet = dialog.styleSheet();
         return int(QDialog::Rejected);
     };
-    window->history_menu_action->trigger();
+    window->history_menu_action()->trigger();
     QCOMPARE(_dialogs.modal_runs, 1);
     QCOMPARE(shown_body, "pending edit");
     QVERIFY(!sheet.isEmpty());
-    QCOMPARE(window->repository->get(note).body(), "pending edit");
-    QCOMPARE(window->body_edit->toPlainText(), "pending edit");
+    QCOMPARE(window->repository().get(note).body(), "pending edit");
+    QCOMPARE(window->body_edit()->toPlainText(), "pending edit");
 }
 
 void TestWindowHistory::restore_shows_revision()
@@ -107,7 +109,7 @@ void TestWindowHistory::restore_shows_revision()
         store.update(note, "Draft two", "beta", "second body");
     }
     auto window = window_with_open_note(_db_path, note);
-    window->body_edit->setPlainText("second body, edited");
+    window->body_edit()->setPlainText("second body, edited");
     qint64 chosen = 0;
     _dialogs.modal = [&](QDialog &dialog) {
         auto &history = dynamic_cast<HistoryDialog &>(dialog);
@@ -121,14 +123,14 @@ void TestWindowHistory::restore_shows_revision()
     };
     window->open_history();
     QVERIFY(chosen != 0);
-    QCOMPARE(window->current_note_id, note);
-    QCOMPARE(window->title_edit->text(), "Draft one");
-    QCOMPARE(window->tags_edit->text(), "alpha");
-    QCOMPARE(window->body_edit->toPlainText(), "first body");
-    QCOMPARE(window->status->text(), QString::fromUtf8("2 words · 1 min · Saved"));
-    QVERIFY(window->note_list->currentItem()->text().contains("Draft one"));
+    QCOMPARE(window->current_note_id(), note);
+    QCOMPARE(window->title_edit()->text(), "Draft one");
+    QCOMPARE(window->tags_edit()->text(), "alpha");
+    QCOMPARE(window->body_edit()->toPlainText(), "first body");
+    QCOMPARE(window->status()->text(), QString::fromUtf8("2 words · 1 min · Saved"));
+    QVERIFY(window->note_list()->currentItem()->text().contains("Draft one"));
     bool kept = false;
-    for (const NoteRevision &revision : window->repository->revisions(note))
+    for (const NoteRevision &revision : window->repository().revisions(note))
         kept = kept ||
                (revision.reason() == "before restore" && revision.body() == "second body, edited");
     QVERIFY(kept);
@@ -178,20 +180,20 @@ void TestWindowHistory::delete_answers()
         note = store.create("Note").id();
     }
     auto window = window_with_open_note(_db_path, note);
-    window->search->setText("o");
-    window->body_edit->setPlainText("unsaved");
+    window->search()->setText("o");
+    window->body_edit()->setPlainText("unsaved");
     _dialogs.modal = [&](QDialog &dialog) {
         return qobject_cast<QMessageBox *>(&dialog) ? result : int(QDialog::Rejected);
     };
     window->delete_current();
     QCOMPARE(_dialogs.modal_runs, 1);
-    QCOMPARE(window->repository->list(QString(), "all").size(), deleted ? 1 : 2);
-    QCOMPARE(window->current_note_id, deleted ? other : note);
+    QCOMPARE(window->repository().list(QString(), "all").size(), deleted ? 1 : 2);
+    QCOMPARE(window->current_note_id(), deleted ? other : note);
     if (deleted) {
         // The first listed note opens; view and search stay.
-        QCOMPARE(window->title_edit->text(), "Other");
-        QCOMPARE(window->search->text(), "o");
-        QCOMPARE(window->note_list->currentRow(), 0);
+        QCOMPARE(window->title_edit()->text(), "Other");
+        QCOMPARE(window->search()->text(), "o");
+        QCOMPARE(window->note_list()->currentRow(), 0);
     }
 }
 
@@ -204,10 +206,11 @@ void TestWindowHistory::delete_without_confirmation()
         note = store.create("Note").id();
     }
     auto window = window_with_open_note(_db_path, note);
-    window->confirm_deletion = false;
+    save_settings(*window,
+                  [](SettingsDialog &dialog) { dialog.confirm_delete_switch->setChecked(false); });
     window->delete_current();
     QCOMPARE(_dialogs.modal_runs, 0);
-    QVERIFY_THROWS_EXCEPTION(NotFoundError, window->repository->get(note));
+    QVERIFY_THROWS_EXCEPTION(NotFoundError, window->repository().get(note));
 }
 
 void TestWindowHistory::deleting_last_listed_note_data()
@@ -237,16 +240,18 @@ void TestWindowHistory::deleting_last_listed_note()
         store.set_pinned(note, true);
     }
     auto window = window_with_open_note(_db_path, note);
-    window->confirm_deletion = false;
-    window->current_view = view;
-    window->search->setText(search);
+    save_settings(*window,
+                  [](SettingsDialog &dialog) { dialog.confirm_delete_switch->setChecked(false); });
+    window->set_view(view);
+    window->load_note(note);
+    window->search()->setText(search);
     window->delete_current();
-    QVERIFY(window->current_note_id.has_value());
-    QVERIFY(*window->current_note_id != note);
-    QCOMPARE(window->repository->get(*window->current_note_id).title(), "Untitled");
-    QCOMPARE(window->current_view, "all");
-    QVERIFY(window->search->text().isEmpty());
-    QCOMPARE(window->view_group->checkedButton()->property("viewName").toString(), "all");
+    QVERIFY(window->current_note_id().has_value());
+    QVERIFY(*window->current_note_id() != note);
+    QCOMPARE(window->repository().get(*window->current_note_id()).title(), "Untitled");
+    QCOMPARE(window->current_view(), "all");
+    QVERIFY(window->search()->text().isEmpty());
+    QCOMPARE(window->view_group()->checkedButton()->property("viewName").toString(), "all");
 }
 
 QTEST_MAIN(TestWindowHistory)

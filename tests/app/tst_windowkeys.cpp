@@ -97,12 +97,12 @@ namespace {
 QWidget *field_named(MainWindow &window, const QString &name)
 {
     if (name == "title")
-        return window.title_edit;
+        return window.title_edit();
     if (name == "tag entry")
-        return window.tags_edit->entry;
+        return window.tags_edit()->entry;
     if (name == "search")
-        return window.search;
-    return window.body_edit;
+        return window.search();
+    return window.body_edit();
 }
 
 void put_text(QWidget *field, const QString &text, bool caret_at_start)
@@ -150,7 +150,7 @@ void TestWindowKeys::editing_keys_edit_the_field()
     QSettings().setValue("keymap/delete", keys.toString(QKeySequence::PortableText));
     auto window = shown_window();
     QCOMPARE(window->action("delete")->shortcut(), keys);
-    const int revisions = window->repository->revisions(_first).size();
+    const int revisions = window->repository().revisions(_first).size();
 
     QWidget *target = field_named(*window, field);
     target->setFocus();
@@ -159,10 +159,10 @@ void TestWindowKeys::editing_keys_edit_the_field()
     press(keys);
 
     QCOMPARE(text_of(target), expected);
-    QCOMPARE(window->current_note_id, _first);
-    QCOMPARE(window->repository->get(_first).title(), "First");
-    QCOMPARE(window->repository->revisions(_first).size(), revisions);
-    QCOMPARE(window->repository->list().size(), 2);
+    QCOMPARE(window->current_note_id(), _first);
+    QCOMPARE(window->repository().get(_first).title(), "First");
+    QCOMPARE(window->repository().revisions(_first).size(), revisions);
+    QCOMPARE(window->repository().list().size(), 2);
 }
 
 void TestWindowKeys::delete_key_from_the_list()
@@ -170,10 +170,10 @@ void TestWindowKeys::delete_key_from_the_list()
     auto window = shown_window();
     // The default key, as stored.
     QCOMPARE(window->action("delete")->shortcut(), QKeySequence("Ctrl+Backspace"));
-    window->note_list->setFocus();
+    window->note_list()->setFocus();
     press(QKeySequence("Ctrl+Backspace"));
-    QVERIFY_THROWS_EXCEPTION(std::exception, window->repository->get(_first));
-    QCOMPARE(window->current_note_id, _second);
+    QVERIFY_THROWS_EXCEPTION(std::exception, window->repository().get(_first));
+    QCOMPARE(window->current_note_id(), _second);
 }
 
 void TestWindowKeys::actions_through_shortcuts_data()
@@ -197,27 +197,27 @@ void TestWindowKeys::actions_through_shortcuts()
     auto window = shown_window();
     QCOMPARE(window->action(id)->shortcut(), keys);
     // The note list has the focus: no text field claims any key there.
-    window->note_list->setFocus();
-    window->title_edit->setText("First edited");
-    QVERIFY(window->save_timer->isActive());
+    window->note_list()->setFocus();
+    window->title_edit()->setText("First edited");
+    QVERIFY(window->save_timer()->isActive());
     press(keys);
 
-    NoteRepository &store = *window->repository;
+    NoteRepository &store = window->repository();
     if (id == "new") {
         QCOMPARE(store.list().size(), 3);
-        QCOMPARE(QApplication::focusWidget(), window->title_edit);
-        QCOMPARE(window->title_edit->text(), "Untitled");
+        QCOMPARE(QApplication::focusWidget(), window->title_edit());
+        QCOMPARE(window->title_edit()->text(), "Untitled");
     } else if (id == "find") {
-        QCOMPARE(QApplication::focusWidget(), window->search);
+        QCOMPARE(QApplication::focusWidget(), window->search());
     } else if (id == "save") {
-        QVERIFY(!window->save_timer->isActive());
+        QVERIFY(!window->save_timer()->isActive());
         QCOMPARE(store.get(_first).title(), "First edited");
     } else if (id == "preview") {
-        QVERIFY(!window->preview->isHidden());
-        QVERIFY(window->body_edit->isHidden());
+        QVERIFY(!window->preview()->isHidden());
+        QVERIFY(window->body_edit()->isHidden());
     } else if (id == "delete") {
         QVERIFY_THROWS_EXCEPTION(std::exception, store.get(_first));
-        QCOMPARE(window->current_note_id, _second);
+        QCOMPARE(window->current_note_id(), _second);
     } else if (id == "pin") {
         QVERIFY(store.get(_first).pinned());
     } else if (id == "archive") {
@@ -234,57 +234,57 @@ void TestWindowKeys::actions_through_shortcuts()
 void TestWindowKeys::half_typed_tag_cleared_on_load()
 {
     auto window = shown_window();
-    TagEntry *entry = window->tags_edit->entry;
+    TagEntry *entry = window->tags_edit()->entry;
     entry->setFocus();
     QTest::keyClicks(entry, "hal");
     QCOMPARE(entry->text(), "hal");
 
     select_listed_note(*window, _second);
-    QCOMPARE(window->current_note_id, _second);
+    QCOMPARE(window->current_note_id(), _second);
     QCOMPARE(entry->text(), QString());
     entry->setFocus();
     QTest::keyClick(entry, Qt::Key_Return);
-    QCOMPARE(window->tags_edit->text(), QString());
+    QCOMPARE(window->tags_edit()->text(), QString());
     QVERIFY(window->save_current());
-    QCOMPARE(window->repository->get(_second).tags(), QString());
-    QCOMPARE(window->repository->get(_first).tags(), QString());
+    QCOMPARE(window->repository().get(_second).tags(), QString());
+    QCOMPARE(window->repository().get(_first).tags(), QString());
 }
 
 void TestWindowKeys::keyboard_browsing_keeps_list_focus()
 {
     auto window = shown_window();
-    window->note_list->setFocus();
-    const int row = window->note_list->currentRow();
+    window->note_list()->setFocus();
+    const int row = window->note_list()->currentRow();
     const Qt::Key step = row == 0 ? Qt::Key_Down : Qt::Key_Up;
     press(QKeySequence(step));
-    QCOMPARE(window->current_note_id, _second);
-    QCOMPARE(QApplication::focusWidget(), window->note_list);
+    QCOMPARE(window->current_note_id(), _second);
+    QCOMPARE(QApplication::focusWidget(), window->note_list());
     press(QKeySequence(step == Qt::Key_Down ? Qt::Key_Up : Qt::Key_Down));
-    QCOMPARE(window->current_note_id, _first);
-    QCOMPARE(QApplication::focusWidget(), window->note_list);
+    QCOMPARE(window->current_note_id(), _first);
+    QCOMPARE(QApplication::focusWidget(), window->note_list());
 }
 
 void TestWindowKeys::click_opens_note_for_typing()
 {
     auto window = shown_window();
-    window->note_list->setFocus();
+    window->note_list()->setFocus();
     const int row = listed_ids(*window).indexOf(_second);
-    const QRect place = window->note_list->visualItemRect(window->note_list->item(row));
-    QTest::mouseClick(window->note_list->viewport(), Qt::LeftButton, {}, place.center());
-    QCOMPARE(window->current_note_id, _second);
-    QCOMPARE(QApplication::focusWidget(), window->body_edit);
+    const QRect place = window->note_list()->visualItemRect(window->note_list()->item(row));
+    QTest::mouseClick(window->note_list()->viewport(), Qt::LeftButton, {}, place.center());
+    QCOMPARE(window->current_note_id(), _second);
+    QCOMPARE(QApplication::focusWidget(), window->body_edit());
 }
 
 void TestWindowKeys::new_button_tooltip_follows_shortcut()
 {
     QSettings().setValue("keymap/new", "Ctrl+Shift+N");
     auto window = shown_window();
-    QCOMPARE(window->add_button->toolTip(), "New note (Ctrl+Shift+N)");
+    QCOMPARE(window->add_button()->toolTip(), "New note (Ctrl+Shift+N)");
     // Saving the settings dialog sets the new shortcut on the same action.
     window->action("new")->setShortcut(QKeySequence("Ctrl+J"));
-    QCOMPARE(window->add_button->toolTip(), "New note (Ctrl+J)");
+    QCOMPARE(window->add_button()->toolTip(), "New note (Ctrl+J)");
     window->action("new")->setShortcut(QKeySequence());
-    QCOMPARE(window->add_button->toolTip(), "New note");
+    QCOMPARE(window->add_button()->toolTip(), "New note");
 }
 
 QTEST_MAIN(TestWindowKeys)

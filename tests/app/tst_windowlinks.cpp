@@ -1,6 +1,8 @@
 #include "app/mainwindow.h"
 #include "app/previewrenderer.h"
 #include "editing/editor.h"
+#include "settings/settingsdialog.h"
+#include "settings/switch.h"
 #include "support/featurefixture.h"
 
 #include <QAbstractButton>
@@ -71,16 +73,16 @@ void TestWindowLinks::cleanup()
 
 QString TestWindowLinks::checked_view(const MainWindow &window) const
 {
-    QAbstractButton *checked = window.view_group->checkedButton();
+    QAbstractButton *checked = window.view_group()->checkedButton();
     return checked ? checked->property("viewName").toString() : QString();
 }
 
 QList<QPushButton *> TestWindowLinks::backlink_buttons(const MainWindow &window) const
 {
     QList<QPushButton *> buttons;
-    for (int i = 0; i < window.backlinks_content_layout->count(); ++i) {
+    for (int i = 0; i < window.backlinks_content_layout()->count(); ++i) {
         if (auto *button =
-                qobject_cast<QPushButton *>(window.backlinks_content_layout->itemAt(i)->widget()))
+                qobject_cast<QPushButton *>(window.backlinks_content_layout()->itemAt(i)->widget()))
             buttons << button;
     }
     return buttons;
@@ -96,16 +98,16 @@ void TestWindowLinks::link_opens_note_after_saving()
     }
     auto window = window_with_open_note(_db_path, from);
     window->set_view("pinned");
-    window->search->setText("zzz");
-    window->body_edit->setPlainText("pending [[target]]");
+    window->search()->setText("zzz");
+    window->body_edit()->setPlainText("pending [[target]]");
     window->open_note_link("  TARGET ");
-    QCOMPARE(window->repository->get(from).body(), "pending [[target]]");
-    QCOMPARE(window->current_note_id, to);
-    QCOMPARE(window->current_view, "all");
+    QCOMPARE(window->repository().get(from).body(), "pending [[target]]");
+    QCOMPARE(window->current_note_id(), to);
+    QCOMPARE(window->current_view(), "all");
     QCOMPARE(checked_view(*window), "all");
-    QVERIFY(window->search->text().isEmpty());
-    QCOMPARE(window->note_list->currentItem()->data(Qt::UserRole).toLongLong(), to);
-    QVERIFY(!window->save_timer->isActive());
+    QVERIFY(window->search()->text().isEmpty());
+    QCOMPARE(window->note_list()->currentItem()->data(Qt::UserRole).toLongLong(), to);
+    QVERIFY(!window->save_timer()->isActive());
 }
 
 void TestWindowLinks::missing_link_changes_nothing()
@@ -116,15 +118,15 @@ void TestWindowLinks::missing_link_changes_nothing()
         from = store.create("From").id();
     }
     auto window = window_with_open_note(_db_path, from);
-    window->search->setText("from");
-    window->body_edit->setPlainText("two words");
-    NoteWriteCounter writes(window->repository->connection());
+    window->search()->setText("from");
+    window->body_edit()->setPlainText("two words");
+    NoteWriteCounter writes(window->repository().connection());
     window->open_note_link("Nowhere {title}");
     QCOMPARE(writes.count, 0);
-    QVERIFY(window->save_timer->isActive());
-    QCOMPARE(window->current_note_id, from);
-    QCOMPARE(window->search->text(), "from");
-    QCOMPARE(window->status->text(),
+    QVERIFY(window->save_timer()->isActive());
+    QCOMPARE(window->current_note_id(), from);
+    QCOMPARE(window->search()->text(), "from");
+    QCOMPARE(window->status()->text(),
              QString::fromUtf8("2 words · 1 min · Note not found: Nowhere {title}"));
 }
 
@@ -139,10 +141,10 @@ void TestWindowLinks::link_to_archived_note_opens_in_all()
     }
     auto window = window_with_open_note(_db_path, from);
     window->open_note_link("Old");
-    QCOMPARE(window->current_note_id, archived);
-    QCOMPARE(window->current_view, "all");
+    QCOMPARE(window->current_note_id(), archived);
+    QCOMPARE(window->current_view(), "all");
     QVERIFY(!listed_ids(*window).contains(archived));
-    QCOMPARE(window->title_edit->text(), "Old");
+    QCOMPARE(window->title_edit()->text(), "Old");
 }
 
 void TestWindowLinks::backlinks_panel_rows()
@@ -157,22 +159,22 @@ void TestWindowLinks::backlinks_panel_rows()
         store.update(second, "Second", "", "also [[Target]]");
     }
     auto window = window_with_open_note(_db_path, target);
-    QVERIFY(!window->backlinks_toggle->isHidden());
-    QVERIFY(!window->backlinks_panel->isHidden());
-    QCOMPARE(window->backlinks_count, 2);
-    QCOMPARE(window->backlinks_toggle->text(), QString::fromUtf8("▾  BACKLINKS  2"));
-    QCOMPARE(window->backlinks_toggle->toolTip(), "Hide backlinks");
-    QCOMPARE(window->backlinks_toggle->accessibleName(), "Hide backlinks");
+    QVERIFY(!window->backlinks_toggle()->isHidden());
+    QVERIFY(!window->backlinks_panel()->isHidden());
+    QCOMPARE(window->backlinks_count(), 2);
+    QCOMPARE(window->backlinks_toggle()->text(), QString::fromUtf8("▾  BACKLINKS  2"));
+    QCOMPARE(window->backlinks_toggle()->toolTip(), "Hide backlinks");
+    QCOMPARE(window->backlinks_toggle()->accessibleName(), "Hide backlinks");
 
     // Newest first; each row a title button and its excerpt.
-    QCOMPARE(window->backlinks_content_layout->count(), 4);
+    QCOMPARE(window->backlinks_content_layout()->count(), 4);
     const QList<QPushButton *> buttons = backlink_buttons(*window);
     QCOMPARE(buttons.size(), 2);
     QCOMPARE(buttons[0]->text(), "Second");
     // The "&" stays literal instead of marking a mnemonic.
     QCOMPARE(buttons[1]->text(), "R&&D <b>x</b>");
     QVERIFY(buttons[1]->property("backlinkTitle").toBool());
-    auto *excerpt = qobject_cast<QLabel *>(window->backlinks_content_layout->itemAt(3)->widget());
+    auto *excerpt = qobject_cast<QLabel *>(window->backlinks_content_layout()->itemAt(3)->widget());
     QVERIFY(excerpt);
     QCOMPARE(excerpt->text(), "Intro <i>html</i> [[ target ]] end");
     QCOMPARE(excerpt->textFormat(), Qt::PlainText);
@@ -192,20 +194,20 @@ void TestWindowLinks::backlinks_toggle_collapses()
         store.update(other, "Other", "", "[[Source]]");
     }
     auto window = window_with_open_note(_db_path, target);
-    window->backlinks_toggle->click();
-    QVERIFY(!window->backlinks_expanded);
-    QVERIFY(window->backlinks_panel->isHidden());
-    QVERIFY(!window->backlinks_toggle->isHidden());
-    QCOMPARE(window->backlinks_toggle->text(), QString::fromUtf8("▸  BACKLINKS  1"));
-    QCOMPARE(window->backlinks_toggle->toolTip(), "Show backlinks");
+    window->backlinks_toggle()->click();
+    QVERIFY(!window->backlinks_expanded());
+    QVERIFY(window->backlinks_panel()->isHidden());
+    QVERIFY(!window->backlinks_toggle()->isHidden());
+    QCOMPARE(window->backlinks_toggle()->text(), QString::fromUtf8("▸  BACKLINKS  1"));
+    QCOMPARE(window->backlinks_toggle()->toolTip(), "Show backlinks");
 
     // The collapsed state survives loading another note.
-    window->load_note(window->repository->find_by_title("Source")->id());
-    QVERIFY(window->backlinks_panel->isHidden());
-    QCOMPARE(window->backlinks_toggle->text(), QString::fromUtf8("▸  BACKLINKS  1"));
-    window->backlinks_toggle->click();
-    QVERIFY(!window->backlinks_panel->isHidden());
-    QCOMPARE(window->backlinks_toggle->accessibleName(), "Hide backlinks");
+    window->load_note(window->repository().find_by_title("Source")->id());
+    QVERIFY(window->backlinks_panel()->isHidden());
+    QCOMPARE(window->backlinks_toggle()->text(), QString::fromUtf8("▸  BACKLINKS  1"));
+    window->backlinks_toggle()->click();
+    QVERIFY(!window->backlinks_panel()->isHidden());
+    QCOMPARE(window->backlinks_toggle()->accessibleName(), "Hide backlinks");
 }
 
 void TestWindowLinks::no_backlinks_hides_panel()
@@ -218,17 +220,17 @@ void TestWindowLinks::no_backlinks_hides_panel()
         store.update(source, "Source", "", "[[Target]]");
     }
     auto window = window_with_open_note(_db_path, target);
-    QVERIFY(!window->backlinks_panel->isHidden());
-    window->load_note(window->repository->find_by_title("Source")->id());
-    QVERIFY(window->backlinks_panel->isHidden());
-    QVERIFY(window->backlinks_toggle->isHidden());
-    QCOMPARE(window->backlinks_count, 0);
-    QCOMPARE(window->backlinks_content_layout->count(), 0);
+    QVERIFY(!window->backlinks_panel()->isHidden());
+    window->load_note(window->repository().find_by_title("Source")->id());
+    QVERIFY(window->backlinks_panel()->isHidden());
+    QVERIFY(window->backlinks_toggle()->isHidden());
+    QCOMPARE(window->backlinks_count(), 0);
+    QCOMPARE(window->backlinks_content_layout()->count(), 0);
 
-    window->current_note_id.reset();
+    window->close_note();
     window->refresh_backlinks();
-    QVERIFY(window->backlinks_panel->isHidden());
-    QVERIFY(window->backlinks_toggle->isHidden());
+    QVERIFY(window->backlinks_panel()->isHidden());
+    QVERIFY(window->backlinks_toggle()->isHidden());
 }
 
 void TestWindowLinks::archived_backlinks_follow_setting()
@@ -242,10 +244,11 @@ void TestWindowLinks::archived_backlinks_follow_setting()
         store.set_archived(source, true);
     }
     auto window = window_with_open_note(_db_path, target);
-    QCOMPARE(window->backlinks_count, 0);
-    window->search_archived = true;
+    QCOMPARE(window->backlinks_count(), 0);
+    save_settings(*window,
+                  [](SettingsDialog &dialog) { dialog.search_archived_switch->setChecked(true); });
     window->refresh_backlinks();
-    QCOMPARE(window->backlinks_count, 1);
+    QCOMPARE(window->backlinks_count(), 1);
 }
 
 void TestWindowLinks::clicking_backlink_opens_it_data()
@@ -269,21 +272,22 @@ void TestWindowLinks::clicking_backlink_opens_it()
         store.set_archived(source, archived);
     }
     auto window = window_with_open_note(_db_path, target);
-    window->search_archived = true;
+    save_settings(*window,
+                  [](SettingsDialog &dialog) { dialog.search_archived_switch->setChecked(true); });
     window->refresh_backlinks();
-    window->title_edit->setText("Target renamed");
-    window->search->setText("target");
+    window->title_edit()->setText("Target renamed");
+    window->search()->setText("target");
 
     const QList<QPushButton *> buttons = backlink_buttons(*window);
     QCOMPARE(buttons.size(), 1);
     QPointer<QPushButton> clicked = buttons.first();
     clicked->click();
-    QCOMPARE(window->repository->get(target).title(), "Target renamed");
-    QCOMPARE(window->current_note_id, source);
-    QCOMPARE(window->current_view, view);
+    QCOMPARE(window->repository().get(target).title(), "Target renamed");
+    QCOMPARE(window->current_note_id(), source);
+    QCOMPARE(window->current_view(), view);
     QCOMPARE(checked_view(*window), view);
-    QVERIFY(window->search->text().isEmpty());
-    QCOMPARE(window->note_list->currentItem()->data(Qt::UserRole).toLongLong(), source);
+    QVERIFY(window->search()->text().isEmpty());
+    QCOMPARE(window->note_list()->currentItem()->data(Qt::UserRole).toLongLong(), source);
     // The clicked button goes once control is back in the event loop.
     QTRY_VERIFY(clicked.isNull());
 }
@@ -296,16 +300,16 @@ void TestWindowLinks::preview_toggle_renders_unsaved_text()
         note = store.create("Note").id();
     }
     auto window = window_with_open_note(_db_path, note);
-    QVERIFY(window->preview->isHidden());
-    QVERIFY(!window->preview->openLinks());
-    window->body_edit->setPlainText("# Heading just typed");
+    QVERIFY(window->preview()->isHidden());
+    QVERIFY(!window->preview()->openLinks());
+    window->body_edit()->setPlainText("# Heading just typed");
     window->toggle_preview();
-    QVERIFY(!window->preview->isHidden());
-    QVERIFY(window->body_edit->isHidden());
-    QTRY_COMPARE(window->preview->document()->toPlainText(), "Heading just typed");
+    QVERIFY(!window->preview()->isHidden());
+    QVERIFY(window->body_edit()->isHidden());
+    QTRY_COMPARE(window->preview()->document()->toPlainText(), "Heading just typed");
     window->toggle_preview();
-    QVERIFY(window->preview->isHidden());
-    QVERIFY(!window->body_edit->isHidden());
+    QVERIFY(window->preview()->isHidden());
+    QVERIFY(!window->body_edit()->isHidden());
 }
 
 void TestWindowLinks::preview_focus()
@@ -319,11 +323,11 @@ void TestWindowLinks::preview_focus()
     window->show();
     window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(window.get()));
-    window->title_edit->setFocus();
+    window->title_edit()->setFocus();
     window->toggle_preview();
-    QVERIFY(window->title_edit->hasFocus());
+    QVERIFY(window->title_edit()->hasFocus());
     window->toggle_preview();
-    QVERIFY(window->body_edit->hasFocus());
+    QVERIFY(window->body_edit()->hasFocus());
 }
 
 void TestWindowLinks::preview_rewrites_links_outside_code()
@@ -338,10 +342,10 @@ void TestWindowLinks::preview_rewrites_links_outside_code()
     }
     auto window = window_with_open_note(_db_path, note);
     window->toggle_preview();
-    QTRY_VERIFY(!window->preview_renderer->busy());
-    const QString html = window->preview->document()->toHtml();
+    QTRY_VERIFY(!window->preview_renderer()->busy());
+    const QString html = window->preview()->document()->toHtml();
     QCOMPARE(html.count(QStringLiteral("href=\"scrivelark-note:%1\"").arg(plan)), 1);
-    const QString shown = window->preview->document()->toPlainText();
+    const QString shown = window->preview()->document()->toPlainText();
     QVERIFY(shown.startsWith("See plan and [[Missing]]."));
     QCOMPARE(shown.count("[[Plan]]"), 2);
 }
@@ -366,15 +370,15 @@ void TestWindowLinks::preview_ignored_links()
     }
     auto window = window_with_open_note(_db_path, note);
     window->toggle_preview();
-    window->body_edit->setPlainText("Body text edited");
-    QTRY_VERIFY(!window->preview_renderer->busy());
-    QCOMPARE(window->preview->document()->toPlainText(), "Body text edited");
-    const QString before = window->preview->document()->toHtml();
-    NoteWriteCounter writes(window->repository->connection());
-    emit window->preview->anchorClicked(QUrl(url));
+    window->body_edit()->setPlainText("Body text edited");
+    QTRY_VERIFY(!window->preview_renderer()->busy());
+    QCOMPARE(window->preview()->document()->toPlainText(), "Body text edited");
+    const QString before = window->preview()->document()->toHtml();
+    NoteWriteCounter writes(window->repository().connection());
+    emit window->preview()->anchorClicked(QUrl(url));
     QCOMPARE(writes.count, 0);
-    QCOMPARE(window->current_note_id, note);
-    QCOMPARE(window->preview->document()->toHtml(), before);
+    QCOMPARE(window->current_note_id(), note);
+    QCOMPARE(window->preview()->document()->toHtml(), before);
 }
 
 void TestWindowLinks::preview_link_opens_that_id()
@@ -389,13 +393,13 @@ void TestWindowLinks::preview_link_opens_that_id()
     }
     auto window = window_with_open_note(_db_path, note);
     window->toggle_preview();
-    window->body_edit->setPlainText(QStringLiteral("[old](scrivelark-note:%1)").arg(older));
-    emit window->preview->anchorClicked(QUrl(QStringLiteral("scrivelark-note:%1").arg(older)));
-    QCOMPARE(window->repository->get(note).body(),
+    window->body_edit()->setPlainText(QStringLiteral("[old](scrivelark-note:%1)").arg(older));
+    emit window->preview()->anchorClicked(QUrl(QStringLiteral("scrivelark-note:%1").arg(older)));
+    QCOMPARE(window->repository().get(note).body(),
              QStringLiteral("[old](scrivelark-note:%1)").arg(older));
-    QCOMPARE(window->current_note_id, older);
-    QCOMPARE(window->current_view, "all");
-    QVERIFY(!window->preview->isHidden());
+    QCOMPARE(window->current_note_id(), older);
+    QCOMPARE(window->current_view(), "all");
+    QVERIFY(!window->preview()->isHidden());
 }
 
 void TestWindowLinks::preview_real_click_on_web_link()
@@ -411,8 +415,8 @@ void TestWindowLinks::preview_real_click_on_web_link()
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     window->toggle_preview();
-    QTRY_VERIFY(!window->preview_renderer->busy());
-    QTextBrowser *preview = window->preview;
+    QTRY_VERIFY(!window->preview_renderer()->busy());
+    QTextBrowser *preview = window->preview();
     QTextCursor cursor(preview->document());
     cursor.setPosition(1);
     const QPoint at = preview->cursorRect(cursor).center();

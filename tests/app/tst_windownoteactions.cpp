@@ -61,21 +61,21 @@ void TestWindowNoteActions::labels_follow_note_and_shortcuts()
         note = store.create("Note").id();
     }
     auto window = window_with_open_note(_db_path, note);
-    QCOMPARE(window->pin_menu_action->text(), "Pin\tCtrl+Shift+P");
-    QCOMPARE(window->history_menu_action->text(), "History\tCtrl+Shift+H");
-    QCOMPARE(window->archive_menu_action->text(), "Archive\tCtrl+Shift+A");
+    QCOMPARE(window->pin_menu_action()->text(), "Pin\tCtrl+Shift+P");
+    QCOMPARE(window->history_menu_action()->text(), "History\tCtrl+Shift+H");
+    QCOMPARE(window->archive_menu_action()->text(), "Archive\tCtrl+Shift+A");
 
-    window->pin_menu_action->trigger();
-    QVERIFY(window->repository->get(note).pinned());
-    QCOMPARE(window->pin_menu_action->text(), "Unpin\tCtrl+Shift+P");
+    window->pin_menu_action()->trigger();
+    QVERIFY(window->repository().get(note).pinned());
+    QCOMPARE(window->pin_menu_action()->text(), "Unpin\tCtrl+Shift+P");
 
     window->action("pin")->setShortcut(QKeySequence());
-    window->_update_note_action_labels(window->repository->get(note));
-    QCOMPARE(window->pin_menu_action->text(), "Unpin");
+    window->_update_note_action_labels(window->repository().get(note));
+    QCOMPARE(window->pin_menu_action()->text(), "Unpin");
 
-    window->repository->set_archived(note, true);
-    window->_update_note_action_labels(window->repository->get(note));
-    QCOMPARE(window->archive_menu_action->text(), "Restore\tCtrl+Shift+A");
+    window->repository().set_archived(note, true);
+    window->_update_note_action_labels(window->repository().get(note));
+    QCOMPARE(window->archive_menu_action()->text(), "Restore\tCtrl+Shift+A");
 }
 
 void TestWindowNoteActions::pin_does_not_save_pending_edits()
@@ -86,12 +86,12 @@ void TestWindowNoteActions::pin_does_not_save_pending_edits()
         note = store.create("Note").id();
     }
     auto window = window_with_open_note(_db_path, note);
-    window->title_edit->setText("Edited");
+    window->title_edit()->setText("Edited");
     window->toggle_pinned();
-    QCOMPARE(window->repository->get(note).title(), "Note");
-    QVERIFY(window->save_timer->isActive());
-    QVERIFY(window->note_list->currentItem()->text().contains("Note"));
-    QTRY_COMPARE_WITH_TIMEOUT(window->repository->get(note).title(), QString("Edited"), 3000);
+    QCOMPARE(window->repository().get(note).title(), "Note");
+    QVERIFY(window->save_timer()->isActive());
+    QVERIFY(window->note_list()->currentItem()->text().contains("Note"));
+    QTRY_COMPARE_WITH_TIMEOUT(window->repository().get(note).title(), QString("Edited"), 3000);
 }
 
 void TestWindowNoteActions::pin_and_unpin_per_view_data()
@@ -118,14 +118,15 @@ void TestWindowNoteActions::pin_and_unpin_per_view()
         store.set_pinned(other, true);
     }
     auto window = window_with_open_note(_db_path, note);
-    window->current_view = view;
+    window->set_view(view);
+    window->load_note(note);
     window->refresh_notes();
     window->toggle_pinned();
-    QCOMPARE(bool(window->repository->get(note).pinned()), !pinned_before);
-    QCOMPARE(window->current_view, view);
-    QCOMPARE(window->current_note_id, note);
+    QCOMPARE(bool(window->repository().get(note).pinned()), !pinned_before);
+    QCOMPARE(window->current_view(), view);
+    QCOMPARE(window->current_note_id(), note);
     QCOMPARE(listed_ids(*window).contains(note), listed_after);
-    QCOMPARE(window->note_list->currentItem() != nullptr, listed_after);
+    QCOMPARE(window->note_list()->currentItem() != nullptr, listed_after);
 }
 
 void TestWindowNoteActions::archive_per_view_data()
@@ -163,21 +164,22 @@ void TestWindowNoteActions::archive_per_view()
         store.set_pinned(note, pinned);
     }
     auto window = window_with_open_note(_db_path, note);
-    window->current_view = view;
+    window->set_view(view);
+    window->load_note(note);
     window->refresh_notes();
-    window->body_edit->setPlainText("pending");
-    window->archive_menu_action->trigger();
+    window->body_edit()->setPlainText("pending");
+    window->archive_menu_action()->trigger();
 
-    const Note archived = window->repository->get(note);
+    const Note archived = window->repository().get(note);
     QVERIFY(archived.archived());
     QVERIFY(!archived.pinned());
     QCOMPARE(archived.body(), "pending");
-    QVERIFY(window->current_note_id.has_value());
-    QCOMPARE(window->repository->get(*window->current_note_id).title(), opened);
-    QCOMPARE(window->title_edit->text(), opened);
-    QCOMPARE(window->current_view, view_after);
-    QCOMPARE(window->note_list->currentItem()->data(Qt::UserRole).toLongLong(),
-             *window->current_note_id);
+    QVERIFY(window->current_note_id().has_value());
+    QCOMPARE(window->repository().get(*window->current_note_id()).title(), opened);
+    QCOMPARE(window->title_edit()->text(), opened);
+    QCOMPARE(window->current_view(), view_after);
+    QCOMPARE(window->note_list()->currentItem()->data(Qt::UserRole).toLongLong(),
+             *window->current_note_id());
 }
 
 void TestWindowNoteActions::restore_from_archived_view()
@@ -190,21 +192,21 @@ void TestWindowNoteActions::restore_from_archived_view()
         store.set_archived(note, true);
     }
     auto window = window_with_open_note(_db_path, other);
-    for (QAbstractButton *button : window->view_group->buttons()) {
+    for (QAbstractButton *button : window->view_group()->buttons()) {
         if (button->property("viewName") == "archived")
             button->click();
     }
-    QCOMPARE(window->current_note_id, note);
-    QCOMPARE(window->archive_menu_action->text(), "Restore\tCtrl+Shift+A");
-    window->search->setText("note");
+    QCOMPARE(window->current_note_id(), note);
+    QCOMPARE(window->archive_menu_action()->text(), "Restore\tCtrl+Shift+A");
+    window->search()->setText("note");
     window->toggle_archived();
-    QVERIFY(!window->repository->get(note).archived());
-    QCOMPARE(window->current_view, "all");
-    QCOMPARE(window->view_group->checkedButton()->property("viewName").toString(), "all");
-    QVERIFY(window->search->text().isEmpty());
-    QCOMPARE(window->current_note_id, note);
-    QCOMPARE(window->note_list->currentItem()->data(Qt::UserRole).toLongLong(), note);
-    QCOMPARE(window->archive_menu_action->text(), "Archive\tCtrl+Shift+A");
+    QVERIFY(!window->repository().get(note).archived());
+    QCOMPARE(window->current_view(), "all");
+    QCOMPARE(window->view_group()->checkedButton()->property("viewName").toString(), "all");
+    QVERIFY(window->search()->text().isEmpty());
+    QCOMPARE(window->current_note_id(), note);
+    QCOMPARE(window->note_list()->currentItem()->data(Qt::UserRole).toLongLong(), note);
+    QCOMPARE(window->archive_menu_action()->text(), "Archive\tCtrl+Shift+A");
 }
 
 void TestWindowNoteActions::no_open_note_does_nothing()
@@ -215,12 +217,12 @@ void TestWindowNoteActions::no_open_note_does_nothing()
         note = store.create("Note").id();
     }
     auto window = window_with_open_note(_db_path, note);
-    window->current_note_id.reset();
-    NoteWriteCounter writes(window->repository->connection());
+    window->close_note();
+    NoteWriteCounter writes(window->repository().connection());
     window->toggle_pinned();
     window->toggle_archived();
     QCOMPARE(writes.count, 0);
-    QVERIFY(!window->current_note_id);
+    QVERIFY(!window->current_note_id());
 }
 
 void TestWindowNoteActions::menu_placed_under_button()
@@ -234,12 +236,12 @@ void TestWindowNoteActions::menu_placed_under_button()
     window->resize(900, 600);
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-    QToolButton *button = window->note_actions_button;
+    QToolButton *button = window->note_actions_button();
     window->_position_note_actions_menu();
     const QPoint anchor = button->mapToGlobal(QPoint(button->width(), button->height()));
-    QCOMPARE(window->note_actions_menu->pos().y(), anchor.y());
-    QCOMPARE(window->note_actions_menu->pos().x(),
-             std::max(anchor.x() - window->note_actions_menu->width(),
+    QCOMPARE(window->note_actions_menu()->pos().y(), anchor.y());
+    QCOMPARE(window->note_actions_menu()->pos().x(),
+             std::max(anchor.x() - window->note_actions_menu()->width(),
                       button->screen()->availableGeometry().left()));
 }
 

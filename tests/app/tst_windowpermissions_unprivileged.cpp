@@ -84,7 +84,7 @@ void TestWindowPermissionsUnprivileged::export_into_read_only_folder()
     QVERIFY2(_dialogs.warnings.first().contains("Permission denied"),
              qPrintable(_dialogs.warnings.first()));
     QVERIFY(!QFile::exists(target));
-    QCOMPARE(window->status->text(), QString::fromUtf8("0 words · 0 min · Saved"));
+    QCOMPARE(window->status()->text(), QString::fromUtf8("0 words · 0 min · Saved"));
 }
 
 void TestWindowPermissionsUnprivileged::backup_into_read_only_folder()
@@ -142,12 +142,12 @@ void TestWindowPermissionsUnprivileged::read_only_database_keeps_the_text()
     }
     ReadOnly read_only(_db_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     auto window = window_with_open_note(_db_path, _note);
-    window->body_edit->setPlainText("typed into a read-only library");
+    window->body_edit()->setPlainText("typed into a read-only library");
     QVERIFY(!window->save_current());
-    QVERIFY2(window->status->text().endsWith("Not saved: attempt to write a readonly database"),
-             qPrintable(window->status->text()));
-    QCOMPARE(window->body_edit->toPlainText(), "typed into a read-only library");
-    QCOMPARE(window->current_note_id, _note);
+    QVERIFY2(window->status()->text().endsWith("Not saved: attempt to write a readonly database"),
+             qPrintable(window->status()->text()));
+    QCOMPARE(window->body_edit()->toPlainText(), "typed into a read-only library");
+    QCOMPARE(window->current_note_id(), _note);
 }
 
 QTEST_MAIN(TestWindowPermissionsUnprivileged)

@@ -116,26 +116,26 @@ std::unique_ptr<MainWindow> TestWindowSettingsDialog::make_window()
 void TestWindowSettingsDialog::cancel_restores_appearance()
 {
     auto window = make_window();
-    const QString theme = window->theme_name;
-    const int size = window->editor_font_size;
+    const QString theme = window->theme_name();
+    const int size = window->editor_font_size();
     {
         const MainWindow::SettingsRun run = window->_prepare_settings();
         run.dialog->theme_combo->setCurrentText("Light");
-        QCOMPARE(window->theme_name, QString("Light"));
+        QCOMPARE(window->theme_name(), QString("Light"));
         QCOMPARE(run.dialog->property("scrivelarkTheme").toString(), QString("Light"));
         for (int step : {14, 20, 26}) {
             run.dialog->editor_font_size->setValue(step);
-            QCOMPARE(window->editor_font_size, step);
+            QCOMPARE(window->editor_font_size(), step);
         }
         run.dialog->editor_width_combo->setCurrentIndex(
             run.dialog->editor_width_combo->findData("full"));
-        QCOMPARE(window->editor_width_mode, QString("full"));
+        QCOMPARE(window->editor_width_mode(), QString("full"));
         window->_finish_settings(run, false);
     }
-    QCOMPARE(window->theme_name, theme);
-    QCOMPARE(window->editor_font_size, size);
-    QCOMPARE(window->editor_width_mode, QString("cozy"));
-    QCOMPARE(window->editor_content->maximumWidth(), 850);
+    QCOMPARE(window->theme_name(), theme);
+    QCOMPARE(window->editor_font_size(), size);
+    QCOMPARE(window->editor_width_mode(), QString("cozy"));
+    QCOMPARE(window->editor_content()->maximumWidth(), 850);
     QSettings stored;
     QVERIFY(!stored.contains("theme"));
     QVERIFY(!stored.contains("appearance/editor_font_size"));
@@ -162,13 +162,13 @@ void TestWindowSettingsDialog::save_stores_and_applies()
     QCOMPARE(stored.value("theme").toString(), QString("Dark"));
     QCOMPARE(stored.value("appearance/editor_font_size").toInt(), 15);
     QCOMPARE(stored.value("editor/auto_pair").toBool(), false);
-    QVERIFY(!window->auto_pair_enabled);
+    QVERIFY(!window->auto_pair_enabled());
     QCOMPARE(stored.value("editor/spellcheck_language").toString(), QString());
-    QVERIFY(!window->spellcheck_language);
+    QVERIFY(!window->spellcheck_language());
     QCOMPARE(stored.value("notes/search_archived").toBool(), true);
-    QVERIFY(window->search_archived);
+    QVERIFY(window->search_archived());
     QCOMPARE(stored.value("language/interface").toString(), QString("en"));
-    QCOMPARE(window->interface_language, QString("en"));
+    QCOMPARE(window->interface_language(), QString("en"));
     QCOMPARE(_dialogs.titles, QStringList({"Interface language changed"}));
     QCOMPARE(stored.value("keymap/save").toString(), QString());
     QVERIFY(window->action("save")->shortcut().isEmpty());
@@ -196,7 +196,7 @@ void TestWindowSettingsDialog::unchanged_language_is_not_written()
 void TestWindowSettingsDialog::save_shows_new_shortcuts_in_note_menu()
 {
     auto window = make_window();
-    const Note note = window->repository->create("Open note");
+    const Note note = window->repository().create("Open note");
     window->refresh_notes(note.id());
     window->load_note(note.id());
     {
@@ -206,14 +206,14 @@ void TestWindowSettingsDialog::save_shows_new_shortcuts_in_note_menu()
     }
     QCOMPARE(window->action("pin")->shortcut(), QKeySequence("Ctrl+Shift+K"));
     QCOMPARE(QSettings().value("keymap/pin").toString(), QString("Ctrl+Shift+K"));
-    QVERIFY(window->pin_menu_action->text().contains(
+    QVERIFY(window->pin_menu_action()->text().contains(
         QKeySequence("Ctrl+Shift+K").toString(QKeySequence::NativeText)));
 }
 
 void TestWindowSettingsDialog::backup_request_writes_backup()
 {
     auto window = make_window();
-    window->repository->create("Backed up");
+    window->repository().create("Backed up");
     const QString target = _folder->filePath("backups");
     QDir().mkpath(target);
     _dialogs.chosen_folder = target;
@@ -257,10 +257,10 @@ void TestWindowSettingsDialog::move_to_folder_with_database()
 {
     QFETCH(QMessageBox::StandardButton, answer);
     auto window = make_window();
-    const Note note = window->repository->create("Moved note");
+    const Note note = window->repository().create("Moved note");
     window->refresh_notes(note.id());
     window->load_note(note.id());
-    window->body_edit->setPlainText("edited before the move");
+    window->body_edit()->setPlainText("edited before the move");
 
     const QString target = _folder->filePath("target");
     QDir().mkpath(target);
@@ -285,7 +285,7 @@ void TestWindowSettingsDialog::move_to_folder_with_database()
     emit run.dialog->change_data_folder_requested();
 
     const QString moved = QFileInfo(destination).canonicalFilePath();
-    QCOMPARE(QFileInfo(window->repository->path()).canonicalFilePath(), moved);
+    QCOMPARE(QFileInfo(window->repository().path()).canonicalFilePath(), moved);
     QCOMPARE(QSettings().value("data/database_path").toString(), QDir::toNativeSeparators(moved));
     QCOMPARE(run.dialog->database_location->text(),
              QDir::toNativeSeparators(QFileInfo(moved).path()));
@@ -294,14 +294,14 @@ void TestWindowSettingsDialog::move_to_folder_with_database()
     QVERIFY(_dialogs.shown.last().contains(QDir::toNativeSeparators(moved)));
     QVERIFY(_dialogs.shown.last().contains(
         QFileInfo(_folder->filePath("home/notes.db")).canonicalFilePath()));
-    QCOMPARE(window->repository->get(note.id()).body(), QString("edited before the move"));
-    QCOMPARE(window->current_note_id, std::optional<qint64>(note.id()));
+    QCOMPARE(window->repository().get(note.id()).body(), QString("edited before the move"));
+    QCOMPARE(window->current_note_id(), std::optional<qint64>(note.id()));
     const QStringList files = QDir(target).entryList(QDir::Files | QDir::Hidden);
     QVERIFY(files.contains("scrivelark.db"));
     QCOMPARE(files.filter("scrivelark-before-relocation-").size(), 1);
 
     // Edits go to the new file; the old one keeps the state of the move.
-    window->body_edit->setPlainText("edited after the move");
+    window->body_edit()->setPlainText("edited after the move");
     QVERIFY(window->save_current(false));
     NoteRepository old(_folder->filePath("home/notes.db"));
     QCOMPARE(old.get(note.id()).body(), QString("edited before the move"));
@@ -329,7 +329,7 @@ void TestWindowSettingsDialog::reset_when_default_in_use()
     MainWindow window(std::make_unique<NoteRepository>(settings::default_database_path()));
     window.reset_data_folder(nullptr);
     QCOMPARE(_dialogs.titles, QStringList({"Already using default location"}));
-    window.repository->close();
+    window.repository().close();
     QFile::remove(settings::default_database_path());
 }
 
@@ -350,7 +350,7 @@ void TestWindowSettingsDialog::data_folder_boxes_in_spanish()
 void TestWindowSettingsDialog::failed_move_keeps_store()
 {
     auto window = make_window();
-    const QString store_path = window->repository->path();
+    const QString store_path = window->repository().path();
     // A file where the folder should be: the copy cannot be written.
     const QString blocked = _folder->filePath("blocked");
     QFile file(blocked);
@@ -359,8 +359,8 @@ void TestWindowSettingsDialog::failed_move_keeps_store()
     _dialogs.answer = QMessageBox::Yes;
     window->_relocate_database(QDir(blocked).filePath("sub/scrivelark.db"), nullptr);
     QCOMPARE(_dialogs.titles, QStringList({"Could not move data"}));
-    QCOMPARE(window->repository->path(), store_path);
-    window->repository->create("still usable");
+    QCOMPARE(window->repository().path(), store_path);
+    window->repository().create("still usable");
     QVERIFY(!QSettings().contains("data/database_path"));
 }
 

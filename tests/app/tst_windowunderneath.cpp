@@ -59,7 +59,7 @@ void TestWindowUnderneath::cleanup()
 std::unique_ptr<MainWindow> TestWindowUnderneath::make_window()
 {
     auto window = std::make_unique<MainWindow>(std::make_unique<NoteRepository>(_db_path));
-    if (window->current_note_id != _id)
+    if (window->current_note_id() != _id)
         qFatal("the start-up note is not the last active one");
     return window;
 }
@@ -79,13 +79,13 @@ void TestWindowUnderneath::deleted_database_is_not_saved()
     auto window = make_window();
     for (const char *suffix : {"", "-wal", "-shm"})
         QFile::remove(_db_path + suffix);
-    window->body_edit->setPlainText("typed after the file went");
+    window->body_edit()->setPlainText("typed after the file went");
     QVERIFY(!window->save_current());
-    QVERIFY2(window->status->text().endsWith(
+    QVERIFY2(window->status()->text().endsWith(
                  "Not saved: The database file was moved, deleted or replaced"),
-             qPrintable(window->status->text()));
-    QCOMPARE(window->body_edit->toPlainText(), "typed after the file went");
-    QCOMPARE(window->current_note_id, _id);
+             qPrintable(window->status()->text()));
+    QCOMPARE(window->body_edit()->toPlainText(), "typed after the file went");
+    QCOMPARE(window->current_note_id(), _id);
 }
 
 void TestWindowUnderneath::note_changed_elsewhere_is_not_overwritten()
@@ -93,21 +93,21 @@ void TestWindowUnderneath::note_changed_elsewhere_is_not_overwritten()
     auto window = make_window();
     write_elsewhere("UPDATE notes SET body = 'written elsewhere', "
                     "updated_at = '2030-01-01T00:00:00+00:00'");
-    window->body_edit->setPlainText("typed here");
+    window->body_edit()->setPlainText("typed here");
     QVERIFY(!window->save_current());
-    QVERIFY2(window->status->text().endsWith(
+    QVERIFY2(window->status()->text().endsWith(
                  QStringLiteral("Not saved: Note %1 was changed elsewhere since it was opened")
                      .arg(_id)),
-             qPrintable(window->status->text()));
-    QCOMPARE(window->body_edit->toPlainText(), "typed here");
-    QCOMPARE(window->repository->get(_id).body(), "written elsewhere");
+             qPrintable(window->status()->text()));
+    QCOMPARE(window->body_edit()->toPlainText(), "typed here");
+    QCOMPARE(window->repository().get(_id).body(), "written elsewhere");
 
     // Opened again, the note shows what is stored and saves as usual.
     window->load_note(_id);
-    QCOMPARE(window->body_edit->toPlainText(), "written elsewhere");
-    window->body_edit->setPlainText("typed after reopening");
+    QCOMPARE(window->body_edit()->toPlainText(), "written elsewhere");
+    window->body_edit()->setPlainText("typed after reopening");
     QVERIFY(window->save_current());
-    QCOMPARE(window->repository->get(_id).body(), "typed after reopening");
+    QCOMPARE(window->repository().get(_id).body(), "typed after reopening");
 }
 
 void TestWindowUnderneath::saves_in_a_row_and_after_pinning()
@@ -115,19 +115,19 @@ void TestWindowUnderneath::saves_in_a_row_and_after_pinning()
     auto window = make_window();
     // Each write gets a stamp of its own, so a stamp left behind would show.
     auto now = std::make_shared<QDateTime>(QDateTime::currentDateTimeUtc().addDays(1));
-    window->repository->set_clock([now] {
+    window->repository().set_clock([now] {
         *now = now->addSecs(1);
         return *now;
     });
     for (const QString body : {"one", "two"}) {
-        window->body_edit->setPlainText(body);
-        QVERIFY2(window->save_current(), qPrintable(window->status->text()));
+        window->body_edit()->setPlainText(body);
+        QVERIFY2(window->save_current(), qPrintable(window->status()->text()));
     }
     window->toggle_pinned();
-    QVERIFY(window->repository->get(_id).pinned());
-    window->body_edit->setPlainText("after pinning");
-    QVERIFY2(window->save_current(), qPrintable(window->status->text()));
-    QCOMPARE(window->repository->get(_id).body(), "after pinning");
+    QVERIFY(window->repository().get(_id).pinned());
+    window->body_edit()->setPlainText("after pinning");
+    QVERIFY2(window->save_current(), qPrintable(window->status()->text()));
+    QCOMPARE(window->repository().get(_id).body(), "after pinning");
 }
 
 QTEST_MAIN(TestWindowUnderneath)

@@ -61,23 +61,23 @@ std::unique_ptr<MainWindow> window_with_open_note(const QString &db_path, qint64
 {
     QSettings().setValue(QStringLiteral("notes/last_active_id"), note_id);
     auto window = std::make_unique<MainWindow>(std::make_unique<NoteRepository>(db_path));
-    if (window->current_note_id != note_id)
+    if (window->current_note_id() != note_id)
         qFatal("the start-up note is not the one asked for");
     return window;
 }
 
 void select_listed_note(MainWindow &window, qint64 note_id)
 {
-    for (int row = 0; row < window.note_list->count(); ++row) {
-        if (window.note_list->item(row)->data(Qt::UserRole).toLongLong() == note_id)
-            window.note_list->setCurrentRow(row);
+    for (int row = 0; row < window.note_list()->count(); ++row) {
+        if (window.note_list()->item(row)->data(Qt::UserRole).toLongLong() == note_id)
+            window.note_list()->setCurrentRow(row);
     }
 }
 
 QList<qint64> listed_ids(const MainWindow &window)
 {
     QList<qint64> ids;
-    for (int row = 0; row < window.note_list->count(); ++row)
-        ids << window.note_list->item(row)->data(Qt::UserRole).toLongLong();
+    for (int row = 0; row < window.note_list()->count(); ++row)
+        ids << window.note_list()->item(row)->data(Qt::UserRole).toLongLong();
     return ids;
 }

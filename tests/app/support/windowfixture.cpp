@@ -1,6 +1,7 @@
 #include "support/windowfixture.h"
 
 #include "presentation/i18n.h"
+#include "settings/settingsdialog.h"
 
 #include <QCoreApplication>
 #include <QSettings>
@@ -52,4 +53,11 @@ void set_read_only(NoteRepository &repository, bool read_only)
     sqlite3_exec(repository.connection(),
                  read_only ? "PRAGMA query_only = 1" : "PRAGMA query_only = 0", nullptr, nullptr,
                  nullptr);
+}
+
+void save_settings(MainWindow &window, const std::function<void(SettingsDialog &)> &choose)
+{
+    const MainWindow::SettingsRun run = window._prepare_settings();
+    choose(*run.dialog);
+    window._finish_settings(run, true);
 }

@@ -11,8 +11,10 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 
+class SettingsDialog;
 struct sqlite3;
 
 // Records every message box and answers questions with `answer`.
@@ -59,3 +61,6 @@ void clear_window_settings();
 std::unique_ptr<NoteRepository> open_store(const QTemporaryDir &folder);
 // Switches a connection between writable and refusing every write.
 void set_read_only(NoteRepository &repository, bool read_only);
+// Changes preferences as the user does: `choose` sets the settings dialog's
+// controls, then the dialog is saved.
+void save_settings(MainWindow &window, const std::function<void(SettingsDialog &)> &choose);
