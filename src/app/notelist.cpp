@@ -4,8 +4,8 @@
 
 #include <QDateTime>
 #include <QLocale>
-#include <QRegularExpression>
 
+#include <array>
 #include <ctime>
 #include <optional>
 #include <utility>
@@ -175,16 +175,69 @@ QString list_tooltip(const QString &tags, const QString &body)
     return tags.isEmpty() ? text::left_code_points(body, 100) : tags;
 }
 
-int count_words(const QString &body)
+namespace {
+
+// Letters and numbers of ASCII: the characters most bodies are made of,
+// classified without a property lookup.
+constexpr auto ASCII_LETTER_OR_NUMBER = [] {
+    std::array<bool, 128> table{};
+    for (char16_t c = u'0'; c <= u'9'; ++c)
+        table[c] = true;
+    for (char16_t c = u'A'; c <= u'Z'; ++c)
+        table[c] = table[c + (u'a' - u'A')] = true;
+    return table;
+}();
+
+bool letter_or_number(char32_t c)
 {
-    static const QRegularExpression word(
-        QStringLiteral(u"%1+(?:['\u2019]%1+)?").arg(QLatin1String(text::LETTER_OR_NUMBER_CLASS)),
-        QRegularExpression::UseUnicodePropertiesOption);
+    switch (QChar::category(c)) {
+    case QChar::Letter_Uppercase:
+    case QChar::Letter_Lowercase:
+    case QChar::Letter_Titlecase:
+    case QChar::Letter_Modifier:
+    case QChar::Letter_Other:
+    case QChar::Number_DecimalDigit:
+    case QChar::Number_Letter:
+    case QChar::Number_Other:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+int count_words(QStringView body)
+{
+    // The rule is the pattern "[\p{L}\p{N}]+(?:['’][\p{L}\p{N}]+)?" matched
+    // left to right; a regular expression over a long body costs far more
+    // than this walk over its code points, which counts the same matches.
+    enum { outside, first_run, apostrophe, second_run } state = outside;
     int count = 0;
-    auto matches = word.globalMatch(text::replace_lone_surrogates(body));
-    while (matches.hasNext()) {
-        matches.next();
-        ++count;
+    const qsizetype size = body.size();
+    const char16_t *units = body.utf16();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t unit = units[i];
+        bool word_character;
+        if (unit < 0x80) {
+            word_character = ASCII_LETTER_OR_NUMBER[unit];
+        } else if (QChar::isHighSurrogate(unit) && i + 1 < size &&
+                   QChar::isLowSurrogate(units[i + 1])) {
+            word_character = letter_or_number(QChar::surrogateToUcs4(unit, units[i + 1]));
+            ++i;
+        } else {
+            // A lone surrogate reads as U+FFFD, which is no letter.
+            word_character = !QChar::isSurrogate(unit) && letter_or_number(unit);
+        }
+        if (word_character) {
+            if (state == outside)
+                ++count;
+            state = state == apostrophe || state == second_run ? second_run : first_run;
+        } else if (state == first_run && (unit == u'\'' || unit == u'\u2019')) {
+            state = apostrophe;
+        } else {
+            state = outside;
+        }
     }
     return count;
 }

@@ -50,6 +50,6 @@ QString list_tooltip(const QString &tags, const QString &body);
 
 // Words of a body: runs of letters and digits, optionally joined by one
 // apostrophe (' or U+2019) to a second run; the underscore separates words.
-int count_words(const QString &body);
+int count_words(QStringView body);
 // Reading time at 200 words a minute, rounded up.
 int reading_minutes(int words);

@@ -1,6 +1,8 @@
 #include "app/notelist.h"
 
 #include <QDateTime>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QtTest>
 
 class TestNoteList : public QObject {
@@ -19,6 +21,8 @@ private slots:
     void tooltip();
     void words_data();
     void words();
+    void words_follow_the_rule_for_every_code_point();
+    void words_follow_the_rule_on_random_text();
     void minutes_data();
     void minutes();
 };
@@ -219,6 +223,87 @@ void TestNoteList::words()
     QFETCH(QString, body);
     QFETCH(int, count);
     QCOMPARE(count_words(body), count);
+}
+
+namespace {
+
+// The word rule as a pattern: count_words must give exactly its count.
+int words_by_rule(const QString &body)
+{
+    static const QRegularExpression word(
+        QStringLiteral(u"[\\p{L}\\p{N}]+(?:['\u2019][\\p{L}\\p{N}]+)?"),
+        QRegularExpression::UseUnicodePropertiesOption);
+    QString text = body;
+    // The pattern matches nothing in a text with a lone surrogate; it reads as U+FFFD.
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+        else if (text[i].isSurrogate())
+            text[i] = QChar(0xfffd);
+    }
+    int count = 0;
+    for (auto matches = word.globalMatch(text); matches.hasNext(); matches.next())
+        ++count;
+    return count;
+}
+
+QString from_code_point(char32_t c)
+{
+    return QString::fromUcs4(&c, 1);
+}
+
+} // namespace
+
+void TestNoteList::words_follow_the_rule_for_every_code_point()
+{
+    // One pattern run over every code point, each alone between spaces: the
+    // positions it matches are the letters and numbers of the rule.
+    QString all;
+    QList<std::pair<char32_t, qsizetype>> offsets;
+    for (char32_t c = 0; c <= 0x10ffff; ++c) {
+        if (c >= 0xd800 && c <= 0xdfff)
+            continue;
+        offsets.append({c, all.size()});
+        all += from_code_point(c);
+        all += QLatin1Char(' ');
+    }
+    const QRegularExpression letter_or_number(QStringLiteral("[\\p{L}\\p{N}]"),
+                                              QRegularExpression::UseUnicodePropertiesOption);
+    QSet<qsizetype> matched;
+    for (auto matches = letter_or_number.globalMatch(all); matches.hasNext();)
+        matched.insert(matches.next().capturedStart());
+    int checked = 0;
+    for (const auto &[c, offset] : offsets) {
+        const int expected = matched.contains(offset) ? 1 : 0;
+        if (count_words(from_code_point(c)) != expected)
+            QFAIL(qPrintable(QStringLiteral("U+%1").arg(uint(c), 4, 16, QLatin1Char('0'))));
+        ++checked;
+    }
+    QCOMPARE(checked, 0x110000 - 0x800);
+}
+
+void TestNoteList::words_follow_the_rule_on_random_text()
+{
+    // Pieces where the rule has its edges: both apostrophes, runs of them,
+    // letters outside the BMP, marks, lone surrogates, digits and numerals.
+    const QList<QString> pieces = {
+        "a",      "Z",      "7",        "'",       QString(QChar(0x2019)),
+        "_",      " ",      "\n",       "-",       QString(QChar(0x00bd)),
+        QString(QChar(0x0301)), QString(QChar(0x00e9)), QString(QChar(0x4eac)),
+        from_code_point(0x1d400), from_code_point(0x1f600), QString(QChar(0xd800)),
+        QString(QChar(0xdc00)), QString(QChar(0x00a0)), QString(QChar(0x2028)),
+        QString(QChar(0x0660)), "``", "#",
+    };
+    QRandomGenerator random(13);
+    for (int round = 0; round < 20000; ++round) {
+        QString body;
+        const int length = int(random.bounded(24));
+        for (int i = 0; i < length; ++i)
+            body += pieces[random.bounded(int(pieces.size()))];
+        if (count_words(body) != words_by_rule(body))
+            QFAIL(qPrintable(QStringLiteral("count differs for %1")
+                                 .arg(QString::fromLatin1(body.toUtf8().toPercentEncoding()))));
+    }
 }
 
 void TestNoteList::minutes_data()
