@@ -4,9 +4,12 @@
 
 #include <QDateTime>
 #include <QLocale>
+#include <QTextBlock>
+#include <QTextDocument>
 
 #include <array>
 #include <ctime>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -240,6 +243,69 @@ int count_words(QStringView body)
         }
     }
     return count;
+}
+
+namespace {
+
+// The words of one block, held by the block: Qt deletes a block's data with
+// the block, so the total loses the words of every line an edit removes.
+class BlockWords : public QTextBlockUserData {
+public:
+    BlockWords(std::shared_ptr<qint64> total, int words) : _total(std::move(total)), _words(words)
+    {
+        *_total += _words;
+    }
+    ~BlockWords() override { *_total -= _words; }
+
+private:
+    std::shared_ptr<qint64> _total;
+    int _words;
+};
+
+// Keeps every block of its document counted; a child of the document.
+// Words never span blocks (a block break is no letter), so the sum over
+// blocks is the count of the whole text.
+class DocumentWordCount : public QObject {
+public:
+    explicit DocumentWordCount(QTextDocument *document) : QObject(document)
+    {
+        setObjectName(QStringLiteral("document_word_count"));
+        count_blocks(document->firstBlock(), document->lastBlock());
+        connect(document, &QTextDocument::contentsChange, this,
+                [this, document](int position, int /*removed*/, int added) {
+                    const QTextBlock first = document->findBlock(position);
+                    QTextBlock last = document->findBlock(position + added);
+                    if (!last.isValid())
+                        last = document->lastBlock();
+                    count_blocks(first.isValid() ? first : document->firstBlock(), last);
+                });
+    }
+    int count() const { return int(*_total); }
+
+private:
+    void count_blocks(QTextBlock block, const QTextBlock &last)
+    {
+        for (; block.isValid(); block = block.next()) {
+            // Replacing the data deletes the block's previous count.
+            block.setUserData(new BlockWords(_total, count_words(block.text())));
+            if (block == last)
+                break;
+        }
+    }
+
+    std::shared_ptr<qint64> _total = std::make_shared<qint64>(0);
+};
+
+} // namespace
+
+int document_word_count(QTextDocument *document)
+{
+    // Found by name: the class has no meta-object of its own to be found by.
+    QObject *child = document->findChild<QObject *>(QStringLiteral("document_word_count"),
+                                                    Qt::FindDirectChildrenOnly);
+    auto *counter = child ? static_cast<DocumentWordCount *>(child)
+                          : new DocumentWordCount(document);
+    return counter->count();
 }
 
 int reading_minutes(int words)

@@ -1,6 +1,9 @@
 #include "app/notelist.h"
 
 #include <QDateTime>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QtTest>
@@ -23,6 +26,7 @@ private slots:
     void words();
     void words_follow_the_rule_for_every_code_point();
     void words_follow_the_rule_on_random_text();
+    void document_count_follows_every_edit();
     void minutes_data();
     void minutes();
 };
@@ -306,6 +310,60 @@ void TestNoteList::words_follow_the_rule_on_random_text()
     }
 }
 
+void TestNoteList::document_count_follows_every_edit()
+{
+    // Random edits of an editor's document, undo and redo, paragraph breaks
+    // made and joined, the text replaced: after each, the kept count equals
+    // a count of the whole plain text.
+    const QList<QString> pieces = {"word",  " ",   "\n", "'",    QString(QChar(0x2019)),
+                                   "don't", "x_y", "\n\n", "3.14", QString(QChar(0x2029)),
+                                   QString(QChar(0x2028)), QString(QChar(0x00a0)), "\u00e9t\u00e9"};
+    QRandomGenerator random(7);
+    QTextEdit editor;
+    QTextDocument *document = editor.document();
+    editor.setPlainText("first words\nand more");
+    QCOMPARE(document_word_count(document), 4);
+    for (int step = 0; step < 3000; ++step) {
+        QTextCursor cursor(document);
+        const int size = document->characterCount() - 1;
+        const int at = int(random.bounded(size + 1));
+        switch (random.bounded(8)) {
+        case 0:
+        case 1:
+        case 2: {
+            QString inserted;
+            for (int i = int(random.bounded(1, 6)); i > 0; --i)
+                inserted += pieces[random.bounded(int(pieces.size()))];
+            cursor.setPosition(at);
+            cursor.insertText(inserted);
+            break;
+        }
+        case 3:
+        case 4:
+            cursor.setPosition(at);
+            cursor.setPosition(std::min(size, at + int(random.bounded(12))),
+                               QTextCursor::KeepAnchor);
+            cursor.removeSelectedText();
+            break;
+        case 5:
+            document->undo();
+            break;
+        case 6:
+            document->redo();
+            break;
+        default:
+            if (random.bounded(20) == 0)
+                editor.setPlainText(QString("one two\nthree").repeated(int(random.bounded(4))));
+            break;
+        }
+        if (document_word_count(document) != count_words(document->toPlainText()))
+            QFAIL(qPrintable(QStringLiteral("step %1: %2 against %3")
+                                 .arg(step)
+                                 .arg(document_word_count(document))
+                                 .arg(count_words(document->toPlainText()))));
+    }
+}
+
 void TestNoteList::minutes_data()
 {
     QTest::addColumn<int>("words");
@@ -323,5 +381,5 @@ void TestNoteList::minutes()
     QCOMPARE(reading_minutes(words), minutes);
 }
 
-QTEST_APPLESS_MAIN(TestNoteList)
+QTEST_MAIN(TestNoteList)
 #include "tst_notelist.moc"
