@@ -262,6 +262,9 @@ private:
     int _words;
 };
 
+// Beyond this many characters of changed blocks, the text is read whole.
+constexpr int WHOLE_TEXT_SPAN = 64 * 1024;
+
 // Keeps every block of its document counted; a child of the document.
 // Words never span blocks (a block break is no letter), so the sum over
 // blocks is the count of the whole text.
@@ -285,6 +288,21 @@ public:
 private:
     void count_blocks(QTextBlock block, const QTextBlock &last)
     {
+        if (last.position() - block.position() > WHOLE_TEXT_SPAN) {
+            // Many lines (a body loaded): one copy of the text read in slices
+            // costs less than a text per block. Index i of the raw text is
+            // document position i.
+            const QString raw = block.document()->toRawText();
+            for (int at = block.position(); block.isValid(); block = block.next()) {
+                const int length = block.length();
+                block.setUserData(
+                    new BlockWords(_total, count_words(QStringView(raw).mid(at, length - 1))));
+                if (block == last)
+                    break;
+                at += length;
+            }
+            return;
+        }
         for (; block.isValid(); block = block.next()) {
             // Replacing the data deletes the block's previous count.
             block.setUserData(new BlockWords(_total, count_words(block.text())));

@@ -352,8 +352,10 @@ void TestNoteList::document_count_follows_every_edit()
             document->redo();
             break;
         default:
+            // Now and then a body long enough to be counted from the whole text.
             if (random.bounded(20) == 0)
-                editor.setPlainText(QString("one two\nthree").repeated(int(random.bounded(4))));
+                editor.setPlainText(QString("one two\nthree'x ").repeated(
+                    random.bounded(2) ? int(random.bounded(4)) : 9000));
             break;
         }
         if (document_word_count(document) != count_words(document->toPlainText()))
