@@ -354,7 +354,7 @@ void TestNoteList::document_count_follows_every_edit()
         default:
             // Now and then a body long enough to be counted from the whole text.
             if (random.bounded(20) == 0)
-                editor.setPlainText(QString("one two\nthree'x ").repeated(
+                editor.setPlainText(QString("x one\ny'z two ").repeated(
                     random.bounded(2) ? int(random.bounded(4)) : 9000));
             break;
         }
