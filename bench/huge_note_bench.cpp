@@ -59,8 +59,7 @@ void print_figure(const char *name, std::vector<double> samples)
     const auto at = [&](double q) {
         return samples[std::min(samples.size() - 1, size_t(q * double(samples.size())))];
     };
-    std::printf("figure %s p50=%.2f p95=%.2f max=%.2f\n", name, at(0.5), at(0.95),
-                samples.back());
+    std::printf("figure %s p50=%.2f p95=%.2f max=%.2f\n", name, at(0.5), at(0.95), samples.back());
     std::fflush(stdout);
 }
 

@@ -321,8 +321,8 @@ int document_word_count(QTextDocument *document)
     // Found by name: the class has no meta-object of its own to be found by.
     QObject *child = document->findChild<QObject *>(QStringLiteral("document_word_count"),
                                                     Qt::FindDirectChildrenOnly);
-    auto *counter = child ? static_cast<DocumentWordCount *>(child)
-                          : new DocumentWordCount(document);
+    auto *counter =
+        child ? static_cast<DocumentWordCount *>(child) : new DocumentWordCount(document);
     return counter->count();
 }
 

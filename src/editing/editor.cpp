@@ -9,9 +9,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
-#include <QTextCharFormat>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
@@ -135,8 +135,8 @@ void MarkdownTextEdit::_check_now()
 
     const auto [first, last] = _spellcheck_blocks();
     const int start = first.position();
-    const QList<editing::Misspelling> candidates = editing::spellcheck_candidates(
-        plain_text(first, last), start, _fenced_before(first));
+    const QList<editing::Misspelling> candidates =
+        editing::spellcheck_candidates(plain_text(first, last), start, _fenced_before(first));
     QStringList words;
     words.reserve(candidates.size());
     for (const auto &candidate : candidates)

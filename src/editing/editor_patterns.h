@@ -42,8 +42,7 @@ extern const QRegularExpression HASHTAG_PATTERN;
 // `text` may be a run of whole lines of a longer body: `offset` is then the
 // document position of its first character and `fenced` whether a fenced
 // block is open where it starts.
-QList<Misspelling> spellcheck_candidates(const QString &text, int offset = 0,
-                                         bool fenced = false);
+QList<Misspelling> spellcheck_candidates(const QString &text, int offset = 0, bool fenced = false);
 
 // Whether a run of whole lines opens or closes fenced blocks an odd number
 // of times: the fence state after it is the state before it, inverted.

@@ -1,11 +1,11 @@
 #include "app/notelist.h"
 
 #include <QDateTime>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
-#include <QRandomGenerator>
-#include <QRegularExpression>
 #include <QtTest>
 
 class TestNoteList : public QObject {
@@ -291,12 +291,28 @@ void TestNoteList::words_follow_the_rule_on_random_text()
     // Pieces where the rule has its edges: both apostrophes, runs of them,
     // letters outside the BMP, marks, lone surrogates, digits and numerals.
     const QList<QString> pieces = {
-        "a",      "Z",      "7",        "'",       QString(QChar(0x2019)),
-        "_",      " ",      "\n",       "-",       QString(QChar(0x00bd)),
-        QString(QChar(0x0301)), QString(QChar(0x00e9)), QString(QChar(0x4eac)),
-        from_code_point(0x1d400), from_code_point(0x1f600), QString(QChar(0xd800)),
-        QString(QChar(0xdc00)), QString(QChar(0x00a0)), QString(QChar(0x2028)),
-        QString(QChar(0x0660)), "``", "#",
+        "a",
+        "Z",
+        "7",
+        "'",
+        QString(QChar(0x2019)),
+        "_",
+        " ",
+        "\n",
+        "-",
+        QString(QChar(0x00bd)),
+        QString(QChar(0x0301)),
+        QString(QChar(0x00e9)),
+        QString(QChar(0x4eac)),
+        from_code_point(0x1d400),
+        from_code_point(0x1f600),
+        QString(QChar(0xd800)),
+        QString(QChar(0xdc00)),
+        QString(QChar(0x00a0)),
+        QString(QChar(0x2028)),
+        QString(QChar(0x0660)),
+        "``",
+        "#",
     };
     QRandomGenerator random(13);
     for (int round = 0; round < 20000; ++round) {
@@ -315,9 +331,19 @@ void TestNoteList::document_count_follows_every_edit()
     // Random edits of an editor's document, undo and redo, paragraph breaks
     // made and joined, the text replaced: after each, the kept count equals
     // a count of the whole plain text.
-    const QList<QString> pieces = {"word",  " ",   "\n", "'",    QString(QChar(0x2019)),
-                                   "don't", "x_y", "\n\n", "3.14", QString(QChar(0x2029)),
-                                   QString(QChar(0x2028)), QString(QChar(0x00a0)), "\u00e9t\u00e9"};
+    const QList<QString> pieces = {"word",
+                                   " ",
+                                   "\n",
+                                   "'",
+                                   QString(QChar(0x2019)),
+                                   "don't",
+                                   "x_y",
+                                   "\n\n",
+                                   "3.14",
+                                   QString(QChar(0x2029)),
+                                   QString(QChar(0x2028)),
+                                   QString(QChar(0x00a0)),
+                                   "\u00e9t\u00e9"};
     QRandomGenerator random(7);
     QTextEdit editor;
     QTextDocument *document = editor.document();
@@ -354,8 +380,9 @@ void TestNoteList::document_count_follows_every_edit()
         default:
             // Now and then a body long enough to be counted from the whole text.
             if (random.bounded(20) == 0)
-                editor.setPlainText(QString("x one\ny'z two ").repeated(
-                    random.bounded(2) ? int(random.bounded(4)) : 9000));
+                editor.setPlainText(
+                    QString("x one\ny'z two ")
+                        .repeated(random.bounded(2) ? int(random.bounded(4)) : 9000));
             break;
         }
         if (document_word_count(document) != count_words(document->toPlainText()))
