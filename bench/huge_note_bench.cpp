@@ -3,7 +3,8 @@
 // with a 50 MB body until its body is shown, and the longest GUI-thread
 // stall in the seconds after (layout, spell check); one key into that body.
 //
-// Run without arguments; `--huge-mb N` changes the size of the huge note.
+// Run without arguments; `--huge-mb N` changes the size of the huge note,
+// `--no-spellcheck` turns spell checking off.
 
 #include "app/mainwindow.h"
 #include "editing/editor.h"
@@ -121,9 +122,14 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     int huge_mb = 50;
-    for (int i = 1; i < argc; ++i)
+    bool spellcheck = true;
+    for (int i = 1; i < argc; ++i) {
         if (qstrcmp(argv[i], "--huge-mb") == 0 && i + 1 < argc)
             huge_mb = QByteArray(argv[i + 1]).toInt();
+        // Tells Qt's own editor costs from the spell check's.
+        if (qstrcmp(argv[i], "--no-spellcheck") == 0)
+            spellcheck = false;
+    }
     QTemporaryDir home;
     qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
     qputenv("XDG_DATA_HOME", home.filePath("data").toUtf8());
@@ -143,6 +149,8 @@ int main(int argc, char **argv)
         set_body(store, huge, log_lines(qsizetype(huge_mb) * 1024 * 1024));
     }
     QSettings().setValue("notes/last_active_id", small);
+    if (!spellcheck)
+        QSettings().setValue("editor/spellcheck_language", QString());
     MainWindow window(std::make_unique<NoteRepository>(db_path));
     window.resize(1200, 800);
     window.show();
