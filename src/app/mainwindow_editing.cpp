@@ -87,7 +87,7 @@ void MainWindow::schedule_save()
 void MainWindow::update_note_metrics(const QString &state_key,
                                      const QList<i18n::NamedValue> &values)
 {
-    const int words = count_words(_body_edit->toPlainText());
+    const int words = document_word_count(_body_edit->document());
     const QString state = values.isEmpty() ? i18n::tr(state_key) : i18n::tr(state_key, values);
     const QString key =
         words == 1 ? QStringLiteral("status.metrics.one") : QStringLiteral("status.metrics.many");

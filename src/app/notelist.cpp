@@ -4,9 +4,12 @@
 
 #include <QDateTime>
 #include <QLocale>
-#include <QRegularExpression>
+#include <QTextBlock>
+#include <QTextDocument>
 
+#include <array>
 #include <ctime>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -212,18 +215,152 @@ QString list_tooltip(const QString &tags, const QString &body)
     return tags.isEmpty() ? text::left_code_points(body, 100) : tags;
 }
 
-int count_words(const QString &body)
+namespace {
+
+// Letters and numbers of ASCII: the characters most bodies are made of,
+// classified without a property lookup.
+constexpr auto ASCII_LETTER_OR_NUMBER = [] {
+    std::array<bool, 128> table{};
+    for (char16_t c = u'0'; c <= u'9'; ++c)
+        table[c] = true;
+    for (char16_t c = u'A'; c <= u'Z'; ++c)
+        table[c] = table[c + (u'a' - u'A')] = true;
+    return table;
+}();
+
+bool letter_or_number(char32_t c)
 {
-    static const QRegularExpression word(
-        QStringLiteral(u"%1+(?:['\u2019]%1+)?").arg(QLatin1String(text::LETTER_OR_NUMBER_CLASS)),
-        QRegularExpression::UseUnicodePropertiesOption);
+    switch (QChar::category(c)) {
+    case QChar::Letter_Uppercase:
+    case QChar::Letter_Lowercase:
+    case QChar::Letter_Titlecase:
+    case QChar::Letter_Modifier:
+    case QChar::Letter_Other:
+    case QChar::Number_DecimalDigit:
+    case QChar::Number_Letter:
+    case QChar::Number_Other:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+int count_words(QStringView body)
+{
+    // The rule is the pattern "[\p{L}\p{N}]+(?:['’][\p{L}\p{N}]+)?" matched
+    // left to right; a regular expression over a long body costs far more
+    // than this walk over its code points, which counts the same matches.
+    enum { outside, first_run, apostrophe, second_run } state = outside;
     int count = 0;
-    auto matches = word.globalMatch(text::replace_lone_surrogates(body));
-    while (matches.hasNext()) {
-        matches.next();
-        ++count;
+    const qsizetype size = body.size();
+    const char16_t *units = body.utf16();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t unit = units[i];
+        bool word_character;
+        if (unit < 0x80) {
+            word_character = ASCII_LETTER_OR_NUMBER[unit];
+        } else if (QChar::isHighSurrogate(unit) && i + 1 < size &&
+                   QChar::isLowSurrogate(units[i + 1])) {
+            word_character = letter_or_number(QChar::surrogateToUcs4(unit, units[i + 1]));
+            ++i;
+        } else {
+            // A lone surrogate reads as U+FFFD, which is no letter.
+            word_character = !QChar::isSurrogate(unit) && letter_or_number(unit);
+        }
+        if (word_character) {
+            if (state == outside)
+                ++count;
+            state = state == apostrophe || state == second_run ? second_run : first_run;
+        } else if (state == first_run && (unit == u'\'' || unit == u'\u2019')) {
+            state = apostrophe;
+        } else {
+            state = outside;
+        }
     }
     return count;
+}
+
+namespace {
+
+// The words of one block, held by the block: Qt deletes a block's data with
+// the block, so the total loses the words of every line an edit removes.
+class BlockWords : public QTextBlockUserData {
+public:
+    BlockWords(std::shared_ptr<qint64> total, int words) : _total(std::move(total)), _words(words)
+    {
+        *_total += _words;
+    }
+    ~BlockWords() override { *_total -= _words; }
+
+private:
+    std::shared_ptr<qint64> _total;
+    int _words;
+};
+
+// Beyond this many characters of changed blocks, the text is read whole.
+constexpr int WHOLE_TEXT_SPAN = 64 * 1024;
+
+// Keeps every block of its document counted; a child of the document.
+// Words never span blocks (a block break is no letter), so the sum over
+// blocks is the count of the whole text.
+class DocumentWordCount : public QObject {
+public:
+    explicit DocumentWordCount(QTextDocument *document) : QObject(document)
+    {
+        setObjectName(QStringLiteral("document_word_count"));
+        count_blocks(document->firstBlock(), document->lastBlock());
+        connect(document, &QTextDocument::contentsChange, this,
+                [this, document](int position, int /*removed*/, int added) {
+                    const QTextBlock first = document->findBlock(position);
+                    QTextBlock last = document->findBlock(position + added);
+                    if (!last.isValid())
+                        last = document->lastBlock();
+                    count_blocks(first.isValid() ? first : document->firstBlock(), last);
+                });
+    }
+    int count() const { return int(*_total); }
+
+private:
+    void count_blocks(QTextBlock block, const QTextBlock &last)
+    {
+        if (last.position() - block.position() > WHOLE_TEXT_SPAN) {
+            // Many lines (a body loaded): one copy of the text read in slices
+            // costs less than a text per block. Index i of the raw text is
+            // document position i.
+            const QString raw = block.document()->toRawText();
+            for (int at = block.position(); block.isValid(); block = block.next()) {
+                const int length = block.length();
+                block.setUserData(
+                    new BlockWords(_total, count_words(QStringView(raw).mid(at, length - 1))));
+                if (block == last)
+                    break;
+                at += length;
+            }
+            return;
+        }
+        for (; block.isValid(); block = block.next()) {
+            // Replacing the data deletes the block's previous count.
+            block.setUserData(new BlockWords(_total, count_words(block.text())));
+            if (block == last)
+                break;
+        }
+    }
+
+    std::shared_ptr<qint64> _total = std::make_shared<qint64>(0);
+};
+
+} // namespace
+
+int document_word_count(QTextDocument *document)
+{
+    // Found by name: the class has no meta-object of its own to be found by.
+    QObject *child = document->findChild<QObject *>(QStringLiteral("document_word_count"),
+                                                    Qt::FindDirectChildrenOnly);
+    auto *counter =
+        child ? static_cast<DocumentWordCount *>(child) : new DocumentWordCount(document);
+    return counter->count();
 }
 
 int reading_minutes(int words)

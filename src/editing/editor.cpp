@@ -9,9 +9,14 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QScrollBar>
+#include <QTextBlock>
 #include <QTextCharFormat>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTimer>
+
+#include <tuple>
 
 namespace {
 
@@ -35,6 +40,38 @@ QString file_stamp(const QString &path)
         .arg(info.lastModified().toMSecsSinceEpoch());
 }
 
+// The text of the blocks from first to last as toPlainText gives it: block
+// and line separators as line feeds, non-breaking spaces as spaces.
+QString plain_text(const QTextBlock &first, const QTextBlock &last)
+{
+    QString out;
+    for (QTextBlock block = first; block.isValid(); block = block.next()) {
+        out += block.text();
+        if (block == last)
+            break;
+        out += QLatin1Char('\n');
+    }
+    for (QChar &c : out) {
+        switch (c.unicode()) {
+        case 0xfdd0:
+        case 0xfdd1:
+        case QChar::ParagraphSeparator:
+        case QChar::LineSeparator:
+            c = QLatin1Char('\n');
+            break;
+        case QChar::Nbsp:
+            c = QLatin1Char(' ');
+            break;
+        default:
+            break;
+        }
+    }
+    return out;
+}
+
+// Every this many blocks the fence scan leaves a checkpoint.
+constexpr int FENCE_CHECKPOINT_BLOCKS = 4096;
+
 } // namespace
 
 MarkdownTextEdit::MarkdownTextEdit(QWidget *parent) : QTextEdit(parent)
@@ -46,6 +83,8 @@ MarkdownTextEdit::MarkdownTextEdit(QWidget *parent) : QTextEdit(parent)
     _spellcheck_timer->setInterval(SPELLCHECK_DELAY_MS);
     connect(_spellcheck_timer, &QTimer::timeout, this, &MarkdownTextEdit::run_spellcheck);
     connect(this, &QTextEdit::textChanged, this, &MarkdownTextEdit::schedule_spellcheck);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this,
+            &MarkdownTextEdit::_view_scrolled);
 }
 
 MarkdownTextEdit::~MarkdownTextEdit() = default;
@@ -94,7 +133,10 @@ void MarkdownTextEdit::_check_now()
     if (!_spellcheck_enabled || !_ensure_spellchecker())
         return;
 
-    const QList<editing::Misspelling> candidates = editing::spellcheck_candidates(toPlainText());
+    const auto [first, last] = _spellcheck_blocks();
+    const int start = first.position();
+    const QList<editing::Misspelling> candidates =
+        editing::spellcheck_candidates(plain_text(first, last), start, _fenced_before(first));
     QStringList words;
     words.reserve(candidates.size());
     for (const auto &candidate : candidates)
@@ -115,7 +157,79 @@ void MarkdownTextEdit::_check_now()
         }
     }
     _misspellings = std::move(found);
+    _checked_range = {start, last.position() + last.length() - (last.next().isValid() ? 0 : 1)};
     _set_underlines();
+}
+
+std::pair<QTextBlock, QTextBlock> MarkdownTextEdit::_spellcheck_blocks() const
+{
+    const QTextDocument *doc = document();
+    const QRect view = viewport()->rect();
+    QTextBlock first = doc->findBlock(cursorForPosition(view.topLeft()).position());
+    QTextBlock last = doc->findBlock(cursorForPosition(view.bottomRight()).position());
+    if (!first.isValid() || !last.isValid() || last < first) {
+        first = doc->firstBlock();
+        last = first;
+    }
+    for (int margin = SPELLCHECK_MARGIN; margin > 0 && first.previous().isValid();) {
+        first = first.previous();
+        margin -= first.length();
+    }
+    for (int margin = SPELLCHECK_MARGIN; margin > 0 && last.next().isValid();) {
+        last = last.next();
+        margin -= last.length();
+    }
+    return {first, last};
+}
+
+bool MarkdownTextEdit::_fenced_before(const QTextBlock &target)
+{
+    // A change drops the checkpoints after it, since the fence state of a
+    // line depends on every line above it.
+    if (_fence_document != document()) {
+        _fence_checkpoints.clear();
+        disconnect(_fence_connection);
+        _fence_document = document();
+        _fence_connection =
+            connect(document(), &QTextDocument::contentsChange, this, [this](int position) {
+                while (!_fence_checkpoints.isEmpty() && _fence_checkpoints.last().first > position)
+                    _fence_checkpoints.removeLast();
+            });
+    }
+    // Resume from the last checkpoint at or before the block.
+    const int target_start = target.position();
+    int at = 0;
+    bool fenced = false;
+    for (auto it = _fence_checkpoints.crbegin(); it != _fence_checkpoints.crend(); ++it) {
+        if (it->first <= target_start) {
+            std::tie(at, fenced) = *it;
+            break;
+        }
+    }
+    QTextBlock block = document()->findBlock(at);
+    for (int scanned = 1; block.isValid() && block.position() < target_start;
+         block = block.next(), ++scanned) {
+        if (editing::toggles_fence(block.text()))
+            fenced = !fenced;
+        if (scanned % FENCE_CHECKPOINT_BLOCKS == 0 && block.next().isValid()) {
+            const int next_start = block.next().position();
+            if (_fence_checkpoints.isEmpty() || _fence_checkpoints.last().first < next_start)
+                _fence_checkpoints.append({next_start, fenced});
+        }
+    }
+    return fenced;
+}
+
+void MarkdownTextEdit::_view_scrolled()
+{
+    // A check is due only when lines outside the last checked range came into view.
+    if (!_spellcheck_enabled || _spellcheck_timer->isActive())
+        return;
+    const QRect view = viewport()->rect();
+    const int top = cursorForPosition(view.topLeft()).position();
+    const int bottom = cursorForPosition(view.bottomRight()).position();
+    if (top < _checked_range.first || bottom > _checked_range.second)
+        schedule_spellcheck();
 }
 
 bool MarkdownTextEdit::_ensure_spellchecker()

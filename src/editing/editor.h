@@ -9,12 +9,15 @@
 #include "editing/editor_patterns.h"
 
 #include <QList>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QString>
+#include <QTextBlock>
 #include <QTextEdit>
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 class OfflineSpellChecker;
 class QMenu;
@@ -35,6 +38,10 @@ public:
 
     // The delay between the last change of the text and the spell check.
     static constexpr int SPELLCHECK_DELAY_MS = 450;
+    // The spell check examines the lines in view and about this many
+    // characters of whole lines before and after them, so that its cost does
+    // not grow with the note; a note this short is checked whole.
+    static constexpr int SPELLCHECK_MARGIN = 32 * 1024;
 
     explicit MarkdownTextEdit(QWidget *parent = nullptr);
     ~MarkdownTextEdit() override;
@@ -53,6 +60,8 @@ public:
     OfflineSpellChecker *spellchecker() const { return _spellchecker.get(); }
     // The misspelt word occurrences of the last completed check, in document order.
     const QList<editing::Misspelling> &misspellings() const { return _misspellings; }
+    // The document range [first, second) that check examined.
+    std::pair<int, int> spellchecked_range() const { return _checked_range; }
     QTimer *spellcheck_timer() const { return _spellcheck_timer; }
 
     // The context menu for a point in viewport coordinates: Qt's standard
@@ -67,8 +76,9 @@ signals:
 public slots:
     // (Re)starts the delay when checking is on; follows every change of the text.
     void schedule_spellcheck();
-    // Checks the whole text now and replaces the underlines. Never throws: a
-    // run that fails leaves the previous underlines in place.
+    // Checks the text in view (see SPELLCHECK_MARGIN) now and replaces the
+    // underlines. Never throws: a run that fails leaves the previous
+    // underlines in place.
     void run_spellcheck();
 
 protected:
@@ -88,6 +98,9 @@ private:
     };
 
     void _check_now();
+    std::pair<QTextBlock, QTextBlock> _spellcheck_blocks() const;
+    bool _fenced_before(const QTextBlock &block);
+    void _view_scrolled();
     bool _ensure_spellchecker();
     CheckerSource _checker_source() const;
     void _set_underlines();
@@ -110,4 +123,10 @@ private:
     QList<editing::Misspelling> _misspellings;
     QTimer *_spellcheck_timer = nullptr;
     std::optional<CheckerSource> _failed_source;
+    std::pair<int, int> _checked_range{0, 0};
+    // Block starts whose fence state is known, in document order: a check far
+    // down a long note reads the lines above it once, not at every run.
+    QList<std::pair<int, bool>> _fence_checkpoints;
+    QPointer<QTextDocument> _fence_document;
+    QMetaObject::Connection _fence_connection;
 };

@@ -57,11 +57,34 @@ const QRegularExpression INLINE_CODE_PATTERN = unicode_pattern(QStringLiteral("`
 const QRegularExpression HASHTAG_PATTERN =
     unicode_pattern(QStringLiteral("#[A-Za-z0-9][\\p{L}\\p{N}_-]*"));
 
-QList<Misspelling> spellcheck_candidates(const QString &document_text)
+namespace {
+
+const QString FENCE = QStringLiteral("```");
+
+// A fence line is never examined, whether it opens or closes a block.
+bool is_fence_line(const QString &line)
+{
+    return text::trim_start(line).startsWith(FENCE);
+}
+
+} // namespace
+
+bool toggles_fence(const QString &lines)
+{
+    // Most lines hold no fence at all: they are not split or trimmed.
+    if (!lines.contains(FENCE))
+        return false;
+    bool toggles = false;
+    for (const QString &line : text::split_lines(lines))
+        if (is_fence_line(line))
+            toggles = !toggles;
+    return toggles;
+}
+
+QList<Misspelling> spellcheck_candidates(const QString &document_text, int offset, bool fenced)
 {
     // Same length as the document, so offsets still are document positions.
     const QString all = text::replace_lone_surrogates(document_text);
-    static const QString fence = QStringLiteral("```");
     // Each excluding pattern with the texts one of which its every match holds:
     // most lines hold none, and a search that cannot match is skipped.
     const std::array<std::pair<const QRegularExpression *, QStringList>, 3> excluding = {{
@@ -72,13 +95,10 @@ QList<Misspelling> spellcheck_candidates(const QString &document_text)
 
     QList<Misspelling> candidates;
     candidates.reserve(all.size() / 6);
-    int offset = 0;
-    bool fenced = false;
     QList<std::pair<qsizetype, qsizetype>> spans;
     for (const QString &line : text::split_lines(all, true)) {
         const int length = int(line.size());
-        // A fence line is never examined, whether it opens or closes a block.
-        if (text::trim_start(line).startsWith(fence)) {
+        if (is_fence_line(line)) {
             fenced = !fenced;
             offset += length;
             continue;

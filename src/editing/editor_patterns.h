@@ -39,7 +39,14 @@ extern const QRegularExpression HASHTAG_PATTERN;
 
 // The words of a note body the spell check asks about, in document order:
 // fenced code blocks, web addresses, inline code and hashtags left out.
-QList<Misspelling> spellcheck_candidates(const QString &text);
+// `text` may be a run of whole lines of a longer body: `offset` is then the
+// document position of its first character and `fenced` whether a fenced
+// block is open where it starts.
+QList<Misspelling> spellcheck_candidates(const QString &text, int offset = 0, bool fenced = false);
+
+// Whether a run of whole lines opens or closes fenced blocks an odd number
+// of times: the fence state after it is the state before it, inverted.
+bool toggles_fence(const QString &lines);
 
 // The lower-cased name of the tag whose match holds offset (both ends count),
 // the first such match winning.

@@ -2,6 +2,11 @@
 #include "common/text.h"
 
 #include <QDateTime>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
 #include <QtTest>
 
 class TestNoteList : public QObject {
@@ -22,6 +27,9 @@ private slots:
     void tooltip();
     void words_data();
     void words();
+    void words_follow_the_rule_for_every_code_point();
+    void words_follow_the_rule_on_random_text();
+    void document_count_follows_every_edit();
     void minutes_data();
     void minutes();
 };
@@ -277,6 +285,170 @@ void TestNoteList::words()
     QCOMPARE(count_words(body), count);
 }
 
+namespace {
+
+// The word rule as a pattern: count_words must give exactly its count.
+int words_by_rule(const QString &body)
+{
+    static const QRegularExpression word(
+        QStringLiteral(u"[\\p{L}\\p{N}]+(?:['\u2019][\\p{L}\\p{N}]+)?"),
+        QRegularExpression::UseUnicodePropertiesOption);
+    QString text = body;
+    // The pattern matches nothing in a text with a lone surrogate; it reads as U+FFFD.
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+        else if (text[i].isSurrogate())
+            text[i] = QChar(0xfffd);
+    }
+    int count = 0;
+    for (auto matches = word.globalMatch(text); matches.hasNext(); matches.next())
+        ++count;
+    return count;
+}
+
+QString from_code_point(char32_t c)
+{
+    return QString::fromUcs4(&c, 1);
+}
+
+} // namespace
+
+void TestNoteList::words_follow_the_rule_for_every_code_point()
+{
+    // One pattern run over every code point, each alone between spaces: the
+    // positions it matches are the letters and numbers of the rule.
+    QString all;
+    QList<std::pair<char32_t, qsizetype>> offsets;
+    for (char32_t c = 0; c <= 0x10ffff; ++c) {
+        if (c >= 0xd800 && c <= 0xdfff)
+            continue;
+        offsets.append({c, all.size()});
+        all += from_code_point(c);
+        all += QLatin1Char(' ');
+    }
+    const QRegularExpression letter_or_number(QStringLiteral("[\\p{L}\\p{N}]"),
+                                              QRegularExpression::UseUnicodePropertiesOption);
+    QSet<qsizetype> matched;
+    for (auto matches = letter_or_number.globalMatch(all); matches.hasNext();)
+        matched.insert(matches.next().capturedStart());
+    int checked = 0;
+    for (const auto &[c, offset] : offsets) {
+        const int expected = matched.contains(offset) ? 1 : 0;
+        if (count_words(from_code_point(c)) != expected)
+            QFAIL(qPrintable(QStringLiteral("U+%1").arg(uint(c), 4, 16, QLatin1Char('0'))));
+        ++checked;
+    }
+    QCOMPARE(checked, 0x110000 - 0x800);
+}
+
+void TestNoteList::words_follow_the_rule_on_random_text()
+{
+    // Pieces where the rule has its edges: both apostrophes, runs of them,
+    // letters outside the BMP, marks, lone surrogates, digits and numerals.
+    const QList<QString> pieces = {
+        "a",
+        "Z",
+        "7",
+        "'",
+        QString(QChar(0x2019)),
+        "_",
+        " ",
+        "\n",
+        "-",
+        QString(QChar(0x00bd)),
+        QString(QChar(0x0301)),
+        QString(QChar(0x00e9)),
+        QString(QChar(0x4eac)),
+        from_code_point(0x1d400),
+        from_code_point(0x1f600),
+        QString(QChar(0xd800)),
+        QString(QChar(0xdc00)),
+        QString(QChar(0x00a0)),
+        QString(QChar(0x2028)),
+        QString(QChar(0x0660)),
+        "``",
+        "#",
+    };
+    QRandomGenerator random(13);
+    for (int round = 0; round < 20000; ++round) {
+        QString body;
+        const int length = int(random.bounded(24));
+        for (int i = 0; i < length; ++i)
+            body += pieces[random.bounded(int(pieces.size()))];
+        if (count_words(body) != words_by_rule(body))
+            QFAIL(qPrintable(QStringLiteral("count differs for %1")
+                                 .arg(QString::fromLatin1(body.toUtf8().toPercentEncoding()))));
+    }
+}
+
+void TestNoteList::document_count_follows_every_edit()
+{
+    // Random edits of an editor's document, undo and redo, paragraph breaks
+    // made and joined, the text replaced: after each, the kept count equals
+    // a count of the whole plain text.
+    const QList<QString> pieces = {"word",
+                                   " ",
+                                   "\n",
+                                   "'",
+                                   QString(QChar(0x2019)),
+                                   "don't",
+                                   "x_y",
+                                   "\n\n",
+                                   "3.14",
+                                   QString(QChar(0x2029)),
+                                   QString(QChar(0x2028)),
+                                   QString(QChar(0x00a0)),
+                                   "\u00e9t\u00e9"};
+    QRandomGenerator random(7);
+    QTextEdit editor;
+    QTextDocument *document = editor.document();
+    editor.setPlainText("first words\nand more");
+    QCOMPARE(document_word_count(document), 4);
+    for (int step = 0; step < 3000; ++step) {
+        QTextCursor cursor(document);
+        const int size = document->characterCount() - 1;
+        const int at = int(random.bounded(size + 1));
+        switch (random.bounded(8)) {
+        case 0:
+        case 1:
+        case 2: {
+            QString inserted;
+            for (int i = int(random.bounded(1, 6)); i > 0; --i)
+                inserted += pieces[random.bounded(int(pieces.size()))];
+            cursor.setPosition(at);
+            cursor.insertText(inserted);
+            break;
+        }
+        case 3:
+        case 4:
+            cursor.setPosition(at);
+            cursor.setPosition(std::min(size, at + int(random.bounded(12))),
+                               QTextCursor::KeepAnchor);
+            cursor.removeSelectedText();
+            break;
+        case 5:
+            document->undo();
+            break;
+        case 6:
+            document->redo();
+            break;
+        default:
+            // Now and then a body long enough to be counted from the whole text.
+            if (random.bounded(20) == 0)
+                editor.setPlainText(
+                    QString("x one\ny'z two ")
+                        .repeated(random.bounded(2) ? int(random.bounded(4)) : 9000));
+            break;
+        }
+        if (document_word_count(document) != count_words(document->toPlainText()))
+            QFAIL(qPrintable(QStringLiteral("step %1: %2 against %3")
+                                 .arg(step)
+                                 .arg(document_word_count(document))
+                                 .arg(count_words(document->toPlainText()))));
+    }
+}
+
 void TestNoteList::minutes_data()
 {
     QTest::addColumn<int>("words");
@@ -294,5 +466,5 @@ void TestNoteList::minutes()
     QCOMPARE(reading_minutes(words), minutes);
 }
 
-QTEST_APPLESS_MAIN(TestNoteList)
+QTEST_MAIN(TestNoteList)
 #include "tst_notelist.moc"

@@ -413,6 +413,52 @@ private slots:
         checked(editor, "teh qzx");
         QCOMPARE(describe(editor.misspellings()), QStringList{"qzx@4-7"});
     }
+
+    // A long note: fenced lines at the top, then lines that each hold a
+    // misspelt word. What the checker sees stays near the view, and the
+    // lines in view are underlined as a check of the whole text would.
+    void long_note_is_checked_around_the_view()
+    {
+        const QString fenced_part = "```\n" + QString("qzx in code\n").repeated(1000) + "```\n";
+        const QString line = "hello qzx world\n";
+        const int lines = 20000;
+        const QString text = fenced_part + line.repeated(lines);
+        MarkdownTextEdit editor;
+        show(editor);
+        checked(editor, text);
+
+        // At the top: the fenced lines in view are not examined, and the check
+        // stops a margin below the view, far from the end.
+        const auto [top_start, top_end] = editor.spellchecked_range();
+        QCOMPARE(top_start, 0);
+        QVERIFY(top_end < MarkdownTextEdit::SPELLCHECK_MARGIN * 2);
+        QVERIFY(!editor.misspellings().isEmpty());
+        for (const auto &m : editor.misspellings()) {
+            QVERIFY(m.start >= fenced_part.size());
+            QVERIFY(m.end <= top_end);
+        }
+
+        // Scrolling to the end brings a check of the lines there by itself.
+        editor.moveCursor(QTextCursor::End);
+        editor.ensureCursorVisible();
+        QVERIFY(editor.spellcheck_timer()->isActive());
+        QTRY_VERIFY_WITH_TIMEOUT(!editor.spellcheck_timer()->isActive(), 3000);
+        const auto [end_start, end_end] = editor.spellchecked_range();
+        QVERIFY(end_start > text.size() - MarkdownTextEdit::SPELLCHECK_MARGIN * 2);
+        QCOMPARE(end_end, text.size());
+        const int last_line = int(text.size() - line.size());
+        QCOMPARE(describe({editor.misspellings().last()}),
+                 QStringList{QStringLiteral("qzx@%1-%2").arg(last_line + 6).arg(last_line + 9)});
+        // Every line of the checked range is underlined, and nothing before it.
+        QCOMPARE(editor.misspellings().size(), (end_end - end_start) / int(line.size()));
+        QCOMPARE(editor.extraSelections().size(), editor.misspellings().size());
+
+        // A fence opened above the view and never closed: nothing in view is examined.
+        QTextCursor top(editor.document());
+        top.insertText("```\n");
+        editor.run_spellcheck();
+        QVERIFY(editor.misspellings().isEmpty());
+    }
 };
 
 QTEST_MAIN(TestEditorSpellcheck)

@@ -1,0 +1,204 @@
+// Large notes in the real window, offscreen, preview hidden, spell checking
+// on: one key into the body of a 330 KB note of log lines; selecting a note
+// with a 50 MB body until its body is shown, and the longest GUI-thread
+// stall in the seconds after (layout, spell check); one key into that body.
+//
+// Run without arguments; `--huge-mb N` changes the size of the huge note,
+// `--no-spellcheck` turns spell checking off.
+
+#include "app/mainwindow.h"
+#include "editing/editor.h"
+#include "store/database.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QListWidget>
+#include <QScrollBar>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+QString log_lines(qsizetype size)
+{
+    QString text;
+    for (int i = 0; text.size() < size; ++i)
+        text += QStringLiteral("2026-12-14 18:%1:%2 [INFO] worker-%3 request handled in %4 ms\n")
+                    .arg(i % 60)
+                    .arg(i % 60)
+                    .arg(i % 7)
+                    .arg(i % 300);
+    return text;
+}
+
+void set_body(NoteRepository &store, qint64 id, const QString &body)
+{
+    // Written directly: a revision of a huge body would only slow the set-up.
+    const QByteArray bytes = body.toUtf8();
+    sqlite3_stmt *update = nullptr;
+    sqlite3_prepare_v2(store.connection(), "UPDATE notes SET body = ? WHERE id = ?", -1, &update,
+                       nullptr);
+    sqlite3_bind_text(update, 1, bytes.constData(), int(bytes.size()), SQLITE_STATIC);
+    sqlite3_bind_int64(update, 2, id);
+    sqlite3_step(update);
+    sqlite3_finalize(update);
+}
+
+void print_figure(const char *name, std::vector<double> samples)
+{
+    std::sort(samples.begin(), samples.end());
+    const auto at = [&](double q) {
+        return samples[std::min(samples.size() - 1, size_t(q * double(samples.size())))];
+    };
+    std::printf("figure %s p50=%.2f p95=%.2f max=%.2f\n", name, at(0.5), at(0.95), samples.back());
+    std::fflush(stdout);
+}
+
+// The longest time the event loop went without running a 1 ms timer.
+class StallProbe {
+public:
+    StallProbe()
+    {
+        _timer.setInterval(1);
+        QObject::connect(&_timer, &QTimer::timeout, [this] {
+            _longest = std::max(_longest, _clock.elapsed() - _last);
+            _last = _clock.elapsed();
+        });
+    }
+    void start()
+    {
+        _clock.start();
+        _last = 0;
+        _longest = 0;
+        _timer.start();
+    }
+    qint64 longest() const { return std::max(_longest, _clock.elapsed() - _last); }
+
+private:
+    QTimer _timer;
+    QElapsedTimer _clock;
+    qint64 _last = 0;
+    qint64 _longest = 0;
+};
+
+void select(MainWindow &window, qint64 id)
+{
+    for (int row = 0; row < window.note_list()->count(); ++row) {
+        if (window.note_list()->item(row)->data(Qt::UserRole).toLongLong() == id)
+            window.note_list()->setCurrentRow(row);
+    }
+}
+
+// Keys typed into the body at 60 ms intervals, each key's handling and the
+// events it leaves timed together; the stall probe sees timers run between.
+std::vector<double> type_keys(MainWindow &window, int keys)
+{
+    std::vector<double> samples;
+    for (int i = 0; i < keys; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        QTest::keyClick(window.body_edit(), char('a' + i % 26));
+        QCoreApplication::processEvents();
+        samples.push_back(double(clock.nsecsElapsed()) / 1e6);
+        QTest::qWait(60);
+    }
+    return samples;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    int huge_mb = 50;
+    bool spellcheck = true;
+    for (int i = 1; i < argc; ++i) {
+        if (qstrcmp(argv[i], "--huge-mb") == 0 && i + 1 < argc)
+            huge_mb = QByteArray(argv[i + 1]).toInt();
+        // Tells Qt's own editor costs from the spell check's.
+        if (qstrcmp(argv[i], "--no-spellcheck") == 0)
+            spellcheck = false;
+    }
+    QTemporaryDir home;
+    qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
+    qputenv("XDG_DATA_HOME", home.filePath("data").toUtf8());
+    QCoreApplication::setOrganizationName("Scrivelark");
+    QCoreApplication::setApplicationName("Scrivelark");
+    QStandardPaths::setTestModeEnabled(true);
+
+    const QString db_path = home.filePath("notes.db");
+    qint64 small, large, huge;
+    {
+        NoteRepository store(db_path);
+        small = store.create("Small").id();
+        store.update(small, "Small", "", "A short note.");
+        large = store.create("Log").id();
+        set_body(store, large, log_lines(330 * 1024));
+        huge = store.create("Huge").id();
+        set_body(store, huge, log_lines(qsizetype(huge_mb) * 1024 * 1024));
+    }
+    QSettings().setValue("notes/last_active_id", small);
+    if (!spellcheck)
+        QSettings().setValue("editor/spellcheck_language", QString());
+    MainWindow window(std::make_unique<NoteRepository>(db_path));
+    window.resize(1200, 800);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        return 1;
+    window.activateWindow();
+    StallProbe probe;
+
+    // 330 KB: keys in the middle of the body.
+    select(window, large);
+    QTest::qWait(1500);
+    window.body_edit()->setFocus();
+    QTextCursor middle(window.body_edit()->document());
+    middle.setPosition(window.body_edit()->document()->characterCount() / 2);
+    window.body_edit()->setTextCursor(middle);
+    window.body_edit()->ensureCursorVisible();
+    QTest::qWait(600);
+    probe.start();
+    print_figure("keystroke_large_note", type_keys(window, 60));
+    QTest::qWait(1200);
+    std::printf("figure keystroke_large_note_stall stall_ms=%lld\n", probe.longest());
+    window.save_current();
+
+    // 50 MB: selecting it until the body is shown, then what follows.
+    select(window, small);
+    QTest::qWait(600);
+    QElapsedTimer open;
+    open.start();
+    select(window, huge);
+    QCoreApplication::processEvents();
+    const qint64 open_ms = open.elapsed();
+    probe.start();
+    QTest::qWait(3000);
+    std::printf("figure open_huge_note ms=%lld body_chars=%d after_open_stall_ms=%lld\n", open_ms,
+                window.body_edit()->document()->characterCount(), probe.longest());
+    std::fflush(stdout);
+
+    // Keys at the top of the huge body, then at its end.
+    window.body_edit()->setFocus();
+    probe.start();
+    print_figure("keystroke_huge_note_top", type_keys(window, 20));
+    window.body_edit()->moveCursor(QTextCursor::End);
+    window.body_edit()->ensureCursorVisible();
+    QTest::qWait(1000);
+    print_figure("keystroke_huge_note_end", type_keys(window, 20));
+    QTest::qWait(1000);
+    std::printf("figure keystroke_huge_note_stall stall_ms=%lld status=%s\n", probe.longest(),
+                qPrintable(window.status()->text()));
+    window.save_timer()->stop();
+    return 0;
+}
