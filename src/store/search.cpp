@@ -120,13 +120,22 @@ std::optional<Note> NoteRepository::find_by_title(const QString &title)
 
 QList<Note> NoteRepository::backlinks(qint64 note_id, bool include_archived)
 {
-    const Note target = get(note_id);
-    const std::optional<Note> opened = find_by_title(target.title());
-    if (!opened || opened->id() != target.id())
+    sqlite3 *db = _require_open();
+    // Only the title and the id a link with it opens: reading whole notes here
+    // would read a long body twice for nothing.
+    Statement title_of(*_statements, db, "SELECT title FROM notes WHERE id = ?");
+    title_of.bind(1, note_id);
+    if (!title_of.step())
+        throw NotFoundError(QStringLiteral("Note %1 does not exist").arg(note_id));
+    const QString title = title_of.text(0);
+    Statement opener(*_statements, db,
+                     "SELECT id FROM notes WHERE title = ? COLLATE NOCASE "
+                     "ORDER BY updated_at DESC, id DESC LIMIT 1");
+    opener.bind(1, text::trim(title));
+    if (!opener.step() || opener.integer(0) != note_id)
         return {};
 
-    sqlite3 *db = _require_open();
-    const QString key = text::casefold(text::trim(target.title()));
+    const QString key = text::casefold(text::trim(title));
     // The full-text index names the bodies that can hold such a link; the exact
     // rule below decides. Without a safe narrowing, every body is read.
     const std::optional<QString> narrowing = link_match_expression(db, key);
