@@ -124,7 +124,6 @@ public:
     void set_view(const QString &view);
     void restore_startup_note();
     void refresh_notes(std::optional<qint64> select_id = std::nullopt);
-    static QString _list_label(const Note &note);
     void search_tag(const QString &tag);
 
     // Loading, autosave and new notes.

@@ -212,13 +212,6 @@ ListDateFormatter MainWindow::_list_date_formatter()
                              i18n::tr(QStringLiteral("date.yesterday")), language);
 }
 
-QString MainWindow::_list_label(const Note &note)
-{
-    ListDateFormatter dates = _list_date_formatter();
-    return list_label(note.pinned() != 0, dates.text(note.updated_at()), note.title(),
-                      list_preview(note.body(), note.tags()));
-}
-
 void MainWindow::set_view(const QString &view)
 {
     _current_view = view;

@@ -59,6 +59,16 @@ ListState shown(const MainWindow &window)
     return state;
 }
 
+// A note's label as a rebuild from its whole record makes it.
+QString full_label(const Note &note)
+{
+    const QString language = QCoreApplication::instance()->property("interfaceLanguage").toString();
+    ListDateFormatter dates(QDate::currentDate(), i18n::tr(QStringLiteral("date.today")),
+                            i18n::tr(QStringLiteral("date.yesterday")), language);
+    return list_label(note.pinned() != 0, dates.text(note.updated_at()), note.title(),
+                      list_preview(note.body(), note.tags()));
+}
+
 // What a rebuild from the store's full notes shows, with the open note's entry current.
 ListState rebuilt(MainWindow &window)
 {
@@ -67,7 +77,7 @@ ListState rebuilt(MainWindow &window)
         window.repository().list(window.search()->text(), window.current_view(),
                                  window.note_sort_by(), window.search_archived());
     for (const Note &note : notes) {
-        state.entries << Entry{note.id(), MainWindow::_list_label(note),
+        state.entries << Entry{note.id(), full_label(note),
                                plain_tool_tip(list_tooltip(note.tags(), note.body()))};
         if (window.current_note_id() && note.id() == *window.current_note_id()) {
             state.current = note.id();
