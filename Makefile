@@ -23,7 +23,11 @@ run: configure
 	cmake --build $(BUILD) -j $(JOBS) --target scrivelark
 	$(BUILD)/src/app/scrivelark
 
+# The permission tests first, so the log shows which user they really ran as;
+# then every test, whose summary closes the run.
 test: build
+	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) -R '_unprivileged$$' \
+	  && grep -h '^run-unprivileged: running' Testing/Temporary/LastTest.log
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
 bench: build
