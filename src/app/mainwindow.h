@@ -286,6 +286,8 @@ private:
 
     // The open note's tags as stored, for whether a save changed the tag list.
     QString _stored_tags;
+    // Whether the fields were edited since the note was loaded or last written.
+    bool _edited = false;
     // What the backlinks panel was last built for.
     struct BacklinksShown {
         std::optional<qint64> note_id;

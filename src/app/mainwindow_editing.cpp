@@ -67,6 +67,7 @@ void MainWindow::load_note(qint64 note_id)
     _current_note_id = note.id();
     _open_note_updated_at = note.updated_at();
     _stored_tags = note.tags();
+    _edited = false;
     _loading = false;
 
     _settings.setValue(QStringLiteral("notes/last_active_id"), note.id());
@@ -79,6 +80,7 @@ void MainWindow::schedule_save()
 {
     if (_loading || !_current_note_id)
         return;
+    _edited = true;
     update_note_metrics(QStringLiteral("status.saving"));
     _preview_text_changed();
     _save_timer->start();
@@ -98,13 +100,16 @@ void MainWindow::update_note_metrics(const QString &state_key,
 
 bool MainWindow::_write_current(std::optional<Note> &saved, QString &error) noexcept
 {
-    if (_loading || !_current_note_id)
+    // A note nobody edited here is not written back: were it changed
+    // elsewhere meanwhile, writing the fields would be refused (or undo that).
+    if (_loading || !_current_note_id || !_edited)
         return true;
     _save_timer->stop();
     try {
         saved = _repository->update(*_current_note_id, _title_edit->text(), _tags_edit->text(),
                                     _body_edit->toPlainText(), _open_note_updated_at);
         _open_note_updated_at = saved->updated_at();
+        _edited = false;
         return true;
     } catch (const std::exception &failure) {
         error = QString::fromUtf8(failure.what());
@@ -125,8 +130,12 @@ bool MainWindow::save_current(bool refresh)
     QString error;
     if (!_write_current(saved, error))
         return false;
-    if (!saved)
+    if (!saved) {
+        // Nothing written now; the list still takes in earlier writes.
+        if (refresh && _current_note_id)
+            _update_listed_notes(*_current_note_id);
         return true;
+    }
     update_note_metrics(QStringLiteral("status.saved"));
     _tags_edit->setText(saved->tags());
     // Only this note's tags can have changed the store's tag list since the

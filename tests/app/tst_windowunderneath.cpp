@@ -22,6 +22,7 @@ private slots:
 
     void deleted_database_is_not_saved();
     void note_changed_elsewhere_is_not_overwritten();
+    void unedited_note_changed_elsewhere_can_be_left();
     void saves_in_a_row_and_after_pinning();
 
 private:
@@ -108,6 +109,20 @@ void TestWindowUnderneath::note_changed_elsewhere_is_not_overwritten()
     window->body_edit()->setPlainText("typed after reopening");
     QVERIFY(window->save_current());
     QCOMPARE(window->repository().get(_id).body(), "typed after reopening");
+}
+
+void TestWindowUnderneath::unedited_note_changed_elsewhere_can_be_left()
+{
+    auto window = make_window();
+    const qint64 other = window->repository().create("Other").id();
+    window->refresh_notes();
+    write_elsewhere("UPDATE notes SET body = 'written elsewhere', "
+                    "updated_at = '2030-01-01T00:00:00+00:00' WHERE title = 'Open'");
+    // Nothing was typed here: leaving the note writes nothing, so nothing is refused.
+    QVERIFY(window->save_current(false));
+    window->load_note(other);
+    QCOMPARE(window->current_note_id(), other);
+    QCOMPARE(window->repository().get(_id).body(), "written elsewhere");
 }
 
 void TestWindowUnderneath::saves_in_a_row_and_after_pinning()
