@@ -3,6 +3,7 @@
 #include "app/previewimages.h"
 #include "presentation/theme.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QList>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -204,4 +205,16 @@ std::unique_ptr<QTextDocument> render_preview_document(const QString &markdown,
     // The frame tree is rebuilt only when the edit block ends.
     style_tables(document->rootFrame(), style);
     return document;
+}
+
+void lay_out_preview_document(QTextDocument &document, int width, QTextOption::WrapMode wrap)
+{
+    // The browser sets its wrap mode on a document it is given: the same
+    // mode here keeps that from discarding this layout.
+    QTextOption option = document.defaultTextOption();
+    option.setWrapMode(wrap);
+    document.setDefaultTextOption(option);
+    document.setPageSize(QSizeF(width, -1));
+    // Lays the whole document out now instead of lazily.
+    document.documentLayout()->documentSize();
 }

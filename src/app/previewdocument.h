@@ -9,6 +9,7 @@
 #include <QFont>
 #include <QString>
 #include <QTextDocument>
+#include <QTextOption>
 
 #include <memory>
 
@@ -49,3 +50,9 @@ protected:
 // is replaced by its alternative text.
 std::unique_ptr<QTextDocument> render_preview_document(const QString &markdown,
                                                        const PreviewStyle &style);
+
+// Lays `document` out as a text browser whose viewport is `width` pixels wide
+// and wraps with `wrap` would. The browser still lays a document out once
+// when it is given one, but one laid out beforehand at its width costs it
+// that single pass instead of several.
+void lay_out_preview_document(QTextDocument &document, int width, QTextOption::WrapMode wrap);

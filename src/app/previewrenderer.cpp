@@ -142,10 +142,13 @@ void PreviewRenderer::_titles_found(quint64 job, const QString &markdown, const 
     }
     _rendering_inputs = std::move(inputs);
     QThread *gui = thread();
+    const int width = _view ? _view->viewport()->width() : 0;
+    const QTextOption::WrapMode wrap =
+        _view ? _view->wordWrapMode() : QTextOption::WrapAtWordBoundaryOrAnywhere;
     auto *worker = static_cast<PreviewWorker *>(_worker);
     QMetaObject::invokeMethod(
         worker,
-        [this, worker, gui, job, markdown, ids, style] {
+        [this, worker, gui, job, markdown, ids, style, width, wrap] {
             std::shared_ptr<QTextDocument> document;
             try {
                 const QString rewritten = rewrite_note_links(
@@ -156,6 +159,7 @@ void PreviewRenderer::_titles_found(quint64 job, const QString &markdown, const 
                                                        : note_link_markdown(title, *found);
                     });
                 std::unique_ptr<QTextDocument> rendered = render_preview_document(rewritten, style);
+                lay_out_preview_document(*rendered, width, wrap);
                 // Pushed to the GUI thread from here, where it was made; from
                 // then on only the GUI thread touches it.
                 rendered->moveToThread(gui);
