@@ -9,6 +9,8 @@
 #include "app/mainwindow.h"
 #include "editing/editor.h"
 #include "store/database.h"
+#include "support/loglines.h"
+#include "support/stallprobe.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -29,17 +31,6 @@
 
 namespace {
 
-QString log_lines(qsizetype size)
-{
-    QString text;
-    for (int i = 0; text.size() < size; ++i)
-        text += QStringLiteral("2026-12-14 18:%1:%2 [INFO] worker-%3 request handled in %4 ms\n")
-                    .arg(i % 60)
-                    .arg(i % 60)
-                    .arg(i % 7)
-                    .arg(i % 300);
-    return text;
-}
 
 void set_body(NoteRepository &store, qint64 id, const QString &body)
 {
@@ -64,32 +55,6 @@ void print_figure(const char *name, std::vector<double> samples)
     std::fflush(stdout);
 }
 
-// The longest time the event loop went without running a 1 ms timer.
-class StallProbe {
-public:
-    StallProbe()
-    {
-        _timer.setInterval(1);
-        QObject::connect(&_timer, &QTimer::timeout, [this] {
-            _longest = std::max(_longest, _clock.elapsed() - _last);
-            _last = _clock.elapsed();
-        });
-    }
-    void start()
-    {
-        _clock.start();
-        _last = 0;
-        _longest = 0;
-        _timer.start();
-    }
-    qint64 longest() const { return std::max(_longest, _clock.elapsed() - _last); }
-
-private:
-    QTimer _timer;
-    QElapsedTimer _clock;
-    qint64 _last = 0;
-    qint64 _longest = 0;
-};
 
 void select(MainWindow &window, qint64 id)
 {
@@ -144,9 +109,9 @@ int main(int argc, char **argv)
         small = store.create("Small").id();
         store.update(small, "Small", "", "A short note.");
         large = store.create("Log").id();
-        set_body(store, large, log_lines(330 * 1024));
+        set_body(store, large, test_support::log_lines(330 * 1024));
         huge = store.create("Huge").id();
-        set_body(store, huge, log_lines(qsizetype(huge_mb) * 1024 * 1024));
+        set_body(store, huge, test_support::log_lines(qsizetype(huge_mb) * 1024 * 1024));
     }
     QSettings().setValue("notes/last_active_id", small);
     if (!spellcheck)

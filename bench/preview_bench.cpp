@@ -11,6 +11,8 @@
 #include "app/previewrenderer.h"
 #include "editing/editor.h"
 #include "store/database.h"
+#include "support/loglines.h"
+#include "support/stallprobe.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -45,17 +47,6 @@ QString filler(int i, int length)
     return text;
 }
 
-QString log_lines(qsizetype size)
-{
-    QString text;
-    for (int i = 0; text.size() < size; ++i)
-        text += QStringLiteral("2026-12-14 18:%1:%2 [INFO] worker-%3 request handled in %4 ms\n")
-                    .arg(i % 60)
-                    .arg(i % 60)
-                    .arg(i % 7)
-                    .arg(i % 300);
-    return text;
-}
 
 void insert_notes(NoteRepository &store, int notes)
 {
@@ -99,32 +90,6 @@ void print_figure(const char *name, int notes, std::vector<double> samples)
     std::fflush(stdout);
 }
 
-// Measures the longest time the event loop went without running a timer.
-class StallProbe {
-public:
-    StallProbe()
-    {
-        _timer.setInterval(1);
-        QObject::connect(&_timer, &QTimer::timeout, [this] {
-            _longest = std::max(_longest, _clock.elapsed() - _last);
-            _last = _clock.elapsed();
-        });
-    }
-    void start()
-    {
-        _clock.start();
-        _last = 0;
-        _longest = 0;
-        _timer.start();
-    }
-    qint64 longest() const { return std::max(_longest, _clock.elapsed() - _last); }
-
-private:
-    QTimer _timer;
-    QElapsedTimer _clock;
-    qint64 _last = 0;
-    qint64 _longest = 0;
-};
 
 // One key into `widget`; the time the GUI thread spent handling it.
 double key_ms(QWidget *widget, char key)
@@ -189,10 +154,10 @@ int main(int argc, char **argv)
             body += QStringLiteral("\n- [[%1]]").arg(title_of(l * 97 % notes));
         store.update(linked, "Twenty links", "", body);
         large = store.create("Log").id();
-        store.update(large, "Log", "", log_lines(256 * 1024));
+        store.update(large, "Log", "", test_support::log_lines(256 * 1024));
         huge = store.create("Huge").id();
         // Written directly: a revision of 50 MB would only slow the set-up.
-        const QByteArray huge_body = log_lines(50 * 1024 * 1024).toUtf8();
+        const QByteArray huge_body = test_support::log_lines(50 * 1024 * 1024).toUtf8();
         sqlite3_stmt *update = nullptr;
         sqlite3_prepare_v2(store.connection(), "UPDATE notes SET body = ? WHERE id = ?", -1,
                            &update, nullptr);

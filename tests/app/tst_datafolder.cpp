@@ -1,6 +1,7 @@
 #include "app/datafolder.h"
 #include "common/errors.h"
 #include "common/fileops.h"
+#include "support/files.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,23 +28,9 @@ namespace {
 const QDateTime STAMP(QDate(2026, 3, 4), QTime(5, 6, 7));
 const QUuid ID = QUuid::fromString(QStringLiteral("{0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d}"));
 
-void write_file(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(content);
-}
-
-QByteArray read_file(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QStringList entries(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
-}
+using test_support::entries;
+using test_support::read_file;
+using test_support::write_file;
 
 // A temporary folder whose move fails: the earlier database with its log,
 // a store to copy from, and the names the move uses.

@@ -5,6 +5,7 @@
 #include "app/mainwindow.h"
 #include "common/errors.h"
 #include "editing/editor.h"
+#include "support/integrity.h"
 #include "support/windowfixture.h"
 
 #include <QDir>
@@ -33,25 +34,6 @@ const bool PRIVATE_MOUNTS = [] {
 }();
 
 constexpr const char *DISK_FULL = "database or disk is full";
-
-QString integrity(const QString &file)
-{
-    sqlite3 *db = nullptr;
-    QString result;
-    if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY, nullptr) ==
-        SQLITE_OK) {
-        sqlite3_stmt *stmt = nullptr;
-        if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &stmt, nullptr) == SQLITE_OK &&
-            sqlite3_step(stmt) == SQLITE_ROW)
-            result =
-                QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
-        sqlite3_finalize(stmt);
-    }
-    if (result.isEmpty())
-        result = QString::fromUtf8(sqlite3_errmsg(db));
-    sqlite3_close(db);
-    return result;
-}
 
 // A body of a few kilobytes: more than a write-ahead log with nothing in it holds.
 QString long_body(const QString &word)
@@ -161,7 +143,7 @@ void TestFullDisk::store_on_full_disk()
         free_disk();
         QCOMPARE(repo.update(id, "Kept", "", long_body("store")).body(), long_body("store"));
     }
-    QCOMPARE(integrity(_db_path), "ok");
+    QCOMPARE(test_support::integrity_check(_db_path), "ok");
     NoteRepository reopened(_db_path);
     QCOMPARE(reopened.get(id).body(), long_body("store"));
 }
@@ -194,7 +176,7 @@ void TestFullDisk::window_on_full_disk()
                                  5000);
         QCOMPARE(window.repository().get(id).body(), typed + "!");
     }
-    QCOMPARE(integrity(_db_path), "ok");
+    QCOMPARE(test_support::integrity_check(_db_path), "ok");
     NoteRepository reopened(_db_path);
     QCOMPARE(reopened.get(id).body(), long_body("window") + "!");
 }

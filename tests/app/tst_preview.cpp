@@ -5,6 +5,7 @@
 #include "app/previewrenderer.h"
 #include "editing/editor.h"
 #include "support/featurefixture.h"
+#include "support/loglines.h"
 
 #include <QElapsedTimer>
 #include <QImage>
@@ -77,17 +78,6 @@ QList<int> heading_levels(const QTextDocument &document)
     return levels;
 }
 
-QString log_lines(qsizetype size)
-{
-    QString text;
-    for (int i = 0; text.size() < size; ++i)
-        text += QStringLiteral("2026-12-14 18:%1:%2 [INFO] worker-%3 request handled in %4 ms\n")
-                    .arg(i % 60)
-                    .arg(i % 60)
-                    .arg(i % 7)
-                    .arg(i % 300);
-    return text;
-}
 
 PreviewStyle test_style(const QString &theme = QStringLiteral("Dark"))
 {
@@ -254,7 +244,7 @@ void TestPreview::shown_preview_matches_plain_markdown()
 void TestPreview::long_paragraph_keeps_window_responsive()
 {
     // One paragraph of log lines: Qt's importer alone took seconds for it.
-    const QString body = log_lines(256 * 1024);
+    const QString body = test_support::log_lines(256 * 1024);
     auto window = window_on(body);
     QElapsedTimer clock;
     qint64 last_tick = 0, longest_gap = 0;
@@ -278,7 +268,7 @@ void TestPreview::long_paragraph_keeps_window_responsive()
 
 void TestPreview::closing_during_a_rendering()
 {
-    auto window = window_on(log_lines(2 * 1024 * 1024));
+    auto window = window_on(test_support::log_lines(2 * 1024 * 1024));
     window->toggle_preview();
     QVERIFY(window->preview_renderer()->busy());
     QTest::qWait(20);

@@ -4,6 +4,7 @@
 #include "settings/combobox.h"
 #include "settings/settingsdialog.h"
 #include "support/windowfixture.h"
+#include "support/files.h"
 
 #include <QDir>
 #include <QFile>
@@ -60,23 +61,9 @@ namespace {
 
 const QString KEY = QStringLiteral("data/database_path");
 
-void write_file(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(content);
-}
-
-QByteArray read_file(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QStringList entries(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
-}
+using test_support::entries;
+using test_support::read_file;
+using test_support::write_file;
 
 } // namespace
 
