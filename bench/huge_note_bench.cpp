@@ -9,6 +9,7 @@
 #include "app/mainwindow.h"
 #include "editing/editor.h"
 #include "store/database.h"
+#include "support/benchhome.h"
 #include "support/loglines.h"
 #include "support/stallprobe.h"
 
@@ -96,11 +97,7 @@ int main(int argc, char **argv)
             spellcheck = false;
     }
     QTemporaryDir home;
-    qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
-    qputenv("XDG_DATA_HOME", home.filePath("data").toUtf8());
-    QCoreApplication::setOrganizationName("Scrivelark");
-    QCoreApplication::setApplicationName("Scrivelark");
-    QStandardPaths::setTestModeEnabled(true);
+    use_bench_home(home);
 
     const QString db_path = home.filePath("notes.db");
     qint64 small, large, huge;

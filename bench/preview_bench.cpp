@@ -4,13 +4,13 @@
 // stall while typing with the preview shown on a 256 KB note of log lines,
 // and selecting a note with a 50 MB body with the preview hidden.
 //
-// Run without arguments; `--notes N` changes the store size, `--title-index`
-// adds an index on titles first.
+// Run without arguments; `--notes N` changes the store size.
 
 #include "app/mainwindow.h"
 #include "app/previewrenderer.h"
 #include "editing/editor.h"
 #include "store/database.h"
+#include "support/benchhome.h"
 #include "support/loglines.h"
 #include "support/stallprobe.h"
 
@@ -123,31 +123,18 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     int notes = 10000;
-    bool title_index = false;
     for (int i = 1; i < argc; ++i) {
         if (qstrcmp(argv[i], "--notes") == 0 && i + 1 < argc)
             notes = QByteArray(argv[i + 1]).toInt();
-        // Until the store indexes titles itself: the figures with such an index.
-        if (qstrcmp(argv[i], "--title-index") == 0)
-            title_index = true;
     }
     QTemporaryDir home;
-    qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
-    qputenv("XDG_DATA_HOME", home.filePath("data").toUtf8());
-    QCoreApplication::setOrganizationName("Scrivelark");
-    QCoreApplication::setApplicationName("Scrivelark");
-    QStandardPaths::setTestModeEnabled(true);
+    use_bench_home(home);
 
     const QString db_path = home.filePath("notes.db");
     qint64 linked, large, huge;
     {
         NoteRepository store(db_path);
         insert_notes(store, notes);
-        if (title_index)
-            sqlite3_exec(store.connection(),
-                         "CREATE INDEX IF NOT EXISTS notes_title_nocase ON notes(title COLLATE "
-                         "NOCASE)",
-                         nullptr, nullptr, nullptr);
         linked = store.create("Twenty links").id();
         QString body = filler(1, 1500);
         for (int l = 0; l < 20; ++l)
