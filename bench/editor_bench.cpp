@@ -5,6 +5,9 @@
 #include "editing/editor.h"
 #include "editing/spellwordlist.h"
 
+#include "support/benchhome.h"
+#include "support/figures.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -52,8 +55,7 @@ Figures measure(int rounds, const std::function<void()> &prepare, const std::fun
         once();
         times.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
-    std::sort(times.begin(), times.end());
-    return {times[times.size() / 2], times.back()};
+    return {bench::percentile(times, 0.5), bench::percentile(times, 1.0)};
 }
 
 void report(const char *what, const Figures &figures, double goal_ms)
@@ -214,6 +216,7 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     if (!dir.isValid())
         return 1;
+    use_bench_home(app, dir);
     bench_spellcheck(dir);
     bench_key_press();
     bench_pointer_move();

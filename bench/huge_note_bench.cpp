@@ -13,6 +13,8 @@
 #include "support/loglines.h"
 #include "support/stallprobe.h"
 
+#include "support/figures.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -32,7 +34,6 @@
 
 namespace {
 
-
 void set_body(NoteRepository &store, qint64 id, const QString &body)
 {
     // Written directly: a revision of a huge body would only slow the set-up.
@@ -46,16 +47,12 @@ void set_body(NoteRepository &store, qint64 id, const QString &body)
     sqlite3_finalize(update);
 }
 
-void print_figure(const char *name, std::vector<double> samples)
+// The store holds three notes.
+void print_figure(const char *name, const std::vector<double> &samples)
 {
-    std::sort(samples.begin(), samples.end());
-    const auto at = [&](double q) {
-        return samples[std::min(samples.size() - 1, size_t(q * double(samples.size())))];
-    };
-    std::printf("figure %s p50=%.2f p95=%.2f max=%.2f\n", name, at(0.5), at(0.95), samples.back());
-    std::fflush(stdout);
+    const QByteArray max = "max=" + QByteArray::number(bench::percentile(samples, 1.0), 'f', 1);
+    bench::print_figure(name, 3, samples, max.constData());
 }
-
 
 void select(MainWindow &window, qint64 id)
 {
@@ -97,7 +94,7 @@ int main(int argc, char **argv)
             spellcheck = false;
     }
     QTemporaryDir home;
-    use_bench_home(home);
+    use_bench_home(app, home);
 
     const QString db_path = home.filePath("notes.db");
     qint64 small, large, huge;

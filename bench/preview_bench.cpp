@@ -14,6 +14,8 @@
 #include "support/loglines.h"
 #include "support/stallprobe.h"
 
+#include "support/figures.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -47,7 +49,6 @@ QString filler(int i, int length)
     return text;
 }
 
-
 void insert_notes(NoteRepository &store, int notes)
 {
     sqlite3 *db = store.connection();
@@ -79,17 +80,11 @@ void insert_notes(NoteRepository &store, int notes)
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
 }
 
-void print_figure(const char *name, int notes, std::vector<double> samples)
+void print_figure(const char *name, int notes, const std::vector<double> &samples)
 {
-    std::sort(samples.begin(), samples.end());
-    const auto at = [&](double q) {
-        return samples[std::min(samples.size() - 1, size_t(q * double(samples.size())))];
-    };
-    std::printf("figure %s %d p50=%.2f p95=%.2f max=%.2f\n", name, notes, at(0.5), at(0.95),
-                samples.back());
-    std::fflush(stdout);
+    const QByteArray max = "max=" + QByteArray::number(bench::percentile(samples, 1.0), 'f', 1);
+    bench::print_figure(name, notes, samples, max.constData());
 }
-
 
 // One key into `widget`; the time the GUI thread spent handling it.
 double key_ms(QWidget *widget, char key)
@@ -128,7 +123,7 @@ int main(int argc, char **argv)
             notes = QByteArray(argv[i + 1]).toInt();
     }
     QTemporaryDir home;
-    use_bench_home(home);
+    use_bench_home(app, home);
 
     const QString db_path = home.filePath("notes.db");
     qint64 linked, large, huge;

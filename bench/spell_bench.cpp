@@ -7,6 +7,8 @@
 #include "editing/spellengine.h"
 #include "editing/spellwordlist.h"
 
+#include "support/figures.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -35,8 +37,7 @@ double median_ms(int runs, const std::function<void()> &work)
         work();
         times.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    return bench::percentile(times, 0.5);
 }
 
 // Resident memory in kB from /proc/self/status ("VmRSS" or the peak "VmHWM").

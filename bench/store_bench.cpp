@@ -7,6 +7,8 @@
 #include "store/database.h"
 #include "store/linkcandidates.h"
 
+#include "support/figures.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -206,11 +208,7 @@ Figures time_runs(int runs, const std::function<void()> &call)
         call();
         ms.push_back(timer.nsecsElapsed() / 1e6);
     }
-    std::sort(ms.begin(), ms.end());
-    const auto at = [&](double q) {
-        return ms[std::min(ms.size() - 1, size_t(std::ceil(q * double(ms.size()))) - 1)];
-    };
-    return {at(0.50), at(0.95)};
+    return {bench::percentile(ms, 0.50), bench::percentile(ms, 0.95)};
 }
 
 // The same SQL through the C API: prepared once, every column of every row read.

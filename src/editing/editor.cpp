@@ -89,6 +89,13 @@ MarkdownTextEdit::MarkdownTextEdit(QWidget *parent) : QTextEdit(parent)
 
 MarkdownTextEdit::~MarkdownTextEdit() = default;
 
+void MarkdownTextEdit::setPlainText(const QString &text)
+{
+    _misspellings.clear();
+    setExtraSelections({});
+    QTextEdit::setPlainText(text);
+}
+
 void MarkdownTextEdit::configure_spellcheck(const std::optional<QString> &language,
                                             const QString &personal_dictionary)
 {
@@ -133,8 +140,14 @@ void MarkdownTextEdit::_check_now()
     if (!_spellcheck_enabled || !_ensure_spellchecker())
         return;
 
-    const auto [first, last] = _spellcheck_blocks();
+    const auto [view_start, view_end] = _view_range();
+    const auto [first, last] = _spellcheck_blocks({view_start, view_end});
     const int start = first.position();
+    const int end = last.position() + last.length() - (last.next().isValid() ? 0 : 1);
+    // A line longer than the margins (a note without line breaks) is examined
+    // whole, but underlined only around the view.
+    const int reach_start = std::max(start, view_start - SPELLCHECK_MARGIN);
+    const int reach_end = std::min(end, view_end + SPELLCHECK_MARGIN);
     const QList<editing::Misspelling> candidates =
         editing::spellcheck_candidates(plain_text(first, last), start, _fenced_before(first));
     QStringList words;
@@ -152,21 +165,29 @@ void MarkdownTextEdit::_check_now()
             if (verdict == verdicts.cend())
                 verdict = verdicts.insert(candidate.word,
                                           unrecognised.contains(text::lower(candidate.word)));
-            if (*verdict)
+            if (*verdict && candidate.end > reach_start && candidate.start < reach_end)
                 found.append(candidate);
         }
     }
     _misspellings = std::move(found);
-    _checked_range = {start, last.position() + last.length() - (last.next().isValid() ? 0 : 1)};
+    _checked_range = {reach_start, reach_end};
     _set_underlines();
 }
 
-std::pair<QTextBlock, QTextBlock> MarkdownTextEdit::_spellcheck_blocks() const
+std::pair<int, int> MarkdownTextEdit::_view_range() const
+{
+    const QRect view = viewport()->rect();
+    const int top = cursorForPosition(view.topLeft()).position();
+    const int bottom = cursorForPosition(view.bottomRight()).position();
+    return {std::min(top, bottom), std::max(top, bottom)};
+}
+
+std::pair<QTextBlock, QTextBlock>
+MarkdownTextEdit::_spellcheck_blocks(std::pair<int, int> view) const
 {
     const QTextDocument *doc = document();
-    const QRect view = viewport()->rect();
-    QTextBlock first = doc->findBlock(cursorForPosition(view.topLeft()).position());
-    QTextBlock last = doc->findBlock(cursorForPosition(view.bottomRight()).position());
+    QTextBlock first = doc->findBlock(view.first);
+    QTextBlock last = doc->findBlock(view.second);
     if (!first.isValid() || !last.isValid() || last < first) {
         first = doc->firstBlock();
         last = first;
@@ -225,9 +246,7 @@ void MarkdownTextEdit::_view_scrolled()
     // A check is due only when lines outside the last checked range came into view.
     if (!_spellcheck_enabled || _spellcheck_timer->isActive())
         return;
-    const QRect view = viewport()->rect();
-    const int top = cursorForPosition(view.topLeft()).position();
-    const int bottom = cursorForPosition(view.bottomRight()).position();
+    const auto [top, bottom] = _view_range();
     if (top < _checked_range.first || bottom > _checked_range.second)
         schedule_spellcheck();
 }

@@ -39,12 +39,19 @@ public:
     // The delay between the last change of the text and the spell check.
     static constexpr int SPELLCHECK_DELAY_MS = 450;
     // The spell check examines the lines in view and about this many
-    // characters of whole lines before and after them, so that its cost does
-    // not grow with the note; a note this short is checked whole.
-    static constexpr int SPELLCHECK_MARGIN = 32 * 1024;
+    // characters before and after them, and underlines only there: drawing
+    // and replacing underlines costs Qt time per underline and per line
+    // between them, so neither may grow with the note.
+    static constexpr int SPELLCHECK_MARGIN = 4 * 1024;
 
     explicit MarkdownTextEdit(QWidget *parent = nullptr);
     ~MarkdownTextEdit() override;
+
+    // Hides QTextEdit's own: the underlines of the old text go first, while
+    // their places are still where Qt has laid the old text out. Left in
+    // place they would move to the end of the new text, and replacing them
+    // would make Qt lay out the whole new text at once.
+    void setPlainText(const QString &text);
 
     bool auto_pair_enabled() const { return _auto_pair_enabled; }
     void set_auto_pair_enabled(bool enabled) { _auto_pair_enabled = enabled; }
@@ -98,7 +105,8 @@ private:
     };
 
     void _check_now();
-    std::pair<QTextBlock, QTextBlock> _spellcheck_blocks() const;
+    std::pair<int, int> _view_range() const;
+    std::pair<QTextBlock, QTextBlock> _spellcheck_blocks(std::pair<int, int> view) const;
     bool _fenced_before(const QTextBlock &block);
     void _view_scrolled();
     bool _ensure_spellchecker();

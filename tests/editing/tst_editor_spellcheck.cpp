@@ -414,12 +414,55 @@ private slots:
         QCOMPARE(describe(editor.misspellings()), QStringList{"qzx@4-7"});
     }
 
+    // Underlines stay around the view whatever the note's size: their number
+    // and the stretch of text between the first and the last do not grow.
+    void underlines_stay_around_the_view_data()
+    {
+        QTest::addColumn<QString>("text");
+        const QString line = "hello qzx world\n";
+        QTest::newRow("short lines") << line.repeated(100000);
+        // One line without a break: examined whole, underlined near the view.
+        QTest::newRow("one long line") << QString("hello qzx world ").repeated(100000);
+    }
+
+    void underlines_stay_around_the_view()
+    {
+        QFETCH(QString, text);
+        MarkdownTextEdit editor;
+        show(editor);
+        checked(editor, text);
+        const QList<QTextEdit::ExtraSelection> selections = editor.extraSelections();
+        QVERIFY(!selections.isEmpty());
+        QCOMPARE(selections.size(), editor.misspellings().size());
+        const int reach = MarkdownTextEdit::SPELLCHECK_MARGIN * 2 + 4096;
+        QVERIFY(selections.last().cursor.selectionEnd() -
+                    selections.first().cursor.selectionStart() <
+                reach);
+    }
+
+    // A new text replaces a checked one: the old underlines go before it
+    // arrives, so none is left at the end of the new text, and the check that
+    // follows has Qt lay out only the text near the view, not the whole note.
+    void new_text_leaves_the_far_text_unlaid()
+    {
+        MarkdownTextEdit editor;
+        show(editor);
+        checked(editor, QStringLiteral("qzx qzx qzx"));
+        QCOMPARE(editor.extraSelections().size(), 3);
+        editor.setPlainText(QStringLiteral("hello qzx world\n").repeated(200000));
+        QVERIFY(editor.extraSelections().isEmpty());
+        QVERIFY(editor.misspellings().isEmpty());
+        editor.run_spellcheck();
+        QVERIFY(!editor.misspellings().isEmpty());
+        QCOMPARE(editor.document()->lastBlock().previous().layout()->lineCount(), 0);
+    }
+
     // A long note: fenced lines at the top, then lines that each hold a
     // misspelt word. What the checker sees stays near the view, and the
     // lines in view are underlined as a check of the whole text would.
     void long_note_is_checked_around_the_view()
     {
-        const QString fenced_part = "```\n" + QString("qzx in code\n").repeated(1000) + "```\n";
+        const QString fenced_part = "```\n" + QString("qzx in code\n").repeated(100) + "```\n";
         const QString line = "hello qzx world\n";
         const int lines = 20000;
         const QString text = fenced_part + line.repeated(lines);
@@ -450,8 +493,11 @@ private slots:
         QCOMPARE(describe({editor.misspellings().last()}),
                  QStringList{QStringLiteral("qzx@%1-%2").arg(last_line + 6).arg(last_line + 9)});
         // Every line of the checked range is underlined, and nothing before it.
-        QCOMPARE(editor.misspellings().size(), (end_end - end_start) / int(line.size()));
+        QVERIFY(std::abs(editor.misspellings().size() - (end_end - end_start) / int(line.size())) <=
+                1);
         QCOMPARE(editor.extraSelections().size(), editor.misspellings().size());
+        for (const auto &m : editor.misspellings())
+            QVERIFY(m.end > end_start && m.start < end_end);
 
         // A fence opened above the view and never closed: nothing in view is examined.
         QTextCursor top(editor.document());

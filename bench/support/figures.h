@@ -1,0 +1,62 @@
+#pragma once
+
+// The one way benchmarks reduce and print their samples, so that figures of
+// different benchmarks compare: nearest-rank percentiles, lines a script reads
+//   figure <name> <notes> p50=<ms> p95=<ms>
+//   figure peak_rss <notes> mb=<MB>
+
+#include <sys/resource.h>
+
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+namespace bench {
+
+// The nearest-rank percentile: the smallest sample that at least `q` of the
+// samples do not exceed. 0 without samples.
+inline double percentile(std::vector<double> samples, double q)
+{
+    if (samples.empty())
+        return 0;
+    std::sort(samples.begin(), samples.end());
+    const auto rank = size_t(std::ceil(q * double(samples.size())));
+    return samples[std::clamp<size_t>(rank, 1, samples.size()) - 1];
+}
+
+inline double elapsed_ms(const QElapsedTimer &timer)
+{
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+// `extra` is appended to the line as it is ("max=..", a note on what the
+// figure leaves out); the first four fields never change.
+inline void print_figure(const char *name, long long notes, const std::vector<double> &samples,
+                         const char *extra = nullptr)
+{
+    std::printf("figure %s %lld p50=%.1f p95=%.1f", name, notes, percentile(samples, 0.5),
+                percentile(samples, 0.95));
+    if (extra)
+        std::printf(" %s", extra);
+    std::printf("\n");
+    std::fflush(stdout);
+}
+
+// This process's own peak resident memory so far.
+inline double peak_rss_mb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0;
+}
+
+inline void print_peak_rss(long long notes, double mb)
+{
+    std::printf("figure peak_rss %lld mb=%.0f\n", notes, mb);
+    std::fflush(stdout);
+}
+
+} // namespace bench
