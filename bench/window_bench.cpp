@@ -49,13 +49,13 @@
 #include "support/loglines.h"
 
 #include <QAbstractItemView>
-#include <QListWidget>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -310,9 +310,13 @@ bool timers_pending(const QObject &window)
     });
 }
 
+// Qt's text layout goes on in steps 10 ms apart, driven by timers of its own
+// that no QTimer shows: the loop counts as idle only after this long without work.
+constexpr double QUIET_MS = 30;
+
 struct Idle {
     double busy_ms = 0;    // GUI-thread work, and preview-thread work while the GUI waited
-    double wall_ms = 0;    // until idle, waits for timers included
+    double wall_ms = 0;    // until the last work before idle, waits for timers included
     double longest_ms = 0; // the longest single stretch of GUI-thread work
     bool reached = false;
 };
@@ -324,7 +328,7 @@ Idle wait_idle(const MainWindow &window, bool wait_for_timers = true, int limit_
     Idle idle;
     QElapsedTimer wall;
     wall.start();
-    int quiet_passes = 0;
+    double last_work = 0;
     while (wall.elapsed() < limit_ms) {
         QElapsedTimer step;
         step.start();
@@ -332,15 +336,15 @@ Idle wait_idle(const MainWindow &window, bool wait_for_timers = true, int limit_
         const double spent = elapsed_ms(step);
         const bool preview = window.preview_renderer() && window.preview_renderer()->busy();
         // A pass that found nothing to do costs microseconds.
-        if (spent > 0.05) {
-            idle.busy_ms += spent;
-            idle.longest_ms = std::max(idle.longest_ms, spent);
-            quiet_passes = 0;
-        } else if (!preview && !(wait_for_timers && timers_pending(window))) {
-            if (++quiet_passes >= 3) {
-                idle.reached = true;
-                break;
+        if (spent > 0.05 || preview || (wait_for_timers && timers_pending(window))) {
+            if (spent > 0.05) {
+                idle.busy_ms += spent;
+                idle.longest_ms = std::max(idle.longest_ms, spent);
             }
+            last_work = elapsed_ms(wall);
+        } else if (elapsed_ms(wall) - last_work >= QUIET_MS) {
+            idle.reached = true;
+            break;
         }
         QElapsedTimer nap;
         nap.start();
@@ -348,7 +352,7 @@ Idle wait_idle(const MainWindow &window, bool wait_for_timers = true, int limit_
         if (preview)
             idle.busy_ms += elapsed_ms(nap);
     }
-    idle.wall_ms = elapsed_ms(wall);
+    idle.wall_ms = idle.reached ? last_work : elapsed_ms(wall);
     if (!idle.reached)
         std::printf("warning: the window was not idle after %d ms\n", limit_ms);
     return idle;
@@ -582,10 +586,13 @@ int child_startup(const QString &database, qint64 startup_note)
     window->show();
     if (!QTest::qWaitForWindowExposed(window.get()))
         std::printf("warning: the window was not shown\n");
-    wait_idle(*window, false);
+    QElapsedTimer since;
+    since.start();
+    const Idle settled = wait_idle(*window, false);
     if (rows(*window) == 0)
         std::printf("warning: the list is empty\n");
-    std::printf("idle\n");
+    // The quiet stretch that told idle apart is not start-up.
+    std::printf("idle %.1f\n", elapsed_ms(since) - settled.wall_ms);
     std::fflush(stdout);
     wait_idle(*window);
     print_rss();
@@ -671,8 +678,8 @@ ChildRun run_child(const QString &program, const QString &mode, const QString &d
             pending.remove(0, end + 1);
             if (line.startsWith("rss "))
                 run.rss = line.mid(4).toDouble();
-            else if (line == "idle")
-                run.idle_at = elapsed_ms(limit);
+            else if (line.startsWith("idle "))
+                run.idle_at = elapsed_ms(limit) - line.mid(5).toDouble();
             else
                 std::printf("%s\n", line.constData());
         }
