@@ -571,7 +571,7 @@ void huge_note(MainWindow &window, int notes, qint64 huge)
     bench::print_figure("open_huge_note_idle", notes, {own + idle.busy_ms}, extra.constData());
     window.body_edit()->setFocus();
     print_figure("keystroke_huge_note", notes,
-                 key_cycles(window, window.body_edit(), QStringLiteral("abc"), CHILD_LIMIT_MS / 3));
+                 key_cycles(window, window.body_edit(), QStringLiteral("abc"), CHILD_LIMIT_MS / 2));
 }
 
 // Prints "idle" once the window is shown, its list filled and the event loop
@@ -656,8 +656,9 @@ struct ChildRun {
 // past the time limit is killed and `names` are printed with the limit as
 // their figures.
 ChildRun run_child(const QString &program, const QString &mode, const QString &database, int notes,
-                   const QStringList &names)
+                   const QStringList &names, int limit_ms = CHILD_LIMIT_MS)
 {
+    QStringList missing = names;
     QTemporaryDir home;
     QDir(home.path()).mkpath(QStringLiteral("runtime"));
     QFile::setPermissions(home.filePath("runtime"),
@@ -680,12 +681,15 @@ ChildRun run_child(const QString &program, const QString &mode, const QString &d
                 run.rss = line.mid(4).toDouble();
             else if (line.startsWith("idle "))
                 run.idle_at = elapsed_ms(limit) - line.mid(5).toDouble();
-            else
+            else {
+                if (line.startsWith("figure "))
+                    missing.removeAll(QString::fromLatin1(line.split(' ').value(1)));
                 std::printf("%s\n", line.constData());
+            }
         }
         std::fflush(stdout);
     };
-    while (process.state() != QProcess::NotRunning && limit.elapsed() < CHILD_LIMIT_MS) {
+    while (process.state() != QProcess::NotRunning && limit.elapsed() < limit_ms) {
         process.waitForReadyRead(2);
         forward();
     }
@@ -694,10 +698,10 @@ ChildRun run_child(const QString &program, const QString &mode, const QString &d
         process.waitForFinished();
         forward();
         std::printf("timeout %s %d: killed after %d ms; the figures below are lower bounds\n",
-                    qPrintable(mode), notes, CHILD_LIMIT_MS);
-        for (const QString &name : names)
-            std::printf("figure %s %d p50=%d p95=%d\n", qPrintable(name), notes, CHILD_LIMIT_MS,
-                        CHILD_LIMIT_MS);
+                    qPrintable(mode), notes, limit_ms);
+        for (const QString &name : missing)
+            std::printf("figure %s %d p50=%d p95=%d\n", qPrintable(name), notes, limit_ms,
+                        limit_ms);
         std::fflush(stdout);
     }
     process.waitForFinished();
@@ -739,7 +743,7 @@ int parent(const QString &program, const QList<int> &sizes)
         run_child(program, QStringLiteral("large"), database, notes, {"keystroke_large_note"});
         if (notes <= HUGE_NOTE_LIBRARIES_UP_TO)
             run_child(program, QStringLiteral("huge"), database, notes,
-                      {"open_huge_note_idle", "keystroke_huge_note"});
+                      {"open_huge_note_idle", "keystroke_huge_note"}, 2 * CHILD_LIMIT_MS);
     }
     return 0;
 }
