@@ -63,12 +63,13 @@ void TestSchema::reopening_changes_nothing()
         repo->create("kept");
     }
     const QString before = raw_value(fx.file(), schema);
-    // Drop an index row behind the store's back: a rebuild would restore it.
+    // An index missing a row would make the next save of that note fail:
+    // it is rebuilt, and nothing else changes.
     raw_exec(fx.file(), "INSERT INTO notes_fts(notes_fts, rowid, title, tags, body) "
                         "SELECT 'delete', id, title, tags, body FROM notes");
     auto repo = fx.open();
     QCOMPARE(raw_value(fx.file(), schema), before);
-    QCOMPARE(repo->list("kept").size(), 0);
+    QCOMPARE(repo->list("kept").size(), 1);
     QCOMPARE(repo->list().size(), 1);
 }
 
