@@ -361,10 +361,11 @@ void NoteRepository::_check_full_text_index()
         if (notes == indexed) {
             pragma_integer(_connection,
                            "SELECT count(*) FROM notes_fts WHERE notes_fts MATCH 'scrivelark'");
-            // The full check reads every note (seconds for 100 000): only
-            // where that is quick.
+            // The full check compares the index with every note (seconds for
+            // 100 000): only where that is quick.
             if (notes <= FULL_INDEX_CHECK_NOTES)
-                execute(_connection, "INSERT INTO notes_fts(notes_fts) VALUES ('integrity-check')");
+                execute(_connection, "INSERT INTO notes_fts(notes_fts, rank) "
+                                     "VALUES ('integrity-check', 1)");
             return;
         }
     } catch (const DatabaseError &) {

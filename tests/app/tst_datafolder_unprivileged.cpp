@@ -6,6 +6,7 @@
 
 #include "app/application.h"
 #include "app/mainwindow.h"
+#include "settings/databasepath.h"
 #include "support/unprivileged.h"
 #include "support/windowfixture.h"
 
