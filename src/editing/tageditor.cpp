@@ -6,6 +6,7 @@
 #include "store/tags.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 
 namespace editing {
@@ -96,7 +97,11 @@ void TagEditor::_render()
             widget->deleteLater();
         delete item;
     }
-    for (const QString &name : std::as_const(_tags)) {
+    // A chip is a few widgets: thousands of them would stall every change,
+    // and no row shows that many.
+    const qsizetype shown = std::min<qsizetype>(_tags.size(), MAX_CHIPS);
+    for (qsizetype i = 0; i < shown; ++i) {
+        const QString &name = _tags.at(i);
         auto *chip = new QFrame;
         chip->setProperty("tagPill", true);
         auto *chip_layout = new QHBoxLayout(chip);
@@ -109,5 +114,15 @@ void TagEditor::_render()
         connect(button, &QPushButton::clicked, this, [this, name] { emit tag_clicked(name); });
         chip_layout->addWidget(button);
         _layout->insertWidget(_layout->count() - 1, chip);
+    }
+    if (shown < _tags.size()) {
+        const QString rest = QString::number(_tags.size() - shown);
+        auto *more =
+            new QLabel(i18n::tr(QStringLiteral("tags.more"), {{QStringLiteral("count"), rest}}));
+        more->setObjectName(QStringLiteral("tagsMore"));
+        more->setTextFormat(Qt::PlainText);
+        more->setToolTip(
+            i18n::tr(QStringLiteral("tags.more_tooltip"), {{QStringLiteral("count"), rest}}));
+        _layout->insertWidget(_layout->count() - 1, more);
     }
 }

@@ -24,6 +24,10 @@ QString chip_button_text(const QString &name);
 class TagEditor : public QFrame {
     Q_OBJECT
 public:
+    // At most this many chips are shown; a marker after them counts the
+    // rest, which text() and every change still hold in full.
+    static constexpr int MAX_CHIPS = 64;
+
     explicit TagEditor(QWidget *parent = nullptr);
 
     // The tag names joined by ", ".

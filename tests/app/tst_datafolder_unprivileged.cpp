@@ -49,6 +49,7 @@ private slots:
     void read_only_data_folder_at_start_up();
     void read_only_destination_folder();
     void read_only_settings_folder();
+    void preferences_in_a_read_only_settings_folder();
 
 private:
     std::unique_ptr<QTemporaryDir> _folder;
@@ -201,6 +202,27 @@ void TestDataFolderUnprivileged::read_only_settings_folder()
     // The window syncs its own settings once events run.
     QCoreApplication::processEvents();
     QVERIFY(!QSettings().contains("data/database_path"));
+}
+
+// Preferences saved where the settings file cannot be written are said to
+// last only until the program closes.
+void TestDataFolderUnprivileged::preferences_in_a_read_only_settings_folder()
+{
+    SKIP_IF_ROOT();
+    QDir(_folder->path()).mkpath("home");
+    MainWindow window(std::make_unique<NoteRepository>(_folder->filePath("home/scrivelark.db")));
+    QSettings stored;
+    stored.setValue("theme", "Dark");
+    stored.sync();
+    QCOMPARE(stored.status(), QSettings::NoError);
+    const QString settings_folder = QFileInfo(stored.fileName()).path();
+    QVERIFY(QFile::setPermissions(settings_folder, READ_ONLY));
+    save_settings(window, [](SettingsDialog &) {});
+    QVERIFY(QFile::setPermissions(settings_folder, WRITABLE));
+    QVERIFY(!_dialogs.shown.isEmpty());
+    QVERIFY2(_dialogs.shown.last().startsWith("Your settings could not be saved to"),
+             qPrintable(_dialogs.shown.last()));
+    QVERIFY(_dialogs.shown.last().contains(QDir::toNativeSeparators(stored.fileName())));
 }
 
 QTEST_MAIN(TestDataFolderUnprivileged)
