@@ -5,6 +5,7 @@
 //     tags_bench [--counts 20000,100000,1000000]
 
 #include "app/mainwindow.h"
+#include "editing/editor.h"
 #include "editing/tageditor.h"
 #include "store/database.h"
 #include "store/tags.h"

@@ -22,6 +22,7 @@
 
 #include <stdexcept>
 
+using editor_fixture::action_named;
 using editor_fixture::ENGLISH_JSON;
 using editor_fixture::gzip;
 using editor_fixture::write_file;
@@ -39,14 +40,6 @@ public:
     QStringList warnings;
     void warning(QWidget *, const QString &, const QString &text) override { warnings << text; }
 };
-
-QAction *action_named(const QMenu &menu, const QString &text)
-{
-    for (QAction *action : menu.actions())
-        if (action->text() == text)
-            return action;
-    return nullptr;
-}
 
 } // namespace
 
