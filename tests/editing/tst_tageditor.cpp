@@ -302,7 +302,14 @@ void TestTagEditor::many_tags_show_a_bounded_row()
         auto *more = qobject_cast<QLabel *>(layout->itemAt(layout->count() - 2)->widget());
         QVERIFY(more);
         QCOMPARE(more->objectName(), QStringLiteral("tagsMore"));
-        const QString rest = QString::number(tags - TagEditor::MAX_CHIPS);
+        // Only the chips that fit are shown, in order from the first.
+        int shown = 0;
+        while (shown < TagEditor::MAX_CHIPS && !layout->itemAt(shown)->widget()->isHidden())
+            ++shown;
+        QVERIFY(shown >= 1);
+        for (int i = shown; i < TagEditor::MAX_CHIPS; ++i)
+            QVERIFY(layout->itemAt(i)->widget()->isHidden());
+        const QString rest = QString::number(tags - shown);
         QCOMPARE(more->text(), QStringLiteral("+") + rest);
         QCOMPARE(more->toolTip(), rest + QStringLiteral(" more tags"));
         QCOMPARE(chip_button(editor, 0)->text(), QStringLiteral("#t0"));
@@ -322,9 +329,16 @@ void TestTagEditor::many_tags_show_a_bounded_row()
     QCOMPARE(editor.text(), names.join(QStringLiteral(", ")));
     QCOMPARE(changed.count(), 4);
 
-    // Down to the bound: no marker is left.
-    editor.setText(names.mid(0, TagEditor::MAX_CHIPS).join(u' '));
-    QCOMPARE(chips(editor).size(), TagEditor::MAX_CHIPS);
+    // Shown in a narrow row: the chips that fit, and the marker for the rest.
+    editor.resize(400, 40);
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    check_row(count - 1);
+    QVERIFY(editor.layout()->itemAt(TagEditor::MAX_CHIPS - 1)->widget()->isHidden());
+
+    // Few enough to fit: no marker is left.
+    editor.setText(names.mid(0, 3).join(u' '));
+    QCOMPARE(chips(editor).size(), 3);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!editor.findChild<QLabel *>(QStringLiteral("tagsMore")));
 }
