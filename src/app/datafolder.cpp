@@ -1,7 +1,9 @@
 #include "app/datafolder.h"
 
+#include "app/log.h"
 #include "common/errors.h"
 #include "common/fileops.h"
+#include "presentation/failure.h"
 #include "store/databasefile.h"
 
 #include <QDir>
@@ -62,6 +64,9 @@ bool remove_group(const QString &database) noexcept
         try {
             fileops::remove_file(name);
         } catch (...) {
+            // The caller reports what is left; the reason goes to the log.
+            qCWarning(lc_app).noquote()
+                << "Could not remove" << name << failure_text(std::current_exception());
             return false;
         }
     }
@@ -129,8 +134,9 @@ void remove_transfer_leftovers(const QString &folder)
             continue;
         try {
             fileops::remove_file(dir.filePath(name));
-        } catch (const FileSystemError &) {
+        } catch (const FileSystemError &error) {
             // Left where it is: its name keeps it from ever being opened as notes.
+            qCWarning(lc_app).noquote() << "Could not remove a leftover copy:" << error.message();
         }
     }
 }
@@ -169,8 +175,11 @@ std::unique_ptr<NoteRepository> place_verified_copy(const QString &destination,
         const auto *own = dynamic_cast<const ScrivelarkError *>(&error);
         throw FileSystemError((own ? own->message() : QString::fromUtf8(error.what())) + left);
     } catch (...) {
-        roll_back(destination, placed, temporary, recovery);
-        throw;
+        // What could not be put back must reach the user whatever failed.
+        const QString left = roll_back(destination, placed, temporary, recovery);
+        if (left.isEmpty())
+            throw;
+        throw FileSystemError(QStringLiteral("Unexpected failure") + left);
     }
 }
 

@@ -1,6 +1,7 @@
 // MainWindow: the data folder — showing it, and moving the database to a
 // chosen folder or back to the default one as a verified copy.
 
+#include "app/log.h"
 #include "app/mainwindow.h"
 
 #include "app/databaselock.h"
@@ -141,6 +142,8 @@ void MainWindow::_relocate_database(const QString &destination, SettingsDialog *
         previous->close();
     } catch (...) {
         // The old file is no longer used: a failed close must not undo the move.
+        qCWarning(lc_app).noquote()
+            << "Closing the previous database failed:" << failure_text(std::current_exception());
     }
     database_lock::release(current);
 

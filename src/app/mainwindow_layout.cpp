@@ -7,6 +7,7 @@
 #include "editing/editor.h"
 #include "editing/tageditor.h"
 #include "editing/tagentry.h"
+#include "presentation/dialogs.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -168,6 +169,14 @@ void MainWindow::_build_ui()
                                      personal_word_list_path(_preferences.spellcheck_language));
     connect(_body_edit, &MarkdownTextEdit::tag_clicked, this,
             [this](const QString &tag) { _guarded([&] { search_tag(tag); }); });
+    connect(_body_edit, &MarkdownTextEdit::personal_word_list_failed, this,
+            [this](const QString &message) {
+                _guarded([&] {
+                    dialogs().warning(this, i18n::tr(QStringLiteral("app.name")),
+                                      i18n::tr(QStringLiteral("spellcheck.personal_failed"),
+                                               {{QStringLiteral("error"), message}}));
+                });
+            });
     connect(_body_edit, &MarkdownTextEdit::note_link_clicked, this,
             [this](const QString &title) { _guarded([&] { open_note_link(title); }); });
 

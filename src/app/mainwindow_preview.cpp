@@ -1,6 +1,7 @@
 // MainWindow: the rendered Markdown preview and its note links.
 
 #include "app/linkrewrite.h"
+#include "app/log.h"
 #include "app/mainwindow.h"
 #include "app/previewrenderer.h"
 
@@ -46,6 +47,8 @@ PreviewRenderer *MainWindow::_preview_renderer()
                     if (const std::optional<Note> note = _repository->find_by_title(title))
                         return note->id();
                 } catch (...) {
+                    qCWarning(lc_app).noquote()
+                        << "Note link lookup failed:" << failure_text(std::current_exception());
                 }
                 return std::nullopt;
             },

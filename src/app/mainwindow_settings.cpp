@@ -3,6 +3,7 @@
 
 #include "app/mainwindow.h"
 
+#include "app/log.h"
 #include "app/settingsapply.h"
 #include "editing/editor.h"
 #include "presentation/dialogs.h"
@@ -11,6 +12,7 @@
 #include "settings/settingsdialog.h"
 
 #include <QAction>
+#include <QDir>
 #include <QKeySequence>
 #include <QSpinBox>
 
@@ -144,4 +146,15 @@ void MainWindow::_finish_settings(const SettingsRun &run, bool accepted)
     // The note actions menu shows the new shortcuts.
     if (_current_note_id)
         _update_note_action_labels(_repository->get(*_current_note_id));
+
+    // A settings file that cannot be written (a read-only folder) keeps the
+    // choices for this run only: the user must know.
+    _settings.sync();
+    if (_settings.status() != QSettings::NoError) {
+        const QString path = QDir::toNativeSeparators(_settings.fileName());
+        qCWarning(lc_app).noquote() << "Preferences not written to" << path;
+        dialogs().warning(
+            this, i18n::tr(QStringLiteral("app.name")),
+            i18n::tr(QStringLiteral("settings.not_saved"), {{QStringLiteral("path"), path}}));
+    }
 }

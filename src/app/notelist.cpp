@@ -121,7 +121,7 @@ QString list_preview(const QString &body, const QString &tags)
     // body: the list labels every note at every keystroke.
     const qsizetype start = next_non_space(body, 0);
     if (start < 0)
-        return tags;
+        return elided_text(tags, LIST_TITLE_CODE_POINTS);
     qsizetype end = body.size();
     for (qsizetype i = start, next = 0; i < body.size(); i = next) {
         if (text::is_line_break(text::code_point_at(body, i, &next))) {
@@ -204,7 +204,7 @@ QString list_label(bool pinned, const QString &date_text, const QString &title,
         label += QStringLiteral(u"\u25cf ");
     label += date_text;
     label += QStringLiteral(u"  \u00b7  ");
-    label += one_line(title);
+    label += one_line(elided_text(title, LIST_TITLE_CODE_POINTS));
     label += QLatin1Char('\n');
     label += preview;
     return label;
@@ -212,7 +212,8 @@ QString list_label(bool pinned, const QString &date_text, const QString &title,
 
 QString list_tooltip(const QString &tags, const QString &body)
 {
-    return tags.isEmpty() ? text::left_code_points(body, 100) : tags;
+    return tags.isEmpty() ? text::left_code_points(body, 100)
+                          : elided_text(tags, LIST_TOOLTIP_CODE_POINTS);
 }
 
 namespace {

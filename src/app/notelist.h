@@ -42,8 +42,15 @@ QString list_date_text(const QString &updated_at, const QDate &today, const QStr
 // The local calendar date of a time stamp, or an invalid date when it is not one.
 QDate local_date(const QString &time_stamp);
 
+// A list row shows at most this many code points of a title, and of a tag
+// text standing in for a blank body's preview; a tooltip at most
+// LIST_TOOLTIP_CODE_POINTS of a tag text. Longer texts end in "…": a row
+// never lays out megabytes.
+inline constexpr qsizetype LIST_TITLE_CODE_POINTS = 200;
+inline constexpr qsizetype LIST_TOOLTIP_CODE_POINTS = 1000;
+
 // The second line of a label: the first line of the trimmed body cut to 34
-// code points, or the tag text when the body is blank.
+// code points, or the tag text (elided) when the body is blank.
 QString list_preview(const QString &body, const QString &tags);
 
 // The same from the start of a body (`whole` when it is the whole body): no
@@ -51,12 +58,13 @@ QString list_preview(const QString &body, const QString &tags);
 std::optional<QString> list_preview_of_start(const QString &body_start, bool whole,
                                              const QString &tags);
 
-// The label: pin marker, date text, separator and title (its line breaks
-// shown as spaces; the stored title keeps them), a line feed, the preview.
+// The label: pin marker, date text, separator and title (elided; its line
+// breaks shown as spaces; the stored title keeps them), a line feed, the preview.
 QString list_label(bool pinned, const QString &date_text, const QString &title,
                    const QString &preview);
 
-// The tooltip: the tag text, or the first 100 code points of the body as stored.
+// The tooltip: the tag text (elided), or the first 100 code points of the
+// body as stored.
 QString list_tooltip(const QString &tags, const QString &body);
 
 // The same from the start of a body; no value when the start is too short.

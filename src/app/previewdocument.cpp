@@ -4,6 +4,7 @@
 #include "presentation/theme.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QHash>
 #include <QList>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -122,7 +123,7 @@ struct ImageSpan {
     QTextImageFormat format;
 };
 
-void place_images(QTextDocument &document)
+void place_images(QTextDocument &document, const PreviewImageBudget &budget)
 {
     QList<ImageSpan> images;
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
@@ -136,6 +137,14 @@ void place_images(QTextDocument &document)
                 images.append({fragment.position() + i, format.toImageFormat()});
         }
     }
+    // In document order, so that the budget goes to the first images.
+    PreviewImageLoader loader(budget);
+    QList<QString> files(images.size());
+    QList<QImage> loaded_images(images.size());
+    for (qsizetype i = 0; i < images.size(); ++i)
+        loaded_images[i] = loader.load(images[i].format.name(), &files[i]);
+    // One resource per file, however often it is named.
+    QHash<QString, QString> keys;
     QTextCursor cursor(&document);
     // From the end, so replacing an image by longer text moves nothing still
     // to be visited.
@@ -143,12 +152,15 @@ void place_images(QTextDocument &document)
         const ImageSpan &image = images[i];
         cursor.setPosition(image.position);
         cursor.setPosition(image.position + 1, QTextCursor::KeepAnchor);
-        const QImage loaded = load_preview_image(image.format.name());
+        const QImage &loaded = loaded_images[i];
         if (!loaded.isNull()) {
             // A name of the document's own: the layout never looks the
             // written source up again, on any thread.
-            const QString key = QStringLiteral("scrivelark-image:%1").arg(i);
-            document.addResource(QTextDocument::ImageResource, QUrl(key), loaded);
+            QString &key = keys[files[i]];
+            if (key.isEmpty()) {
+                key = QStringLiteral("scrivelark-image:%1").arg(keys.size());
+                document.addResource(QTextDocument::ImageResource, QUrl(key), loaded);
+            }
             QTextImageFormat format = image.format;
             format.setName(key);
             cursor.setCharFormat(format);
@@ -187,7 +199,8 @@ QVariant PreviewDocument::loadResource(int type, const QUrl &name)
 }
 
 std::unique_ptr<QTextDocument> render_preview_document(const QString &markdown,
-                                                       const PreviewStyle &style)
+                                                       const PreviewStyle &style,
+                                                       const PreviewImageBudget &images)
 {
     auto document = std::make_unique<PreviewDocument>();
     document->setDefaultFont(style.font);
@@ -198,7 +211,7 @@ std::unique_ptr<QTextDocument> render_preview_document(const QString &markdown,
         QTextCursor edit(document.get());
         edit.beginEditBlock();
         document->setMarkdown(markdown, PREVIEW_MARKDOWN_FEATURES);
-        place_images(*document);
+        place_images(*document, images);
         style_blocks(*document, style);
         edit.endEditBlock();
     }

@@ -5,6 +5,8 @@
 // and the look of code, quotes, tables, headings and links taken from the
 // active theme. Building one touches no widget, so it runs on any thread.
 
+#include "app/previewimages.h"
+
 #include <QColor>
 #include <QFont>
 #include <QString>
@@ -46,10 +48,11 @@ protected:
 };
 
 // Renders `markdown` into a new PreviewDocument without parent. Images that
-// load are stored in the document under names of its own; every other image
-// is replaced by its alternative text.
+// load within `images` are stored in the document under names of its own,
+// one per file; every other image is replaced by its alternative text.
 std::unique_ptr<QTextDocument> render_preview_document(const QString &markdown,
-                                                       const PreviewStyle &style);
+                                                       const PreviewStyle &style,
+                                                       const PreviewImageBudget &images = {});
 
 // Lays `document` out as a text browser whose viewport is `width` pixels wide
 // and wraps with `wrap` would. The browser still lays a document out once

@@ -1,9 +1,12 @@
 #include "app/previewimages.h"
 
+#include <QBuffer>
 #include <QByteArray>
 #include <QFile>
+#include <QImageReader>
 #include <QUrl>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -19,6 +22,18 @@ QString local_path(const QString &name)
     if (url.scheme().isEmpty())
         return url.path();
     return QString();
+}
+
+// The file's device, inode, size and modification time: a file replaced or
+// changed in between is another file.
+QString identity_of(const struct stat &info)
+{
+    return QStringLiteral("%1:%2:%3:%4.%5")
+        .arg(info.st_dev)
+        .arg(info.st_ino)
+        .arg(info.st_size)
+        .arg(info.st_mtim.tv_sec)
+        .arg(info.st_mtim.tv_nsec);
 }
 
 // The whole file, or nothing when it is not a regular file within the limit.
@@ -63,4 +78,52 @@ QImage load_preview_image(const QString &name)
     if (data.isEmpty())
         return QImage();
     return QImage::fromData(data);
+}
+
+PreviewImageLoader::PreviewImageLoader(PreviewImageBudget budget) : _budget(budget) {}
+
+QImage PreviewImageLoader::load(const QString &name, QString *file)
+{
+    if (file)
+        file->clear();
+    const QString path = local_path(name);
+    if (path.isEmpty())
+        return QImage();
+    QString identity;
+    // Opening is cheap; reading and decoding happen once per file.
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd >= 0) {
+        struct stat info {};
+        if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode))
+            identity = identity_of(info);
+        ::close(fd);
+    }
+    if (identity.isEmpty())
+        return QImage();
+    if (file)
+        *file = identity;
+    if (const auto known = _by_file.constFind(identity); known != _by_file.constEnd())
+        return *known;
+
+    QByteArray data = read_regular_file(path);
+    QImage image;
+    if (!data.isEmpty()) {
+        QBuffer buffer(&data);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer);
+        const QSize size = reader.size();
+        const qint64 pixels = size.isValid() ? qint64(size.width()) * size.height() : -1;
+        const qint64 left = _budget.total_pixels - _pixels_used;
+        if (pixels >= 0 && pixels <= _budget.image_pixels && pixels <= left) {
+            // A header that understates the image cannot make the decoder
+            // take more than the budget allows.
+            reader.setAllocationLimit(int(std::max<qint64>(1, (left * 4) >> 20)));
+            image = reader.read();
+            ++_decoded;
+            _pixels_used += image.isNull() ? 0 : qint64(image.width()) * image.height();
+        }
+    }
+    _by_file.insert(identity, image);
+    return image;
 }

@@ -1,8 +1,10 @@
 #include "app/previewrenderer.h"
 
 #include "app/linkrewrite.h"
+#include "app/log.h"
 #include "common/text.h"
 #include "editing/editor_patterns.h"
+#include "presentation/failure.h"
 
 #include <QHash>
 #include <QTextBrowser>
@@ -97,6 +99,8 @@ void PreviewRenderer::_start(const Request &request)
                 titles = note_link_titles(markdown, worker->link_pattern);
             } catch (...) {
                 // Out of memory: the text is rendered without note links.
+                qCWarning(lc_app).noquote()
+                    << "Preview links not found:" << failure_text(std::current_exception());
             }
             QMetaObject::invokeMethod(
                 this,
@@ -115,6 +119,8 @@ template <typename Step> void PreviewRenderer::_guarded(Step &&step) noexcept
     } catch (...) {
         // Out of memory on the GUI thread: the shown rendering stays, the
         // next request starts afresh.
+        qCWarning(lc_app).noquote()
+            << "Preview step failed:" << failure_text(std::current_exception());
         _busy = false;
         _pending.reset();
     }
@@ -166,6 +172,8 @@ void PreviewRenderer::_titles_found(quint64 job, const QString &markdown, const 
                 document.reset(rendered.release());
             } catch (...) {
                 // Out of memory: the previous rendering stays shown.
+                qCWarning(lc_app).noquote()
+                    << "Preview rendering failed:" << failure_text(std::current_exception());
             }
             QMetaObject::invokeMethod(
                 this, [this, job, document] { _guarded([&] { _finished(job, document); }); },

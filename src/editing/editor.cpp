@@ -1,19 +1,24 @@
 #include "editing/editor.h"
 
 #include "common/text.h"
+#include "editing/log.h"
 #include "editing/spellcheck.h"
 #include "editing/spellwordlist.h"
+#include "presentation/failure.h"
 
 #include <QColor>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QHash>
+#include <QPromise>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <tuple>
@@ -81,7 +86,7 @@ MarkdownTextEdit::MarkdownTextEdit(QWidget *parent) : QTextEdit(parent)
     _spellcheck_timer = new QTimer(this);
     _spellcheck_timer->setSingleShot(true);
     _spellcheck_timer->setInterval(SPELLCHECK_DELAY_MS);
-    connect(_spellcheck_timer, &QTimer::timeout, this, &MarkdownTextEdit::run_spellcheck);
+    connect(_spellcheck_timer, &QTimer::timeout, this, &MarkdownTextEdit::_spellcheck_due);
     connect(this, &QTextEdit::textChanged, this, &MarkdownTextEdit::schedule_spellcheck);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this,
             &MarkdownTextEdit::_view_scrolled);
@@ -105,6 +110,7 @@ void MarkdownTextEdit::configure_spellcheck(const std::optional<QString> &langua
         if (language != _spellcheck_language || path != _personal_dictionary) {
             _spellchecker.reset();
             _failed_source.reset();
+            _loading_source.reset();
             _spellcheck_language = language;
             _personal_dictionary = path;
         }
@@ -113,6 +119,7 @@ void MarkdownTextEdit::configure_spellcheck(const std::optional<QString> &langua
     }
     _spellchecker.reset();
     _failed_source.reset();
+    _loading_source.reset();
     _spellcheck_language.reset();
     _personal_dictionary.reset();
     _spellcheck_timer->stop();
@@ -128,9 +135,88 @@ void MarkdownTextEdit::schedule_spellcheck()
 
 void MarkdownTextEdit::run_spellcheck()
 {
-    // A run that fails is abandoned quietly: the previous underlines stay.
+    // A run that fails is abandoned: the previous underlines stay.
     try {
         _check_now();
+    } catch (...) {
+        qCWarning(lc_editing).noquote()
+            << "Spell check failed:" << failure_text(std::current_exception());
+    }
+}
+
+void MarkdownTextEdit::_spellcheck_due()
+{
+    if (_spellcheck_enabled && !_spellchecker) {
+        _start_checker_load();
+        return;
+    }
+    run_spellcheck();
+}
+
+void MarkdownTextEdit::_start_checker_load()
+{
+    if (!_spellcheck_language || !_personal_dictionary)
+        return;
+    const CheckerSource source = _checker_source();
+    if ((_failed_source && *_failed_source == source) ||
+        (_loading_source && *_loading_source == source))
+        return;
+    _loading_source = source;
+    if (!_checker_load) {
+        _checker_load = new QFutureWatcher<LoadedChecker>(this);
+        connect(_checker_load, &QFutureWatcherBase::finished, this,
+                &MarkdownTextEdit::_checker_loaded);
+    }
+    // The language's list and the personal list may take a while to read:
+    // the editor keeps taking keys meanwhile.
+    auto promise = std::make_shared<QPromise<LoadedChecker>>();
+    _checker_load->setFuture(promise->future());
+    promise->start();
+    QThreadPool::globalInstance()->start(
+        [promise, language = *_spellcheck_language, path = *_personal_dictionary] {
+            LoadedChecker loaded;
+            try {
+                loaded.checker = std::make_shared<OfflineSpellChecker>(language, path);
+            } catch (...) {
+                loaded.failure = std::current_exception();
+            }
+            promise->addResult(std::move(loaded));
+            promise->finish();
+        });
+}
+
+void MarkdownTextEdit::_checker_loaded()
+{
+    const std::optional<CheckerSource> source = std::exchange(_loading_source, std::nullopt);
+    const QFuture<LoadedChecker> future = _checker_load->future();
+    if (!source || future.resultCount() == 0)
+        return;
+    const LoadedChecker loaded = future.result();
+    // Built for a language or list that is no longer set, or made
+    // unnecessary by a check that could not wait: dropped.
+    if (_spellchecker || source->language != _spellcheck_language.value_or(QString()) ||
+        source->personal_dictionary != _personal_dictionary.value_or(QString()))
+        return;
+    if (loaded.failure) {
+        _checker_failed(*source, loaded.failure);
+        return;
+    }
+    _spellchecker = std::make_unique<OfflineSpellChecker>(std::move(*loaded.checker));
+    _failed_source.reset();
+    run_spellcheck();
+}
+
+void MarkdownTextEdit::_checker_failed(const CheckerSource &source,
+                                       const std::exception_ptr &failure)
+{
+    _failed_source = source;
+    const QString message = failure_text(failure);
+    qCWarning(lc_editing).noquote() << "Spell checking is off:" << message;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const PersonalWordListError &) {
+        // The user's own file: only they can fix it.
+        emit personal_word_list_failed(message);
     } catch (...) {
     }
 }
@@ -264,7 +350,7 @@ bool MarkdownTextEdit::_ensure_spellchecker()
         _spellchecker =
             std::make_unique<OfflineSpellChecker>(*_spellcheck_language, *_personal_dictionary);
     } catch (...) {
-        _failed_source = source;
+        _checker_failed(source, std::current_exception());
         return false;
     }
     _failed_source.reset();
@@ -279,6 +365,8 @@ MarkdownTextEdit::CheckerSource MarkdownTextEdit::_checker_source() const
     try {
         lists = file_stamp(spell::word_list_path(language));
     } catch (...) {
+        qCWarning(lc_editing).noquote()
+            << "Word lists not found:" << failure_text(std::current_exception());
         lists = QStringLiteral("?");
     }
     return {language, personal, lists + QLatin1Char('\n') + file_stamp(personal)};

@@ -15,6 +15,7 @@
 #include <QTextBlock>
 #include <QTextEdit>
 
+#include <exception>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -22,6 +23,7 @@
 class OfflineSpellChecker;
 class QMenu;
 class QTimer;
+template <typename T> class QFutureWatcher;
 
 class MarkdownTextEdit : public QTextEdit {
     Q_OBJECT
@@ -57,7 +59,8 @@ public:
     void set_auto_pair_enabled(bool enabled) { _auto_pair_enabled = enabled; }
 
     // Spell checking is on while a language is set; the checker itself is
-    // built by the first check that needs it.
+    // built by the first check that needs it: off the GUI thread when the
+    // delay after a change runs out, at once when run_spellcheck is called.
     void configure_spellcheck(const std::optional<QString> &language,
                               const QString &personal_dictionary);
     bool spellcheck_enabled() const { return _spellcheck_enabled; }
@@ -79,6 +82,9 @@ public:
 signals:
     void tag_clicked(const QString &tag);
     void note_link_clicked(const QString &title);
+    // The personal word list could not be used (too large to read); checking
+    // goes on without it only once the list is fixed. Emitted once per list state.
+    void personal_word_list_failed(const QString &message);
 
 public slots:
     // (Re)starts the delay when checking is on; follows every change of the text.
@@ -104,16 +110,29 @@ private:
         bool operator==(const CheckerSource &) const = default;
     };
 
+    // What a checker built off the GUI thread hands back.
+    struct LoadedChecker {
+        std::shared_ptr<OfflineSpellChecker> checker;
+        std::exception_ptr failure;
+    };
+
     void _check_now();
     std::pair<int, int> _view_range() const;
     std::pair<QTextBlock, QTextBlock> _spellcheck_blocks(std::pair<int, int> view) const;
+    // The delay after a change ran out: checks, or first builds the checker
+    // off the GUI thread and checks when it is there.
+    void _spellcheck_due();
+    void _start_checker_load();
+    void _checker_loaded();
+    void _checker_failed(const CheckerSource &source, const std::exception_ptr &failure);
     bool _fenced_before(const QTextBlock &block);
     void _view_scrolled();
     bool _ensure_spellchecker();
     CheckerSource _checker_source() const;
     void _set_underlines();
 
-    bool _handle_pairing(const QKeyEvent *event);
+    // Virtual so that a test can make it fail.
+    virtual bool _handle_pairing(const QKeyEvent *event);
 
     std::optional<QString> _tag_at(const QPoint &position) const;
     std::optional<QString> _note_link_at(const QPoint &position) const;
@@ -131,6 +150,9 @@ private:
     QList<editing::Misspelling> _misspellings;
     QTimer *_spellcheck_timer = nullptr;
     std::optional<CheckerSource> _failed_source;
+    // The build under way off the GUI thread and what it builds from.
+    QFutureWatcher<LoadedChecker> *_checker_load = nullptr;
+    std::optional<CheckerSource> _loading_source;
     std::pair<int, int> _checked_range{0, 0};
     // Block starts whose fence state is known, in document order: a check far
     // down a long note reads the lines above it once, not at every run.

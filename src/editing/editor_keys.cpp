@@ -2,6 +2,9 @@
 
 #include "editing/editor.h"
 
+#include "editing/log.h"
+#include "presentation/failure.h"
+
 #include <QKeyEvent>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -12,7 +15,9 @@ void MarkdownTextEdit::keyPressEvent(QKeyEvent *event)
         if (_handle_pairing(event))
             return;
     } catch (...) {
-        return;
+        // The key is not lost: the plain editor handles it as if pairing were off.
+        qCWarning(lc_editing).noquote()
+            << "Auto-pairing failed:" << failure_text(std::current_exception());
     }
     QTextEdit::keyPressEvent(event);
 }

@@ -3,6 +3,9 @@
 
 #include "editing/editor.h"
 
+#include "editing/log.h"
+#include "presentation/failure.h"
+
 #include <QMouseEvent>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -31,7 +34,8 @@ void MarkdownTextEdit::mouseMoveEvent(QMouseEvent *event)
         }
         viewport()->setCursor(on_target ? Qt::PointingHandCursor : Qt::IBeamCursor);
     } catch (...) {
-        return;
+        qCWarning(lc_editing).noquote()
+            << "Link lookup failed:" << failure_text(std::current_exception());
     }
     QTextEdit::mouseMoveEvent(event);
 }
@@ -53,7 +57,9 @@ void MarkdownTextEdit::mouseReleaseEvent(QMouseEvent *event)
             return;
         }
     } catch (...) {
-        return;
+        // The click still places the caret as in a plain editor.
+        qCWarning(lc_editing).noquote()
+            << "Link lookup failed:" << failure_text(std::current_exception());
     }
     QTextEdit::mouseReleaseEvent(event);
 }

@@ -3,7 +3,10 @@
 
 #include "editing/editor.h"
 
+#include "editing/log.h"
 #include "editing/spellcheck.h"
+#include "presentation/dialogs.h"
+#include "presentation/failure.h"
 #include "presentation/i18n.h"
 
 #include <QAction>
@@ -30,6 +33,8 @@ void MarkdownTextEdit::contextMenuEvent(QContextMenuEvent *event)
         menu->exec(event->globalPos());
     } catch (...) {
         // A checker that fails while the menu is built: no menu at all.
+        qCWarning(lc_editing).noquote()
+            << "Context menu failed:" << failure_text(std::current_exception());
     }
 }
 
@@ -70,7 +75,16 @@ std::unique_ptr<QMenu> MarkdownTextEdit::build_context_menu(const QPoint &positi
         try {
             _add_personal_word(word);
         } catch (...) {
-            // The word list could not be written; the checker has learnt the word already.
+            // The checker has learnt the word for now, but the list does not
+            // hold it: the user must know that it will not be kept.
+            const QString error = failure_text(std::current_exception());
+            qCWarning(lc_editing).noquote() << "Adding to the personal word list failed:" << error;
+            try {
+                dialogs().warning(this, i18n::tr(QStringLiteral("app.name")),
+                                  i18n::tr(QStringLiteral("spellcheck.add_failed"),
+                                           {{QStringLiteral("error"), error}}));
+            } catch (...) {
+            }
         }
     });
     return menu;

@@ -47,7 +47,17 @@ std::optional<QString> read_personal_file(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw FileSystemError(file.errorString() + QStringLiteral(": ") + spell::quoted_path(path));
+    const auto too_large = [&path] {
+        return PersonalWordListError(
+            QStringLiteral("Personal word list too large: ") + spell::quoted_path(path) +
+            QStringLiteral(" is larger than %1 MB").arg(PERSONAL_LIST_MAX_BYTES >> 20));
+    };
+    if (file.size() > PERSONAL_LIST_MAX_BYTES)
+        throw too_large();
     const QByteArray bytes = file.readAll();
+    // Checked again: the file may have grown since its size was read.
+    if (bytes.size() > PERSONAL_LIST_MAX_BYTES)
+        throw too_large();
     if (file.error() != QFileDevice::NoError)
         throw FileSystemError(file.errorString() + QStringLiteral(": ") + spell::quoted_path(path));
     QStringDecoder decoder(QStringDecoder::Utf8);

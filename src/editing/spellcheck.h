@@ -4,6 +4,8 @@
 // languages, and one checker per language that joins the language's
 // word-frequency list with the user's personal word list.
 
+#include "common/errors.h"
+
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -31,14 +33,26 @@ QString personal_dictionary_path(const QString &language);
 // Moves the personal word lists elsewhere (tests); an empty text restores the default.
 void set_personal_dictionary_folder(const QString &folder);
 
+// Personal word lists larger than this are not read: a list that size is no
+// hand-kept list, and reading it would hold the editor for seconds.
+inline constexpr qint64 PERSONAL_LIST_MAX_BYTES = qint64(16) << 20;
+
+// A personal word list that is not read because it is too large.
+class PersonalWordListError : public InvalidValueError {
+public:
+    using InvalidValueError::InvalidValueError;
+};
+
 // The checker for one language. The word-frequency list and the personal
 // word list are read when it is created; words added later are known at once
 // and appended to the personal list.
 class OfflineSpellChecker {
 public:
     // Throws InvalidValueError for an unsupported language ("Unsupported
-    // spellcheck language: xx") or a language without an installed list, and
-    // FileSystemError / InvalidValueError when a list cannot be read or decoded.
+    // spellcheck language: xx") or a language without an installed list,
+    // FileSystemError / InvalidValueError when a list cannot be read or
+    // decoded, and PersonalWordListError for a personal list larger than
+    // PERSONAL_LIST_MAX_BYTES. Safe on any thread.
     OfflineSpellChecker(const QString &language, const QString &personal_dictionary);
     ~OfflineSpellChecker();
     OfflineSpellChecker(OfflineSpellChecker &&) noexcept;
@@ -55,7 +69,8 @@ public:
     QStringList suggestions(const QString &word, int limit = 5) const;
     // Learns the trimmed, lower-cased word and appends it to the personal
     // list unless a line of the list already holds exactly it. Throws
-    // FileSystemError when the folder or the file cannot be written.
+    // FileSystemError when the folder or the file cannot be written, and
+    // PersonalWordListError when the list has grown too large to read.
     void add(const QString &word);
 
 private:

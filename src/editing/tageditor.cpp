@@ -6,6 +6,7 @@
 #include "store/tags.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 
 namespace editing {
@@ -96,7 +97,13 @@ void TagEditor::_render()
             widget->deleteLater();
         delete item;
     }
-    for (const QString &name : std::as_const(_tags)) {
+    _chips.clear();
+    _more = nullptr;
+    // A chip is a few widgets: thousands of them would stall every change,
+    // and no row shows that many.
+    const qsizetype built = std::min<qsizetype>(_tags.size(), MAX_CHIPS);
+    for (qsizetype i = 0; i < built; ++i) {
+        const QString &name = _tags.at(i);
         auto *chip = new QFrame;
         chip->setProperty("tagPill", true);
         auto *chip_layout = new QHBoxLayout(chip);
@@ -109,5 +116,67 @@ void TagEditor::_render()
         connect(button, &QPushButton::clicked, this, [this, name] { emit tag_clicked(name); });
         chip_layout->addWidget(button);
         _layout->insertWidget(_layout->count() - 1, chip);
+        _chips.append(chip);
     }
+    _fit_chips();
+}
+
+void TagEditor::resizeEvent(QResizeEvent *event)
+{
+    QFrame::resizeEvent(event);
+    _fit_chips();
+}
+
+void TagEditor::showEvent(QShowEvent *event)
+{
+    QFrame::showEvent(event);
+    _fit_chips();
+}
+
+void TagEditor::_fit_chips()
+{
+    // The chips that fit beside the entry are shown, the rest are counted by
+    // the marker: a row squeezed below the chips' width shows none legibly.
+    constexpr int ENTRY_ROOM = 120;
+    const int spacing = _layout->spacing();
+    const int available = contentsRect().width() - ENTRY_ROOM;
+    const int marker_room =
+        fontMetrics().horizontalAdvance(QStringLiteral("+%1").arg(_tags.size())) + 2 * spacing;
+    qsizetype shown = _chips.size();
+    // Before the row is shown its width is not yet the one it will have.
+    if (isVisible()) {
+        shown = 0;
+        int used = 0;
+        for (QFrame *chip : std::as_const(_chips)) {
+            const int width = chip->sizeHint().width() + spacing;
+            const bool last = shown + 1 == _tags.size();
+            // The first chip is always shown.
+            if (shown > 0 && used + width + (last ? 0 : marker_room) > available)
+                break;
+            used += width;
+            ++shown;
+        }
+    }
+    for (qsizetype i = 0; i < _chips.size(); ++i)
+        _chips[i]->setHidden(i >= shown);
+
+    const qsizetype rest = _tags.size() - shown;
+    if (rest == 0) {
+        if (_more) {
+            _layout->removeWidget(_more);
+            _more->deleteLater();
+            _more = nullptr;
+        }
+        return;
+    }
+    if (!_more) {
+        _more = new QLabel;
+        _more->setObjectName(QStringLiteral("tagsMore"));
+        _more->setTextFormat(Qt::PlainText);
+        _layout->insertWidget(_layout->count() - 1, _more);
+    }
+    const QString count = QString::number(rest);
+    _more->setText(i18n::tr(QStringLiteral("tags.more"), {{QStringLiteral("count"), count}}));
+    _more->setToolTip(
+        i18n::tr(QStringLiteral("tags.more_tooltip"), {{QStringLiteral("count"), count}}));
 }

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 class QHBoxLayout;
+class QLabel;
 class TagEntry;
 
 namespace editing {
@@ -24,6 +25,11 @@ QString chip_button_text(const QString &name);
 class TagEditor : public QFrame {
     Q_OBJECT
 public:
+    // At most this many chips are built, and only those that fit the row's
+    // width are shown; a marker after them counts the rest, which text() and
+    // every change still hold in full.
+    static constexpr int MAX_CHIPS = 64;
+
     explicit TagEditor(QWidget *parent = nullptr);
 
     // The tag names joined by ", ".
@@ -49,10 +55,20 @@ signals:
     // A chip was clicked; the name comes without "#".
     void tag_clicked(const QString &tag);
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
 private:
     void _render();
+    // Shows the chips that fit the row's width and counts the others.
+    void _fit_chips();
 
     QStringList _tags;
+    // The chips built, in tag order; those past the row's width are hidden.
+    QList<QFrame *> _chips;
+    // Counts the tags without a shown chip; only while there are some.
+    QLabel *_more = nullptr;
     // Installed on the editor, so also what layout() returns.
     QHBoxLayout *_layout = nullptr;
 };

@@ -4,6 +4,7 @@
 #include "history/unifieddiff.h"
 #include "presentation/failure.h"
 #include "presentation/i18n.h"
+#include "presentation/plaintext.h"
 
 #include <QDateTime>
 #include <QDialogButtonBox>
@@ -63,7 +64,9 @@ HistoryDialog::HistoryDialog(const Note &note, const QList<NoteRevision> &revisi
     ask_question = [](QWidget *owner, const QString &title, const QString &text) {
         return QMessageBox::question(owner, title, text);
     };
-    setWindowTitle(i18n::tr(QStringLiteral("history.title"), {{"title", note.title()}}));
+    // A bounded prefix: a title of megabytes would be laid out in the title bar.
+    setWindowTitle(i18n::tr(QStringLiteral("history.title"),
+                            {{"title", elided_text(note.title(), WINDOW_TITLE_CODE_POINTS)}}));
     resize(DIALOG_WIDTH, DIALOG_HEIGHT);
 
     auto *layout = new QHBoxLayout(this);

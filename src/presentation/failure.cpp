@@ -13,17 +13,26 @@ QString failure_text(const std::exception &error)
     return QString::fromUtf8(error.what());
 }
 
-void report_failure(QWidget *parent, const std::exception_ptr &failure) noexcept
+QString failure_text(const std::exception_ptr &failure) noexcept
 {
     try {
-        QString message = QStringLiteral("Unexpected failure");
         try {
             std::rethrow_exception(failure);
         } catch (const std::exception &error) {
-            message = failure_text(error);
+            return failure_text(error);
         } catch (...) {
         }
-        dialogs().warning(parent, i18n::tr(QStringLiteral("app.name")), message);
+        return QStringLiteral("Unexpected failure");
+    } catch (...) {
+        // Out of memory while making the text.
+        return QString();
+    }
+}
+
+void report_failure(QWidget *parent, const std::exception_ptr &failure) noexcept
+{
+    try {
+        dialogs().warning(parent, i18n::tr(QStringLiteral("app.name")), failure_text(failure));
     } catch (...) {
         // Nothing is left to tell the user with.
     }

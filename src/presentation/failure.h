@@ -16,6 +16,9 @@ class QWidget;
 // The text a failure shows: the fixed message of the program's own errors,
 // else what the exception says.
 QString failure_text(const std::exception &error);
+// The same for any failure, "Unexpected failure" for one that is no
+// std::exception. Never throws.
+QString failure_text(const std::exception_ptr &failure) noexcept;
 
 // Tells the user of `failure` in a warning box over `parent`, titled with the
 // program's name. Never throws.

@@ -8,3 +8,11 @@
 // HTML as rich text, so such text becomes an escaped paragraph that keeps its
 // line breaks and runs of blanks.
 QString plain_tool_tip(const QString &text);
+
+// At most `code_points` code points of `text`, followed by "…" when text was
+// left off: a window title or a list row shows a bounded prefix instead of
+// laying out megabytes.
+QString elided_text(const QString &text, qsizetype code_points);
+
+// The most of a note's title a window title shows.
+inline constexpr qsizetype WINDOW_TITLE_CODE_POINTS = 200;

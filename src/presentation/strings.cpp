@@ -4,7 +4,7 @@ namespace i18n {
 
 // Texts are UTF-8; "…" is U+2026. The Spanish description of the Appearance
 // page is empty on purpose.
-const std::array<UiString, 157> STRINGS{{
+const std::array<UiString, 162> STRINGS{{
     {"app.name", "Scrivelark", "Scrivelark"},
     {"common.save", "Save", "Guardar"},
     {"common.cancel", "Cancel", "Cancelar"},
@@ -29,6 +29,9 @@ const std::array<UiString, 157> STRINGS{{
      "Reasigna los atajos de teclado. Los cambios se guardan localmente."},
     {"settings.about", "About", "Acerca de"},
     {"settings.about.description", "Application information.", "Información de la aplicación."},
+    {"settings.not_saved",
+     "Your settings could not be saved to {path}. They apply until Scrivelark closes.",
+     "No se pudieron guardar tus ajustes en {path}. Se aplican hasta que se cierre Scrivelark."},
     {"about.version", "Version {version}", "Versión {version}"},
     {"about.development_build", "Development build", "Versión de desarrollo"},
     {"about.summary",
@@ -59,6 +62,15 @@ const std::array<UiString, 157> STRINGS{{
     {"spellcheck.disabled", "Disabled", "Desactivado"},
     {"spellcheck.suggestion_heading", "Spelling: {word}", "Ortografía: {word}"},
     {"spellcheck.add_personal", "Add to personal dictionary", "Añadir al diccionario personal"},
+    {"spellcheck.add_failed",
+     "The word could not be added to your personal dictionary, so it will be marked again next "
+     "time:\n{error}",
+     "No se pudo añadir la palabra a tu diccionario personal, así que volverá a marcarse la "
+     "próxima vez:\n{error}"},
+    {"spellcheck.personal_failed",
+     "Spell checking is off until your personal dictionary is fixed:\n{error}",
+     "La corrección ortográfica está desactivada hasta que se arregle tu diccionario "
+     "personal:\n{error}"},
     {"notes.sort", "Sort notes by", "Ordenar notas por"},
     {"notes.startup", "On startup", "Al iniciar"},
     {"notes.startup.last", "Last active note", "Última nota activa"},
@@ -145,6 +157,8 @@ const std::array<UiString, 157> STRINGS{{
      "Scrivelark is now using:\n{path}\n\nThe original database remains at:\n{original}",
      "Scrivelark usa ahora:\n{path}\n\nLa base de datos original sigue en:\n{original}"},
     {"tags.search_tooltip", "Search for #{tag}", "Buscar #{tag}"},
+    {"tags.more", "+{count}", "+{count}"},
+    {"tags.more_tooltip", "{count} more tags", "{count} etiquetas más"},
     {"language.interface", "Interface language", "Idioma de la interfaz"},
     {"language.restart_hint", "Language changes take effect after restarting Scrivelark.",
      "Los cambios de idioma se aplican al reiniciar Scrivelark."},

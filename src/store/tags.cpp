@@ -2,6 +2,8 @@
 
 #include "common/text.h"
 
+#include <QSet>
+
 namespace {
 
 bool is_ascii(const QString &value)
@@ -16,10 +18,21 @@ bool is_ascii(const QString &value)
 
 QStringList parse_tags(const QString &value)
 {
+    // A note may hold a great many tags: repeats are found through a hash
+    // set, so the cost grows with the text, not with its square.
+    QStringList names;
+    QSet<QString> seen;
+    const auto keep = [&names, &seen](QString name) {
+        if (name.isEmpty())
+            return;
+        const qsizetype before = seen.size();
+        seen.insert(name);
+        if (seen.size() != before)
+            names.append(std::move(name));
+    };
     // Tag lists are read for every note: ASCII text is split in one pass,
     // without the copies of the general rule below, to the same result.
     if (is_ascii(value)) {
-        QStringList names;
         const qsizetype size = value.size();
         const auto separates = [&value](qsizetype at) {
             const char16_t c = value.at(at).unicode();
@@ -31,23 +44,16 @@ QStringList parse_tags(const QString &value)
             const qsizetype start = i;
             while (i < size && !separates(i))
                 ++i;
-            if (i > start) {
-                const QString name = text::lower(value.mid(start, i - start));
-                if (!names.contains(name))
-                    names.append(name);
-            }
+            if (i > start)
+                keep(text::lower(value.mid(start, i - start)));
         }
         return names;
     }
 
     QString spaced = value;
     spaced.replace(QLatin1Char('#'), QLatin1Char(' ')).replace(QLatin1Char(','), QLatin1Char(' '));
-    QStringList names;
-    for (const QString &piece : text::split_whitespace(spaced)) {
-        const QString name = text::lower(text::trim(piece));
-        if (!name.isEmpty() && !names.contains(name))
-            names.append(name);
-    }
+    for (const QString &piece : text::split_whitespace(spaced))
+        keep(text::lower(text::trim(piece)));
     return names;
 }
 

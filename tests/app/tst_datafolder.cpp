@@ -21,6 +21,7 @@ private slots:
     void leftovers_of_an_interrupted_move_are_removed();
     void undeletable_log_never_pairs_with_another_database();
     void group_that_cannot_come_back_stays_whole();
+    void unexpected_failure_keeps_the_roll_back_report();
 };
 
 namespace {
@@ -59,6 +60,8 @@ struct FailingMove {
             datafolder::place_verified_copy(destination, copy, open, STAMP, ID);
         } catch (const ScrivelarkError &error) {
             return error.message();
+        } catch (...) {
+            return QStringLiteral("(a failure without a message)");
         }
         return QString();
     }
@@ -272,6 +275,23 @@ void TestDataFolder::group_that_cannot_come_back_stays_whole()
     QCOMPARE(entries(move.target_folder.path()),
              QStringList({QFileInfo(move.recovery).fileName(),
                           QFileInfo(move.recovery).fileName() + "-wal"}));
+}
+
+// A failure of an unknown kind still reports what the roll-back could not
+// put back, so the user learns where the earlier database is.
+void TestDataFolder::unexpected_failure_keeps_the_roll_back_report()
+{
+    FailingMove move;
+    fileops::set_fault_hook([&](fileops::Operation operation, const QString &path) {
+        return operation == fileops::Operation::Rename && path == move.recovery + "-wal" ? EACCES
+                                                                                         : 0;
+    });
+    const QString message = move.run(
+        move.copy(), [&](const QString &) -> std::unique_ptr<NoteRepository> { throw 42; });
+    QVERIFY2(message.startsWith("Unexpected failure"), qPrintable(message));
+    QVERIFY2(message.contains(QDir::toNativeSeparators(move.recovery)), qPrintable(message));
+    QCOMPARE(read_file(move.recovery), QByteArray("earlier database"));
+    QCOMPARE(read_file(move.recovery + "-wal"), QByteArray("earlier log"));
 }
 
 QTEST_APPLESS_MAIN(TestDataFolder)

@@ -53,6 +53,7 @@ private slots:
     void read_only_data_folder_holding_notes();
     void read_only_destination_folder();
     void read_only_settings_folder();
+    void preferences_in_a_read_only_settings_folder();
 
 private:
     std::unique_ptr<QTemporaryDir> _folder;
@@ -83,6 +84,19 @@ QStringList folder_state(const QString &folder)
     }
     state.sort();
     return state;
+}
+
+// Writes the settings file, then makes its folder read-only: the folder, or
+// an empty text when that failed.
+QString settings_folder_made_read_only()
+{
+    QSettings stored;
+    stored.setValue("theme", "Dark");
+    stored.sync();
+    const QString folder = QFileInfo(stored.fileName()).path();
+    if (stored.status() != QSettings::NoError || !QFile::setPermissions(folder, READ_ONLY))
+        return QString();
+    return folder;
 }
 
 } // namespace
@@ -204,12 +218,8 @@ void TestDataFolderUnprivileged::read_only_settings_folder()
     QDir(_folder->path()).mkpath("target");
     MainWindow window(std::make_unique<NoteRepository>(_folder->filePath("home/scrivelark.db")));
     window.repository().create("Stays");
-    QSettings stored;
-    stored.setValue("theme", "Dark");
-    stored.sync();
-    QCOMPARE(stored.status(), QSettings::NoError);
-    const QString settings_folder = QFileInfo(stored.fileName()).path();
-    QVERIFY(QFile::setPermissions(settings_folder, READ_ONLY));
+    const QString settings_folder = settings_folder_made_read_only();
+    QVERIFY(!settings_folder.isEmpty());
 
     const QString target = _folder->filePath("target");
     window._relocate_database(QDir(target).filePath("scrivelark.db"), nullptr);
@@ -224,6 +234,23 @@ void TestDataFolderUnprivileged::read_only_settings_folder()
     // The window syncs its own settings once events run.
     QCoreApplication::processEvents();
     QVERIFY(!QSettings().contains("data/database_path"));
+}
+
+// Preferences saved where the settings file cannot be written are said to
+// last only until the program closes.
+void TestDataFolderUnprivileged::preferences_in_a_read_only_settings_folder()
+{
+    SKIP_IF_ROOT();
+    QDir(_folder->path()).mkpath("home");
+    MainWindow window(std::make_unique<NoteRepository>(_folder->filePath("home/scrivelark.db")));
+    const QString settings_folder = settings_folder_made_read_only();
+    QVERIFY(!settings_folder.isEmpty());
+    save_settings(window, [](SettingsDialog &) {});
+    QVERIFY(QFile::setPermissions(settings_folder, WRITABLE));
+    QVERIFY(!_dialogs.shown.isEmpty());
+    QVERIFY2(_dialogs.shown.last().startsWith("Your settings could not be saved to"),
+             qPrintable(_dialogs.shown.last()));
+    QVERIFY(_dialogs.shown.last().contains(QDir::toNativeSeparators(QSettings().fileName())));
 }
 
 QTEST_MAIN(TestDataFolderUnprivileged)

@@ -114,6 +114,9 @@ void TestNoteList::preview_data()
                                                    << "one";
     QTest::newRow("unicode line separator") << QString::fromUtf16(u"one\u2028two") << ""
                                             << "one";
+    const QString many_tags = QStringLiteral("tag, ").repeated(200'000);
+    QTest::newRow("blank body, megabytes of tags")
+        << "" << many_tags << many_tags.left(LIST_TITLE_CODE_POINTS) + QChar(0x2026);
 }
 
 void TestNoteList::preview()
@@ -202,6 +205,18 @@ void TestNoteList::label_keeps_a_title_on_one_line_data()
                                          << " Plan ";
     QTest::newRow("unit separator is no break")
         << QStringLiteral(u"a\u001fb") << QStringLiteral(u"a\u001fb");
+    // A row lays out what it is given: a title of megabytes is cut to a
+    // prefix with an ellipsis, never split inside a code point.
+    QTest::newRow("title at the bound")
+        << QString(LIST_TITLE_CODE_POINTS, u'x') << QString(LIST_TITLE_CODE_POINTS, u'x');
+    QTest::newRow("ten megabytes of title")
+        << QString(10 * 1024 * 1024, u'x') << QString(LIST_TITLE_CODE_POINTS, u'x') + QChar(0x2026);
+    QTest::newRow("long title of emoji")
+        << QString::fromUtf16(u"\U0001F600").repeated(LIST_TITLE_CODE_POINTS + 1)
+        << QString::fromUtf16(u"\U0001F600").repeated(LIST_TITLE_CODE_POINTS) + QChar(0x2026);
+    QTest::newRow("long title with line breaks")
+        << QStringLiteral("a\n").repeated(1000)
+        << QStringLiteral("a ").repeated(LIST_TITLE_CODE_POINTS / 2) + QChar(0x2026);
 }
 
 // A row shows two lines whatever the title holds: with uniform row heights a
@@ -250,6 +265,9 @@ void TestNoteList::tooltip_data()
                                     << "  raw body";
     QTest::newRow("first 100 code points") << "" << QString::fromUtf16(u"\U0001F600").repeated(120)
                                            << QString::fromUtf16(u"\U0001F600").repeated(100);
+    const QString many_tags = QStringLiteral("tag, ").repeated(200'000);
+    QTest::newRow("megabytes of tags")
+        << many_tags << "body" << many_tags.left(LIST_TOOLTIP_CODE_POINTS) + QChar(0x2026);
 }
 
 void TestNoteList::tooltip()

@@ -3,10 +3,12 @@
 // Small word lists for the editor's tests, written where the spell checker
 // is told to look for them.
 
+#include <QAction>
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMenu>
 #include <QString>
 
 #include "support/gzip.h"
@@ -28,5 +30,14 @@ inline const QByteArray ENGLISH_JSON =
     R"({"the": 100, "then": 20, "ten": 10, "hello": 10, "world": 10, "cat": 5, "and": 50,)"
     R"( "meeting": 5, "notes": 5, "ok": 5, "here": 5, "now": 5, "test": 9, "tat": 1,)"
     R"( "tit": 1, "tot": 1, "tut": 1, "tsk": 1})";
+
+// The menu's action with exactly this text, or null.
+inline QAction *action_named(const QMenu &menu, const QString &text)
+{
+    for (QAction *action : menu.actions())
+        if (action->text() == text)
+            return action;
+    return nullptr;
+}
 
 } // namespace editor_fixture

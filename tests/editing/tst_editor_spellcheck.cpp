@@ -15,6 +15,7 @@
 #include <QTextBlock>
 #include <QtTest>
 
+using editor_fixture::action_named;
 using editor_fixture::ENGLISH_JSON;
 using editor_fixture::gzip;
 using editor_fixture::write_file;
@@ -45,14 +46,6 @@ QStringList texts_after(const QMenu &menu, int first)
     for (auto i = first; i < actions.size(); ++i)
         out << (actions[i]->isSeparator() ? QStringLiteral("---") : actions[i]->text());
     return out;
-}
-
-QAction *action_named(const QMenu &menu, const QString &text)
-{
-    for (QAction *action : menu.actions())
-        if (action->text() == text)
-            return action;
-    return nullptr;
 }
 
 } // namespace

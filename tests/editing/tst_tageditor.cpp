@@ -3,6 +3,7 @@
 #include "presentation/i18n.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QtTest>
@@ -68,6 +69,7 @@ private slots:
     void chip_click_and_tool_tip();
     void chip_texts_show_as_written_data();
     void chip_texts_show_as_written();
+    void many_tags_show_a_bounded_row();
 
 private:
     std::unique_ptr<i18n::DictionaryTranslator> _translator;
@@ -276,6 +278,69 @@ void TestTagEditor::chip_texts_show_as_written()
     QSignalSpy clicks(&editor, &TagEditor::tag_clicked);
     chip_button(editor, 0)->click();
     QCOMPARE(clicks.at(0).at(0).toString(), name);
+}
+
+// Thousands of tags build a bounded number of chips and a marker counting
+// the rest; the tag text stays whole through every change.
+void TestTagEditor::many_tags_show_a_bounded_row()
+{
+    TagEditor editor;
+    constexpr int count = 5000;
+    QStringList names;
+    for (int i = 0; i < count; ++i)
+        names << QStringLiteral("t%1").arg(i);
+    const QString text = names.join(QStringLiteral(", "));
+    QSignalSpy changed(&editor, &TagEditor::textChanged);
+    editor.setText(text);
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(editor.text(), text);
+
+    const auto check_row = [&editor](int tags) {
+        QLayout *layout = editor.layout();
+        QCOMPARE(layout->count(), TagEditor::MAX_CHIPS + 2);
+        QCOMPARE(layout->itemAt(layout->count() - 1)->widget(), editor.entry);
+        auto *more = qobject_cast<QLabel *>(layout->itemAt(layout->count() - 2)->widget());
+        QVERIFY(more);
+        QCOMPARE(more->objectName(), QStringLiteral("tagsMore"));
+        // Only the chips that fit are shown, in order from the first.
+        int shown = 0;
+        while (shown < TagEditor::MAX_CHIPS && !layout->itemAt(shown)->widget()->isHidden())
+            ++shown;
+        QVERIFY(shown >= 1);
+        for (int i = shown; i < TagEditor::MAX_CHIPS; ++i)
+            QVERIFY(layout->itemAt(i)->widget()->isHidden());
+        const QString rest = QString::number(tags - shown);
+        QCOMPARE(more->text(), QStringLiteral("+") + rest);
+        QCOMPARE(more->toolTip(), rest + QStringLiteral(" more tags"));
+        QCOMPARE(chip_button(editor, 0)->text(), QStringLiteral("#t0"));
+        QCOMPARE(chip_button(editor, TagEditor::MAX_CHIPS - 1)->text(),
+                 QStringLiteral("#t%1").arg(TagEditor::MAX_CHIPS - 1));
+        QVERIFY(live_chip_buttons(editor) <= TagEditor::MAX_CHIPS);
+    };
+    check_row(count);
+
+    editor.add_tag(QStringLiteral("extra"));
+    check_row(count + 1);
+    QCOMPARE(editor.text(), text + QStringLiteral(", extra"));
+    editor.remove_last();
+    editor.remove_last();
+    check_row(count - 1);
+    names.removeLast();
+    QCOMPARE(editor.text(), names.join(QStringLiteral(", ")));
+    QCOMPARE(changed.count(), 4);
+
+    // Shown in a narrow row: the chips that fit, and the marker for the rest.
+    editor.resize(400, 40);
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    check_row(count - 1);
+    QVERIFY(editor.layout()->itemAt(TagEditor::MAX_CHIPS - 1)->widget()->isHidden());
+
+    // Few enough to fit: no marker is left.
+    editor.setText(names.mid(0, 3).join(u' '));
+    QCOMPARE(chips(editor).size(), 3);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!editor.findChild<QLabel *>(QStringLiteral("tagsMore")));
 }
 
 QTEST_MAIN(TestTagEditor)

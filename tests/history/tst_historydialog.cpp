@@ -1,5 +1,6 @@
 #include "history/historydialog.h"
 #include "presentation/i18n.h"
+#include "presentation/plaintext.h"
 #include "support/warningrecorder.h"
 
 #include <QApplication>
@@ -83,6 +84,7 @@ private slots:
     void restore_asks_a_question_box();
     void failing_restore_is_reported_data();
     void failing_restore_is_reported();
+    void long_title_is_cut_in_the_window_title();
 
 private:
     std::unique_ptr<i18n::DictionaryTranslator> _translator;
@@ -371,6 +373,15 @@ void TestHistoryDialog::failing_restore_is_reported()
     QCOMPARE(recorder.warnings[0].text, shown);
     QCOMPARE(recorder.parents[0], &dialog);
     QCOMPARE(dialog.result(), 0);
+}
+
+// A title of megabytes is not laid out in the title bar: a bounded prefix is.
+void TestHistoryDialog::long_title_is_cut_in_the_window_title()
+{
+    const QString title(10 * 1024 * 1024, u'x');
+    HistoryDialog dialog(note_of(title, "", "body"), {});
+    QCOMPARE(dialog.windowTitle(), QString::fromUtf16(u"History \u2014 ") +
+                                       QString(WINDOW_TITLE_CODE_POINTS, u'x') + QChar(0x2026));
 }
 
 QTEST_MAIN(TestHistoryDialog)

@@ -9,6 +9,8 @@ private slots:
     void parse_tags_data();
     void parse_tags();
     void parse_tags_ascii_shortcut_follows_the_general_rule();
+    void parse_tags_many_names_data();
+    void parse_tags_many_names();
     void format_tags_data();
     void format_tags();
     void time_stamp_data();
@@ -81,6 +83,32 @@ void TestRecords::parse_tags_ascii_shortcut_follows_the_general_rule()
                                  general.join('|') + " against " + shortcut.join('|')));
         }
     }
+}
+
+void TestRecords::parse_tags_many_names_data()
+{
+    QTest::addColumn<QString>("accent");
+    QTest::newRow("ascii") << QString();
+    QTest::newRow("general rule") << QString::fromUtf16(u"\u00e9");
+}
+
+// Each name once, in first-seen order, also among hundreds of thousands:
+// a check of every name against every earlier one never finishes here.
+void TestRecords::parse_tags_many_names()
+{
+    QFETCH(QString, accent);
+    constexpr int count = 500'000;
+    QString value;
+    for (int i = 0; i < count; ++i)
+        value += QStringLiteral("#T%1%2 ").arg(i).arg(accent);
+    // Every name again, in other case and reverse order: all repeats.
+    for (int i = count - 1; i >= 0; i -= 7)
+        value += QStringLiteral("t%1%2, ").arg(i).arg(accent);
+    const QStringList names = ::parse_tags(value);
+    QCOMPARE(names.size(), count);
+    QCOMPARE(names.first(), QStringLiteral("t0") + accent);
+    QCOMPARE(names.at(12345), QStringLiteral("t12345") + accent);
+    QCOMPARE(names.last(), QStringLiteral("t%1").arg(count - 1) + accent);
 }
 
 void TestRecords::format_tags_data()

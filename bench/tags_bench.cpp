@@ -1,0 +1,128 @@
+// A note with very many tags, in the real window, offscreen: parsing the tag
+// text, the tag editor taking it and a tag added to it, the window starting
+// on that note and a save of it. Figures end when the window is idle again.
+//
+//     tags_bench [--counts 20000,100000,1000000]
+
+#include "app/mainwindow.h"
+#include "editing/editor.h"
+#include "editing/tageditor.h"
+#include "store/database.h"
+#include "store/tags.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cstdio>
+#include <memory>
+
+#include "support/benchhome.h"
+
+namespace {
+
+double elapsed_ms(const QElapsedTimer &timer)
+{
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+// Runs the event loop until nothing is left to do now (timers excluded).
+void settle()
+{
+    for (int i = 0; i < 5; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+}
+
+QString tag_text(int count)
+{
+    QStringList names;
+    names.reserve(count);
+    for (int i = 0; i < count; ++i)
+        names << QStringLiteral("tag%1").arg(i);
+    return names.join(QStringLiteral(", "));
+}
+
+void measure(int count, const QTemporaryDir &home)
+{
+    const QString tags = tag_text(count);
+
+    QElapsedTimer timer;
+    timer.start();
+    const QStringList names = parse_tags(tags);
+    const double parse_ms = elapsed_ms(timer);
+
+    double set_ms = 0, add_ms = 0;
+    {
+        TagEditor editor;
+        editor.resize(1000, 40);
+        editor.show();
+        settle();
+        timer.restart();
+        editor.setText(tags);
+        settle();
+        set_ms = elapsed_ms(timer);
+        timer.restart();
+        editor.add_tag(QStringLiteral("one-more"));
+        settle();
+        add_ms = elapsed_ms(timer);
+    }
+
+    const QString db_path = home.filePath(QStringLiteral("tags-%1.db").arg(count));
+    qint64 id = 0;
+    {
+        NoteRepository store(db_path);
+        id = store.create(QStringLiteral("Tagged")).id();
+        store.update(id, QStringLiteral("Tagged"), tags, QStringLiteral("A body of some words."));
+        store.create(QStringLiteral("Other"));
+    }
+    QSettings().setValue(QStringLiteral("notes/last_active_id"), id);
+    timer.restart();
+    MainWindow window(std::make_unique<NoteRepository>(db_path));
+    window.resize(1200, 800);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        std::printf("window not exposed\n");
+    settle();
+    const double start_ms = elapsed_ms(timer);
+
+    window.body_edit()->setFocus();
+    QTest::keyClick(window.body_edit(), Qt::Key_X);
+    timer.restart();
+    window.save_current();
+    settle();
+    const double save_ms = elapsed_ms(timer);
+
+    std::printf("figure tags count=%d names=%lld parse_ms=%.1f editor_set_ms=%.1f "
+                "editor_add_ms=%.1f window_start_ms=%.1f save_ms=%.1f\n",
+                count, static_cast<long long>(names.size()), parse_ms, set_ms, add_ms, start_ms,
+                save_ms);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QList<int> counts{20'000, 100'000, 1'000'000};
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (qstrcmp(argv[i], "--counts") == 0) {
+            counts.clear();
+            for (const QByteArray &count : QByteArray(argv[i + 1]).split(','))
+                counts << count.toInt();
+        }
+    }
+    QTemporaryDir home;
+    use_bench_home(home);
+    // Spell checking is not what is measured here.
+    QSettings().setValue(QStringLiteral("editor/spellcheck_language"), QString());
+    for (const int count : counts)
+        measure(count, home);
+    return 0;
+}

@@ -1,0 +1,3 @@
+#include "editing/log.h"
+
+Q_LOGGING_CATEGORY(lc_editing, "scrivelark.editing")
