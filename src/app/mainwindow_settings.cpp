@@ -142,6 +142,6 @@ void MainWindow::_finish_settings(const SettingsRun &run, bool accepted)
         _settings.setValue(QStringLiteral("keymap/") + id, text);
     }
     // The note actions menu shows the new shortcuts.
-    if (_current_note_id)
-        _update_note_action_labels(_repository->get(*_current_note_id));
+    if (current_note_id())
+        _update_note_action_labels(_repository->get(*current_note_id()));
 }

@@ -4,7 +4,7 @@ namespace i18n {
 
 // Texts are UTF-8; "…" is U+2026. The Spanish description of the Appearance
 // page is empty on purpose.
-const std::array<UiString, 153> STRINGS{{
+const std::array<UiString, 155> STRINGS{{
     {"app.name", "Scrivelark", "Scrivelark"},
     {"common.save", "Save", "Guardar"},
     {"common.cancel", "Cancel", "Cancelar"},
@@ -182,6 +182,7 @@ const std::array<UiString, 153> STRINGS{{
     {"note.untitled", "Untitled", "Sin título"},
     {"note.add_tag", "Add tag…", "Añadir etiqueta…"},
     {"note.start_writing", "Start writing…", "Empieza a escribir…"},
+    {"note.conflict_title", "{title} (conflict {time})", "{title} (conflicto {time})"},
     {"status.saved", "Saved", "Guardado"},
     {"status.saving", "Saving…", "Guardando…"},
     {"status.exported", "Exported", "Exportado"},
@@ -228,6 +229,11 @@ const std::array<UiString, 153> STRINGS{{
      "guardar?"},
     {"dialog.delete_note", "Delete this note? \n\nThis action cannot be undone!",
      "¿Eliminar esta nota?\n\nEsta acción no se puede deshacer!"},
+    {"dialog.conflict_kept",
+     "“{title}” was changed by another program while you were editing it.\n\nIts version "
+     "stays in the note. Your text was saved as a new note:\n“{copy}”",
+     "Otro programa cambió «{title}» mientras la editabas.\n\nSu versión queda en la nota. "
+     "Tu texto se guardó como una nota nueva:\n«{copy}»"},
     {"history.title", "History — {title}", "Historial — {title}"},
     {"history.preview", "Preview", "Vista previa"},
     {"history.changes", "Changes", "Cambios"},

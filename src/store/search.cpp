@@ -85,7 +85,7 @@ QString match_expression(const QStringList &terms)
 Note NoteRepository::create(const QString &title)
 {
     sqlite3 *db = _require_writable();
-    WriteScope scope(db);
+    WriteScope scope(db, _rollback_failure);
     const QString now = _stamp();
     Statement insert(*_statements, db,
                      "INSERT INTO notes (title, tags, body, created_at, updated_at) "
