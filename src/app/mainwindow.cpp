@@ -41,6 +41,10 @@ MainWindow::MainWindow(std::unique_ptr<NoteRepository> repository_)
             [this](const Note &note, const Note &copy, bool refresh) {
                 _guarded([&] { _session_conflict_kept(note, copy, refresh); });
             });
+    connect(_session, &NoteSession::deleted_elsewhere, this,
+            [this](qint64 note_id, const Note &copy, bool refresh) {
+                _guarded([&] { _session_deleted_elsewhere(note_id, copy, refresh); });
+            });
 
     setWindowTitle(i18n::tr(QStringLiteral("app.name")));
     setMinimumSize(760, 500);

@@ -306,6 +306,7 @@ private:
     void _session_saved(const Note &note, bool refresh);
     void _session_save_failed(const QString &error);
     void _session_conflict_kept(const Note &note, const Note &copy, bool refresh);
+    void _session_deleted_elsewhere(qint64 note_id, const Note &copy, bool refresh);
     // Text typed in the tag entry but not confirmed becomes a tag of the
     // open note, as Enter would make it, before the note is left.
     void _commit_typed_tag();

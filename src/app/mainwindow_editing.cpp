@@ -158,6 +158,20 @@ void MainWindow::_session_conflict_kept(const Note &note, const Note &copy, bool
                                                           {QStringLiteral("copy"), copy.title()}}));
 }
 
+void MainWindow::_session_deleted_elsewhere(qint64 note_id, const Note &copy, bool refresh)
+{
+    // The note is gone; the fields' text goes on in its copy, opened in its place.
+    load_note(copy.id());
+    _listed.stale.insert(note_id);
+    if (refresh)
+        _update_listed_notes(copy.id());
+    else
+        _listed.stale.insert(copy.id());
+    dialogs().warning(
+        this, i18n::tr(QStringLiteral("app.name")),
+        i18n::tr(QStringLiteral("dialog.deleted_kept"), {{QStringLiteral("copy"), copy.title()}}));
+}
+
 void MainWindow::new_note()
 {
     if (!save_current(false))

@@ -70,20 +70,29 @@ NoteSession::Outcome NoteSession::save(bool refresh)
         NoteRepository &store = _store();
         const Fields fields = _fields();
         const QString title = _title_edited ? fields.title : _base.title;
+        const QString name = text::trim(title).isEmpty() ? _base.title : text::trim(title);
         try {
             written = store.update(note_id, title, fields.tags, fields.body, _base);
         } catch (const ConflictError &) {
             // Both texts are kept: the other writer's stays the note, ours
             // becomes a note of its own, so nothing typed lives only in the
             // editor once this returns.
-            const QString name = text::trim(title).isEmpty() ? _base.title : text::trim(title);
             copy = store.create_with(conflict_title(name, _clock()), fields.tags, fields.body);
             written = store.get(note_id);
+        } catch (const NotFoundError &) {
+            // Deleted elsewhere: the text lives on as a note of its own.
+            copy = store.create_with(conflict_title(name, _clock()), fields.tags, fields.body);
         }
     } catch (const std::exception &failure) {
         error = QString::fromUtf8(failure.what());
     } catch (...) {
         error = QStringLiteral("Unexpected failure");
+    }
+    if (copy && !written) {
+        _note_id.reset();
+        _edited = false;
+        emit deleted_elsewhere(note_id, *copy, refresh);
+        return Outcome::Conflict;
     }
     if (!written) {
         _last_error = error;

@@ -71,7 +71,7 @@ public:
         Saved,
         // Another writer changed the note: its text stays, the fields' text
         // became a new note, and the session now holds the other version:
-        // `conflict_kept`.
+        // `conflict_kept`. When it deleted the note: `deleted_elsewhere`.
         Conflict,
         // Nothing written; the edits stay pending: `save_failed`.
         Failed,
@@ -90,6 +90,9 @@ signals:
     // `note` is the other writer's version, now the open one; `copy` holds
     // what the fields held.
     void conflict_kept(const Note &note, const Note &copy, bool refresh);
+    // The note was deleted elsewhere: no note is open now, and `copy` holds
+    // what the fields held.
+    void deleted_elsewhere(qint64 note_id, const Note &copy, bool refresh);
 
 private:
     StoreAccess _store;

@@ -4,7 +4,7 @@ namespace i18n {
 
 // Texts are UTF-8; "…" is U+2026. The Spanish description of the Appearance
 // page is empty on purpose.
-const std::array<UiString, 155> STRINGS{{
+const std::array<UiString, 156> STRINGS{{
     {"app.name", "Scrivelark", "Scrivelark"},
     {"common.save", "Save", "Guardar"},
     {"common.cancel", "Cancel", "Cancelar"},
@@ -234,6 +234,11 @@ const std::array<UiString, 155> STRINGS{{
      "stays in the note. Your text was saved as a new note:\n“{copy}”",
      "Otro programa cambió «{title}» mientras la editabas.\n\nSu versión queda en la nota. "
      "Tu texto se guardó como una nota nueva:\n«{copy}»"},
+    {"dialog.deleted_kept",
+     "The note was deleted by another program while you were editing it.\n\nYour text was "
+     "saved as a new note:\n“{copy}”",
+     "Otro programa eliminó la nota mientras la editabas.\n\nTu texto se guardó como una nota "
+     "nueva:\n«{copy}»"},
     {"history.title", "History — {title}", "Historial — {title}"},
     {"history.preview", "Preview", "Vista previa"},
     {"history.changes", "Changes", "Cambios"},

@@ -119,6 +119,8 @@ public:
 
 private:
     QString _stamp() const;
+    // Inserts a note holding exactly these texts.
+    Note _insert_note(const QString &title, const QString &tags, const QString &body);
     // These three run inside the caller's WriteScope.
     void _periodic_checkpoint(const Note &note);
     std::optional<NoteRevision> _checkpoint_in(sqlite3 *db, const Note &note,

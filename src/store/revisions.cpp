@@ -85,16 +85,7 @@ Note NoteRepository::_update_in(sqlite3 *db, qint64 note_id, const QString &titl
 
 Note NoteRepository::create_with(const QString &title, const QString &tags, const QString &body)
 {
-    sqlite3 *db = _require_writable();
-    WriteScope scope(db, _rollback_failure);
-    const QString now = _stamp();
-    Statement insert(*_statements, db,
-                     "INSERT INTO notes (title, tags, body, created_at, updated_at) "
-                     "VALUES (?, ?, ?, ?, ?)");
-    insert.bind_all(normalised_title(title), format_tags(tags), body, now, now).write();
-    const qint64 id = sqlite3_last_insert_rowid(db);
-    scope.commit();
-    return get(id);
+    return _insert_note(normalised_title(title), format_tags(tags), body);
 }
 
 void NoteRepository::_periodic_checkpoint(const Note &note)

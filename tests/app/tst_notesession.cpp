@@ -33,6 +33,7 @@ private slots:
     void untouched_title_is_never_cut();
     void conflict_keeps_both_texts_data();
     void conflict_keeps_both_texts();
+    void deleted_elsewhere_keeps_the_text();
     void failed_save_keeps_edits();
     void racing_writer_loses_nothing();
 
@@ -265,6 +266,26 @@ void TestNoteSession::conflict_keeps_both_texts()
     session->mark_edited();
     QCOMPARE(session->save(), NoteSession::Outcome::Saved);
     QCOMPARE(_store->get(_id).body(), body + " and more");
+}
+
+void TestNoteSession::deleted_elsewhere_keeps_the_text()
+{
+    auto session = make_session();
+    QSignalSpy deleted(session.get(), &NoteSession::deleted_elsewhere);
+    session->load(_id, fill_into(_fields));
+    write_elsewhere(QStringLiteral("DELETE FROM notes WHERE id = %1").arg(_id));
+    _fields.body = "typed here";
+    session->mark_edited();
+    QCOMPARE(session->save(false), NoteSession::Outcome::Conflict);
+
+    QCOMPARE(deleted.count(), 1);
+    QCOMPARE(deleted.at(0).at(0).toLongLong(), _id);
+    const Note copy = deleted.at(0).at(1).value<Note>();
+    QCOMPARE(_store->get(copy.id()), copy);
+    QCOMPARE(copy.title(), QString("Shared (conflict 2026-12-14 21:05)"));
+    QCOMPARE(copy.body(), QString("typed here"));
+    QVERIFY(!session->note_id());
+    QVERIFY(!session->edited());
 }
 
 void TestNoteSession::failed_save_keeps_edits()

@@ -25,6 +25,7 @@ private slots:
     void note_changed_elsewhere_is_not_overwritten_data();
     void note_changed_elsewhere_is_not_overwritten();
     void unedited_note_changed_elsewhere_can_be_left();
+    void note_deleted_elsewhere_keeps_the_text();
     void saves_in_a_row_and_after_pinning();
 
 private:
@@ -137,6 +138,25 @@ void TestWindowUnderneath::note_changed_elsewhere_is_not_overwritten()
     QVERIFY(window->save_current());
     QCOMPARE(window->repository().get(_id).body(), "typed after the conflict");
     QCOMPARE(window->repository().list().size(), 2);
+}
+
+void TestWindowUnderneath::note_deleted_elsewhere_keeps_the_text()
+{
+    auto window = make_window();
+    _dialogs.shown.clear();
+    write_elsewhere("DELETE FROM notes");
+    window->body_edit()->setPlainText("typed here");
+    QVERIFY(window->save_current());
+
+    const QList<Note> notes = window->repository().list();
+    QCOMPARE(notes.size(), 1);
+    QCOMPARE(notes.at(0).body(), "typed here");
+    QCOMPARE(window->current_note_id(), notes.at(0).id());
+    QCOMPARE(window->body_edit()->toPlainText(), "typed here");
+    QCOMPARE(_dialogs.shown, QStringList{QStringLiteral("The note was deleted by another program "
+                                                        "while you were editing it.\n\nYour "
+                                                        "text was saved as a new note:\n“%1”")
+                                             .arg(notes.at(0).title())});
 }
 
 void TestWindowUnderneath::unedited_note_changed_elsewhere_can_be_left()
