@@ -31,12 +31,16 @@ namespace {
 using Operation = std::function<void(NoteRepository &, qint64 note_id)>;
 
 // A note with one revision and a body, as every operation below needs, and
-// beside it a note never edited.
-qint64 prepared_note(NoteRepository &repo)
+// beside it a note never edited. Later, the revision is old enough for an
+// autosave revision.
+qint64 prepared_note(NoteRepository &repo, ManualClock *clock = nullptr)
 {
     repo.create("Fresh");
     const Note note = repo.create("Draft");
-    return repo.update(note.id(), "Draft", "work", "first body").id();
+    const qint64 id = repo.update(note.id(), "Draft", "work", "first body").id();
+    if (clock)
+        clock->advance_ms(301 * 1000);
+    return id;
 }
 
 void add_operations()
@@ -102,9 +106,7 @@ void TestTransactions::one_transaction_per_write()
     QFETCH(Operation, operation);
     StoreFixture fx;
     auto repo = fx.open();
-    const qint64 id = prepared_note(*repo);
-    // Old enough for an autosave revision.
-    fx.clock.advance_ms(301 * 1000);
+    const qint64 id = prepared_note(*repo, &fx.clock);
 
     int commits = 0;
     QStringList begins;
@@ -128,8 +130,7 @@ void TestTransactions::open_transaction_is_refused()
     QFETCH(Operation, operation);
     StoreFixture fx;
     auto repo = fx.open();
-    const qint64 id = prepared_note(*repo);
-    fx.clock.advance_ms(301 * 1000);
+    const qint64 id = prepared_note(*repo, &fx.clock);
     const QString before = raw_value(fx.file(), "SELECT group_concat(id || title || body || "
                                                 "pinned || archived, '|') FROM notes");
     const QString revisions_before = raw_value(fx.file(), "SELECT count(*) FROM note_revisions");
