@@ -106,6 +106,8 @@ bool MainWindow::save_current(bool refresh)
 {
     // A save that does not refresh is one before the note is left.
     const NoteSession::Outcome outcome = refresh ? _session->save(true) : _save_before_leaving();
+    if (outcome == NoteSession::Outcome::Failed)
+        _recover_replaced_library();
     // Nothing written now; the list still takes in earlier writes.
     if (outcome == NoteSession::Outcome::Unchanged && refresh && current_note_id())
         _update_listed_notes(*current_note_id());
