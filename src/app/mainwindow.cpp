@@ -3,7 +3,9 @@
 #include "app/mainwindow.h"
 
 #include "app/windowsettings.h"
+#include "editing/editor.h"
 #include "editing/spellcheck.h"
+#include "editing/tageditor.h"
 #include "presentation/dialogs.h"
 #include "presentation/theme.h"
 #include "settings/fonts.h"
@@ -12,6 +14,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScreen>
 #include <QTimer>
 
@@ -20,10 +23,28 @@ MainWindow::MainWindow(std::unique_ptr<NoteRepository> repository_)
 {
     _read_settings();
 
-    _save_timer = new QTimer(this);
-    _save_timer->setSingleShot(true);
-    _save_timer->setInterval(SAVE_DELAY_MS);
-    connect(_save_timer, &QTimer::timeout, this, [this] { _guarded([this] { save_current(); }); });
+    _session =
+        new NoteSession([this]() -> NoteRepository & { return *_repository; },
+                        [this] {
+                            return NoteSession::Fields{_title_edit->text(), _tags_edit->text(),
+                                                       _body_edit->toPlainText()};
+                        },
+                        this);
+    // The session reports from inside its saves, which may run on its timer:
+    // nothing thrown here may reach it.
+    connect(_session, &NoteSession::saved, this, [this](const Note &note, bool refresh) {
+        _guarded([&] { _session_saved(note, refresh); });
+    });
+    connect(_session, &NoteSession::save_failed, this,
+            [this](const QString &error) { _guarded([&] { _session_save_failed(error); }); });
+    connect(_session, &NoteSession::conflict_kept, this,
+            [this](const Note &note, const Note &copy, bool refresh) {
+                _guarded([&] { _session_conflict_kept(note, copy, refresh); });
+            });
+    connect(_session, &NoteSession::deleted_elsewhere, this,
+            [this](qint64 note_id, const Note &copy, bool refresh) {
+                _guarded([&] { _session_deleted_elsewhere(note_id, copy, refresh); });
+            });
 
     setWindowTitle(i18n::tr(QStringLiteral("app.name")));
     setMinimumSize(760, 500);
@@ -61,7 +82,7 @@ MainWindow::~MainWindow() = default;
 
 void MainWindow::close_note()
 {
-    _current_note_id.reset();
+    _session->close();
 }
 
 void MainWindow::_read_settings()
@@ -92,9 +113,19 @@ void MainWindow::closeEvent(QCloseEvent *event)
 {
     // Before the question below: the box names where the library went.
     _recover_replaced_library();
-    std::optional<Note> saved;
+    // Closing leaves the note: a typed tag is kept, and a conflict has
+    // already said where the text went before the window goes.
     QString error;
-    if (!_write_current(saved, error)) {
+    NoteSession::Outcome outcome = NoteSession::Outcome::Failed;
+    try {
+        outcome = _save_before_leaving();
+        error = _session->last_error();
+    } catch (const std::exception &thrown) {
+        error = QString::fromUtf8(thrown.what());
+    } catch (...) {
+        error = QStringLiteral("Unexpected failure");
+    }
+    if (outcome == NoteSession::Outcome::Failed) {
         QMessageBox::StandardButton answer = QMessageBox::Cancel;
         try {
             answer =

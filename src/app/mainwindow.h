@@ -7,6 +7,7 @@
 // mainwindow*.cpp; the pure logic lives in notelist.h and windowsettings.h.
 
 #include "app/notelist.h"
+#include "app/notesession.h"
 #include "app/windowsettings.h"
 #include "presentation/failure.h"
 #include "presentation/i18n.h"
@@ -55,23 +56,25 @@ public:
     ~MainWindow() override;
 
     // The autosave delay after the last edit.
-    static constexpr int SAVE_DELAY_MS = 650;
+    static constexpr int SAVE_DELAY_MS = NoteSession::SAVE_DELAY_MS;
 
     // The open store.
     NoteRepository &repository() const { return *_repository; }
     // The note the editor fields belong to; only load_note opens one.
-    std::optional<qint64> current_note_id() const { return _current_note_id; }
+    std::optional<qint64> current_note_id() const { return _session->note_id(); }
     // Leaves no note open: the fields stay but belong to no note, so nothing
     // is saved from them until load_note opens one.
     void close_note();
     // The note list's view: "all", "pinned" or "archived".
     const QString &current_view() const { return _current_view; }
     // True while load_note fills the fields.
-    bool loading() const { return _loading; }
+    bool loading() const { return _session->loading(); }
     // Where the window keeps its settings; changed only by the window.
     const QSettings &settings() const { return _settings; }
     // The pending autosave.
-    QTimer *save_timer() const { return _save_timer; }
+    QTimer *save_timer() const { return _session->save_timer(); }
+    // The open note's session: load, edits, autosave and saving.
+    NoteSession &session() const { return *_session; }
 
     // Preferences, read at construction and changed by the settings dialog.
     const QString &interface_language() const { return _preferences.interface_language; }
@@ -233,15 +236,13 @@ private:
     QVBoxLayout *_backlinks_content_layout = nullptr;
     QScrollArea *_backlinks_scroll = nullptr;
     QLabel *_status = nullptr;
-    std::optional<qint64> _current_note_id;
     QString _current_view = QStringLiteral("all");
-    bool _loading = false;
     QSettings _settings{QStringLiteral("Scrivelark"), QStringLiteral("Scrivelark")};
 
     // Read at construction, changed by the settings dialog.
     WindowSettings _preferences;
 
-    QTimer *_save_timer = nullptr;
+    NoteSession *_session = nullptr;
     bool _backlinks_expanded = true;
     int _backlinks_count = 0;
     PreviewRenderer *_renderer = nullptr;
@@ -286,8 +287,6 @@ private:
 
     // The open note's tags as stored, for whether a save changed the tag list.
     QString _stored_tags;
-    // Whether the fields were edited since the note was loaded or last written.
-    bool _edited = false;
     // What the backlinks panel was last built for.
     struct BacklinksShown {
         std::optional<qint64> note_id;
@@ -302,12 +301,17 @@ private:
     // The "+ NEW" tool tip: the action's label and its current shortcut.
     void _update_add_button_tooltip();
     void _read_settings();
-    // Writes title, tags and body; false (with the store's message in
-    // `error`) when the store refused them. Never throws.
-    bool _write_current(std::optional<Note> &saved, QString &error) noexcept;
-    // The open note's updated_at as last read or written: a save expects it
-    // still stored, so that a change made elsewhere is not overwritten.
-    QString _open_note_updated_at;
+    // What the window shows after the session saved, failed to, or kept
+    // another writer's version beside the fields' text.
+    void _session_saved(const Note &note, bool refresh);
+    void _session_save_failed(const QString &error);
+    void _session_conflict_kept(const Note &note, const Note &copy, bool refresh);
+    void _session_deleted_elsewhere(qint64 note_id, const Note &copy, bool refresh);
+    // Text typed in the tag entry but not confirmed becomes a tag of the
+    // open note, as Enter would make it, before the note is left.
+    void _commit_typed_tag();
+    // Leaving the note: the typed tag committed, then the fields saved.
+    NoteSession::Outcome _save_before_leaving();
     // Runs a user-triggered operation, telling the user when it fails: no
     // exception may cross a Qt slot, timer or event handler.
     template <typename Operation> void _guarded(Operation &&operation) noexcept

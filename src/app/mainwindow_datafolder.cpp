@@ -149,7 +149,7 @@ void MainWindow::_relocate_database(const QString &destination, SettingsDialog *
 
     if (dialog)
         dialog->set_database_path(native);
-    refresh_notes(_current_note_id);
+    refresh_notes(current_note_id());
 
     const QString done =
         i18n::tr(QStringLiteral("datafolder.changed_message"),

@@ -7,6 +7,8 @@
 #include "editing/editor.h"
 #include "editing/tageditor.h"
 #include "editing/tagentry.h"
+#include "presentation/dialogs.h"
+#include "store/tags.h"
 
 #include <QAbstractItemView>
 #include <QCompleter>
@@ -25,7 +27,7 @@ void MainWindow::select_note(QListWidgetItem *current, QListWidgetItem * /*previ
     // Pending edits are saved first, also when the entry is the open note:
     // reloading it from the store would drop them. When they cannot be saved
     // the open note stays, selected again, with its edits in the fields.
-    if (_current_note_id && !save_current(false)) {
+    if (current_note_id() && !save_current(false)) {
         refresh_notes();
         // A click goes on to highlight the row under the mouse once this
         // returns: the highlight is put back on the open note after it.
@@ -44,31 +46,19 @@ void MainWindow::load_note(qint64 note_id)
 {
     // Everything is read before any state changes, so a failure leaves the
     // open note as it was.
-    const Note note = _repository->get(note_id);
     const QStringList all_tags = _repository->tags();
-
-    // No note is open while the fields are filled: were a setter to fail, no
-    // field could be saved under the wrong id.
-    _current_note_id.reset();
-    _loading = true;
-    struct LoadingReset {
-        bool &loading;
-        ~LoadingReset() { loading = false; }
-    } reset{_loading};
-    _title_edit->setText(note.title());
-    _tags_edit->set_tags(all_tags);
-    _tags_edit->setText(note.tags());
-    // A half-typed tag belongs to the note it was typed for.
-    _tags_edit->entry->clear();
-    _tags_edit->entry->tag_completer->popup()->hide();
-    _body_edit->setPlainText(note.body());
-    _update_preview(note.body());
-    _update_note_action_labels(note);
-    _current_note_id = note.id();
-    _open_note_updated_at = note.updated_at();
+    const Note note = _session->load(note_id, [&](const Note &loaded) {
+        _title_edit->setText(loaded.title());
+        _tags_edit->set_tags(all_tags);
+        _tags_edit->setText(loaded.tags());
+        // A half-typed tag belongs to the note it was typed for.
+        _tags_edit->entry->clear();
+        _tags_edit->entry->tag_completer->popup()->hide();
+        _body_edit->setPlainText(loaded.body());
+        _update_preview(loaded.body());
+        _update_note_action_labels(loaded);
+    });
     _stored_tags = note.tags();
-    _edited = false;
-    _loading = false;
 
     _settings.setValue(QStringLiteral("notes/last_active_id"), note.id());
     update_note_metrics(QStringLiteral("status.saved"));
@@ -78,12 +68,10 @@ void MainWindow::load_note(qint64 note_id)
 
 void MainWindow::schedule_save()
 {
-    if (_loading || !_current_note_id)
+    if (!_session->mark_edited())
         return;
-    _edited = true;
     update_note_metrics(QStringLiteral("status.saving"));
     _preview_text_changed();
-    _save_timer->start();
 }
 
 void MainWindow::update_note_metrics(const QString &state_key,
@@ -98,68 +86,92 @@ void MainWindow::update_note_metrics(const QString &state_key,
                                     {QStringLiteral("state"), state}}));
 }
 
-bool MainWindow::_write_current(std::optional<Note> &saved, QString &error) noexcept
+void MainWindow::_commit_typed_tag()
 {
-    // A note nobody edited here is not written back: were it changed
-    // elsewhere meanwhile, writing the fields would be refused (or undo that).
-    if (_loading || !_current_note_id || !_edited)
-        return true;
-    _save_timer->stop();
-    try {
-        saved = _repository->update(*_current_note_id, _title_edit->text(), _tags_edit->text(),
-                                    _body_edit->toPlainText(), _open_note_updated_at);
-        _open_note_updated_at = saved->updated_at();
-        _edited = false;
-        return true;
-    } catch (const std::exception &failure) {
-        error = QString::fromUtf8(failure.what());
-    } catch (...) {
-        error = QStringLiteral("Unexpected failure");
-    }
-    try {
-        update_note_metrics(QStringLiteral("status.save_failed"),
-                            {{QStringLiteral("error"), error}});
-    } catch (...) {
-    }
-    return false;
+    if (!current_note_id() || _session->loading())
+        return;
+    const QStringList typed = parse_tags(_tags_edit->entry->text());
+    if (!typed.isEmpty())
+        _tags_edit->add_tag(typed.first());
+    _tags_edit->entry->clear();
+}
+
+NoteSession::Outcome MainWindow::_save_before_leaving()
+{
+    _commit_typed_tag();
+    return _session->save(false);
 }
 
 bool MainWindow::save_current(bool refresh)
 {
-    std::optional<Note> saved;
-    QString error;
-    if (!_write_current(saved, error)) {
+    // A save that does not refresh is one before the note is left.
+    const NoteSession::Outcome outcome = refresh ? _session->save(true) : _save_before_leaving();
+    if (outcome == NoteSession::Outcome::Failed)
         _recover_replaced_library();
-        return false;
-    }
-    if (!saved) {
-        // Nothing written now; the list still takes in earlier writes.
-        if (refresh && _current_note_id)
-            _update_listed_notes(*_current_note_id);
-        return true;
-    }
+    // Nothing written now; the list still takes in earlier writes.
+    if (outcome == NoteSession::Outcome::Unchanged && refresh && current_note_id())
+        _update_listed_notes(*current_note_id());
+    return outcome != NoteSession::Outcome::Failed;
+}
+
+void MainWindow::_session_save_failed(const QString &error)
+{
+    update_note_metrics(QStringLiteral("status.save_failed"), {{QStringLiteral("error"), error}});
+}
+
+void MainWindow::_session_saved(const Note &saved, bool refresh)
+{
     update_note_metrics(QStringLiteral("status.saved"));
-    _tags_edit->setText(saved->tags());
+    _tags_edit->setText(saved.tags());
     // Only this note's tags can have changed the store's tag list since the
     // completion words were last read.
-    if (saved->tags() != _stored_tags)
+    if (saved.tags() != _stored_tags)
         _tags_edit->set_tags(_repository->tags());
-    _stored_tags = saved->tags();
+    _stored_tags = saved.tags();
     // While a note is open only its own writes change the store, and they
     // change its backlinks only through its title and update time: with the
     // same title, a note its title already led to still is the one it leads
     // to (it is now the most recently updated), and an unchanged update time
     // means nothing was written.
     const BacklinksShown &shown = _backlinks_shown;
-    const bool same_note = shown.note_id == saved->id() && shown.title == saved->title() &&
+    const bool same_note = shown.note_id == saved.id() && shown.title == saved.title() &&
                            shown.include_archived == _preferences.search_archived;
-    if (!same_note || !(shown.any || shown.updated_at == saved->updated_at()))
+    if (!same_note || !(shown.any || shown.updated_at == saved.updated_at()))
         refresh_backlinks();
     if (refresh)
-        _update_listed_notes(saved->id());
+        _update_listed_notes(saved.id());
     else
-        _listed.stale.insert(saved->id());
-    return true;
+        _listed.stale.insert(saved.id());
+}
+
+void MainWindow::_session_conflict_kept(const Note &note, const Note &copy, bool refresh)
+{
+    // The fields show the version that stays the note; the text they held
+    // is the copy's, listed beside it.
+    load_note(note.id());
+    _listed.stale.insert(copy.id());
+    if (refresh)
+        _update_listed_notes(note.id());
+    else
+        _listed.stale.insert(note.id());
+    dialogs().warning(
+        this, i18n::tr(QStringLiteral("app.name")),
+        i18n::tr(QStringLiteral("dialog.conflict_kept"), {{QStringLiteral("title"), note.title()},
+                                                          {QStringLiteral("copy"), copy.title()}}));
+}
+
+void MainWindow::_session_deleted_elsewhere(qint64 note_id, const Note &copy, bool refresh)
+{
+    // The note is gone; the fields' text goes on in its copy, opened in its place.
+    load_note(copy.id());
+    _listed.stale.insert(note_id);
+    if (refresh)
+        _update_listed_notes(copy.id());
+    else
+        _listed.stale.insert(copy.id());
+    dialogs().warning(
+        this, i18n::tr(QStringLiteral("app.name")),
+        i18n::tr(QStringLiteral("dialog.deleted_kept"), {{QStringLiteral("copy"), copy.title()}}));
 }
 
 void MainWindow::new_note()

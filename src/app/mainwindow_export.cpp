@@ -27,11 +27,11 @@ QSet<QString> backup_folders(const QString &folder)
 
 void MainWindow::export_current()
 {
-    if (!_current_note_id)
+    if (!current_note_id())
         return;
     if (!save_current(false))
         return;
-    const Note note = _repository->get(*_current_note_id);
+    const Note note = _repository->get(*current_note_id());
     const QString caption = i18n::tr(QStringLiteral("dialog.export_note"));
     const QString chosen = dialogs().save_file_name(this, caption, safe_filename(note.title()),
                                                     QStringLiteral("Markdown (*.md)"));

@@ -15,11 +15,11 @@
 
 void MainWindow::open_history()
 {
-    if (!_current_note_id)
+    if (!current_note_id())
         return;
     if (!save_current(false))
         return;
-    const Note note = _repository->get(*_current_note_id);
+    const Note note = _repository->get(*current_note_id());
     const QList<NoteRevision> revisions = _repository->revisions(note.id());
     HistoryDialog dialog(note, revisions, this);
     dialog.setStyleSheet(theme::stylesheet_for_theme(_preferences.theme_name));
@@ -32,14 +32,14 @@ void MainWindow::open_history()
 
 void MainWindow::delete_current()
 {
-    if (!_current_note_id)
+    if (!current_note_id())
         return;
     if (_preferences.confirm_deletion) {
         const std::unique_ptr<QMessageBox> prompt(_delete_confirmation_dialog());
         if (dialogs().exec_dialog(*prompt) != QMessageBox::Yes)
             return;
     }
-    _repository->delete_note(*_current_note_id);
+    _repository->delete_note(*current_note_id());
     close_note();
     refresh_notes();
     if (_note_list->count() > 0)

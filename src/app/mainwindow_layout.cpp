@@ -233,8 +233,12 @@ void MainWindow::_build_ui()
     note_footer_layout->addStretch();
     note_footer_layout->addWidget(_status);
 
-    connect(_title_edit, &QLineEdit::textChanged, this,
-            [this] { _guarded([this] { schedule_save(); }); });
+    connect(_title_edit, &QLineEdit::textChanged, this, [this] {
+        _guarded([this] {
+            _session->mark_title_edited();
+            schedule_save();
+        });
+    });
     connect(_tags_edit, &TagEditor::textChanged, this,
             [this] { _guarded([this] { schedule_save(); }); });
     connect(_body_edit, &QTextEdit::textChanged, this,

@@ -82,13 +82,13 @@ void MainWindow::refresh_backlinks()
         delete item;
     }
     _backlinks_shown = BacklinksShown();
-    if (!_current_note_id) {
+    if (!current_note_id()) {
         _backlinks_panel->hide();
         _backlinks_toggle->hide();
         _backlinks_count = 0;
         return;
     }
-    const Note note = _repository->get(*_current_note_id);
+    const Note note = _repository->get(*current_note_id());
     const QList<Note> linking = _repository->backlinks(note.id(), _preferences.search_archived);
     _backlinks_shown = {note.id(), note.title(), _preferences.search_archived, !linking.isEmpty(),
                         note.updated_at()};

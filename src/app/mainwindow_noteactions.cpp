@@ -14,13 +14,10 @@
 
 void MainWindow::toggle_pinned()
 {
-    if (!_current_note_id)
+    if (!current_note_id())
         return;
-    const Note note = _repository->get(*_current_note_id);
+    const Note note = _repository->get(*current_note_id());
     const Note updated = _repository->set_pinned(note.id(), !note.pinned());
-    // Pinning stamps the note; a change made elsewhere before it still counts.
-    if (note.updated_at() == _open_note_updated_at)
-        _open_note_updated_at = updated.updated_at();
     _update_note_action_labels(updated);
     _update_listed_notes(updated.id());
 }
@@ -61,11 +58,11 @@ void MainWindow::_position_note_actions_menu()
 
 void MainWindow::toggle_archived()
 {
-    if (!_current_note_id)
+    if (!current_note_id())
         return;
     if (!save_current(false))
         return;
-    const Note note = _repository->get(*_current_note_id);
+    const Note note = _repository->get(*current_note_id());
     const Note updated = _repository->set_archived(note.id(), !note.archived());
     if (note.archived()) {
         _show_note_in_view(updated.id(), QStringLiteral("all"));

@@ -52,7 +52,7 @@ private:
 
 void MainWindow::refresh_notes(std::optional<qint64> select_id)
 {
-    _fill_note_list(select_id ? select_id : _current_note_id, -1);
+    _fill_note_list(select_id ? select_id : current_note_id(), -1);
 }
 
 MainWindow::ListArguments MainWindow::_list_arguments() const
@@ -122,7 +122,7 @@ void MainWindow::_complete_note_list()
             }
             NoteListItem *item = _make_list_item(listed);
             _note_list->addItem(item);
-            if (none_current && _current_note_id && listed.id == *_current_note_id)
+            if (none_current && current_note_id() && listed.id == *current_note_id())
                 _note_list->setCurrentItem(item);
         });
     // The store no longer lists what the first screen showed: list it anew.

@@ -144,8 +144,8 @@ void MainWindow::_finish_settings(const SettingsRun &run, bool accepted)
         _settings.setValue(QStringLiteral("keymap/") + id, text);
     }
     // The note actions menu shows the new shortcuts.
-    if (_current_note_id)
-        _update_note_action_labels(_repository->get(*_current_note_id));
+    if (current_note_id())
+        _update_note_action_labels(_repository->get(*current_note_id()));
 
     // A settings file that cannot be written (a read-only folder) keeps the
     // choices for this run only: the user must know.

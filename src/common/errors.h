@@ -37,6 +37,13 @@ public:
     using ScrivelarkError::ScrivelarkError;
 };
 
+// A note changed by another writer since the caller last read or wrote it,
+// and therefore not overwritten.
+class ConflictError : public DatabaseError {
+public:
+    using DatabaseError::DatabaseError;
+};
+
 // A file or folder operation the operating system refused, with the system's message.
 class FileSystemError : public ScrivelarkError {
 public:

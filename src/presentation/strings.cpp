@@ -4,7 +4,7 @@ namespace i18n {
 
 // Texts are UTF-8; "…" is U+2026. The Spanish description of the Appearance
 // page is empty on purpose.
-const std::array<UiString, 162> STRINGS{{
+const std::array<UiString, 165> STRINGS{{
     {"app.name", "Scrivelark", "Scrivelark"},
     {"common.save", "Save", "Guardar"},
     {"common.cancel", "Cancel", "Cancelar"},
@@ -196,6 +196,7 @@ const std::array<UiString, 162> STRINGS{{
     {"note.untitled", "Untitled", "Sin título"},
     {"note.add_tag", "Add tag…", "Añadir etiqueta…"},
     {"note.start_writing", "Start writing…", "Empieza a escribir…"},
+    {"note.conflict_title", "{title} (conflict {time})", "{title} (conflicto {time})"},
     {"status.saved", "Saved", "Guardado"},
     {"status.saving", "Saving…", "Guardando…"},
     {"status.exported", "Exported", "Exportado"},
@@ -266,6 +267,16 @@ const std::array<UiString, 162> STRINGS{{
      "Otro programa movió, eliminó o reemplazó el archivo de la biblioteca mientras Scrivelark lo "
      "tenía abierto:\n{path}\n\nNo se escribirá ningún cambio más en él, y no se pudo guardar "
      "ninguna copia de la biblioteca:\n{error}"},
+    {"dialog.conflict_kept",
+     "“{title}” was changed by another program while you were editing it.\n\nIts version "
+     "stays in the note. Your text was saved as a new note:\n“{copy}”",
+     "Otro programa cambió «{title}» mientras la editabas.\n\nSu versión queda en la nota. "
+     "Tu texto se guardó como una nota nueva:\n«{copy}»"},
+    {"dialog.deleted_kept",
+     "The note was deleted by another program while you were editing it.\n\nYour text was "
+     "saved as a new note:\n“{copy}”",
+     "Otro programa eliminó la nota mientras la editabas.\n\nTu texto se guardó como una nota "
+     "nueva:\n«{copy}»"},
     {"history.title", "History — {title}", "Historial — {title}"},
     {"history.preview", "Preview", "Vista previa"},
     {"history.changes", "Changes", "Cambios"},

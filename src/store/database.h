@@ -30,6 +30,14 @@ namespace store_detail {
 class StatementCache;
 }
 
+// A note's title, tag text and body as a writer last read or wrote them.
+struct NoteText {
+    QString title;
+    QString tags;
+    QString body;
+    bool operator==(const NoteText &) const = default;
+};
+
 class NoteRepository {
 public:
     // The current time as a UTC date and time; replaceable for tests.
@@ -94,11 +102,14 @@ public:
     std::optional<NoteListRow> list_row(qint64 note_id, const QString &query, const QString &view,
                                         const QString &sort_by, bool search_archived);
 
-    // Content and revisions. With expected_updated_at, a note whose stored
-    // updated_at differs (changed elsewhere since it was read) is not
-    // overwritten: DatabaseError.
+    // Content and revisions. Check, revision and write are one transaction.
+    // With `expected`, a note whose stored title, tags or body differ from it
+    // (changed elsewhere since the caller read or wrote it, whatever its time
+    // stamps say) is not overwritten: ConflictError.
     Note update(qint64 note_id, const QString &title, const QString &tags, const QString &body,
-                const std::optional<QString> &expected_updated_at = std::nullopt);
+                const std::optional<NoteText> &expected = std::nullopt);
+    // A new note holding this text, normalised as update normalises it.
+    Note create_with(const QString &title, const QString &tags, const QString &body);
     QList<NoteRevision> revisions(qint64 note_id);
     std::optional<NoteRevision> checkpoint(qint64 note_id,
                                            const QString &reason = QStringLiteral("manual"));
@@ -131,7 +142,14 @@ public:
 
 private:
     QString _stamp() const;
+    // Inserts a note holding exactly these texts.
+    Note _insert_note(const QString &title, const QString &tags, const QString &body);
+    // These three run inside the caller's WriteScope.
     void _periodic_checkpoint(const Note &note);
+    std::optional<NoteRevision> _checkpoint_in(sqlite3 *db, const Note &note,
+                                               const QString &reason);
+    Note _update_in(sqlite3 *db, qint64 note_id, const QString &title, const QString &tags,
+                    const QString &body, const std::optional<NoteText> &expected);
     void _open(Access access);
     // Opens the connection; for ReadOnly in a folder that cannot hold the
     // index of a write-ahead log, opens the file as unchanging.
@@ -164,5 +182,7 @@ private:
     std::optional<fileops::FileIdentity> _shm_identity;
     QStringList _orphaned;
     std::unique_ptr<store_detail::StatementCache> _statements;
+    // Why a rollback failed; while set, the connection takes no more writes.
+    QString _rollback_failure;
     Clock _clock;
 };

@@ -17,7 +17,7 @@ using namespace store_detail;
 Note NoteRepository::set_pinned(qint64 note_id, bool pinned)
 {
     sqlite3 *db = _require_writable();
-    WriteScope scope(db);
+    WriteScope scope(db, _rollback_failure);
     Statement write(*_statements, db, "UPDATE notes SET pinned = ?, updated_at = ? WHERE id = ?");
     write.bind_all(pinned ? 1 : 0, _stamp(), note_id).write();
     scope.commit();
@@ -27,7 +27,7 @@ Note NoteRepository::set_pinned(qint64 note_id, bool pinned)
 Note NoteRepository::set_archived(qint64 note_id, bool archived)
 {
     sqlite3 *db = _require_writable();
-    WriteScope scope(db);
+    WriteScope scope(db, _rollback_failure);
     Statement write(*_statements, db,
                     "UPDATE notes SET archived = ?, pinned = CASE WHEN ? THEN 0 ELSE pinned END, "
                     "updated_at = ? WHERE id = ?");
@@ -40,7 +40,7 @@ Note NoteRepository::set_archived(qint64 note_id, bool archived)
 void NoteRepository::delete_note(qint64 note_id)
 {
     sqlite3 *db = _require_writable();
-    WriteScope scope(db);
+    WriteScope scope(db, _rollback_failure);
     Statement write(*_statements, db, "DELETE FROM notes WHERE id = ?");
     write.bind(1, note_id).write();
     scope.commit();

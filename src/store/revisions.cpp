@@ -31,73 +31,105 @@ std::optional<QDateTime> parse_stamp(const QString &stamp)
     return time;
 }
 
+// A title as the store keeps it: trimmed, and never empty.
+QString normalised_title(const QString &title)
+{
+    const QString trimmed = text::trim(title);
+    return trimmed.isEmpty() ? QStringLiteral("Untitled") : trimmed;
+}
+
 } // namespace
 
 Note NoteRepository::update(qint64 note_id, const QString &title, const QString &tags,
-                            const QString &body, const std::optional<QString> &expected_updated_at)
+                            const QString &body, const std::optional<NoteText> &expected)
 {
     // Checked before the comparison too: "nothing to save" from a file that is
     // gone would read as saved.
-    _require_writable();
+    sqlite3 *db = _require_writable();
+    // Text already stored needs no write lock: a read-only library, or one
+    // another program holds busy, still answers a save that changes nothing.
+    const Note stored = get(note_id);
+    if (stored.title() == normalised_title(title) && stored.tags() == format_tags(tags) &&
+        stored.body() == body)
+        return stored;
+    WriteScope scope(db, _rollback_failure);
+    const Note note = _update_in(db, note_id, title, tags, body, expected);
+    scope.commit();
+    return note;
+}
+
+Note NoteRepository::_update_in(sqlite3 *db, qint64 note_id, const QString &title,
+                                const QString &tags, const QString &body,
+                                const std::optional<NoteText> &expected)
+{
     const Note previous = get(note_id);
-    QString new_title = text::trim(title);
-    if (new_title.isEmpty())
-        new_title = QStringLiteral("Untitled");
+    const QString new_title = normalised_title(title);
     const QString new_tags = format_tags(tags);
     if (previous.title() == new_title && previous.tags() == new_tags && previous.body() == body)
         return previous;
-    if (expected_updated_at && previous.updated_at() != *expected_updated_at)
-        throw DatabaseError(
+    // Compared as text, not by stamp: another writer may change a note within
+    // our last save's second, or without touching updated_at at all.
+    if (expected && NoteText{previous.title(), previous.tags(), previous.body()} != *expected)
+        throw ConflictError(
             QStringLiteral("Note %1 was changed elsewhere since it was opened").arg(note_id));
 
     _periodic_checkpoint(previous);
 
-    sqlite3 *db = _require_open();
-    WriteScope scope(db);
     Statement write(*_statements, db,
                     "UPDATE notes SET title = ?, tags = ?, body = ?, updated_at = ? WHERE id = ?");
     write.bind_all(new_title, new_tags, body, _stamp(), note_id).write();
     if (sqlite3_changes(db) == 0)
         throw NotFoundError(QStringLiteral("Note %1 does not exist").arg(note_id));
-    scope.commit();
     return get(note_id);
+}
+
+Note NoteRepository::create_with(const QString &title, const QString &tags, const QString &body)
+{
+    return _insert_note(normalised_title(title), format_tags(tags), body);
 }
 
 void NoteRepository::_periodic_checkpoint(const Note &note)
 {
+    sqlite3 *db = _require_open();
     std::optional<QDateTime> newest;
     {
-        sqlite3 *db = _require_open();
         Statement select(*_statements, db,
                          "SELECT created_at FROM note_revisions WHERE note_id = ? "
                          "ORDER BY created_at DESC, id DESC LIMIT 1");
         select.bind(1, note.id());
         if (!select.step()) {
-            checkpoint(note.id(), QStringLiteral("first edit"));
+            _checkpoint_in(db, note, QStringLiteral("first edit"));
             return;
         }
         newest = parse_stamp(select.text(0));
     }
     // An unreadable stamp counts as old; a negative age (clock set back) as young.
     if (!newest || newest->msecsTo(_clock()) >= CHECKPOINT_INTERVAL_MS)
-        checkpoint(note.id(), QStringLiteral("autosave"));
+        _checkpoint_in(db, note, QStringLiteral("autosave"));
 }
 
 std::optional<NoteRevision> NoteRepository::checkpoint(qint64 note_id, const QString &reason)
 {
-    const Note note = get(note_id);
     sqlite3 *db = _require_writable();
+    WriteScope scope(db, _rollback_failure);
+    std::optional<NoteRevision> revision = _checkpoint_in(db, get(note_id), reason);
+    scope.commit();
+    return revision;
+}
+
+std::optional<NoteRevision> NoteRepository::_checkpoint_in(sqlite3 *db, const Note &note,
+                                                           const QString &reason)
+{
     {
         Statement newest(*_statements, db,
                          "SELECT title, tags, body FROM note_revisions WHERE note_id = ? "
                          "ORDER BY created_at DESC, id DESC LIMIT 1");
-        newest.bind(1, note_id);
+        newest.bind(1, note.id());
         if (newest.step() && newest.text(0) == note.title() && newest.text(1) == note.tags() &&
             newest.text(2) == note.body())
             return std::nullopt;
     }
 
-    WriteScope scope(db);
     Statement insert(*_statements, db,
                      "INSERT INTO note_revisions (note_id, title, tags, body, created_at, reason) "
                      "VALUES (?, ?, ?, ?, ?, ?)");
@@ -108,8 +140,7 @@ std::optional<NoteRevision> NoteRepository::checkpoint(qint64 note_id, const QSt
                     "(SELECT id FROM note_revisions WHERE note_id = ? "
                     "ORDER BY created_at DESC, id DESC LIMIT " +
                         std::to_string(REVISIONS_KEPT) + ")");
-    prune.bind_all(note_id, note_id).write();
-    scope.commit();
+    prune.bind_all(note.id(), note.id()).write();
 
     Statement select(*_statements, db, "SELECT * FROM note_revisions WHERE id = ?");
     select.bind(1, revision_id);
@@ -133,10 +164,11 @@ QList<NoteRevision> NoteRepository::revisions(qint64 note_id)
 
 Note NoteRepository::restore_revision(qint64 revision_id)
 {
+    sqlite3 *db = _require_writable();
+    WriteScope scope(db, _rollback_failure);
     qint64 note_id = 0;
     QString title, tags, body;
     {
-        sqlite3 *db = _require_open();
         Statement select(*_statements, db, "SELECT * FROM note_revisions WHERE id = ?");
         select.bind(1, revision_id);
         if (!select.step())
@@ -148,6 +180,8 @@ Note NoteRepository::restore_revision(qint64 revision_id)
         body = revision.body();
     }
     // The snapshot may prune the very revision being restored: its content is kept above.
-    checkpoint(note_id, QStringLiteral("before restore"));
-    return update(note_id, title, tags, body);
+    _checkpoint_in(db, get(note_id), QStringLiteral("before restore"));
+    const Note note = _update_in(db, note_id, title, tags, body, std::nullopt);
+    scope.commit();
+    return note;
 }

@@ -84,13 +84,18 @@ QString match_expression(const QStringList &terms)
 
 Note NoteRepository::create(const QString &title)
 {
+    return _insert_note(title, QString(), QString());
+}
+
+Note NoteRepository::_insert_note(const QString &title, const QString &tags, const QString &body)
+{
     sqlite3 *db = _require_writable();
-    WriteScope scope(db);
+    WriteScope scope(db, _rollback_failure);
     const QString now = _stamp();
     Statement insert(*_statements, db,
                      "INSERT INTO notes (title, tags, body, created_at, updated_at) "
-                     "VALUES (?, '', '', ?, ?)");
-    insert.bind_all(title, now, now).write();
+                     "VALUES (?, ?, ?, ?, ?)");
+    insert.bind_all(title, tags, body, now, now).write();
     const qint64 id = sqlite3_last_insert_rowid(db);
     scope.commit();
     return get(id);

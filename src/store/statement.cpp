@@ -3,7 +3,13 @@
 #include "common/errors.h"
 #include "common/text.h"
 
+#include <QLoggingCategory>
+
 #include <sqlite3.h>
+
+namespace {
+Q_LOGGING_CATEGORY(transactions_log, "scrivelark.store.transactions")
+}
 
 namespace store_detail {
 
@@ -89,7 +95,6 @@ bool Statement::step()
 
 void Statement::write()
 {
-    begin_if_needed(_db);
     while (step()) {
     }
 }
@@ -161,10 +166,44 @@ void commit(sqlite3 *db)
         execute(db, "COMMIT");
 }
 
-void rollback(sqlite3 *db) noexcept
+QString rollback(sqlite3 *db) noexcept
 {
-    if (db && !sqlite3_get_autocommit(db))
-        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (!db || sqlite3_get_autocommit(db))
+        return QString();
+    const int rc = sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK && sqlite3_get_autocommit(db))
+        return QString();
+    return QString::fromUtf8(rc == SQLITE_OK ? "a transaction is still open" : sqlite3_errmsg(db));
+}
+
+WriteScope::WriteScope(sqlite3 *db, QString &rollback_failure)
+    : _db(db), _rollback_failure(rollback_failure)
+{
+    if (!_rollback_failure.isEmpty())
+        throw DatabaseError(QStringLiteral("The database refuses changes until it is opened "
+                                           "again: a rollback failed: ") +
+                            _rollback_failure);
+    if (!sqlite3_get_autocommit(db))
+        throw DatabaseError(QStringLiteral("A transaction is already open on this connection"));
+    execute(db, "BEGIN IMMEDIATE");
+}
+
+WriteScope::~WriteScope()
+{
+    if (_committed)
+        return;
+    const QString failure = rollback(_db);
+    if (!failure.isEmpty()) {
+        _rollback_failure = failure;
+        qCWarning(transactions_log, "Rollback failed, no further changes are written: %s",
+                  qUtf8Printable(failure));
+    }
+}
+
+void WriteScope::commit()
+{
+    execute(_db, "COMMIT");
+    _committed = true;
 }
 
 void execute(sqlite3 *db, const char *sql)

@@ -59,7 +59,7 @@ public:
 
     // Steps once: true with a row, false when done. Throws DatabaseError.
     bool step();
-    // Opens a transaction when none is open, then runs to completion.
+    // Runs to completion; inside a WriteScope for anything that must be atomic.
     void write();
 
     // Column index by name, -1 when the result has no such column.
@@ -83,34 +83,35 @@ private:
     mutable std::vector<int> _fields;
 };
 
-// Transaction helpers: a deferred BEGIN when none is open, COMMIT when one is.
+// Transaction helpers for opening the file: a deferred BEGIN when none is
+// open, COMMIT when one is.
 void begin_if_needed(sqlite3 *db);
 void commit(sqlite3 *db);
-// Discards an open transaction; never throws.
-void rollback(sqlite3 *db) noexcept;
+// Discards an open transaction; never throws. Empty when none is left open,
+// else why the ROLLBACK failed.
+QString rollback(sqlite3 *db) noexcept;
 
 // Runs SQL that takes no parameters and returns no rows we need.
 void execute(sqlite3 *db, const char *sql);
 
-// A writing operation: rolls back what it left open unless it committed.
+// One writing operation, one transaction: BEGIN IMMEDIATE takes the write
+// lock before anything is read, so what the operation checks is what it
+// writes over. A transaction already open is refused rather than joined (its
+// owner would commit or discard our writes with its own). Unless committed,
+// the scope rolls back; when that fails the connection keeps the reason in
+// `rollback_failure` and every later scope on it is refused until it is
+// opened again, since what a half-finished transaction left is unknown.
 class WriteScope {
 public:
-    explicit WriteScope(sqlite3 *db) : _db(db) {}
-    ~WriteScope()
-    {
-        if (!_committed)
-            rollback(_db);
-    }
+    WriteScope(sqlite3 *db, QString &rollback_failure);
+    ~WriteScope();
     WriteScope(const WriteScope &) = delete;
     WriteScope &operator=(const WriteScope &) = delete;
-    void commit()
-    {
-        store_detail::commit(_db);
-        _committed = true;
-    }
+    void commit();
 
 private:
     sqlite3 *_db;
+    QString &_rollback_failure;
     bool _committed = false;
 };
 

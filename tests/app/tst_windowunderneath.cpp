@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QSettings>
 #include <QtTest>
 
@@ -24,8 +25,10 @@ private slots:
 
     void deleted_database_is_not_saved();
     void replaced_library_goes_to_a_recovery_copy();
+    void note_changed_elsewhere_is_not_overwritten_data();
     void note_changed_elsewhere_is_not_overwritten();
     void unedited_note_changed_elsewhere_can_be_left();
+    void note_deleted_elsewhere_keeps_the_text();
     void saves_in_a_row_and_after_pinning();
 
 private:
@@ -141,26 +144,71 @@ void TestWindowUnderneath::replaced_library_goes_to_a_recovery_copy()
     QCOMPARE(after.list().first().title(), QString("Theirs"));
 }
 
+void TestWindowUnderneath::note_changed_elsewhere_is_not_overwritten_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::newRow("with a stamp of its own")
+        << "UPDATE notes SET body = 'written elsewhere', updated_at = '2030-01-01T00:00:00+00:00'";
+    // Within the second of the last save, or leaving the stamp alone: found all the same.
+    QTest::newRow("stamp untouched") << "UPDATE notes SET body = 'written elsewhere'";
+}
+
 void TestWindowUnderneath::note_changed_elsewhere_is_not_overwritten()
 {
+    QFETCH(QString, sql);
     auto window = make_window();
-    write_elsewhere("UPDATE notes SET body = 'written elsewhere', "
-                    "updated_at = '2030-01-01T00:00:00+00:00'");
+    _dialogs.shown.clear();
+    write_elsewhere(sql.toUtf8().constData());
     window->body_edit()->setPlainText("typed here");
-    QVERIFY(!window->save_current());
-    QVERIFY2(window->status()->text().endsWith(
-                 QStringLiteral("Not saved: Note %1 was changed elsewhere since it was opened")
-                     .arg(_id)),
-             qPrintable(window->status()->text()));
-    QCOMPARE(window->body_edit()->toPlainText(), "typed here");
-    QCOMPARE(window->repository().get(_id).body(), "written elsewhere");
-
-    // Opened again, the note shows what is stored and saves as usual.
-    window->load_note(_id);
-    QCOMPARE(window->body_edit()->toPlainText(), "written elsewhere");
-    window->body_edit()->setPlainText("typed after reopening");
     QVERIFY(window->save_current());
-    QCOMPARE(window->repository().get(_id).body(), "typed after reopening");
+
+    // Both texts are kept: the other version stays the note and is shown,
+    // the typed text is a new note, and a box says where it is.
+    QCOMPARE(window->repository().get(_id).body(), "written elsewhere");
+    QCOMPARE(window->current_note_id(), _id);
+    QCOMPARE(window->body_edit()->toPlainText(), "written elsewhere");
+    const QList<Note> notes = window->repository().list();
+    QCOMPARE(notes.size(), 2);
+    const Note copy = notes.at(0).id() == _id ? notes.at(1) : notes.at(0);
+    QCOMPARE(copy.body(), "typed here");
+    QVERIFY2(QRegularExpression("^Open \\(conflict \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d\\)$")
+                 .match(copy.title())
+                 .hasMatch(),
+             qPrintable(copy.title()));
+    QCOMPARE(_dialogs.shown,
+             QStringList{QStringLiteral("“Open” was changed by another program while you were "
+                                        "editing it.\n\nIts version stays in the note. Your text "
+                                        "was saved as a new note:\n“%1”")
+                             .arg(copy.title())});
+    QList<qint64> listed;
+    for (int row = 0; row < window->note_list()->count(); ++row)
+        listed << window->note_list()->item(row)->data(Qt::UserRole).toLongLong();
+    QVERIFY(listed.contains(copy.id()));
+
+    // Typing on saves over the version shown.
+    window->body_edit()->setPlainText("typed after the conflict");
+    QVERIFY(window->save_current());
+    QCOMPARE(window->repository().get(_id).body(), "typed after the conflict");
+    QCOMPARE(window->repository().list().size(), 2);
+}
+
+void TestWindowUnderneath::note_deleted_elsewhere_keeps_the_text()
+{
+    auto window = make_window();
+    _dialogs.shown.clear();
+    write_elsewhere("DELETE FROM notes");
+    window->body_edit()->setPlainText("typed here");
+    QVERIFY(window->save_current());
+
+    const QList<Note> notes = window->repository().list();
+    QCOMPARE(notes.size(), 1);
+    QCOMPARE(notes.at(0).body(), "typed here");
+    QCOMPARE(window->current_note_id(), notes.at(0).id());
+    QCOMPARE(window->body_edit()->toPlainText(), "typed here");
+    QCOMPARE(_dialogs.shown, QStringList{QStringLiteral("The note was deleted by another program "
+                                                        "while you were editing it.\n\nYour "
+                                                        "text was saved as a new note:\n“%1”")
+                                             .arg(notes.at(0).title())});
 }
 
 void TestWindowUnderneath::unedited_note_changed_elsewhere_can_be_left()

@@ -379,8 +379,8 @@ void TestSchema::failed_write_leaves_no_transaction()
         QCOMPARE(error.message(), QString("refused"));
     }
     QVERIFY(sqlite3_get_autocommit(repo->connection()));
-    // The revision taken before the failed write stays; the note does not change.
-    QCOMPARE(repo->revisions(id).size(), 1);
+    // The revision and the write are one transaction: neither stays.
+    QCOMPARE(repo->revisions(id).size(), 0);
     QCOMPARE(repo->get(id).title(), QString("before"));
     repo->set_pinned(id, true);
     QCOMPARE(raw_value(fx.file(), "SELECT title FROM notes"), QString("before"));

@@ -119,15 +119,16 @@ void TestUnderneath::note_changed_elsewhere_is_not_overwritten()
     StoreFixture fx;
     auto repo = fx.open();
     const Note read = repo->update(repo->create("Shared").id(), "Shared", "", "first");
+    const NoteText as_read{read.title(), read.tags(), read.body()};
     const int revisions = repo->revisions(read.id()).size();
     raw_exec(fx.file(), QStringLiteral("UPDATE notes SET body = 'theirs', "
                                        "updated_at = '2024-05-01T10:05:00+00:00' WHERE id = %1")
                             .arg(read.id()));
 
     try {
-        repo->update(read.id(), "Shared", "", "mine", read.updated_at());
+        repo->update(read.id(), "Shared", "", "mine", as_read);
         QFAIL("update succeeded");
-    } catch (const DatabaseError &error) {
+    } catch (const ConflictError &error) {
         QCOMPARE(
             error.message(),
             QStringLiteral("Note %1 was changed elsewhere since it was opened").arg(read.id()));
@@ -138,10 +139,10 @@ void TestUnderneath::note_changed_elsewhere_is_not_overwritten()
     QCOMPARE(repo->revisions(read.id()).size(), revisions);
 
     // Text equal to what is stored overwrites nothing: no refusal.
-    QCOMPARE(repo->update(read.id(), "Shared", "", "theirs", read.updated_at()), stored);
-    // Read again, the note saves; without a stamp, update writes as it always did.
-    QCOMPARE(repo->update(read.id(), "Shared", "", "mine", stored.updated_at()).body(),
-             QString("mine"));
+    QCOMPARE(repo->update(read.id(), "Shared", "", "theirs", as_read), stored);
+    // Read again, the note saves; without an expected text, update writes as it always did.
+    const NoteText as_stored{stored.title(), stored.tags(), stored.body()};
+    QCOMPARE(repo->update(read.id(), "Shared", "", "mine", as_stored).body(), QString("mine"));
     raw_exec(fx.file(), "UPDATE notes SET updated_at = '2024-05-01T10:06:00+00:00'");
     QCOMPARE(repo->update(read.id(), "Shared", "", "last").body(), QString("last"));
 }
@@ -153,7 +154,8 @@ void TestUnderneath::unchanged_stamp_saves()
     Note note = repo->create("Mine");
     for (const QString body : {"one", "two", "three"}) {
         fx.clock.advance_ms(1000);
-        note = repo->update(note.id(), "Mine", "", body, note.updated_at());
+        note = repo->update(note.id(), "Mine", "", body,
+                            NoteText{note.title(), note.tags(), note.body()});
         QCOMPARE(note.body(), body);
     }
 }

@@ -1,0 +1,366 @@
+// The open note's session without a window: loading, edits, the autosave
+// delay, and saves that keep both texts when another writer changed the note.
+
+#include "app/notesession.h"
+#include "common/errors.h"
+#include "presentation/i18n.h"
+#include "store/database.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <sqlite3.h>
+
+#include <atomic>
+#include <thread>
+
+class TestNoteSession : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void load_fills_then_opens();
+    void failed_load_changes_nothing();
+    void edits_count_only_in_an_open_note();
+    void save_writes_only_edits();
+    void autosave_after_the_delay();
+    void untouched_title_is_never_cut();
+    void conflict_keeps_both_texts_data();
+    void conflict_keeps_both_texts();
+    void deleted_elsewhere_keeps_the_text();
+    void failed_save_keeps_edits();
+    void racing_writer_loses_nothing();
+
+private:
+    // Runs SQL on a connection of its own, as another program would.
+    void write_elsewhere(const QString &sql);
+    std::unique_ptr<NoteSession> make_session();
+
+    std::unique_ptr<QTemporaryDir> _folder;
+    std::unique_ptr<NoteRepository> _store;
+    NoteSession::Fields _fields;
+    qint64 _id = 0;
+};
+
+void TestNoteSession::initTestCase()
+{
+    i18n::install_configured_language(*QCoreApplication::instance(), QLocale(QLocale::English));
+}
+
+void TestNoteSession::init()
+{
+    _folder = std::make_unique<QTemporaryDir>();
+    _store = std::make_unique<NoteRepository>(_folder->filePath("notes.db"));
+    _id = _store->update(_store->create("Shared").id(), "Shared", "work", "as loaded").id();
+    _fields = {};
+}
+
+void TestNoteSession::cleanup()
+{
+    _store.reset();
+    _folder.reset();
+}
+
+void TestNoteSession::write_elsewhere(const QString &sql)
+{
+    sqlite3 *db = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(_folder->filePath("notes.db")).constData(), &db),
+             SQLITE_OK);
+    sqlite3_busy_timeout(db, 5000);
+    const int rc = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    QCOMPARE(rc, SQLITE_OK);
+}
+
+std::unique_ptr<NoteSession> TestNoteSession::make_session()
+{
+    auto session = std::make_unique<NoteSession>([this]() -> NoteRepository & { return *_store; },
+                                                 [this] { return _fields; });
+    session->set_clock([] { return QDateTime(QDate(2026, 12, 14), QTime(21, 5, 30)); });
+    return session;
+}
+
+namespace {
+
+// Fills the fields as a window would.
+std::function<void(const Note &)> fill_into(NoteSession::Fields &fields)
+{
+    return [&fields](const Note &note) { fields = {note.title(), note.tags(), note.body()}; };
+}
+
+} // namespace
+
+void TestNoteSession::load_fills_then_opens()
+{
+    auto session = make_session();
+    bool filled = false;
+    const Note note = session->load(_id, [&](const Note &loaded) {
+        // No note is open while the fields are filled, and edits then count for none.
+        QVERIFY(session->loading());
+        QVERIFY(!session->note_id());
+        QVERIFY(!session->mark_edited());
+        QCOMPARE(loaded.body(), QString("as loaded"));
+        filled = true;
+    });
+    QVERIFY(filled);
+    QCOMPARE(note.id(), _id);
+    QCOMPARE(session->note_id(), _id);
+    QVERIFY(!session->loading());
+    QVERIFY(!session->edited());
+    QVERIFY(!session->save_timer()->isActive());
+}
+
+void TestNoteSession::failed_load_changes_nothing()
+{
+    auto session = make_session();
+    session->load(_id, fill_into(_fields));
+    QVERIFY(session->mark_edited());
+    bool filled = false;
+    QVERIFY_THROWS_EXCEPTION(NotFoundError,
+                             session->load(_id + 100, [&](const Note &) { filled = true; }));
+    QVERIFY(!filled);
+    QCOMPARE(session->note_id(), _id);
+    QVERIFY(session->edited());
+}
+
+void TestNoteSession::edits_count_only_in_an_open_note()
+{
+    auto session = make_session();
+    QVERIFY(!session->mark_edited());
+    QVERIFY(!session->save_timer()->isActive());
+    session->load(_id, fill_into(_fields));
+    session->close();
+    QVERIFY(!session->note_id());
+    QVERIFY(!session->mark_edited());
+    QCOMPARE(session->save(), NoteSession::Outcome::Unchanged);
+}
+
+void TestNoteSession::save_writes_only_edits()
+{
+    auto session = make_session();
+    QSignalSpy saved(session.get(), &NoteSession::saved);
+    session->load(_id, fill_into(_fields));
+    const QString stamp = _store->get(_id).updated_at();
+
+    // Fields that differ but were not edited here are not written.
+    _fields.body = "never typed";
+    QCOMPARE(session->save(), NoteSession::Outcome::Unchanged);
+    QCOMPARE(_store->get(_id).body(), QString("as loaded"));
+    QCOMPARE(saved.count(), 0);
+
+    _fields.body = "typed";
+    QVERIFY(session->mark_edited());
+    QVERIFY(session->save_timer()->isActive());
+    QCOMPARE(session->save(false), NoteSession::Outcome::Saved);
+    QVERIFY(!session->save_timer()->isActive());
+    QVERIFY(!session->edited());
+    QCOMPARE(_store->get(_id).body(), QString("typed"));
+    QCOMPARE(saved.count(), 1);
+    QCOMPARE(saved.at(0).at(0).value<Note>().body(), QString("typed"));
+    QCOMPARE(saved.at(0).at(1).toBool(), false);
+    QVERIFY(!stamp.isEmpty());
+}
+
+void TestNoteSession::autosave_after_the_delay()
+{
+    auto session = make_session();
+    QSignalSpy saved(session.get(), &NoteSession::saved);
+    session->load(_id, fill_into(_fields));
+    _fields.body = "typed, then a pause";
+    session->mark_edited();
+    QCOMPARE(session->save_timer()->interval(), 650);
+    QVERIFY(session->save_timer()->isSingleShot());
+    QVERIFY(saved.wait(5000));
+    QCOMPARE(saved.at(0).at(1).toBool(), true);
+    QCOMPARE(_store->get(_id).body(), QString("typed, then a pause"));
+}
+
+void TestNoteSession::untouched_title_is_never_cut()
+{
+    // Longer than a QLineEdit holds by default: its field shows the title cut.
+    const QString long_title = QString(40000, u'T');
+    _store->update(_id, long_title, "work", "as loaded");
+    auto session = make_session();
+    session->load(_id, fill_into(_fields));
+    _fields.title = _fields.title.left(32767);
+
+    _fields.body = "a body edit";
+    session->mark_edited();
+    QCOMPARE(session->save(), NoteSession::Outcome::Saved);
+    QCOMPARE(_store->get(_id).title(), long_title);
+
+    // Edited, the field's title is written as typed.
+    _fields.title = "Short";
+    session->mark_title_edited();
+    session->mark_edited();
+    QCOMPARE(session->save(), NoteSession::Outcome::Saved);
+    QCOMPARE(_store->get(_id).title(), QString("Short"));
+}
+
+void TestNoteSession::conflict_keeps_both_texts_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("tags");
+    QTest::addColumn<QString>("body");
+    // Another writer in the same second as our last save, or one that leaves
+    // the stamp alone: only the text shows the change.
+    QTest::newRow("body, stamp untouched") << "UPDATE notes SET body = 'theirs'"
+                                           << "Shared"
+                                           << "work"
+                                           << "theirs";
+    QTest::newRow("title only") << "UPDATE notes SET title = 'Renamed'"
+                                << "Renamed"
+                                << "work"
+                                << "as loaded";
+    QTest::newRow("tags only") << "UPDATE notes SET tags = 'home'"
+                               << "Shared"
+                               << "home"
+                               << "as loaded";
+    QTest::newRow("stamp moved back")
+        << "UPDATE notes SET body = 'theirs', updated_at = '2001-01-01T00:00:00+00:00'"
+        << "Shared"
+        << "work"
+        << "theirs";
+}
+
+void TestNoteSession::conflict_keeps_both_texts()
+{
+    QFETCH(QString, sql);
+    QFETCH(QString, title);
+    QFETCH(QString, tags);
+    QFETCH(QString, body);
+    auto session = make_session();
+    QSignalSpy kept(session.get(), &NoteSession::conflict_kept);
+    QSignalSpy saved(session.get(), &NoteSession::saved);
+    session->load(_id, fill_into(_fields));
+    write_elsewhere(sql.arg(_id));
+
+    _fields.body = "typed here";
+    _fields.tags = "work, mine";
+    session->mark_edited();
+    QCOMPARE(session->save(), NoteSession::Outcome::Conflict);
+
+    const Note theirs = _store->get(_id);
+    QCOMPARE(theirs.title(), title);
+    QCOMPARE(theirs.tags(), tags);
+    QCOMPARE(theirs.body(), body);
+    QCOMPARE(kept.count(), 1);
+    QCOMPARE(saved.count(), 0);
+    QCOMPARE(kept.at(0).at(0).value<Note>(), theirs);
+    const Note copy = kept.at(0).at(1).value<Note>();
+    QCOMPARE(_store->get(copy.id()), copy);
+    QCOMPARE(copy.title(), QString("Shared (conflict 2026-12-14 21:05)"));
+    QCOMPARE(copy.tags(), QString("work, mine"));
+    QCOMPARE(copy.body(), QString("typed here"));
+    QVERIFY(!session->edited());
+
+    // The session now builds on the other writer's version.
+    _fields = {theirs.title(), theirs.tags(), theirs.body() + " and more"};
+    session->mark_edited();
+    QCOMPARE(session->save(), NoteSession::Outcome::Saved);
+    QCOMPARE(_store->get(_id).body(), body + " and more");
+}
+
+void TestNoteSession::deleted_elsewhere_keeps_the_text()
+{
+    auto session = make_session();
+    QSignalSpy deleted(session.get(), &NoteSession::deleted_elsewhere);
+    session->load(_id, fill_into(_fields));
+    write_elsewhere(QStringLiteral("DELETE FROM notes WHERE id = %1").arg(_id));
+    _fields.body = "typed here";
+    session->mark_edited();
+    QCOMPARE(session->save(false), NoteSession::Outcome::Conflict);
+
+    QCOMPARE(deleted.count(), 1);
+    QCOMPARE(deleted.at(0).at(0).toLongLong(), _id);
+    const Note copy = deleted.at(0).at(1).value<Note>();
+    QCOMPARE(_store->get(copy.id()), copy);
+    QCOMPARE(copy.title(), QString("Shared (conflict 2026-12-14 21:05)"));
+    QCOMPARE(copy.body(), QString("typed here"));
+    QVERIFY(!session->note_id());
+    QVERIFY(!session->edited());
+}
+
+void TestNoteSession::failed_save_keeps_edits()
+{
+    auto session = make_session();
+    QSignalSpy failed(session.get(), &NoteSession::save_failed);
+    session->load(_id, fill_into(_fields));
+    for (const char *suffix : {"", "-wal", "-shm"})
+        QFile::remove(_folder->filePath("notes.db") + suffix);
+    _fields.body = "typed after the file went";
+    session->mark_edited();
+    QCOMPARE(session->save(), NoteSession::Outcome::Failed);
+    QCOMPARE(failed.count(), 1);
+    const QString message("The database file was moved, deleted or replaced");
+    QCOMPARE(failed.at(0).at(0).toString(), message);
+    QCOMPARE(session->last_error(), message);
+    QVERIFY(session->edited());
+    QCOMPARE(session->note_id(), _id);
+}
+
+void TestNoteSession::racing_writer_loses_nothing()
+{
+    // Another program appends its words to the note at random moments while
+    // the session types and saves. Afterwards every word of either side is in
+    // the note or in a conflict copy.
+    constexpr int ROUNDS = 200;
+    auto session = make_session();
+    QList<Note> copies;
+    session->load(_id, fill_into(_fields));
+    connect(session.get(), &NoteSession::conflict_kept, this,
+            [&](const Note &note, const Note &copy) {
+                copies << copy;
+                // As the window does: the fields show the version that stays.
+                _fields = {note.title(), note.tags(), note.body()};
+            });
+
+    std::atomic<bool> done = false;
+    std::atomic<int> written = 0;
+    const QByteArray file = QFile::encodeName(_folder->filePath("notes.db"));
+    std::thread writer([&] {
+        sqlite3 *db = nullptr;
+        sqlite3_open(file.constData(), &db);
+        sqlite3_busy_timeout(db, 10000);
+        QRandomGenerator random(19);
+        for (int i = 0; !done && i < ROUNDS; ++i) {
+            std::this_thread::sleep_for(std::chrono::microseconds(random.bounded(3000)));
+            const QByteArray sql = QByteArray("UPDATE notes SET body = body || ' w") +
+                                   QByteArray::number(i) + "' WHERE title = 'Shared'";
+            if (sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK)
+                written = i + 1;
+        }
+        sqlite3_close(db);
+    });
+    for (int i = 0; i < ROUNDS; ++i) {
+        _fields.body += QStringLiteral(" s%1").arg(i);
+        session->mark_edited();
+        if (session->save() == NoteSession::Outcome::Failed)
+            QFAIL(qPrintable(session->last_error()));
+        std::this_thread::sleep_for(
+            std::chrono::microseconds(QRandomGenerator::global()->bounded(2000)));
+    }
+    done = true;
+    writer.join();
+
+    const QString note = _store->get(_id).body() + ' ';
+    QString kept = note;
+    for (const Note &copy : copies)
+        kept += _store->get(copy.id()).body() + ' ';
+    QVERIFY(written > 0);
+    for (int i = 0; i < written; ++i)
+        QVERIFY2(note.contains(QStringLiteral(" w%1 ").arg(i)), qPrintable(QString::number(i)));
+    for (int i = 0; i < ROUNDS; ++i)
+        QVERIFY2(kept.contains(QStringLiteral(" s%1 ").arg(i)), qPrintable(QString::number(i)));
+    qInfo("%d writes elsewhere, %d conflict copies", int(written), int(copies.size()));
+}
+
+QTEST_GUILESS_MAIN(TestNoteSession)
+#include "tst_notesession.moc"
