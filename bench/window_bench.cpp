@@ -16,6 +16,7 @@
 
 #include "app/application.h"
 #include "app/mainwindow.h"
+#include "app/notelistview.h"
 #include "editing/editor.h"
 #include "store/database.h"
 
@@ -25,7 +26,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSettings>
@@ -326,16 +326,16 @@ std::unique_ptr<MainWindow> open_window(const QString &database, qint64 startup_
 int row_of(const MainWindow &window, qint64 id)
 {
     for (int row = 0; row < window.note_list()->count(); ++row)
-        if (window.note_list()->item(row)->data(Qt::UserRole).toLongLong() == id)
+        if (window.note_list()->note_id(row) == id)
             return row;
     return -1;
 }
 
 void click_row(MainWindow &window, int row)
 {
-    QListWidgetItem *item = window.note_list()->item(row);
-    window.note_list()->scrollToItem(item);
-    const QRect rect = window.note_list()->visualItemRect(item);
+    const QModelIndex item = window.note_list()->model()->index(row, 0);
+    window.note_list()->scrollTo(item);
+    const QRect rect = window.note_list()->visualRect(item);
     QTest::mouseClick(window.note_list()->viewport(), Qt::LeftButton, {}, rect.center());
 }
 

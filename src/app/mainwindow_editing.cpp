@@ -4,6 +4,7 @@
 #include "app/mainwindow.h"
 
 #include "app/notelist.h"
+#include "app/notelistview.h"
 #include "editing/editor.h"
 #include "editing/tageditor.h"
 #include "editing/tagentry.h"
@@ -12,16 +13,15 @@
 #include <QCompleter>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QSignalBlocker>
 #include <QTextBrowser>
 #include <QTimer>
 
-void MainWindow::select_note(QListWidgetItem *current, QListWidgetItem * /*previous*/)
+void MainWindow::select_note(const QModelIndex &current, const QModelIndex & /*previous*/)
 {
-    if (!current)
+    if (!current.isValid())
         return;
-    const qint64 note_id = current->data(Qt::UserRole).toLongLong();
+    const qint64 note_id = current.data(Qt::UserRole).toLongLong();
     // Pending edits are saved first, also when the entry is the open note:
     // reloading it from the store would drop them. When they cannot be saved
     // the open note stays, selected again, with its edits in the fields.
@@ -30,10 +30,8 @@ void MainWindow::select_note(QListWidgetItem *current, QListWidgetItem * /*previ
         // A click goes on to highlight the row under the mouse once this
         // returns: the highlight is put back on the open note after it.
         QTimer::singleShot(0, this, [this] {
-            if (QListWidgetItem *open = _note_list->currentItem()) {
-                const QSignalBlocker blocker(_note_list);
-                _note_list->setCurrentItem(open, QItemSelectionModel::ClearAndSelect);
-            }
+            if (const int open = _note_list->currentRow(); open >= 0)
+                _set_list_row_quietly(open);
         });
         return;
     }
@@ -45,7 +43,7 @@ void MainWindow::load_note(qint64 note_id)
     // Everything is read before any state changes, so a failure leaves the
     // open note as it was.
     const Note note = _repository->get(note_id);
-    const QStringList all_tags = _repository->tags();
+    const QStringList all_tags = _tag_cache.names(*_repository);
 
     // No note is open while the fields are filled: were a setter to fail, no
     // field could be saved under the wrong id.
@@ -140,8 +138,10 @@ bool MainWindow::save_current(bool refresh)
     _tags_edit->setText(saved->tags());
     // Only this note's tags can have changed the store's tag list since the
     // completion words were last read.
-    if (saved->tags() != _stored_tags)
-        _tags_edit->set_tags(_repository->tags());
+    if (saved->tags() != _stored_tags) {
+        _tag_cache.change(_stored_tags, saved->tags());
+        _tags_edit->set_tags(_tag_cache.names(*_repository));
+    }
     _stored_tags = saved->tags();
     // While a note is open only its own writes change the store, and they
     // change its backlinks only through its title and update time: with the

@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 struct sqlite3;
 
@@ -72,6 +73,15 @@ public:
     void for_each_list_row(const QString &query, const QString &view, const QString &sort_by,
                            bool search_archived, int limit,
                            const std::function<void(const NoteListRow &)> &take);
+    // The places of `list` with the same arguments, in its order, after
+    // `after` (from the start without it); at most `limit` when not negative.
+    // Reads no row's texts: a page of a long list costs the same at any length.
+    QList<NoteListPlace> list_places(const QString &query, const QString &view,
+                                     const QString &sort_by, bool search_archived,
+                                     const std::optional<NoteListPlace> &after, int limit);
+    // The rows of these notes, as list_rows reads them, in no particular
+    // order; ids of no note are left out.
+    QList<NoteListRow> list_rows_of(const QList<qint64> &ids);
     // The row of one note when `list` with these arguments holds it.
     std::optional<NoteListRow> list_row(qint64 note_id, const QString &query, const QString &view,
                                         const QString &sort_by, bool search_archived);
@@ -92,6 +102,9 @@ public:
     void delete_note(qint64 note_id);
     // Every tag name of every note, each once, in code-point order.
     QStringList tags();
+    // Each tag name of tags() with the number of notes that carry it, in no
+    // particular order.
+    QList<std::pair<QString, qint64>> tag_counts();
 
     // Writes a copy of the whole database to destination (creating its folders)
     // and checks its integrity. Returns destination.

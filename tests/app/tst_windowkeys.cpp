@@ -4,6 +4,7 @@
 // it as it sees a user's key.
 
 #include "app/mainwindow.h"
+#include "app/notelistview.h"
 #include "editing/editor.h"
 #include "editing/tageditor.h"
 #include "editing/tagentry.h"
@@ -12,7 +13,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
 #include <QSettings>
 #include <QTextBrowser>
@@ -269,7 +269,7 @@ void TestWindowKeys::click_opens_note_for_typing()
     auto window = shown_window();
     window->note_list()->setFocus();
     const int row = listed_ids(*window).indexOf(_second);
-    const QRect place = window->note_list()->visualItemRect(window->note_list()->item(row));
+    const QRect place = window->note_list()->visualRect(window->note_list()->model()->index(row, 0));
     QTest::mouseClick(window->note_list()->viewport(), Qt::LeftButton, {}, place.center());
     QCOMPARE(window->current_note_id(), _second);
     QCOMPARE(QApplication::focusWidget(), window->body_edit());
