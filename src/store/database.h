@@ -82,6 +82,14 @@ public:
     // The rows of these notes, as list_rows reads them, in no particular
     // order; ids of no note are left out.
     QList<NoteListRow> list_rows_of(const QList<qint64> &ids);
+    // Whether the indexes that make listing a large library fast exist. A
+    // library of many notes opened without them (made by an older version)
+    // lists correctly but slowly until create_list_indexes has run.
+    bool list_indexes_ready();
+    // Adds the list indexes to the library at `path` through a connection
+    // of its own: may run on another thread while this store is idle.
+    // Throws DatabaseError.
+    static void create_list_indexes(const QString &path);
     // The row of one note when `list` with these arguments holds it.
     std::optional<NoteListRow> list_row(qint64 note_id, const QString &query, const QString &view,
                                         const QString &sort_by, bool search_archived);

@@ -83,9 +83,38 @@ ListQuery list_query(const QString &query, const QString &view, const QString &s
 
 } // namespace
 
+// Above this many notes, adding the list indexes at open would keep the
+// library from opening for seconds: the caller adds them with a progress
+// indication (create_list_indexes), and lists work without them meanwhile.
+constexpr qint64 INDEX_AT_OPEN_LIMIT = 50000;
+
 void NoteRepository::_create_list_indexes()
 {
-    execute(_require_open(), CREATE_LIST_INDEXES);
+    sqlite3 *db = _require_open();
+    if (list_indexes_ready())
+        return;
+    {
+        Statement count(*_statements, db, "SELECT count(*) FROM notes");
+        if (count.step() && count.integer(0) > INDEX_AT_OPEN_LIMIT)
+            return;
+    }
+    execute(db, CREATE_LIST_INDEXES);
+}
+
+bool NoteRepository::list_indexes_ready()
+{
+    Statement indexes(*_statements, _require_open(),
+                      "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND "
+                      "name IN ('notes_list_modified', 'notes_list_newest')");
+    return indexes.step() && indexes.integer(0) == 2;
+}
+
+void NoteRepository::create_list_indexes(const QString &path)
+{
+    // A connection of its own, so another thread may run it while the
+    // store's connection stays idle.
+    NoteRepository store(path);
+    execute(store._require_open(), CREATE_LIST_INDEXES);
 }
 
 QList<NoteListRow> NoteRepository::list_rows(const QString &query, const QString &view,

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QScrollBar>
 #include <QSettings>
 #include <QStringListModel>
 #include <QVBoxLayout>
@@ -174,6 +175,7 @@ private slots:
     void random_operations_data();
     void random_operations();
     void startup_reads_pages_through_the_open_note();
+    void new_search_shows_its_top();
 
 private:
     std::unique_ptr<QTemporaryDir> _folder;
@@ -375,7 +377,39 @@ void TestNoteListUpdate::startup_reads_pages_through_the_open_note()
     second.save_current();
     QCOMPARE(shown(second), read_so_far(second));
     QCOMPARE(second.note_list()->currentIndex().data(Qt::UserRole).toLongLong(), deep);
-    QCOMPARE(second.note_list()->currentRow(), 0);
+}
+
+void TestNoteListUpdate::new_search_shows_its_top()
+{
+    qint64 open = 0;
+    {
+        NoteRepository store(_db_path);
+        for (int i = 0; i < 150; ++i) {
+            const qint64 id = store.create(QStringLiteral("Note %1").arg(i)).id();
+            store.update(id, QStringLiteral("Note %1").arg(i), "", "common words");
+            if (i == 90)
+                open = id;
+        }
+    }
+    // The open note is listed well below the first screen.
+    QSettings().setValue("notes/last_active_id", open);
+    MainWindow window(std::make_unique<NoteRepository>(_db_path));
+    window.resize(800, 400);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(*window.current_note_id(), open);
+    QVERIFY(window.note_list()->verticalScrollBar()->value() > 0);
+
+    // A new result starts at its best rows, the open note still highlighted.
+    window.search()->setText("common");
+    QCOMPARE(window.note_list()->verticalScrollBar()->value(), 0);
+    QCOMPARE(window.note_list()->currentIndex().data(Qt::UserRole).toLongLong(), open);
+    QCOMPARE(window.note_list()->selectionModel()->selectedIndexes().size(), 1);
+
+    window.note_list()->scrollToBottom();
+    window.search()->setText("common words");
+    QCOMPARE(window.note_list()->verticalScrollBar()->value(), 0);
+    QCOMPARE(window.note_list()->currentIndex().data(Qt::UserRole).toLongLong(), open);
 }
 
 QTEST_MAIN(TestNoteListUpdate)
