@@ -7,6 +7,7 @@
 // `--no-spellcheck` turns spell checking off.
 
 #include "app/mainwindow.h"
+#include "app/notelistview.h"
 #include "editing/editor.h"
 #include "store/database.h"
 #include "support/benchhome.h"
@@ -18,7 +19,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
-#include <QListWidget>
 #include <QScrollBar>
 #include <QSettings>
 #include <QStandardPaths>
@@ -57,7 +57,7 @@ void print_figure(const char *name, const std::vector<double> &samples)
 void select(MainWindow &window, qint64 id)
 {
     for (int row = 0; row < window.note_list()->count(); ++row) {
-        if (window.note_list()->item(row)->data(Qt::UserRole).toLongLong() == id)
+        if (window.note_list()->note_id(row) == id)
             window.note_list()->setCurrentRow(row);
     }
 }

@@ -7,6 +7,7 @@
 // Run without arguments; `--notes N` changes the store size.
 
 #include "app/mainwindow.h"
+#include "app/notelistview.h"
 #include "app/previewrenderer.h"
 #include "editing/editor.h"
 #include "store/database.h"
@@ -19,7 +20,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -104,7 +104,7 @@ void wait_until_rendered(MainWindow &window)
 void select(MainWindow &window, qint64 id)
 {
     for (int row = 0; row < window.note_list()->count(); ++row) {
-        if (window.note_list()->item(row)->data(Qt::UserRole).toLongLong() == id)
+        if (window.note_list()->note_id(row) == id)
             window.note_list()->setCurrentRow(row);
     }
 }

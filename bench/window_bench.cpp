@@ -55,7 +55,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>

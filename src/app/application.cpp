@@ -16,8 +16,11 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QIcon>
+#include <QProgressDialog>
 #include <QSettings>
+#include <QThread>
 
 #include <cstdio>
 #include <memory>
@@ -47,6 +50,45 @@ void print_line(const QString &text)
 QString native(const QString &path)
 {
     return QDir::toNativeSeparators(path);
+}
+
+bool display_available();
+
+// Adds the list indexes to a large library made by an older version, on a
+// thread of its own, with a window saying so when one can be seen: never a
+// long wait with nothing on the screen. A failure leaves the library as it
+// was; lists still work, only slower, and the next start tries again.
+void prepare_note_list(const QString &path, bool show_boxes)
+{
+    QString failure;
+    std::unique_ptr<QThread> worker(QThread::create([&path, &failure] {
+        try {
+            NoteRepository::create_list_indexes(path);
+        } catch (const ScrivelarkError &error) {
+            failure = error.message();
+        } catch (const std::exception &error) {
+            failure = QString::fromLocal8Bit(error.what());
+        }
+    }));
+    std::unique_ptr<QProgressDialog> progress;
+    if (show_boxes && display_available()) {
+        progress = std::make_unique<QProgressDialog>();
+        progress->setWindowTitle(QStringLiteral("Scrivelark"));
+        progress->setLabelText(i18n::tr(QStringLiteral("startup.preparing_list")));
+        progress->setCancelButton(nullptr);
+        // No share of the work is known: a busy indicator.
+        progress->setRange(0, 0);
+        progress->setMinimumDuration(0);
+        progress->show();
+    }
+    QEventLoop loop;
+    QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    worker->start();
+    loop.exec();
+    worker->wait();
+    if (!failure.isEmpty())
+        print_line(QStringLiteral("Scrivelark: the note list of %1 could not be prepared: %2")
+                       .arg(native(path), failure));
 }
 
 int start(QApplication &app, bool show_boxes)
@@ -96,6 +138,8 @@ int start(QApplication &app, bool show_boxes)
         throw DatabaseError(QStringLiteral("Cannot open the notes database %1: %2")
                                 .arg(native(choice.path), error.message()));
     }
+    if (!repository->list_indexes_ready())
+        prepare_note_list(choice.path, show_boxes);
     auto window = std::make_unique<MainWindow>(std::move(repository));
     window->show();
     if (!choice.missing.isEmpty()) {

@@ -8,6 +8,8 @@
 
 #include "app/notelist.h"
 #include "app/notesession.h"
+#include "app/notelistmodel.h"
+#include "app/tagcache.h"
 #include "app/windowsettings.h"
 #include "presentation/failure.h"
 #include "presentation/i18n.h"
@@ -26,14 +28,12 @@
 
 class MarkdownTextEdit;
 class PreviewRenderer;
-class NoteListItem;
+class NoteListView;
 class QAction;
 class QButtonGroup;
 class QFrame;
 class QLabel;
 class QLineEdit;
-class QListWidget;
-class QListWidgetItem;
 class QMenu;
 class QMessageBox;
 class QPushButton;
@@ -96,7 +96,7 @@ public:
     QPushButton *add_button() const { return _add_button; }
     QLineEdit *search() const { return _search; }
     QButtonGroup *view_group() const { return _view_group; }
-    QListWidget *note_list() const { return _note_list; }
+    NoteListView *note_list() const { return _note_list; }
     QWidget *editor_content() const { return _editor_content; }
     QLineEdit *title_edit() const { return _title_edit; }
     QToolButton *note_actions_button() const { return _note_actions_button; }
@@ -130,7 +130,7 @@ public:
     void search_tag(const QString &tag);
 
     // Loading, autosave and new notes.
-    void select_note(QListWidgetItem *current, QListWidgetItem *previous = nullptr);
+    void select_note(const QModelIndex &current, const QModelIndex &previous = QModelIndex());
     void load_note(qint64 note_id);
     void schedule_save();
     void update_note_metrics(const QString &state_key, const QList<i18n::NamedValue> &values = {});
@@ -219,7 +219,8 @@ private:
     QPushButton *_add_button = nullptr;
     QLineEdit *_search = nullptr;
     QButtonGroup *_view_group = nullptr;
-    QListWidget *_note_list = nullptr;
+    NoteListView *_note_list = nullptr;
+    NoteListModel *_note_model = nullptr;
     QWidget *_editor_content = nullptr;
     QLineEdit *_title_edit = nullptr;
     QToolButton *_note_actions_button = nullptr;
@@ -250,36 +251,24 @@ private:
 
     void _build_ui();
 
-    // The note list as last filled: the store's arguments it shows, the
-    // date texts of its labels, whether entries are still to come after
-    // start-up, and the notes written since without their entries updated.
-    // What the store is asked for the list: search text, view, order and
-    // whether a search covers archived notes.
-    struct ListArguments {
-        QString query;
-        QString view;
-        QString sort_by;
-        bool search_archived = false;
-        bool operator==(const ListArguments &) const = default;
-    };
+    // What the store is asked for the list.
+    using ListArguments = NoteListModel::Arguments;
     // The arguments the list shows now.
     ListArguments _list_arguments() const;
+    // The notes written since the list last took them in.
     struct ListedNotes {
-        ListArguments arguments;
-        std::shared_ptr<ListDateFormatter> dates;
-        bool tail_pending = false;
         QSet<qint64> stale;
     };
     ListedNotes _listed;
-    // Replaces the list's entries by the store's rows (at most `limit` when
-    // not negative), making the entry of `wanted` current. True when the
-    // store holds more rows than were listed.
-    bool _fill_note_list(std::optional<qint64> wanted, int limit);
-    // Fills the list with its first screen of entries, the rest once the
-    // event loop runs (or when something needs the whole list first).
-    void _fill_note_list_head(std::optional<qint64> wanted);
-    void _complete_note_list();
-    NoteListItem *_make_list_item(const NoteListRow &row);
+    // True while the window itself moves the list's current row: the move
+    // opens no note.
+    bool _list_quiet = false;
+    // Lists the store's notes anew and makes the row of `wanted` current
+    // when listed. With `reveal`, pages are read until the note is listed
+    // and it is scrolled into view; otherwise the list shows its top.
+    void _fill_note_list(std::optional<qint64> wanted, bool reveal);
+    // Makes a row current and selected (-1: none) without opening its note.
+    void _set_list_row_quietly(int row);
     // After writes to `note_id` (and the stale notes): moves, relabels, adds
     // or removes only their entries, then makes the entry of `note_id`
     // current, leaving the list as a rebuild would.
@@ -287,6 +276,8 @@ private:
 
     // The open note's tags as stored, for whether a save changed the tag list.
     QString _stored_tags;
+    // The tag completion words, kept current as notes change.
+    TagCache _tag_cache;
     // What the backlinks panel was last built for.
     struct BacklinksShown {
         std::optional<qint64> note_id;

@@ -4,6 +4,7 @@
 #include "app/mainwindow.h"
 
 #include "app/notelist.h"
+#include "app/notelistview.h"
 #include "editing/editor.h"
 #include "editing/tageditor.h"
 #include "editing/tagentry.h"
@@ -14,16 +15,15 @@
 #include <QCompleter>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QSignalBlocker>
 #include <QTextBrowser>
 #include <QTimer>
 
-void MainWindow::select_note(QListWidgetItem *current, QListWidgetItem * /*previous*/)
+void MainWindow::select_note(const QModelIndex &current, const QModelIndex & /*previous*/)
 {
-    if (!current)
+    if (!current.isValid())
         return;
-    const qint64 note_id = current->data(Qt::UserRole).toLongLong();
+    const qint64 note_id = current.data(Qt::UserRole).toLongLong();
     // Pending edits are saved first, also when the entry is the open note:
     // reloading it from the store would drop them. When they cannot be saved
     // the open note stays, selected again, with its edits in the fields.
@@ -32,10 +32,8 @@ void MainWindow::select_note(QListWidgetItem *current, QListWidgetItem * /*previ
         // A click goes on to highlight the row under the mouse once this
         // returns: the highlight is put back on the open note after it.
         QTimer::singleShot(0, this, [this] {
-            if (QListWidgetItem *open = _note_list->currentItem()) {
-                const QSignalBlocker blocker(_note_list);
-                _note_list->setCurrentItem(open, QItemSelectionModel::ClearAndSelect);
-            }
+            if (const int open = _note_list->currentRow(); open >= 0)
+                _set_list_row_quietly(open);
         });
         return;
     }
@@ -46,7 +44,7 @@ void MainWindow::load_note(qint64 note_id)
 {
     // Everything is read before any state changes, so a failure leaves the
     // open note as it was.
-    const QStringList all_tags = _repository->tags();
+    const QStringList all_tags = _tag_cache.names(*_repository);
     const Note note = _session->load(note_id, [&](const Note &loaded) {
         _title_edit->setText(loaded.title());
         _tags_edit->set_tags(all_tags);
@@ -125,8 +123,10 @@ void MainWindow::_session_saved(const Note &saved, bool refresh)
     _tags_edit->setText(saved.tags());
     // Only this note's tags can have changed the store's tag list since the
     // completion words were last read.
-    if (saved.tags() != _stored_tags)
-        _tags_edit->set_tags(_repository->tags());
+    if (saved.tags() != _stored_tags) {
+        _tag_cache.change(_stored_tags, saved.tags());
+        _tags_edit->set_tags(_tag_cache.names(*_repository));
+    }
     _stored_tags = saved.tags();
     // While a note is open only its own writes change the store, and they
     // change its backlinks only through its title and update time: with the
@@ -147,7 +147,8 @@ void MainWindow::_session_saved(const Note &saved, bool refresh)
 void MainWindow::_session_conflict_kept(const Note &note, const Note &copy, bool refresh)
 {
     // The fields show the version that stays the note; the text they held
-    // is the copy's, listed beside it.
+    // is the copy's, listed beside it. The other writer may have changed tags.
+    _tag_cache.invalidate();
     load_note(note.id());
     _listed.stale.insert(copy.id());
     if (refresh)
@@ -163,6 +164,7 @@ void MainWindow::_session_conflict_kept(const Note &note, const Note &copy, bool
 void MainWindow::_session_deleted_elsewhere(qint64 note_id, const Note &copy, bool refresh)
 {
     // The note is gone; the fields' text goes on in its copy, opened in its place.
+    _tag_cache.invalidate();
     load_note(copy.id());
     _listed.stale.insert(note_id);
     if (refresh)

@@ -1,12 +1,12 @@
 // MainWindow: the revision history of the open note, and deletion.
 
 #include "app/mainwindow.h"
+#include "app/notelistview.h"
 #include "presentation/dialogs.h"
 
 #include "history/historydialog.h"
 #include "presentation/theme.h"
 
-#include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStyle>
@@ -26,6 +26,7 @@ void MainWindow::open_history()
     if (dialogs().exec_dialog(dialog) != QDialog::Accepted || !dialog.selected_revision_id)
         return;
     const Note restored = _repository->restore_revision(*dialog.selected_revision_id);
+    _tag_cache.change(note.tags(), restored.tags());
     load_note(restored.id());
     refresh_notes(restored.id());
 }
@@ -39,7 +40,9 @@ void MainWindow::delete_current()
         if (dialogs().exec_dialog(*prompt) != QMessageBox::Yes)
             return;
     }
+    const QString deleted_tags = _repository->get(*current_note_id()).tags();
     _repository->delete_note(*current_note_id());
+    _tag_cache.change(deleted_tags, QString());
     close_note();
     refresh_notes();
     if (_note_list->count() > 0)

@@ -1,6 +1,7 @@
 // MainWindow: the widget tree, built once, and its signal connections.
 
 #include "app/mainwindow.h"
+#include "app/notelistview.h"
 #include "app/settingsapply.h"
 
 #include "editing/editingkeys.h"
@@ -15,9 +16,9 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
@@ -90,24 +91,40 @@ void MainWindow::_build_ui()
         views->addWidget(button);
     }
 
-    _note_list = new QListWidget;
+    _note_list = new NoteListView;
     _note_list->setSelectionMode(QAbstractItemView::SingleSelection);
     // Long titles are elided at the list's edge, never scrolled sideways.
     _note_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _note_list->setTextElideMode(Qt::ElideRight);
-    // Every entry is two lines high; measuring each one makes every rebuild
-    // of a long list slow.
+    // Every row is two lines high; measuring each one would read every
+    // row's texts.
     _note_list->setUniformItemSizes(true);
-    connect(_note_list, &QListWidget::currentItemChanged, this,
-            [this](QListWidgetItem *current, QListWidgetItem *previous) {
+    _note_model = new NoteListModel([this] { return _repository.get(); }, this);
+    _note_list->setModel(_note_model);
+    connect(_note_list->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex &current, const QModelIndex &previous) {
+                if (_list_quiet)
+                    return;
                 // Browsing the list with the keys keeps the focus there;
                 // a click opens the note for typing.
                 const bool browsing =
                     _note_list->hasFocus() && QGuiApplication::mouseButtons() == Qt::NoButton;
                 _guarded([&] { select_note(current, previous); });
+                // The row opened is the row shown selected: the focus entering
+                // the list makes a row current without selecting it.
+                const int row = _note_list->currentRow();
+                if (row >= 0 && current_note_id() && _note_list->note_id(row) == *current_note_id() &&
+                    !_note_list->selectionModel()->isRowSelected(row))
+                    _set_list_row_quietly(row);
                 if (browsing)
                     _note_list->setFocus();
             });
+    // A page read as the list scrolls may hold the open note.
+    connect(_note_model, &NoteListModel::page_read, this, [this] {
+        if (_note_list->currentRow() < 0 && current_note_id())
+            if (const int row = _note_model->row_of(*current_note_id()); row >= 0)
+                _set_list_row_quietly(row);
+    });
 
     side_layout->addLayout(top);
     side_layout->addWidget(_search);

@@ -3,11 +3,11 @@
 
 #include "app/mainwindow.h"
 #include "app/noteactions.h"
+#include "app/notelistview.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QKeySequence>
-#include <QListWidget>
 #include <QMenu>
 #include <QScreen>
 #include <QToolButton>

@@ -3,7 +3,7 @@
 #include "app/mainwindow.h"
 
 #include "app/notelist.h"
-#include "app/notelistitem.h"
+#include "app/notelistview.h"
 #include "app/windowsettings.h"
 #include "common/errors.h"
 #include "common/text.h"
@@ -12,47 +12,29 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QLineEdit>
-#include <QListWidget>
-#include <QSignalBlocker>
-#include <QTimer>
 
-#include <functional>
 #include <utility>
 
 namespace {
 
-// Entries filled before the window is first shown: more than a tall screen shows.
-constexpr int FIRST_SCREEN_ROWS = 80;
-
-// Runs an action once, after the first paint of the widget it watches.
-class AfterFirstPaint : public QObject {
+// Sets a flag for its lifetime, restoring the value it had.
+class QuietList {
 public:
-    AfterFirstPaint(QWidget *watched, std::function<void()> action)
-        : QObject(watched), _action(std::move(action))
-    {
-        watched->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint) {
-            watched->removeEventFilter(this);
-            QTimer::singleShot(0, watched, std::move(_action));
-            deleteLater();
-        }
-        return false;
-    }
+    explicit QuietList(bool &quiet) : _quiet(quiet), _was(std::exchange(quiet, true)) {}
+    ~QuietList() { _quiet = _was; }
+    QuietList(const QuietList &) = delete;
+    QuietList &operator=(const QuietList &) = delete;
 
 private:
-    std::function<void()> _action;
+    bool &_quiet;
+    bool _was;
 };
 
 } // namespace
 
 void MainWindow::refresh_notes(std::optional<qint64> select_id)
 {
-    _fill_note_list(select_id ? select_id : current_note_id(), -1);
+    _fill_note_list(select_id ? select_id : current_note_id(), select_id.has_value());
 }
 
 MainWindow::ListArguments MainWindow::_list_arguments() const
@@ -61,146 +43,53 @@ MainWindow::ListArguments MainWindow::_list_arguments() const
             _preferences.search_archived};
 }
 
-bool MainWindow::_fill_note_list(std::optional<qint64> wanted, int limit)
+void MainWindow::_set_list_row_quietly(int row)
 {
-    // The list is rebuilt whole; its signals would otherwise load and save notes.
-    const QSignalBlocker blocker(_note_list);
-    // Emptied before the query, so the old entries are gone before the new
-    // notes are read.
-    _note_list->clear();
-    _listed.arguments = _list_arguments();
-    _listed.dates = std::make_shared<ListDateFormatter>(_list_date_formatter());
-    _listed.tail_pending = false;
+    const QuietList quiet(_list_quiet);
+    _note_list->setCurrentRow(row);
+}
+
+void MainWindow::_fill_note_list(std::optional<qint64> wanted, bool reveal)
+{
     _listed.stale.clear();
-    // Entries are made as the rows are read: a long list is never held twice.
-    bool more = false;
-    _repository->for_each_list_row(_listed.arguments.query, _listed.arguments.view,
-                                   _listed.arguments.sort_by, _listed.arguments.search_archived,
-                                   limit < 0 ? -1 : limit + 1, [&](const NoteListRow &row) {
-                                       if (limit >= 0 && _note_list->count() == limit) {
-                                           more = true;
-                                           return;
-                                       }
-                                       NoteListItem *item = _make_list_item(row);
-                                       _note_list->addItem(item);
-                                       if (wanted && row.id == *wanted)
-                                           _note_list->setCurrentItem(item);
-                                   });
-    return more;
-}
-
-void MainWindow::_fill_note_list_head(std::optional<qint64> wanted)
-{
-    if (!_fill_note_list(wanted, FIRST_SCREEN_ROWS))
-        return;
-    // The rest once the list is on the screen: a long list would otherwise
-    // hold back the window's first paint. Anything that needs the whole list
-    // earlier completes it first.
-    _listed.tail_pending = true;
-    new AfterFirstPaint(_note_list->viewport(),
-                        [this] { _guarded([this] { _complete_note_list(); }); });
-}
-
-void MainWindow::_complete_note_list()
-{
-    if (!_listed.tail_pending)
-        return;
-    _listed.tail_pending = false;
-    const QSignalBlocker blocker(_note_list);
-    const int head = _note_list->count();
-    const bool none_current = !_note_list->currentItem();
-    int row = 0;
-    bool same_head = true;
-    _repository->for_each_list_row(
-        _listed.arguments.query, _listed.arguments.view, _listed.arguments.sort_by,
-        _listed.arguments.search_archived, -1, [&](const NoteListRow &listed) {
-            if (!same_head)
-                return;
-            if (row < head) {
-                same_head = _note_list->item(row++)->data(Qt::UserRole).toLongLong() == listed.id;
-                return;
-            }
-            NoteListItem *item = _make_list_item(listed);
-            _note_list->addItem(item);
-            if (none_current && current_note_id() && listed.id == *current_note_id())
-                _note_list->setCurrentItem(item);
-        });
-    // The store no longer lists what the first screen showed: list it anew.
-    if (!same_head || row < head)
-        refresh_notes();
-}
-
-NoteListItem *MainWindow::_make_list_item(const NoteListRow &row)
-{
-    std::optional<QString> preview_text =
-        list_preview_of_start(row.body_start, row.body_whole, row.tags);
-    std::optional<QString> tooltip =
-        list_tooltip_of_start(row.tags, row.body_start, row.body_whole);
-    if (!preview_text || !tooltip) {
-        // A body whose first line starts late: its label needs more of it.
-        const QString body = _repository->get(row.id).body();
-        preview_text = list_preview(body, row.tags);
-        tooltip = list_tooltip(row.tags, body);
+    {
+        // A reset moves the current row; it opens nothing.
+        const QuietList quiet(_list_quiet);
+        _note_model->reset(_list_arguments(),
+                           std::make_shared<ListDateFormatter>(_list_date_formatter()));
     }
-    const QString &sort_key =
-        _listed.arguments.sort_by == QLatin1String("newest") ? row.created_at : row.updated_at;
-    return new NoteListItem(row.id, row.pinned, sort_key, row.title, row.updated_at, *preview_text,
-                            *tooltip, _listed.dates);
+    int row = -1;
+    if (wanted)
+        row = reveal ? _note_model->list_through(*wanted) : _note_model->row_of(*wanted);
+    _set_list_row_quietly(row);
+    // A new list shows its best rows first, not the place the old one was
+    // scrolled to; a note asked for is shown where it is.
+    if (reveal && row >= 0)
+        _note_list->scrollTo(_note_model->index(row));
+    else
+        _note_list->scrollToTop();
 }
 
 void MainWindow::_update_listed_notes(qint64 note_id)
 {
-    _complete_note_list();
     // A list of other arguments, or labelled on another day, is rebuilt.
-    if (_listed.arguments != _list_arguments() || !_listed.dates ||
-        _listed.dates->today() != QDate::currentDate()) {
+    if (_note_model->arguments() != _list_arguments() || !_note_model->dates() ||
+        _note_model->dates()->today() != QDate::currentDate()) {
         refresh_notes(note_id);
         return;
     }
-    const QSignalBlocker blocker(_note_list);
     QSet<qint64> changed = _listed.stale;
     changed.insert(note_id);
     _listed.stale.clear();
-    // Taken out first, so that the others' places are found among unchanged
-    // entries. A saved note is usually near the top.
-    qsizetype removed = 0;
-    for (int row = 0; row < _note_list->count() && removed < changed.size();) {
-        const auto *item = static_cast<const NoteListItem *>(_note_list->item(row));
-        if (changed.contains(item->note_id())) {
-            delete _note_list->takeItem(row);
-            ++removed;
-        } else {
-            ++row;
-        }
+    {
+        const QuietList quiet(_list_quiet);
+        _note_model->update_notes(changed);
     }
-    for (const qint64 id : std::as_const(changed)) {
-        const std::optional<NoteListRow> row =
-            _repository->list_row(id, _listed.arguments.query, _listed.arguments.view,
-                                  _listed.arguments.sort_by, _listed.arguments.search_archived);
-        if (!row)
-            continue;
-        NoteListItem *item = _make_list_item(*row);
-        // The first entry that comes after the note: a binary search by list order.
-        int low = 0, high = _note_list->count();
-        while (low < high) {
-            const int middle = (low + high) / 2;
-            const auto *other = static_cast<const NoteListItem *>(_note_list->item(middle));
-            if (other->comes_before(*item))
-                low = middle + 1;
-            else
-                high = middle;
-        }
-        _note_list->insertItem(low, item);
-    }
-    QListWidgetItem *current = nullptr;
-    for (int row = 0; row < _note_list->count() && !current; ++row) {
-        QListWidgetItem *item = _note_list->item(row);
-        if (static_cast<NoteListItem *>(item)->note_id() == note_id)
-            current = item;
-    }
-    // As after a rebuild: the note's entry current and selected, or none.
-    _note_list->clearSelection();
-    _note_list->setCurrentItem(current);
+    // As after a rebuild: the note's row current and selected, or none.
+    const int row = _note_model->row_of(note_id);
+    if (_note_list->currentRow() != row ||
+        (row >= 0 && !_note_list->selectionModel()->isRowSelected(row)))
+        _set_list_row_quietly(row);
 }
 
 ListDateFormatter MainWindow::_list_date_formatter()
@@ -259,8 +148,7 @@ bool MainWindow::_is_empty_note(const Note &note)
 
 void MainWindow::_open_startup_note(const Note &note)
 {
-    // Only the first screen of the list is read before the window shows.
-    _fill_note_list_head(note.id());
+    refresh_notes(note.id());
     load_note(note.id());
 }
 

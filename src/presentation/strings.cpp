@@ -4,7 +4,7 @@ namespace i18n {
 
 // Texts are UTF-8; "…" is U+2026. The Spanish description of the Appearance
 // page is empty on purpose.
-const std::array<UiString, 165> STRINGS{{
+const std::array<UiString, 166> STRINGS{{
     {"app.name", "Scrivelark", "Scrivelark"},
     {"common.save", "Save", "Guardar"},
     {"common.cancel", "Cancel", "Cancelar"},
@@ -92,6 +92,8 @@ const std::array<UiString, 165> STRINGS{{
     {"data.reset_location", "Reset to default location", "Restablecer ubicación predeterminada"},
     {"data.backup_markdown", "Back up all as Markdown…", "Respaldar todo como Markdown…"},
     {"startup.failed_title", "Scrivelark could not start", "Scrivelark no pudo iniciarse"},
+    {"startup.preparing_list", "Preparing the note list of a large library…",
+     "Preparando la lista de notas de una biblioteca grande…"},
     {"startup.database_missing_title", "Notes database not found",
      "No se encontró la base de datos de notas"},
     {"startup.database_missing_message",

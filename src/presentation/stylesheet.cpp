@@ -76,6 +76,23 @@ QListWidget::item:selected {
     background: #373737;
     color: #ffffff;
 }
+NoteListView {
+    background: transparent;
+    border: none;
+    outline: none;
+}
+NoteListView::item {
+    padding: 7px 6px;
+    border: 1px solid transparent;
+    border-radius: 3px;
+}
+NoteListView::item:selected {
+    background: #373737;
+    color: #ffffff;
+}
+NoteListView::item:focus {
+    border-color: #aaa;
+}
 QPushButton {
     background: transparent;
     border: 1px solid #555;

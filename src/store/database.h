@@ -23,6 +23,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 struct sqlite3;
 
@@ -98,6 +99,23 @@ public:
     void for_each_list_row(const QString &query, const QString &view, const QString &sort_by,
                            bool search_archived, int limit,
                            const std::function<void(const NoteListRow &)> &take);
+    // The places of `list` with the same arguments, in its order, after
+    // `after` (from the start without it); at most `limit` when not negative.
+    // Reads no row's texts: a page of a long list costs the same at any length.
+    QList<NoteListPlace> list_places(const QString &query, const QString &view,
+                                     const QString &sort_by, bool search_archived,
+                                     const std::optional<NoteListPlace> &after, int limit);
+    // The rows of these notes, as list_rows reads them, in no particular
+    // order; ids of no note are left out.
+    QList<NoteListRow> list_rows_of(const QList<qint64> &ids);
+    // Whether the indexes that make listing a large library fast exist. A
+    // library of many notes opened without them (made by an older version)
+    // lists correctly but slowly until create_list_indexes has run.
+    bool list_indexes_ready();
+    // Adds the list indexes to the library at `path` through a connection
+    // of its own: may run on another thread while this store is idle.
+    // Throws DatabaseError.
+    static void create_list_indexes(const QString &path);
     // The row of one note when `list` with these arguments holds it.
     std::optional<NoteListRow> list_row(qint64 note_id, const QString &query, const QString &view,
                                         const QString &sort_by, bool search_archived);
@@ -121,6 +139,9 @@ public:
     void delete_note(qint64 note_id);
     // Every tag name of every note, each once, in code-point order.
     QStringList tags();
+    // Each tag name of tags() with the number of notes that carry it, in no
+    // particular order.
+    QList<std::pair<QString, qint64>> tag_counts();
 
     // Writes a copy of the whole database to destination (creating its folders)
     // and checks its integrity. Returns destination.

@@ -25,3 +25,15 @@ public:
 
     friend bool operator==(const NoteListRow &, const NoteListRow &) = default;
 };
+
+// A note's place in a list: what the list order compares. The list is in
+// descending order of (pinned, sort_key, id), sort_key being the text of the
+// sort column.
+class NoteListPlace {
+public:
+    qint64 id = 0;
+    int pinned = 0;
+    QString sort_key;
+
+    friend bool operator==(const NoteListPlace &, const NoteListPlace &) = default;
+};

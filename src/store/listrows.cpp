@@ -83,9 +83,38 @@ ListQuery list_query(const QString &query, const QString &view, const QString &s
 
 } // namespace
 
+// Above this many notes, adding the list indexes at open would keep the
+// library from opening for seconds: the caller adds them with a progress
+// indication (create_list_indexes), and lists work without them meanwhile.
+constexpr qint64 INDEX_AT_OPEN_LIMIT = 50000;
+
 void NoteRepository::_create_list_indexes()
 {
-    execute(_require_open(), CREATE_LIST_INDEXES);
+    sqlite3 *db = _require_open();
+    if (list_indexes_ready())
+        return;
+    {
+        Statement count(*_statements, db, "SELECT count(*) FROM notes");
+        if (count.step() && count.integer(0) > INDEX_AT_OPEN_LIMIT)
+            return;
+    }
+    execute(db, CREATE_LIST_INDEXES);
+}
+
+bool NoteRepository::list_indexes_ready()
+{
+    Statement indexes(*_statements, _require_open(),
+                      "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND "
+                      "name IN ('notes_list_modified', 'notes_list_newest')");
+    return indexes.step() && indexes.integer(0) == 2;
+}
+
+void NoteRepository::create_list_indexes(const QString &path)
+{
+    // A connection of its own, so another thread may run it while the
+    // store's connection stays idle.
+    NoteRepository store(path);
+    execute(store._require_open(), CREATE_LIST_INDEXES);
 }
 
 QList<NoteListRow> NoteRepository::list_rows(const QString &query, const QString &view,
@@ -98,14 +127,23 @@ QList<NoteListRow> NoteRepository::list_rows(const QString &query, const QString
     return rows;
 }
 
-void NoteRepository::for_each_list_row(const QString &query, const QString &view,
-                                       const QString &sort_by, bool search_archived, int limit,
-                                       const std::function<void(const NoteListRow &)> &take)
+namespace {
+
+// The columns of a place; the sort column follows.
+constexpr const char *PLACE_COLUMNS = "SELECT n.id, n.pinned, ";
+
+// Steps through the list's notes in order, from after `after` when given, and
+// hands `take` each statement row, whose first column is the note's id; the
+// columns are `columns`. At most `limit` rows when it is not negative.
+void walk_list(StatementCache &statements, sqlite3 *db, const ListQuery &list,
+               const std::string &columns, const std::optional<NoteListPlace> &after, int limit,
+               const std::function<void(const Statement &)> &take)
 {
-    const ListQuery list = list_query(query, view, sort_by, search_archived);
-    sqlite3 *db = _require_open();
-    const std::string order =
+    std::string order =
         std::string(" ORDER BY n.pinned DESC, ") + list.column + " DESC, n.id DESC LIMIT ?";
+    // The next page starts below the last place read: a range of the index.
+    if (after)
+        order = std::string(" AND (n.pinned, ") + list.column + ", n.id) < (?, ?, ?)" + order;
 
     std::string sql;
     QByteArray ids;
@@ -114,12 +152,11 @@ void NoteRepository::for_each_list_row(const QString &query, const QString &view
     QSet<qint64> found;
     bool walk = false;
     if (list.match.isEmpty()) {
-        sql = std::string(COLUMNS) + EVERY_ROW + " AND " + list.condition + order;
+        sql = columns + EVERY_ROW + " AND " + list.condition + order;
     } else {
         // The full-text query runs once; its ids then pick the rows.
         {
-            Statement match(*_statements, db,
-                            "SELECT rowid FROM notes_fts WHERE notes_fts MATCH ?");
+            Statement match(statements, db, "SELECT rowid FROM notes_fts WHERE notes_fts MATCH ?");
             match.bind(1, list.match);
             while (match.step())
                 found.insert(match.integer(0));
@@ -128,30 +165,77 @@ void NoteRepository::for_each_list_row(const QString &query, const QString &view
             return;
         walk = found.size() > SEEK_LIMIT;
         if (walk) {
-            sql = std::string(COLUMNS) + EVERY_ROW + " AND " + list.condition + order;
+            sql = columns + EVERY_ROW + " AND " + list.condition + order;
         } else {
             ids = "[";
             for (const qint64 id : std::as_const(found))
                 ids += QByteArray::number(id) + ',';
             ids.back() = ']';
-            sql = std::string(COLUMNS) + list.condition +
-                  " AND n.id IN (SELECT value FROM json_each(?))" + order;
+            sql =
+                columns + list.condition + " AND n.id IN (SELECT value FROM json_each(?))" + order;
         }
     }
 
-    Statement select(*_statements, db, sql);
+    Statement select(statements, db, sql);
     int index = 0;
     if (!ids.isEmpty())
         select.bind(++index, QString::fromLatin1(ids));
+    if (after) {
+        select.bind(++index, qint64(after->pinned));
+        select.bind(++index, after->sort_key);
+        select.bind(++index, after->id);
+    }
     select.bind(++index, walk ? qint64(-1) : qint64(limit));
     int taken = 0;
     while ((limit < 0 || taken < limit) && select.step()) {
         // Only the id is read of a row the search did not find.
         if (walk && !found.contains(select.integer(0)))
             continue;
-        take(read_row(select));
+        take(select);
         ++taken;
     }
+}
+
+} // namespace
+
+void NoteRepository::for_each_list_row(const QString &query, const QString &view,
+                                       const QString &sort_by, bool search_archived, int limit,
+                                       const std::function<void(const NoteListRow &)> &take)
+{
+    walk_list(*_statements, _require_open(), list_query(query, view, sort_by, search_archived),
+              COLUMNS, std::nullopt, limit, [&take](const Statement &row) { take(read_row(row)); });
+}
+
+QList<NoteListPlace> NoteRepository::list_places(const QString &query, const QString &view,
+                                                 const QString &sort_by, bool search_archived,
+                                                 const std::optional<NoteListPlace> &after,
+                                                 int limit)
+{
+    const ListQuery list = list_query(query, view, sort_by, search_archived);
+    QList<NoteListPlace> places;
+    walk_list(*_statements, _require_open(), list,
+              std::string(PLACE_COLUMNS) + list.column + " FROM notes n WHERE ", after, limit,
+              [&places](const Statement &row) {
+                  places.append({row.integer(0), int(row.integer(1)), row.text(2)});
+              });
+    return places;
+}
+
+QList<NoteListRow> NoteRepository::list_rows_of(const QList<qint64> &ids)
+{
+    QList<NoteListRow> rows;
+    if (ids.isEmpty())
+        return rows;
+    QByteArray list = "[";
+    for (const qint64 id : ids)
+        list += QByteArray::number(id) + ',';
+    list.back() = ']';
+    Statement select(*_statements, _require_open(),
+                     std::string(COLUMNS) + "n.id IN (SELECT value FROM json_each(?))");
+    select.bind(1, QString::fromLatin1(list));
+    while (select.step())
+        rows.append(read_row(select));
+    return rows;
 }
 
 std::optional<NoteListRow> NoteRepository::list_row(qint64 note_id, const QString &query,

@@ -1,4 +1,5 @@
 #include "app/mainwindow.h"
+#include "app/notelistview.h"
 #include "common/errors.h"
 #include "editing/editor.h"
 #include "editing/tageditor.h"
@@ -12,7 +13,6 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QSettings>
 #include <QTextBrowser>
 #include <QTimer>
@@ -96,7 +96,7 @@ namespace {
 void select_row_of(MainWindow &window, qint64 id)
 {
     for (int row = 0; row < window.note_list()->count(); ++row) {
-        if (window.note_list()->item(row)->data(Qt::UserRole).toLongLong() == id)
+        if (window.note_list()->note_id(row) == id)
             window.note_list()->setCurrentRow(row);
     }
 }
@@ -131,8 +131,8 @@ void TestAutosave::edits_make_one_save()
     QCOMPARE(saved.tags(), "idea");
     QCOMPARE(saved.body(), "one two");
     // The autosave rebuilt the list with the note selected.
-    QVERIFY(window->note_list()->currentItem());
-    QVERIFY(window->note_list()->currentItem()->text().contains("First draft"));
+    QVERIFY(window->note_list()->currentIndex().isValid());
+    QVERIFY(window->note_list()->currentIndex().data().toString().contains("First draft"));
     QTest::qWait(800);
     QCOMPARE(writes.count, 1);
 }
@@ -197,7 +197,7 @@ void TestAutosave::blank_title_saved_as_untitled()
     window->save_current();
     QCOMPARE(window->repository().get(id_of("First")).title(), "Untitled");
     QCOMPARE(window->title_edit()->text(), "   ");
-    QVERIFY(window->note_list()->currentItem()->text().contains(
+    QVERIFY(window->note_list()->currentIndex().data().toString().contains(
         QString::fromUtf16(u"\u00b7  Untitled\n")));
 }
 
@@ -229,7 +229,7 @@ void TestAutosave::save_action_refreshes_list()
     window->action("save")->trigger();
     QVERIFY(!window->save_timer()->isActive());
     QCOMPARE(window->repository().get(id_of("First")).title(), "Renamed");
-    QVERIFY(window->note_list()->currentItem()->text().contains("Renamed"));
+    QVERIFY(window->note_list()->currentIndex().data().toString().contains("Renamed"));
 }
 
 void TestAutosave::metrics_data()
@@ -281,7 +281,7 @@ void TestAutosave::new_note_resets_view_and_search()
     QVERIFY(window->search()->text().isEmpty());
     QVERIFY(window->current_note_id().has_value());
     QVERIFY(*window->current_note_id() != id_of("First"));
-    QCOMPARE(window->note_list()->currentItem()->data(Qt::UserRole).toLongLong(),
+    QCOMPARE(window->note_list()->currentIndex().data(Qt::UserRole).toLongLong(),
              *window->current_note_id());
     QCOMPARE(window->title_edit()->text(), "Untitled");
     QCOMPARE(window->title_edit()->selectedText(), "Untitled");
@@ -329,7 +329,7 @@ void TestAutosave::failed_save_keeps_text()
     select_row_of(*window, id_of("Second"));
     QCOMPARE(*window->current_note_id(), id_of("First"));
     QCOMPARE(window->body_edit()->toPlainText(), "cannot be written");
-    QCOMPARE(window->note_list()->currentItem()->data(Qt::UserRole).toLongLong(), id_of("First"));
+    QCOMPARE(window->note_list()->currentIndex().data(Qt::UserRole).toLongLong(), id_of("First"));
 
     set_read_only(window->repository(), false);
     QVERIFY(window->save_current());
@@ -345,18 +345,19 @@ void TestAutosave::failed_save_click_keeps_open_note_selected()
     window->body_edit()->setPlainText("cannot be written");
 
     int row = 0;
-    while (window->note_list()->item(row)->data(Qt::UserRole).toLongLong() != id_of("Second"))
+    while (window->note_list()->note_id(row) != id_of("Second"))
         ++row;
-    const QRect place = window->note_list()->visualItemRect(window->note_list()->item(row));
+    const QRect place =
+        window->note_list()->visualRect(window->note_list()->model()->index(row, 0));
     QTest::mouseClick(window->note_list()->viewport(), Qt::LeftButton, {}, place.center());
     QApplication::processEvents();
 
     QCOMPARE(*window->current_note_id(), id_of("First"));
     QCOMPARE(window->body_edit()->toPlainText(), "cannot be written");
-    QCOMPARE(window->note_list()->currentItem()->data(Qt::UserRole).toLongLong(), id_of("First"));
-    const QList<QListWidgetItem *> highlighted = window->note_list()->selectedItems();
+    QCOMPARE(window->note_list()->currentIndex().data(Qt::UserRole).toLongLong(), id_of("First"));
+    const QModelIndexList highlighted = window->note_list()->selectionModel()->selectedIndexes();
     QCOMPARE(highlighted.size(), 1);
-    QCOMPARE(highlighted.first()->data(Qt::UserRole).toLongLong(), id_of("First"));
+    QCOMPARE(highlighted.first().data(Qt::UserRole).toLongLong(), id_of("First"));
 }
 
 void TestAutosave::read_only_library_said_at_open()

@@ -1,4 +1,5 @@
 #include "app/mainwindow.h"
+#include "app/notelistview.h"
 #include "editing/editor.h"
 #include "editing/spellcheck.h"
 #include "editing/tageditor.h"
@@ -13,7 +14,6 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -95,7 +95,7 @@ QStringList listed_titles(const MainWindow &window)
 {
     QStringList titles;
     for (int row = 0; row < window.note_list()->count(); ++row) {
-        const qint64 id = window.note_list()->item(row)->data(Qt::UserRole).toLongLong();
+        const qint64 id = window.note_list()->note_id(row);
         titles << window.repository().get(id).title();
     }
     return titles;
@@ -285,16 +285,19 @@ void TestMainWindow::list_entries()
     auto window = make_window();
     QCOMPARE(window->note_list()->count(), 3);
     // A body that looks like HTML shows in its tooltip as written.
-    const QString markup_tip = window->note_list()->item(1)->toolTip();
+    const QString markup_tip =
+        window->note_list()->model()->index(1, 0).data(Qt::ToolTipRole).toString();
     QTextDocument shown;
     shown.setHtml(markup_tip);
     QCOMPARE(shown.toPlainText(), "<i>not italic</i>\n<b>x</b>");
-    const QListWidgetItem *first = window->note_list()->item(0);
-    QCOMPARE(first->text(), QString::fromUtf16(u"\u25cf TODAY  \u00b7  Plan\nBuy milk and eggs"));
-    QCOMPARE(first->toolTip(), QString("  \nBuy milk and eggs\nlater"));
-    const QListWidgetItem *second = window->note_list()->item(2);
-    QCOMPARE(second->text(), QString::fromUtf16(u"TODAY  \u00b7  <b>Tagged</b>\nwork, ideas"));
-    QCOMPARE(second->toolTip(), "work, ideas");
+    const QModelIndex first = window->note_list()->model()->index(0, 0);
+    QCOMPARE(first.data().toString(),
+             QString::fromUtf16(u"\u25cf TODAY  \u00b7  Plan\nBuy milk and eggs"));
+    QCOMPARE(first.data(Qt::ToolTipRole).toString(), QString("  \nBuy milk and eggs\nlater"));
+    const QModelIndex second = window->note_list()->model()->index(2, 0);
+    QCOMPARE(second.data().toString(),
+             QString::fromUtf16(u"TODAY  \u00b7  <b>Tagged</b>\nwork, ideas"));
+    QCOMPARE(second.data(Qt::ToolTipRole).toString(), "work, ideas");
 }
 
 // A pasted title may keep its line breaks: the list shows them as spaces, so
@@ -309,10 +312,10 @@ void TestMainWindow::multi_line_title_in_the_list()
     }
     auto window = make_window();
     QCOMPARE(window->note_list()->count(), 2);
-    QCOMPARE(window->note_list()->item(0)->text(),
+    QCOMPARE(window->note_list()->model()->index(0, 0).data().toString(),
              QString::fromUtf16(u"TODAY  \u00b7  Line one Line two three\nbody"));
     for (int row = 0; row < window->note_list()->count(); ++row)
-        QCOMPARE(window->note_list()->item(row)->text().count(u'\n'), 1);
+        QCOMPARE(window->note_list()->model()->index(row, 0).data().toString().count(u'\n'), 1);
     NoteRepository store(_db_path);
     QCOMPARE(store.list().value(0).title(), QString("Line one\nLine two\r\nthree"));
 }
@@ -417,7 +420,7 @@ void TestMainWindow::selection_outside_results()
     const auto open = window->current_note_id();
     window->refresh_notes(987654);
     QCOMPARE(window->note_list()->count(), 1);
-    QVERIFY(!window->note_list()->currentItem());
+    QVERIFY(!window->note_list()->currentIndex().isValid());
     QCOMPARE(window->current_note_id(), open);
 }
 
@@ -502,8 +505,8 @@ void TestMainWindow::startup()
     QCOMPARE(window->repository().get(*window->current_note_id()).title(), opened);
     if (!created && ids.contains(opened))
         QCOMPARE(*window->current_note_id(), ids[opened]);
-    QVERIFY(window->note_list()->currentItem());
-    QCOMPARE(window->note_list()->currentItem()->data(Qt::UserRole).toLongLong(),
+    QVERIFY(window->note_list()->currentIndex().isValid());
+    QCOMPARE(window->note_list()->currentIndex().data(Qt::UserRole).toLongLong(),
              *window->current_note_id());
     QCOMPARE(settings.value("notes/last_active_id").toLongLong(), *window->current_note_id());
 }

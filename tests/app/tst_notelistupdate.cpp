@@ -1,18 +1,21 @@
 // The note list after saves, pins and the other window operations equals the
 // list a full rebuild makes from the store, and start-up lists the first
-// screen before the rest.
+// page before the rest.
 
 #include "app/mainwindow.h"
 #include "app/notelist.h"
+#include "app/notelistview.h"
 #include "editing/editor.h"
 #include "editing/tageditor.h"
+#include "editing/tagentry.h"
 #include "support/windowfixture.h"
 
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QScrollBar>
 #include <QSettings>
+#include <QStringListModel>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -48,14 +51,14 @@ ListState shown(const MainWindow &window)
 {
     ListState state;
     for (int row = 0; row < window.note_list()->count(); ++row) {
-        const QListWidgetItem *item = window.note_list()->item(row);
-        state.entries << Entry{item->data(Qt::UserRole).toLongLong(), item->text(),
-                               item->toolTip()};
+        const QModelIndex item = window.note_list()->model()->index(row, 0);
+        state.entries << Entry{item.data(Qt::UserRole).toLongLong(), item.data().toString(),
+                               item.data(Qt::ToolTipRole).toString()};
     }
-    if (const QListWidgetItem *item = window.note_list()->currentItem())
-        state.current = item->data(Qt::UserRole).toLongLong();
-    for (const QListWidgetItem *item : window.note_list()->selectedItems())
-        state.selected << item->data(Qt::UserRole).toLongLong();
+    if (const QModelIndex item = window.note_list()->currentIndex(); item.isValid())
+        state.current = item.data(Qt::UserRole).toLongLong();
+    for (const QModelIndex &item : window.note_list()->selectionModel()->selectedIndexes())
+        state.selected << item.data(Qt::UserRole).toLongLong();
     return state;
 }
 
@@ -82,6 +85,26 @@ ListState rebuilt(MainWindow &window)
         if (window.current_note_id() && note.id() == *window.current_note_id()) {
             state.current = note.id();
             state.selected = {note.id()};
+        }
+    }
+    return state;
+}
+
+// The rebuilt list cut to the rows the window has read so far: the list
+// reads its places a page at a time, in the store's order.
+ListState read_so_far(MainWindow &window)
+{
+    ListState state = rebuilt(window);
+    const qsizetype read = window.note_list()->count();
+    if (read < state.entries.size()) {
+        state.entries = state.entries.mid(0, read);
+        const bool current_read =
+            state.current &&
+            std::any_of(state.entries.cbegin(), state.entries.cend(),
+                        [&](const Entry &entry) { return entry.id == *state.current; });
+        if (!current_read) {
+            state.current.reset();
+            state.selected.clear();
         }
     }
     return state;
@@ -151,7 +174,8 @@ private slots:
     void init();
     void random_operations_data();
     void random_operations();
-    void startup_lists_first_screen_then_the_rest();
+    void startup_reads_pages_through_the_open_note();
+    void new_search_shows_its_top();
 
 private:
     std::unique_ptr<QTemporaryDir> _folder;
@@ -177,10 +201,14 @@ void TestNoteListUpdate::random_operations_data()
     QTest::addColumn<quint32>("seed");
     QTest::addColumn<QString>("sort");
     QTest::addColumn<bool>("search_archived");
-    QTest::newRow("modified") << 11u << "modified" << false;
-    QTest::newRow("newest, archived searched") << 12u << "newest" << true;
-    QTest::newRow("modified, archived searched") << 13u << "modified" << true;
-    QTest::newRow("newest") << 14u << "newest" << false;
+    QTest::addColumn<int>("notes");
+    QTest::newRow("modified") << 11u << "modified" << false << 30;
+    QTest::newRow("newest, archived searched") << 12u << "newest" << true << 30;
+    QTest::newRow("modified, archived searched") << 13u << "modified" << true << 30;
+    QTest::newRow("newest") << 14u << "newest" << false << 30;
+    // Longer than a page: moves to and from places not read yet.
+    QTest::newRow("modified, pages") << 15u << "modified" << false << 260;
+    QTest::newRow("newest, pages") << 16u << "newest" << true << 260;
 }
 
 void TestNoteListUpdate::random_operations()
@@ -188,10 +216,11 @@ void TestNoteListUpdate::random_operations()
     QFETCH(quint32, seed);
     QFETCH(QString, sort);
     QFETCH(bool, search_archived);
+    QFETCH(int, notes);
     QRandomGenerator random(seed);
     {
         NoteRepository store(_db_path);
-        for (int i = 0; i < 30; ++i) {
+        for (int i = 0; i < notes; ++i) {
             const qint64 id = store.create(TITLES[random.bounded(TITLES.size())]).id();
             store.update(id, TITLES[random.bounded(TITLES.size())],
                          TAGS[random.bounded(TAGS.size())], random_body(random));
@@ -206,10 +235,10 @@ void TestNoteListUpdate::random_operations()
     settings.setValue("notes/search_archived", search_archived);
     settings.setValue("notes/confirm_deletion", false);
     MainWindow window(std::make_unique<NoteRepository>(_db_path));
-    QCOMPARE(shown(window), rebuilt(window));
+    QCOMPARE(shown(window), read_so_far(window));
 
     for (int step = 0; step < 150; ++step) {
-        const int operation = random.bounded(12);
+        const int operation = random.bounded(13);
         QString what;
         bool list_checked = true;
         bool backlinks_checked = false;
@@ -262,6 +291,12 @@ void TestNoteListUpdate::random_operations()
             what = "view";
             window.set_view(VIEWS[random.bounded(VIEWS.size())]);
             break;
+        case 12:
+            what = "scroll down a page";
+            window.note_list()->model()->fetchMore(QModelIndex());
+            // Notes saved without a refresh keep their rows until the next one.
+            list_checked = false;
+            break;
         default: {
             // An edit left pending, then another entry chosen: the old note is
             // saved without the list being rebuilt, until the next refresh.
@@ -282,11 +317,17 @@ void TestNoteListUpdate::random_operations()
         const QByteArray context = QStringLiteral("step %1: %2").arg(step).arg(what).toUtf8();
         if (list_checked) {
             const ListState now = shown(window);
-            const ListState expected = rebuilt(window);
-            if (now != expected)
+            const ListState expected = read_so_far(window);
+            if (now != expected) {
                 qWarning("%s", context.constData());
+                qDebug("NOW\n%s\nEXPECTED\n%s", describe(now), describe(expected));
+            }
             QCOMPARE(now, expected);
         }
+        // The completion words are kept, not read, yet match the store's tags.
+        if (window.tags_edit()->entry->tag_model->stringList() != window.repository().tags())
+            qWarning("%s", context.constData());
+        QCOMPARE(window.tags_edit()->entry->tag_model->stringList(), window.repository().tags());
         if (backlinks_checked) {
             if (backlink_titles(window) != expected_backlink_titles(window))
                 qWarning("%s", context.constData());
@@ -296,14 +337,14 @@ void TestNoteListUpdate::random_operations()
     }
 }
 
-void TestNoteListUpdate::startup_lists_first_screen_then_the_rest()
+void TestNoteListUpdate::startup_reads_pages_through_the_open_note()
 {
     qint64 deep = 0;
     {
         NoteRepository store(_db_path);
-        for (int i = 0; i < 300; ++i) {
+        for (int i = 0; i < 500; ++i) {
             const qint64 id = store.create(QStringLiteral("Note %1").arg(i)).id();
-            if (i == 5)
+            if (i == 300)
                 deep = id;
         }
         // Every later note is newer: the last active one is far down the list.
@@ -311,24 +352,64 @@ void TestNoteListUpdate::startup_lists_first_screen_then_the_rest()
     QSettings().setValue("notes/last_active_id", deep);
     MainWindow window(std::make_unique<NoteRepository>(_db_path));
     QCOMPARE(*window.current_note_id(), deep);
+    // Pages are read through to the open note (row 199), and a page past
+    // the end it is scrolled to.
     const int first_screen = window.note_list()->count();
-    QVERIFY(first_screen > 0 && first_screen < 300);
-    QCOMPARE(shown(window).entries, rebuilt(window).entries.mid(0, first_screen));
-    // The rest follows the first paint.
+    QVERIFY2(first_screen >= 200 && first_screen <= 300, qPrintable(QString::number(first_screen)));
+    QCOMPARE(shown(window), read_so_far(window));
+    QCOMPARE(window.note_list()->currentIndex().data(Qt::UserRole).toLongLong(), deep);
     QTest::qWait(50);
     QCOMPARE(window.note_list()->count(), first_screen);
+    // The rest as the list is scrolled to its end.
     window.show();
-    QTRY_COMPARE(window.note_list()->count(), 300);
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    for (int tries = 0; tries < 20 && window.note_list()->count() < 500; ++tries) {
+        window.note_list()->scrollToBottom();
+        QTest::qWait(20);
+    }
+    QCOMPARE(window.note_list()->count(), 500);
     QCOMPARE(shown(window), rebuilt(window));
 
-    // A save before the rest is listed lists it first.
+    // A save before the rest is listed keeps the list a prefix of the whole.
     MainWindow second(std::make_unique<NoteRepository>(_db_path));
-    QVERIFY(second.note_list()->count() < 300);
+    QVERIFY(second.note_list()->count() < 500);
     second.title_edit()->setText("Renamed deep note");
     second.save_current();
-    QCOMPARE(second.note_list()->count(), 300);
-    QCOMPARE(shown(second), rebuilt(second));
-    QCOMPARE(second.note_list()->currentItem()->data(Qt::UserRole).toLongLong(), deep);
+    QCOMPARE(shown(second), read_so_far(second));
+    QCOMPARE(second.note_list()->currentIndex().data(Qt::UserRole).toLongLong(), deep);
+}
+
+void TestNoteListUpdate::new_search_shows_its_top()
+{
+    qint64 open = 0;
+    {
+        NoteRepository store(_db_path);
+        for (int i = 0; i < 150; ++i) {
+            const qint64 id = store.create(QStringLiteral("Note %1").arg(i)).id();
+            store.update(id, QStringLiteral("Note %1").arg(i), "", "common words");
+            if (i == 90)
+                open = id;
+        }
+    }
+    // The open note is listed well below the first screen.
+    QSettings().setValue("notes/last_active_id", open);
+    MainWindow window(std::make_unique<NoteRepository>(_db_path));
+    window.resize(800, 400);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(*window.current_note_id(), open);
+    QVERIFY(window.note_list()->verticalScrollBar()->value() > 0);
+
+    // A new result starts at its best rows, the open note still highlighted.
+    window.search()->setText("common");
+    QCOMPARE(window.note_list()->verticalScrollBar()->value(), 0);
+    QCOMPARE(window.note_list()->currentIndex().data(Qt::UserRole).toLongLong(), open);
+    QCOMPARE(window.note_list()->selectionModel()->selectedIndexes().size(), 1);
+
+    window.note_list()->scrollToBottom();
+    window.search()->setText("common words");
+    QCOMPARE(window.note_list()->verticalScrollBar()->value(), 0);
+    QCOMPARE(window.note_list()->currentIndex().data(Qt::UserRole).toLongLong(), open);
 }
 
 QTEST_MAIN(TestNoteListUpdate)

@@ -1,4 +1,5 @@
 #include "app/mainwindow.h"
+#include "app/notelistview.h"
 #include "common/errors.h"
 #include "editing/editor.h"
 #include "editing/tageditor.h"
@@ -11,7 +12,6 @@
 #include <QButtonGroup>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QtTest>
@@ -128,7 +128,7 @@ void TestWindowHistory::restore_shows_revision()
     QCOMPARE(window->tags_edit()->text(), "alpha");
     QCOMPARE(window->body_edit()->toPlainText(), "first body");
     QCOMPARE(window->status()->text(), QString::fromUtf8("2 words · 1 min · Saved"));
-    QVERIFY(window->note_list()->currentItem()->text().contains("Draft one"));
+    QVERIFY(window->note_list()->currentIndex().data().toString().contains("Draft one"));
     bool kept = false;
     for (const NoteRevision &revision : window->repository().revisions(note))
         kept = kept ||

@@ -4,6 +4,7 @@
 // it as it sees a user's key.
 
 #include "app/mainwindow.h"
+#include "app/notelistview.h"
 #include "editing/editor.h"
 #include "editing/tageditor.h"
 #include "editing/tagentry.h"
@@ -12,7 +13,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
 #include <QSettings>
 #include <QTextBrowser>
@@ -33,6 +33,7 @@ private slots:
     void half_typed_tag_cleared_on_load();
     void keyboard_browsing_keeps_list_focus();
     void click_opens_note_for_typing();
+    void note_opened_from_the_keys_is_selected();
     void new_button_tooltip_follows_shortcut();
 
 private:
@@ -270,10 +271,28 @@ void TestWindowKeys::click_opens_note_for_typing()
     auto window = shown_window();
     window->note_list()->setFocus();
     const int row = listed_ids(*window).indexOf(_second);
-    const QRect place = window->note_list()->visualItemRect(window->note_list()->item(row));
+    const QRect place = window->note_list()->visualRect(window->note_list()->model()->index(row, 0));
     QTest::mouseClick(window->note_list()->viewport(), Qt::LeftButton, {}, place.center());
     QCOMPARE(window->current_note_id(), _second);
     QCOMPARE(QApplication::focusWidget(), window->body_edit());
+}
+
+void TestWindowKeys::note_opened_from_the_keys_is_selected()
+{
+    // A search that leaves the open note out, then the keys into the list:
+    // the focus entering it makes a row current, which opens its note.
+    auto window = shown_window();
+    window->search()->setFocus();
+    QTest::keyClicks(window->search(), "second");
+    QCOMPARE(window->note_list()->count(), 1);
+    window->note_list()->setFocus(Qt::TabFocusReason);
+    if (window->current_note_id() != _second)
+        press(QKeySequence(Qt::Key_Down));
+    QCOMPARE(window->current_note_id(), _second);
+    const QModelIndexList selected = window->note_list()->selectionModel()->selectedIndexes();
+    QCOMPARE(selected.size(), 1);
+    QCOMPARE(selected.first().data(Qt::UserRole).toLongLong(), _second);
+    QCOMPARE(window->note_list()->currentIndex(), selected.first());
 }
 
 void TestWindowKeys::new_button_tooltip_follows_shortcut()

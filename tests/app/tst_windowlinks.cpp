@@ -1,4 +1,5 @@
 #include "app/mainwindow.h"
+#include "app/notelistview.h"
 #include "app/previewrenderer.h"
 #include "editing/editor.h"
 #include "settings/settingsdialog.h"
@@ -10,7 +11,6 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
 #include <QTextBrowser>
 #include <QTimer>
@@ -106,7 +106,7 @@ void TestWindowLinks::link_opens_note_after_saving()
     QCOMPARE(window->current_view(), "all");
     QCOMPARE(checked_view(*window), "all");
     QVERIFY(window->search()->text().isEmpty());
-    QCOMPARE(window->note_list()->currentItem()->data(Qt::UserRole).toLongLong(), to);
+    QCOMPARE(window->note_list()->currentIndex().data(Qt::UserRole).toLongLong(), to);
     QVERIFY(!window->save_timer()->isActive());
 }
 
@@ -287,7 +287,7 @@ void TestWindowLinks::clicking_backlink_opens_it()
     QCOMPARE(window->current_view(), view);
     QCOMPARE(checked_view(*window), view);
     QVERIFY(window->search()->text().isEmpty());
-    QCOMPARE(window->note_list()->currentItem()->data(Qt::UserRole).toLongLong(), source);
+    QCOMPARE(window->note_list()->currentIndex().data(Qt::UserRole).toLongLong(), source);
     // The clicked button goes once control is back in the event loop.
     QTRY_VERIFY(clicked.isNull());
 }

@@ -1,4 +1,5 @@
 #include "app/mainwindow.h"
+#include "app/notelistview.h"
 #include "editing/editor.h"
 #include "support/featurefixture.h"
 
@@ -6,7 +7,6 @@
 #include <QAction>
 #include <QButtonGroup>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMenu>
 #include <QToolButton>
 #include <QtTest>
@@ -90,7 +90,7 @@ void TestWindowNoteActions::pin_does_not_save_pending_edits()
     window->toggle_pinned();
     QCOMPARE(window->repository().get(note).title(), "Note");
     QVERIFY(window->save_timer()->isActive());
-    QVERIFY(window->note_list()->currentItem()->text().contains("Note"));
+    QVERIFY(window->note_list()->currentIndex().data().toString().contains("Note"));
     QTRY_COMPARE_WITH_TIMEOUT(window->repository().get(note).title(), QString("Edited"), 3000);
 }
 
@@ -126,7 +126,7 @@ void TestWindowNoteActions::pin_and_unpin_per_view()
     QCOMPARE(window->current_view(), view);
     QCOMPARE(window->current_note_id(), note);
     QCOMPARE(listed_ids(*window).contains(note), listed_after);
-    QCOMPARE(window->note_list()->currentItem() != nullptr, listed_after);
+    QCOMPARE(window->note_list()->currentIndex().isValid(), listed_after);
 }
 
 void TestWindowNoteActions::archive_per_view_data()
@@ -178,7 +178,7 @@ void TestWindowNoteActions::archive_per_view()
     QCOMPARE(window->repository().get(*window->current_note_id()).title(), opened);
     QCOMPARE(window->title_edit()->text(), opened);
     QCOMPARE(window->current_view(), view_after);
-    QCOMPARE(window->note_list()->currentItem()->data(Qt::UserRole).toLongLong(),
+    QCOMPARE(window->note_list()->currentIndex().data(Qt::UserRole).toLongLong(),
              *window->current_note_id());
 }
 
@@ -205,7 +205,7 @@ void TestWindowNoteActions::restore_from_archived_view()
     QCOMPARE(window->view_group()->checkedButton()->property("viewName").toString(), "all");
     QVERIFY(window->search()->text().isEmpty());
     QCOMPARE(window->current_note_id(), note);
-    QCOMPARE(window->note_list()->currentItem()->data(Qt::UserRole).toLongLong(), note);
+    QCOMPARE(window->note_list()->currentIndex().data(Qt::UserRole).toLongLong(), note);
     QCOMPARE(window->archive_menu_action()->text(), "Archive\tCtrl+Shift+A");
 }
 

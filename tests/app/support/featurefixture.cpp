@@ -1,6 +1,7 @@
 #include "support/featurefixture.h"
 
-#include <QListWidget>
+#include "app/notelistview.h"
+
 #include <QSettings>
 
 void FeatureDialogs::reset()
@@ -69,7 +70,7 @@ std::unique_ptr<MainWindow> window_with_open_note(const QString &db_path, qint64
 void select_listed_note(MainWindow &window, qint64 note_id)
 {
     for (int row = 0; row < window.note_list()->count(); ++row) {
-        if (window.note_list()->item(row)->data(Qt::UserRole).toLongLong() == note_id)
+        if (window.note_list()->note_id(row) == note_id)
             window.note_list()->setCurrentRow(row);
     }
 }
@@ -78,6 +79,6 @@ QList<qint64> listed_ids(const MainWindow &window)
 {
     QList<qint64> ids;
     for (int row = 0; row < window.note_list()->count(); ++row)
-        ids << window.note_list()->item(row)->data(Qt::UserRole).toLongLong();
+        ids << window.note_list()->note_id(row);
     return ids;
 }

@@ -1,0 +1,25 @@
+#pragma once
+
+// The note list's view: one two-line row per note of a NoteListModel, the
+// note's id under Qt::UserRole. Style sheets address it by its class name.
+
+#include <QListView>
+
+class NoteListModel;
+
+class NoteListView : public QListView {
+    Q_OBJECT
+
+public:
+    explicit NoteListView(QWidget *parent = nullptr);
+
+    NoteListModel *note_model() const;
+    // Rows listed so far.
+    int count() const;
+    // The current row, or -1.
+    int currentRow() const;
+    // Makes a row current and the only one selected; -1 clears both.
+    void setCurrentRow(int row);
+    // The note id of a row.
+    qint64 note_id(int row) const;
+};
