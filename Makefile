@@ -5,6 +5,8 @@ RUN_BUILD ?= build-run
 # `make check-sanitizers` builds and runs the tests with AddressSanitizer and
 # UndefinedBehaviorSanitizer, in a folder of its own.
 SAN_BUILD ?= build-san
+# Test folders it builds and runs, e.g. "store common editing"; empty: all.
+SAN_FOLDERS ?=
 JOBS ?= $(shell nproc)
 CMAKE_ARGS ?=
 
@@ -41,9 +43,14 @@ $(SAN_BUILD)/build.ninja: | deps
 	cmake -S . -B $(SAN_BUILD) -G Ninja -DSCRIVELARK_SANITIZE=address,undefined \
 	  -DSCRIVELARK_BUILD_BENCHMARKS=OFF $(CMAKE_ARGS)
 
+empty :=
+space := $(empty) $(empty)
+san_targets = $(basename $(notdir $(foreach f,$(SAN_FOLDERS),$(wildcard tests/$(f)/tst_*.cpp))))
+san_labels = $(if $(SAN_FOLDERS),-L '^($(subst $(space),|,$(strip $(SAN_FOLDERS))))$$')
+
 check-sanitizers: deps $(SAN_BUILD)/build.ninja
-	cmake --build $(SAN_BUILD) -j $(JOBS)
-	cd $(SAN_BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+	cmake --build $(SAN_BUILD) -j $(JOBS) $(if $(san_targets),--target $(san_targets))
+	cd $(SAN_BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) $(san_labels)
 
 bench: build
 	@for b in $(BUILD)/bench/*_bench; do [ -x "$$b" ] && { echo "== $$b"; "$$b"; }; done; true
