@@ -1,10 +1,13 @@
 # Build helpers shared by every subsystem.
 #
 # Each folder under src/ is one static library, scrivelark_<name>, made of the
-# .cpp/.h/.qrc files it holds. A folder may add settings of its own in *.cmake
-# files beside its sources; they are included after the target exists.
+# .cpp/.h/.qrc files it holds. LINK names what its headers expose (users get it
+# too), PRIVATE what only its sources use. A folder may add settings of its own
+# in *.cmake files beside its sources; they are included after the target exists.
 
-set(SCRIVELARK_WARNINGS -Wall -Wextra)
+# Warnings for our own code (the top level makes them errors). A cast to the
+# type a value already has hides a changed type; GCC alone can tell.
+set(SCRIVELARK_WARNINGS -Wall -Wextra -Wshadow $<$<CXX_COMPILER_ID:GNU>:-Wuseless-cast>)
 
 # libstdc++'s checks (an empty unique_ptr dereferenced, an index out of range)
 # abort at the fault instead of running on; on for every build, tests included.
@@ -13,8 +16,18 @@ if(SCRIVELARK_STDLIB_ASSERTIONS)
   add_compile_definitions(_GLIBCXX_ASSERTIONS)
 endif()
 
+# A checking build (`make check-sanitizers`): every target, tests included,
+# built with these sanitizers, as -fsanitize= takes them. The first finding
+# stops the program, so a test with one fails.
+set(SCRIVELARK_SANITIZE "" CACHE STRING "Sanitizers to build with, e.g. address,undefined")
+if(SCRIVELARK_SANITIZE)
+  add_compile_options(-fsanitize=${SCRIVELARK_SANITIZE} -fno-sanitize-recover=all
+    -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=${SCRIVELARK_SANITIZE})
+endif()
+
 function(scrivelark_subsystem name)
-  cmake_parse_arguments(ARG "" "" "LINK;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LINK;PRIVATE;EXCLUDE" ${ARGN})
   set(target scrivelark_${name})
   file(GLOB sources CONFIGURE_DEPENDS
     ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp
@@ -28,7 +41,7 @@ function(scrivelark_subsystem name)
   if(cpp_sources)
     add_library(${target} STATIC ${sources})
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
-    target_link_libraries(${target} PUBLIC ${ARG_LINK})
+    target_link_libraries(${target} PUBLIC ${ARG_LINK} PRIVATE ${ARG_PRIVATE})
     target_compile_options(${target} PRIVATE ${SCRIVELARK_WARNINGS})
   else()
     # Nothing built here yet: keep the name so dependants link.

@@ -289,7 +289,7 @@ std::optional<QString> FrequencyChecker::correction_among(const QString &word,
     for (const QString &candidate : all)
         if (strip_diacritics(candidate) == plain)
             preferred.append(candidate);
-    const QStringList pool = preferred.isEmpty() ? QStringList(all.values()) : preferred;
+    const QStringList pool = preferred.isEmpty() ? all.values() : preferred;
 
     // Equal counts go to the first in code-point order, so the answer never
     // depends on the set's internal order.

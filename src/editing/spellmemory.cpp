@@ -61,11 +61,16 @@ void *bulk_allocate(std::size_t bytes)
     madvise(p, size, MADV_POPULATE_WRITE);
     return p;
 #else
-    void *p = std::malloc(bytes);
+    return heap_allocate(bytes);
+#endif
+}
+
+void *heap_allocate(std::size_t bytes)
+{
+    void *p = std::calloc(bytes, 1);
     if (!p)
         throw std::bad_alloc();
     return p;
-#endif
 }
 
 void bulk_free(void *p, std::size_t bytes)

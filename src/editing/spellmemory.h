@@ -14,6 +14,9 @@ namespace spell {
 
 void *bulk_allocate(std::size_t bytes);
 void bulk_free(void *p, std::size_t bytes);
+// What bulk_allocate falls back to without mmap: heap memory, zeroed like the
+// kernel's pages, since the tables read a slot never written as empty.
+void *heap_allocate(std::size_t bytes);
 // Requests at least this large go to the kernel directly.
 inline constexpr std::size_t BULK_THRESHOLD = 64 * 1024;
 
@@ -27,11 +30,7 @@ template <typename T> struct BulkAllocator {
         const std::size_t bytes = n * sizeof(T);
         if (bytes >= BULK_THRESHOLD)
             return static_cast<T *>(bulk_allocate(bytes));
-        // Zeroed like the kernel's pages, so both kinds read as zero.
-        void *p = std::calloc(n, sizeof(T));
-        if (!p)
-            throw std::bad_alloc();
-        return static_cast<T *>(p);
+        return static_cast<T *>(heap_allocate(bytes));
     }
     void deallocate(T *p, std::size_t n) noexcept
     {

@@ -10,7 +10,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
-#include <simdjson.h>
+#include <unicode/utf8.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -178,7 +178,7 @@ private:
         if (peek() != '"')
             fail("a key must be a string");
         const char *start = ++_p;
-        for (; _p < _end; ++_p) {
+        while (_p < _end) {
             const auto c = static_cast<unsigned char>(*_p);
             if (c == '"')
                 return {start, std::size_t(_p++ - start)};
@@ -186,15 +186,45 @@ private:
                 return escaped(start);
             if (c < 0x20)
                 fail("control character in a string");
+            if (c < 0x80)
+                ++_p;
+            else
+                code_point();
         }
         fail("unterminated string");
+    }
+
+    // Past one well-formed UTF-8 sequence. Outside strings any byte above
+    // ASCII is a syntax error, so checking the strings checks the whole text.
+    void code_point()
+    {
+        const auto *bytes = reinterpret_cast<const std::uint8_t *>(_p);
+        // Two-byte letters (Cyrillic, Arabic, accented Latin) make up most lists.
+        if (_end - _p >= 2 && bytes[0] >= 0xc2 && bytes[0] <= 0xdf && (bytes[1] & 0xc0) == 0x80) {
+            _p += 2;
+            return;
+        }
+        std::ptrdiff_t length = 0;
+        UChar32 c;
+        U8_NEXT(bytes, length, _end - _p, c);
+        if (c < 0)
+            throw InvalidValueError(QStringLiteral("Not a JSON object of word counts: ") +
+                                    quoted_path(_source) + QStringLiteral(" (not UTF-8)"));
+        _p += length;
     }
 
     std::string_view escaped(const char *start)
     {
         _scratch.assign(start, std::size_t(_p - start));
         while (_p < _end) {
-            const auto c = static_cast<unsigned char>(*_p++);
+            const auto c = static_cast<unsigned char>(*_p);
+            if (c >= 0x80) {
+                const char *from = _p;
+                code_point();
+                _scratch.append(from, std::size_t(_p - from));
+                continue;
+            }
+            ++_p;
             if (c == '"')
                 return _scratch;
             if (c < 0x20)
@@ -307,9 +337,6 @@ private:
 
 void read_word_counts(const char *json, std::size_t size, WordCounts &counts, const QString &source)
 {
-    if (!simdjson::validate_utf8(json, size))
-        throw InvalidValueError(QStringLiteral("Not a JSON object of word counts: ") +
-                                quoted_path(source) + QStringLiteral(" (not UTF-8)"));
     // One colon per entry outside the keys: a close upper bound for the table.
     const auto entries = std::size_t(std::count(json, json + size, ':'));
     // Keys read in place from adopted text need no arena.

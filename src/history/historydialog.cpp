@@ -57,9 +57,9 @@ std::optional<QColor> line_tint(DiffLineKind kind)
 
 } // namespace history
 
-HistoryDialog::HistoryDialog(const Note &note, const QList<NoteRevision> &revisions,
+HistoryDialog::HistoryDialog(const Note &current, const QList<NoteRevision> &snapshots,
                              QWidget *parent)
-    : QDialog(parent), note(note), revisions(revisions)
+    : QDialog(parent), note(current), revisions(snapshots)
 {
     ask_question = [](QWidget *owner, const QString &title, const QString &text) {
         return QMessageBox::question(owner, title, text);

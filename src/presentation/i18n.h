@@ -44,13 +44,12 @@ inline constexpr std::array<std::pair<const char *, const char *>, 2> LANGUAGES{
 
 // A placeholder value for tr: a text, or an integer written in decimal.
 struct NamedValue {
-    NamedValue(QString name, QString value) : name(std::move(name)), value(std::move(value)) {}
-    NamedValue(QString name, const char *value)
-        : name(std::move(name)), value(QString::fromUtf8(value))
+    NamedValue(QString key, QString text) : name(std::move(key)), value(std::move(text)) {}
+    NamedValue(QString key, const char *text) : name(std::move(key)), value(QString::fromUtf8(text))
     {
     }
     template <std::integral T>
-    NamedValue(QString name, T value) : name(std::move(name)), value(QString::number(value))
+    NamedValue(QString key, T number) : name(std::move(key)), value(QString::number(number))
     {
     }
 

@@ -115,7 +115,7 @@ private:
 
 std::string utf8(const UChar *units, int32_t size)
 {
-    return QString::fromUtf16(reinterpret_cast<const char16_t *>(units), size).toStdString();
+    return QString::fromUtf16(units, size).toStdString();
 }
 
 // What the tokenizer and full case folding disagree on, found once.

@@ -186,6 +186,13 @@ void TestSpellCheck::unusable_list_is_a_typed_error_data()
     QTest::newRow("trailing text") << gzip(R"({"the": 1} x)");
     QTest::newRow("unclosed") << gzip(R"({"the": 1)");
     QTest::newRow("bad utf-8") << gzip("{\"th\xff\": 1}");
+    QTest::newRow("stray continuation byte") << gzip("{\"\x80the\": 1}");
+    QTest::newRow("overlong utf-8") << gzip("{\"\xc0\xaf\": 1}");
+    QTest::newRow("utf-8 surrogate") << gzip("{\"\xed\xa0\x80\": 1}");
+    QTest::newRow("utf-8 past U+10FFFF") << gzip("{\"\xf4\x90\x80\x80\": 1}");
+    QTest::newRow("utf-8 cut by the quote") << gzip("{\"th\xe2\x82\": 1}");
+    QTest::newRow("bad utf-8 after an escape") << gzip("{\"a\\n\xc3\": 1}");
+    QTest::newRow("bad utf-8 outside a string") << gzip("{\"the\": 1}\xff");
     QTest::newRow("lone surrogate") << gzip(R"({"\ud800": 1})");
     QTest::newRow("control character") << gzip("{\"a\tb\": 1}");
     QTest::newRow("leading zero") << gzip(R"({"the": 01})");
@@ -265,6 +272,11 @@ void TestSpellCheck::list_content_is_read_data()
         << QByteArray(R"({"een": 1, "twee": 2, "een": 5})") << "een" << qint64(5) << 2;
     QTest::newRow("escapes") << QByteArray(R"({"caf\u00e9": 3, "a\"b\\/": 1, "\t": 2})")
                              << QString::fromUtf8("café") << qint64(3) << 3;
+    QTest::newRow("utf-8 of every length")
+        << QByteArray("{\"a\xc3\xb1\xe2\x82\xac\xf0\x9d\x92\x9c\": 7}") << QString::fromUtf8("añ€𝒜")
+        << qint64(7) << 1;
+    QTest::newRow("utf-8 after an escape") << QByteArray("{\"\\u0061\\u00e9\xc3\xa9\": 4}")
+                                           << QString::fromUtf8("aéé") << qint64(4) << 1;
     QTest::newRow("surrogate pair escape")
         << QByteArray(R"({"\ud835\udc9cx": 2})") << QString::fromUtf8("𝒜x") << qint64(2) << 1;
     QTest::newRow("white space and big count")

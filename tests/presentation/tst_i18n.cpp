@@ -35,8 +35,8 @@ QList<NamedValue> named(const QStringList &flat)
 void remove_installed_translators()
 {
     for (const char *name : {"_scrivelark_translator", "_scrivelark_qt_translator"}) {
-        const auto translators = qApp->findChildren<QTranslator *>(QString::fromLatin1(name),
-                                                                   Qt::FindDirectChildrenOnly);
+        const auto translators = QCoreApplication::instance()->findChildren<QTranslator *>(
+            QString::fromLatin1(name), Qt::FindDirectChildrenOnly);
         for (QTranslator *translator : translators)
             delete translator; // a deleted translator leaves the application
     }
@@ -82,7 +82,7 @@ void TestI18n::init()
     QSettings settings(QStringLiteral("Scrivelark"), QStringLiteral("Scrivelark"));
     settings.remove(QStringLiteral("language/interface"));
     settings.sync();
-    qApp->setProperty("interfaceLanguage", QVariant());
+    QCoreApplication::instance()->setProperty("interfaceLanguage", QVariant());
 }
 
 void TestI18n::cleanup()
@@ -434,12 +434,13 @@ void TestI18n::install_configured_language()
         settings.sync();
     }
 
-    const QString returned = i18n::install_configured_language(*qApp, QLocale(system));
+    const QString returned =
+        i18n::install_configured_language(*QCoreApplication::instance(), QLocale(system));
 
     QCOMPARE(returned, stored.isValid() ? stored.toString() : QStringLiteral("system"));
-    QCOMPARE(qApp->property("interfaceLanguage").toString(), code);
-    QVERIFY(qApp->findChild<QTranslator *>(QStringLiteral("_scrivelark_translator"),
-                                           Qt::FindDirectChildrenOnly));
+    QCOMPARE(QCoreApplication::instance()->property("interfaceLanguage").toString(), code);
+    QVERIFY(QCoreApplication::instance()->findChild<QTranslator *>(
+        QStringLiteral("_scrivelark_translator"), Qt::FindDirectChildrenOnly));
     QCOMPARE(i18n::tr(QStringLiteral("note.untitled")), untitled);
     QCOMPARE(i18n::tr(QStringLiteral("settings.appearance.description")),
              code == u"es" ? QString() : QStringLiteral("Customize how Scrivelark looks."));

@@ -15,7 +15,7 @@ namespace test_support {
 // Says at the start of a test run which user the permission checks run as.
 inline void announce_user()
 {
-    qInfo("permission tests run as uid %u%s", unsigned(geteuid()),
+    qInfo("permission tests run as uid %lu%s", static_cast<unsigned long>(geteuid()),
           geteuid() == 0 ? " (root: permission checks are skipped)" : "");
 }
 
