@@ -39,7 +39,7 @@ QLineEdit, QTextEdit {
     selection-color: #ffffff;
 }
 #search {
-    border: 1px solid #555;
+    border: 1px solid #7a7a7a;
     border-radius: 3px;
     padding: 8px 10px;
 }
@@ -221,7 +221,7 @@ QLabel[backlinkExcerpt="true"] {
     border: none;
 }
 #settingsSearch {
-    border: 1px solid #555;
+    border: 1px solid #7a7a7a;
     border-radius: 4px;
     padding: 7px 9px;
 }
@@ -248,7 +248,7 @@ QLabel[backlinkExcerpt="true"] {
 }
 QComboBox, QKeySequenceEdit, QSpinBox {
     background: #2c2c2c;
-    border: 1px solid #555;
+    border: 1px solid #7a7a7a;
     border-radius: 4px;
     padding: 6px 8px;
     selection-background-color: #555;
