@@ -2,8 +2,8 @@
 // and backup requests; name, version and web site.
 
 #include "presentation/i18n.h"
-#include "presentation/plaintext.h"
 #include "presentation/theme.h"
+#include "presentation/plaintext.h"
 #include "settings/databasepath.h"
 #include "settings/pagecontrols.h"
 #include "settings/settingsdialog.h"

@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFormLayout>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -195,6 +196,22 @@ QStringList clipped(QWidget *root)
     return found;
 }
 
+// Shows each page of the settings dialog in turn and calls look with its
+// category name and the page.
+void for_each_settings_page(QDialog &dialog,
+                            const std::function<void(const QString &, QWidget *)> &look)
+{
+    auto *categories = dialog.findChild<QListWidget *>(QStringLiteral("settingsCategories"));
+    auto *pages = dialog.findChild<QStackedWidget *>();
+    for (int row = 0; row < categories->count(); ++row) {
+        if (!(categories->item(row)->flags() & Qt::ItemIsEnabled))
+            continue;
+        categories->setCurrentRow(row);
+        QCoreApplication::processEvents();
+        look(categories->item(row)->text(), pages->currentWidget());
+    }
+}
+
 // Runs the settings dialog without a modal loop: shows it, checks each page.
 class InspectingDialogs : public ScriptedDialogs {
 public:
@@ -276,18 +293,12 @@ void TestClipping::nothing_clipped()
 
     InspectingDialogs dialogs;
     dialogs.inspect = [&found](QDialog &dialog) {
-        auto *categories = dialog.findChild<QListWidget *>(QStringLiteral("settingsCategories"));
-        auto *pages = dialog.findChild<QStackedWidget *>();
-        for (int row = 0; row < categories->count(); ++row) {
-            if (!(categories->item(row)->flags() & Qt::ItemIsEnabled))
-                continue;
-            categories->setCurrentRow(row);
-            QCoreApplication::processEvents();
-            for (const QString &fault : clipped(pages->currentWidget()))
-                found << categories->item(row)->text() + QStringLiteral(": ") + fault;
-        }
+        for_each_settings_page(dialog, [&found](const QString &name, QWidget *page) {
+            for (const QString &fault : clipped(page))
+                found << name + QStringLiteral(": ") + fault;
+        });
         found << clipped(dialog.findChild<QDialogButtonBox *>());
-        found << clipped(categories);
+        found << clipped(dialog.findChild<QListWidget *>(QStringLiteral("settingsCategories")));
     };
     set_dialogs(&dialogs);
     window.open_settings();
@@ -322,18 +333,11 @@ void TestClipping::settings_pages_line_up()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
     QStringList found;
-    QMap<int, QStringList> field_columns;
+    QHash<int, QStringList> field_columns;
     InspectingDialogs dialogs;
     dialogs.inspect = [&](QDialog &dialog) {
-        auto *categories = dialog.findChild<QListWidget *>(QStringLiteral("settingsCategories"));
-        auto *pages = dialog.findChild<QStackedWidget *>();
-        for (int row = 0; row < categories->count(); ++row) {
-            if (!(categories->item(row)->flags() & Qt::ItemIsEnabled))
-                continue;
-            categories->setCurrentRow(row);
-            QCoreApplication::processEvents();
-            const QString page = categories->item(row)->text();
-            auto *area = qobject_cast<QScrollArea *>(pages->currentWidget());
+        for_each_settings_page(dialog, [&](const QString &page, QWidget *shown) {
+            auto *area = qobject_cast<QScrollArea *>(shown);
             for (QFormLayout *form : area->widget()->findChildren<QFormLayout *>()) {
                 for (int i = 0; i < form->rowCount(); ++i) {
                     auto *label =
@@ -355,7 +359,7 @@ void TestClipping::settings_pages_line_up()
                     found << QStringLiteral("%1: button \"%2\" needs scrolling")
                                  .arg(page, without_mnemonics(button->text()));
             }
-        }
+        });
     };
     set_dialogs(&dialogs);
     window.open_settings();

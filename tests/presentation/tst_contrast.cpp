@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 namespace {
 
@@ -215,63 +216,53 @@ QColor colour_of(const QString &theme, const Source &source)
 
 } // namespace
 
-void TestContrast::control_states_stand_out_data()
+namespace {
+
+void add_rows(std::span<const TextState> states)
 {
     QTest::addColumn<QString>("theme");
     QTest::addColumn<int>("state");
     for (const QString &theme : theme::theme_names()) {
-        for (int i = 0; i < int(std::size(CONTROL_STATES)); ++i)
-            QTest::addRow("%s %s", qPrintable(theme), CONTROL_STATES[i].name) << theme << i;
+        for (int i = 0; i < int(states.size()); ++i)
+            QTest::addRow("%s %s", qPrintable(theme), states[i].name) << theme << i;
     }
 }
 
-void TestContrast::control_states_stand_out()
+void check_ratio(std::span<const TextState> states, double minimum)
 {
     QFETCH(QString, theme);
     QFETCH(int, state);
-    const TextState &row = CONTROL_STATES[state];
+    const TextState &row = states[state];
     const QColor part = colour_of(theme, row.text);
     const QColor background = colour_of(theme, row.background);
     QVERIFY(part.isValid());
     QVERIFY(background.isValid());
     const double ratio = contrast_ratio(part, background);
-    QVERIFY2(ratio >= 3.0, qPrintable(QStringLiteral("%1 on %2: %3:1")
-                                          .arg(part.name(), background.name())
-                                          .arg(ratio, 0, 'f', 2)));
+    QVERIFY2(ratio >= minimum, qPrintable(QStringLiteral("%1 on %2: %3:1")
+                                              .arg(part.name(), background.name())
+                                              .arg(ratio, 0, 'f', 2)));
 }
+
+} // namespace
 
 void TestContrast::text_stands_out_data()
 {
-    QTest::addColumn<QString>("theme");
-    QTest::addColumn<int>("state");
-    for (const QString &theme : theme::theme_names()) {
-        for (int i = 0; i < int(std::size(STATES)); ++i)
-            QTest::addRow("%s %s", qPrintable(theme), STATES[i].name) << theme << i;
-    }
+    add_rows(STATES);
 }
 
 void TestContrast::text_stands_out()
 {
-    QFETCH(QString, theme);
-    QFETCH(int, state);
-    const TextState &row = STATES[state];
-    const QString sheet = theme::stylesheet_for_theme(theme);
-    const auto colour = [&](const Source &source) {
-        if (qstrcmp(source.selector, LINK.selector) == 0 ||
-            qstrcmp(source.selector, "token") == 0 || qstrcmp(source.selector, "literal") == 0)
-            return colour_of(theme, source).name();
-        return declared(sheet, QString::fromUtf8(source.selector),
-                        QString::fromLatin1(source.property));
-    };
-    const QColor text(colour(row.text));
-    const QColor background(colour(row.background));
-    QVERIFY2(text.isValid(), qPrintable(colour(row.text)));
-    QVERIFY2(background.isValid(), qPrintable(colour(row.background)));
+    check_ratio(STATES, 4.5);
+}
 
-    const double ratio = contrast_ratio(text, background);
-    QVERIFY2(ratio >= 4.5, qPrintable(QStringLiteral("%1 on %2: %3:1")
-                                          .arg(text.name(), background.name())
-                                          .arg(ratio, 0, 'f', 2)));
+void TestContrast::control_states_stand_out_data()
+{
+    add_rows(CONTROL_STATES);
+}
+
+void TestContrast::control_states_stand_out()
+{
+    check_ratio(CONTROL_STATES, 3.0);
 }
 
 QTEST_APPLESS_MAIN(TestContrast)
