@@ -226,10 +226,12 @@ QLabel[backlinkExcerpt="true"] {
     padding: 7px 9px;
 }
 #settingsCategories::item {
-    padding: 9px 10px;
+    padding: 9px 10px 9px 7px;
+    border-left: 3px solid transparent;
 }
 #settingsCategories::item:selected {
     background: #373737;
+    border-left: 3px solid #3f7ad6;
 }
 #settingsHeading {
     font-size: 20px;
