@@ -96,7 +96,7 @@ void style_blocks(QTextDocument &document, const PreviewStyle &style)
 // bold, which leaves that cell's text plain and a line below the others; and
 // inline code in a header cell loses the header's bold. A Markdown cell holds
 // one line only, so an empty paragraph before its text is never the author's.
-void mend_table_cells(QTextTable &table)
+void mend_cells(QTextTable &table)
 {
     QTextCursor cursor(table.document());
     for (int row = 0; row < table.rows(); ++row) {
@@ -137,7 +137,7 @@ void style_tables(QTextFrame *frame, const PreviewStyle &style)
             format.setTopMargin(6);
             format.setBottomMargin(6);
             table->setFormat(format);
-            mend_table_cells(*table);
+            mend_cells(*table);
             // Markdown tables always open with their header row.
             for (int column = 0; column < table->columns(); ++column) {
                 QTextTableCell cell = table->cellAt(0, column);
@@ -198,6 +198,15 @@ void place_images(QTextDocument &document)
 }
 
 } // namespace
+
+void mend_table_cells(QTextFrame *frame)
+{
+    for (QTextFrame *child : frame->childFrames()) {
+        if (auto *table = qobject_cast<QTextTable *>(child))
+            mend_cells(*table);
+        mend_table_cells(child);
+    }
+}
 
 PreviewStyle preview_style(const QString &theme_name, const QFont &font)
 {

@@ -9,6 +9,7 @@
 #include <QFont>
 #include <QString>
 #include <QTextDocument>
+#include <QTextFrame>
 #include <QTextOption>
 
 #include <memory>
@@ -57,6 +58,12 @@ protected:
 // is replaced by its alternative text.
 std::unique_ptr<QTextDocument> render_preview_document(const QString &markdown,
                                                        const PreviewStyle &style);
+
+// Mends the tables under `frame` as Qt's Markdown importer leaves them: an
+// empty paragraph before a cell's text (after a quote or code block) is
+// dropped, and every header cell's text is bold. The preview does this to
+// every document it renders.
+void mend_table_cells(QTextFrame *frame);
 
 // Lays `document` out as a text browser whose viewport is `width` pixels wide
 // and wraps with `wrap` would. The browser still lays a document out once

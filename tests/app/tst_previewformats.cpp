@@ -94,6 +94,7 @@ void TestPreviewFormats::header_cells_data()
     QTest::newRow("after a paragraph") << "Intro.\n\n" + table;
     QTest::newRow("after a fenced code block") << "```\ncode\n```\n\n" + table;
     QTest::newRow("after an indented code block") << "    code\n\n" + table;
+    QTest::newRow("after a quote") << "> quoted\n\n" + table;
     QTest::newRow("formatted header cells")
         << QStringLiteral("```\ncode\n```\n\n| **Name** | `Size` | _Colour_ |\n|---|---|---|\n"
                           "| Apple | 3 | red |\n");
