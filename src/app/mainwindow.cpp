@@ -55,6 +55,7 @@ MainWindow::MainWindow(std::unique_ptr<NoteRepository> repository_)
         settings_size(_settings.value(QStringLiteral("size"), size())).value_or(size());
     const QScreen *shown_on = screen();
     resize(fit_to_screen(stored, shown_on ? shown_on->availableGeometry().size() : QSize()));
+    theme::apply_palette(_preferences.theme_name);
     setStyleSheet(theme::stylesheet_for_theme(_preferences.theme_name));
 
     _build_ui();

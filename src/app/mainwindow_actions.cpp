@@ -120,6 +120,7 @@ void MainWindow::apply_theme(const QString &name)
     if (!theme::theme_names().contains(name))
         return;
     _preferences.theme_name = name;
+    theme::apply_palette(name);
     setStyleSheet(theme::stylesheet_for_theme(name));
     if (!_preview->isHidden())
         _update_preview(_body_edit->toPlainText());

@@ -1,5 +1,6 @@
 // MainWindow: the widget tree, built once, and its signal connections.
 
+#include "app/fittingscrollarea.h"
 #include "app/mainwindow.h"
 #include "app/notelistview.h"
 #include "app/settingsapply.h"
@@ -228,7 +229,7 @@ void MainWindow::_build_ui()
     _backlinks_content_layout = new QVBoxLayout(_backlinks_content);
     _backlinks_content_layout->setContentsMargins(0, 0, 0, 0);
     _backlinks_content_layout->setSpacing(0);
-    _backlinks_scroll = new QScrollArea;
+    _backlinks_scroll = new FittingScrollArea;
     _backlinks_scroll->setObjectName(QStringLiteral("backlinksScroll"));
     _backlinks_scroll->setWidgetResizable(true);
     _backlinks_scroll->setFrameShape(QFrame::NoFrame);

@@ -92,6 +92,38 @@ void style_blocks(QTextDocument &document, const PreviewStyle &style)
     }
 }
 
+// Mends two faults of Qt's Markdown importer in a table. After a code block
+// it opens the first cell with an empty paragraph that holds the header's
+// bold, which leaves that cell's text plain and a line below the others; and
+// inline code in a header cell loses the header's bold. A Markdown cell holds
+// one line only, so an empty paragraph before its text is never the author's.
+void mend_cells(QTextTable &table)
+{
+    QTextCursor cursor(table.document());
+    for (int row = 0; row < table.rows(); ++row) {
+        for (int column = 0; column < table.columns(); ++column) {
+            const QTextTableCell cell = table.cellAt(row, column);
+            if (cell.row() != row || cell.column() != column)
+                continue; // a spanned cell, visited at its origin
+            const int first = cell.firstCursorPosition().position();
+            const QTextBlock block = table.document()->findBlock(first);
+            if (block.length() == 1 &&
+                block.next().position() <= cell.lastCursorPosition().position()) {
+                cursor.setPosition(first);
+                cursor.deleteChar();
+            }
+        }
+    }
+    QTextCharFormat bold;
+    bold.setFontWeight(QFont::Bold);
+    for (int column = 0; column < table.columns(); ++column) {
+        const QTextTableCell cell = table.cellAt(0, column);
+        cursor.setPosition(cell.firstCursorPosition().position());
+        cursor.setPosition(cell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
+        cursor.mergeCharFormat(bold);
+    }
+}
+
 void style_tables(QTextFrame *frame, const PreviewStyle &style)
 {
     for (QTextFrame *child : frame->childFrames()) {
@@ -106,6 +138,7 @@ void style_tables(QTextFrame *frame, const PreviewStyle &style)
             format.setTopMargin(6);
             format.setBottomMargin(6);
             table->setFormat(format);
+            mend_cells(*table);
             // Markdown tables always open with their header row.
             for (int column = 0; column < table->columns(); ++column) {
                 QTextTableCell cell = table->cellAt(0, column);
@@ -177,6 +210,15 @@ void place_images(QTextDocument &document, const PreviewImageBudget &budget)
 }
 
 } // namespace
+
+void mend_table_cells(QTextFrame *frame)
+{
+    for (QTextFrame *child : frame->childFrames()) {
+        if (auto *table = qobject_cast<QTextTable *>(child))
+            mend_cells(*table);
+        mend_table_cells(child);
+    }
+}
 
 PreviewStyle preview_style(const QString &theme_name, const QFont &font)
 {

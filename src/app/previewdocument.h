@@ -11,6 +11,7 @@
 #include <QFont>
 #include <QString>
 #include <QTextDocument>
+#include <QTextFrame>
 #include <QTextOption>
 
 #include <memory>
@@ -31,10 +32,17 @@ struct PreviewStyle {
 // with `font` as the base font.
 PreviewStyle preview_style(const QString &theme_name, const QFont &font);
 
-// The Markdown features the preview renders with: GitHub's dialect, HTML off.
+// Qt's GitHub dialect also switches on md4c's underline extension (its
+// MD_FLAG_UNDERLINE), which reads `_text_` as underlined, like a link, where
+// GitHub shows emphasis. Qt's enum has no name for it.
+inline constexpr int MARKDOWN_UNDERLINE_EXTENSION = 0x4000;
+
+// The Markdown features the preview renders with: GitHub's dialect without
+// the underline extension, HTML off.
 inline constexpr QTextDocument::MarkdownFeatures PREVIEW_MARKDOWN_FEATURES =
-    QTextDocument::MarkdownFeatures(QTextDocument::MarkdownDialectGitHub |
-                                    QTextDocument::MarkdownNoHTML);
+    QTextDocument::MarkdownFeatures(
+        (int(QTextDocument::MarkdownDialectGitHub) & ~MARKDOWN_UNDERLINE_EXTENSION) |
+        int(QTextDocument::MarkdownNoHTML));
 
 // A document that loads no resource by itself except images through
 // load_preview_image: neither a device, a pipe nor the network is read.
@@ -53,6 +61,12 @@ protected:
 std::unique_ptr<QTextDocument> render_preview_document(const QString &markdown,
                                                        const PreviewStyle &style,
                                                        const PreviewImageBudget &images = {});
+
+// Mends the tables under `frame` as Qt's Markdown importer leaves them: an
+// empty paragraph before a cell's text (after a quote or code block) is
+// dropped, and every header cell's text is bold. The preview does this to
+// every document it renders.
+void mend_table_cells(QTextFrame *frame);
 
 // Lays `document` out as a text browser whose viewport is `width` pixels wide
 // and wraps with `wrap` would. The browser still lays a document out once

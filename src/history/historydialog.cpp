@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
@@ -143,22 +144,26 @@ void HistoryDialog::_show_revision(int row)
 
 void HistoryDialog::_highlight_changes()
 {
-    // The diff's lines hold no line breaks, so block n shows line n.
-    QList<QTextEdit::ExtraSelection> selections;
+    // A block background covers every line a long diff line wraps onto; a
+    // full-width selection tints only the line its cursor is on. The diff's
+    // lines hold no line breaks, so block n shows line n.
+    QTextCursor cursor(diff->document());
+    cursor.beginEditBlock();
     for (QTextBlock block = diff->document()->begin(); block.isValid(); block = block.next()) {
         const qsizetype line = block.blockNumber();
-        if (line >= _shown_kinds.size())
-            break;
-        const std::optional<QColor> tint = history::line_tint(_shown_kinds.at(line));
-        if (!tint)
+        const std::optional<QColor> tint =
+            line < _shown_kinds.size() ? history::line_tint(_shown_kinds.at(line)) : std::nullopt;
+        QTextBlockFormat format = block.blockFormat();
+        if (tint)
+            format.setBackground(*tint);
+        else if (format.hasProperty(QTextFormat::BackgroundBrush))
+            format.clearBackground();
+        else
             continue;
-        QTextEdit::ExtraSelection selection;
-        selection.cursor = QTextCursor(block);
-        selection.format.setBackground(*tint);
-        selection.format.setProperty(QTextFormat::FullWidthSelection, true);
-        selections.append(selection);
+        cursor.setPosition(block.position());
+        cursor.setBlockFormat(format);
     }
-    diff->setExtraSelections(selections);
+    cursor.endEditBlock();
 }
 
 QString HistoryDialog::_revision_text(const QString &title, const QString &tags,

@@ -39,7 +39,7 @@ QLineEdit, QTextEdit {
     selection-color: #ffffff;
 }
 #search {
-    border: 1px solid #555;
+    border: 1px solid #7a7a7a;
     border-radius: 3px;
     padding: 8px 10px;
 }
@@ -238,15 +238,17 @@ QLabel[backlinkExcerpt="true"] {
     border: none;
 }
 #settingsSearch {
-    border: 1px solid #555;
+    border: 1px solid #7a7a7a;
     border-radius: 4px;
     padding: 7px 9px;
 }
 #settingsCategories::item {
-    padding: 9px 10px;
+    padding: 9px 10px 9px 7px;
+    border-left: 3px solid transparent;
 }
 #settingsCategories::item:selected {
     background: #373737;
+    border-left: 3px solid #3f7ad6;
 }
 #settingsHeading {
     font-size: 20px;
@@ -265,7 +267,7 @@ QLabel[backlinkExcerpt="true"] {
 }
 QComboBox, QKeySequenceEdit, QSpinBox {
     background: #2c2c2c;
-    border: 1px solid #555;
+    border: 1px solid #7a7a7a;
     border-radius: 4px;
     padding: 6px 8px;
     selection-background-color: #555;

@@ -13,13 +13,16 @@ namespace {
 // on, in each theme: selected and hovered text ("#ffffff"), hints ("#888"),
 // the status line ("#8a8a8a"), disabled text ("#9a9a9a") and links
 // ("#8ab4f8", which the sheet cannot set; widgets that show links read it).
+// Field borders and switch tracks ("#7a7a7a", "#3f7ad6") keep 3:1 against the
+// page, placeholders ("#a3a3a3") 4.5:1 against every field background.
 const ColourReplacement DRACULA[] = {
     {"#202020", "#282a36"}, {"#181818", "#191a21"}, {"#1b1b1b", "#21222c"}, {"#eeeeea", "#f8f8f2"},
     {"#f1f1ed", "#f8f8f2"}, {"#efefeb", "#f8f8f2"}, {"#373737", "#44475a"}, {"#3a3a3a", "#44475a"},
     {"#555", "#6272a4"},    {"#5b5b5b", "#6272a4"}, {"#777", "#8be9fd"},    {"#888", "#9a9bae"},
     {"#aaa", "#bd93f9"},    {"#ddd", "#f8f8f2"},    {"#242424", "#303241"}, {"#444", "#6272a4"},
     {"#343434", "#44475a"}, {"#2c2c2c", "#383a4a"}, {"#ffffff", "#ffffff"}, {"#8a8a8a", "#8be9fd"},
-    {"#9a9a9a", "#a9abbf"}, {"#8ab4f8", "#8be9fd"},
+    {"#9a9a9a", "#a9abbf"}, {"#8ab4f8", "#8be9fd"}, {"#7a7a7a", "#7c80a2"}, {"#3f7ad6", "#8a5fd6"},
+    {"#a3a3a3", "#babcd0"},
 };
 
 const ColourReplacement LIGHT[] = {
@@ -28,7 +31,8 @@ const ColourReplacement LIGHT[] = {
     {"#555", "#aaa9a2"},    {"#5b5b5b", "#aaa9a2"}, {"#777", "#666660"},    {"#888", "#63635d"},
     {"#aaa", "#555550"},    {"#ddd", "#333330"},    {"#242424", "#ffffff"}, {"#444", "#c0c0ba"},
     {"#343434", "#deded8"}, {"#2c2c2c", "#e5e5df"}, {"#ffffff", "#111111"}, {"#8a8a8a", "#666660"},
-    {"#9a9a9a", "#62625c"}, {"#8ab4f8", "#1f5fbf"},
+    {"#9a9a9a", "#62625c"}, {"#8ab4f8", "#1f5fbf"}, {"#7a7a7a", "#7a7a74"}, {"#3f7ad6", "#2f6fd0"},
+    {"#a3a3a3", "#595954"},
 };
 
 } // namespace

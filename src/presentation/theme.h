@@ -39,6 +39,19 @@ QString stylesheet_for_theme(const QString &name);
 // theme_colour(theme name, LINK_COLOUR) themselves.
 inline constexpr char LINK_COLOUR[] = "#8ab4f8";
 
+// Colours drawn by code rather than by the sheet, as tokens of the theme
+// maps: the settings switch's tracks (its focus frame is LINK_COLOUR) and the
+// placeholder text of fields (Qt takes it from the palette only). Each keeps
+// 3:1 (placeholders 4.5:1) against the backgrounds it is drawn on.
+inline constexpr char SWITCH_ON_COLOUR[] = "#3f7ad6";
+inline constexpr char SWITCH_OFF_COLOUR[] = "#7a7a7a";
+inline constexpr char PLACEHOLDER_COLOUR[] = "#a3a3a3";
+
+// Gives every text field, now and later, the theme's placeholder colour,
+// which a style sheet cannot set (it fades the text colour instead). Needs
+// the application object.
+void apply_palette(const QString &name);
+
 // The theme names in offering order.
 QStringList theme_names();
 

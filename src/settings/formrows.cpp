@@ -19,7 +19,7 @@ QLabel *_settings_label(const QString &text, int width)
     QLabel *label = plain_label(text);
     label->setFixedSize(width, ui_constant(u"control_height"));
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    // Two lines fit the control height: the longer Spanish labels need them.
+    // Two lines fit the control height, should a larger font need them.
     label->setWordWrap(true);
     return label;
 }

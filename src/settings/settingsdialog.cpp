@@ -15,6 +15,13 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+namespace {
+
+constexpr int DIALOG_WIDTH = 760;
+constexpr int DIALOG_HEIGHT = 550;
+
+} // namespace
+
 SettingsDialog::SettingsDialog(const QString &theme, const settings::ShortcutMap &shortcuts,
                                const settings::ValueMap &appearance,
                                const settings::ValueMap &editor_settings,
@@ -27,7 +34,8 @@ SettingsDialog::SettingsDialog(const QString &theme, const settings::ShortcutMap
 
     setWindowTitle(i18n::tr(QStringLiteral("settings.title")));
     setModal(true);
-    setFixedSize(650, 550);
+    // Room for the label column and the widest choice beside it.
+    setFixedSize(DIALOG_WIDTH, DIALOG_HEIGHT);
 
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);

@@ -17,14 +17,6 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-namespace {
-
-// Wider than the other pages' labels: the Spanish spell-checking label needs
-// two lines of this width.
-constexpr int EDITOR_LABEL_WIDTH = 170;
-
-} // namespace
-
 QWidget *SettingsDialog::_appearance_page(const QString &theme)
 {
     auto [page, layout] =
@@ -57,24 +49,21 @@ QWidget *SettingsDialog::_editor_page(const settings::ValueMap &editor_settings,
                                     QString::fromLatin1(mode));
     }
     settings::select_item_data(editor_width_combo, appearance.value(u"width"));
-    form->addRow(
-        settings::_settings_label(i18n::tr(QStringLiteral("appearance.width")), EDITOR_LABEL_WIDTH),
-        editor_width_combo);
+    form->addRow(settings::_settings_label(i18n::tr(QStringLiteral("appearance.width"))),
+                 editor_width_combo);
 
     editor_font_combo = settings::_settings_control(new SettingsComboBox);
     editor_font_combo->addItems(settings::available_monospace_fonts());
     const int font_index = editor_font_combo->findText(appearance.value(u"font").toString());
     editor_font_combo->setCurrentIndex(font_index >= 0 ? font_index : 0);
-    form->addRow(
-        settings::_settings_label(i18n::tr(QStringLiteral("appearance.font")), EDITOR_LABEL_WIDTH),
-        editor_font_combo);
+    form->addRow(settings::_settings_label(i18n::tr(QStringLiteral("appearance.font"))),
+                 editor_font_combo);
 
     editor_font_size = settings::_settings_control(new QSpinBox);
     editor_font_size->setRange(settings::FONT_SIZE_MIN, settings::FONT_SIZE_MAX);
     editor_font_size->setSuffix(QStringLiteral(" pt"));
     editor_font_size->setValue(settings::font_size_value(appearance.value(u"font_size")));
-    form->addRow(settings::_settings_label(i18n::tr(QStringLiteral("appearance.font_size")),
-                                           EDITOR_LABEL_WIDTH),
+    form->addRow(settings::_settings_label(i18n::tr(QStringLiteral("appearance.font_size"))),
                  editor_font_size);
 
     spellcheck_language_combo = settings::_settings_control(new SettingsComboBox);
@@ -84,14 +73,13 @@ QWidget *SettingsDialog::_editor_page(const settings::ValueMap &editor_settings,
         spellcheck_language_combo->addItem(name, code);
     settings::select_item_data(spellcheck_language_combo,
                                editor_settings.value(u"spellcheck_language"));
-    form->addRow(settings::_settings_label(i18n::tr(QStringLiteral("editor.spellcheck.language")),
-                                           EDITOR_LABEL_WIDTH),
+    form->addRow(settings::_settings_label(i18n::tr(QStringLiteral("editor.spellcheck.language"))),
                  spellcheck_language_combo);
 
     const QString auto_pair_text = i18n::tr(QStringLiteral("editor.auto_pair"));
     auto_pair_switch =
         settings::_settings_switch(editor_settings.value(u"auto_pair").toBool(), auto_pair_text);
-    QLabel *auto_pair_label = settings::_settings_label(auto_pair_text, EDITOR_LABEL_WIDTH);
+    QLabel *auto_pair_label = settings::_settings_label(auto_pair_text);
     auto_pair_label->setBuddy(auto_pair_switch);
     form->addRow(auto_pair_label, auto_pair_switch);
 

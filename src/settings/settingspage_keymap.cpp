@@ -14,6 +14,8 @@
 
 namespace {
 
+constexpr int KEYMAP_ROW_SPACING = 8;
+
 // Stored shortcuts are portable text, which must not be read as the
 // platform's native (translated) form.
 QKeySequence portable_sequence(const QString &text)
@@ -27,7 +29,9 @@ QWidget *SettingsDialog::_keymap_page(const settings::ShortcutMap &shortcuts)
 {
     auto [page, layout] = _page_heading(i18n::tr(QStringLiteral("settings.keymap")),
                                         i18n::tr(QStringLiteral("settings.keymap.description")));
-    QFormLayout *form = settings::_settings_form();
+    // Closer rows than the other pages: all eight and the reset button fit
+    // the page without scrolling.
+    QFormLayout *form = settings::_settings_form(KEYMAP_ROW_SPACING);
     shortcut_edits = {};
 
     for (const auto &[action_id, label_key] : settings::SHORTCUT_LABELS) {
@@ -35,7 +39,7 @@ QWidget *SettingsDialog::_keymap_page(const settings::ShortcutMap &shortcuts)
         auto *edit =
             settings::_settings_control(new ShortcutEdit(portable_sequence(shortcuts.value(id))));
         shortcut_edits.insert(id, edit);
-        form->addRow(settings::_settings_label(i18n::tr(QString(label_key)), 175), edit);
+        form->addRow(settings::_settings_label(i18n::tr(QString(label_key))), edit);
     }
 
     auto *reset_button = new QPushButton(i18n::tr(QStringLiteral("keymap.reset")));

@@ -36,8 +36,10 @@ void SettingsSwitch::paintEvent(QPaintEvent *)
         painter.setOpacity(0.45);
 
     const QRectF track(2, (height() - TRACK_HEIGHT) / 2.0, TRACK_WIDTH, TRACK_HEIGHT);
-    QColor track_color =
-        _theme_color(isChecked() ? QStringLiteral("#555") : QStringLiteral("#2c2c2c"));
+    // Both tracks keep 3:1 against the page and against the white thumb;
+    // "on" is the accent colour, not another grey.
+    QColor track_color = _theme_color(
+        QString::fromLatin1(isChecked() ? theme::SWITCH_ON_COLOUR : theme::SWITCH_OFF_COLOUR));
     if (underMouse() && isEnabled()) {
         // Lightening a light track would make it vanish into the page.
         track_color = _theme_name() == QLatin1StringView("Light") ? track_color.darker(108)
@@ -53,7 +55,8 @@ void SettingsSwitch::paintEvent(QPaintEvent *)
     painter.drawEllipse(QRectF(thumb_left, (height() - THUMB_SIZE) / 2.0, THUMB_SIZE, THUMB_SIZE));
 
     if (hasFocus()) {
-        painter.setPen(QPen(QColor(0x8a, 0xb4, 0xf8), 1, Qt::DashLine));
+        painter.setPen(
+            QPen(_theme_color(QString::fromLatin1(theme::LINK_COLOUR)), 1, Qt::DashLine));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(rect().adjusted(0, 0, -1, -1), 6, 6);
     }

@@ -15,10 +15,13 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QFormLayout>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QStyle>
@@ -193,6 +196,22 @@ QStringList clipped(QWidget *root)
     return found;
 }
 
+// Shows each page of the settings dialog in turn and calls look with its
+// category name and the page.
+void for_each_settings_page(QDialog &dialog,
+                            const std::function<void(const QString &, QWidget *)> &look)
+{
+    auto *categories = dialog.findChild<QListWidget *>(QStringLiteral("settingsCategories"));
+    auto *pages = dialog.findChild<QStackedWidget *>();
+    for (int row = 0; row < categories->count(); ++row) {
+        if (!(categories->item(row)->flags() & Qt::ItemIsEnabled))
+            continue;
+        categories->setCurrentRow(row);
+        QCoreApplication::processEvents();
+        look(categories->item(row)->text(), pages->currentWidget());
+    }
+}
+
 // Runs the settings dialog without a modal loop: shows it, checks each page.
 class InspectingDialogs : public ScriptedDialogs {
 public:
@@ -217,6 +236,8 @@ private slots:
     void cleanup();
     void nothing_clipped_data();
     void nothing_clipped();
+    void settings_pages_line_up_data();
+    void settings_pages_line_up();
 };
 
 void TestClipping::initTestCase()
@@ -272,18 +293,12 @@ void TestClipping::nothing_clipped()
 
     InspectingDialogs dialogs;
     dialogs.inspect = [&found](QDialog &dialog) {
-        auto *categories = dialog.findChild<QListWidget *>(QStringLiteral("settingsCategories"));
-        auto *pages = dialog.findChild<QStackedWidget *>();
-        for (int row = 0; row < categories->count(); ++row) {
-            if (!(categories->item(row)->flags() & Qt::ItemIsEnabled))
-                continue;
-            categories->setCurrentRow(row);
-            QCoreApplication::processEvents();
-            for (const QString &fault : clipped(pages->currentWidget()))
-                found << categories->item(row)->text() + QStringLiteral(": ") + fault;
-        }
+        for_each_settings_page(dialog, [&found](const QString &name, QWidget *page) {
+            for (const QString &fault : clipped(page))
+                found << name + QStringLiteral(": ") + fault;
+        });
         found << clipped(dialog.findChild<QDialogButtonBox *>());
-        found << clipped(categories);
+        found << clipped(dialog.findChild<QListWidget *>(QStringLiteral("settingsCategories")));
     };
     set_dialogs(&dialogs);
     window.open_settings();
@@ -293,6 +308,68 @@ void TestClipping::nothing_clipped()
     dialogs.inspect = [&found](QDialog &dialog) { found << clipped(&dialog); };
     window.open_history();
 
+    QVERIFY2(found.isEmpty(), qPrintable(found.join(u'\n')));
+}
+
+void TestClipping::settings_pages_line_up_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::newRow("en") << "en";
+    QTest::newRow("es") << "es";
+}
+
+// Every page of the settings dialog starts its controls at one x, after
+// labels of one line each, and shows every button without scrolling.
+void TestClipping::settings_pages_line_up()
+{
+    QFETCH(QString, language);
+    i18n::DictionaryTranslator translator(language);
+    QCoreApplication::installTranslator(&translator);
+    const auto remove = qScopeGuard([&] { QCoreApplication::removeTranslator(&translator); });
+
+    QTemporaryDir folder;
+    MainWindow window(open_store(folder));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    QStringList found;
+    QHash<int, QStringList> field_columns;
+    InspectingDialogs dialogs;
+    dialogs.inspect = [&](QDialog &dialog) {
+        for_each_settings_page(dialog, [&](const QString &page, QWidget *shown) {
+            auto *area = qobject_cast<QScrollArea *>(shown);
+            for (QFormLayout *form : area->widget()->findChildren<QFormLayout *>()) {
+                for (int i = 0; i < form->rowCount(); ++i) {
+                    auto *label =
+                        qobject_cast<QLabel *>(form->itemAt(i, QFormLayout::LabelRole)->widget());
+                    QWidget *field = form->itemAt(i, QFormLayout::FieldRole)->widget();
+                    if (!label || !field)
+                        continue;
+                    const int needed = label->fontMetrics().horizontalAdvance(label->text());
+                    if (needed > label->contentsRect().width())
+                        found << QStringLiteral("%1: label \"%2\" needs two lines (%3 > %4)")
+                                     .arg(page, label->text())
+                                     .arg(needed)
+                                     .arg(label->contentsRect().width());
+                    field_columns[field->mapTo(&dialog, QPoint(0, 0)).x()] << page;
+                }
+            }
+            for (QAbstractButton *button : area->widget()->findChildren<QAbstractButton *>()) {
+                if (button->isVisible() && !button->text().isEmpty() && cut_off(button))
+                    found << QStringLiteral("%1: button \"%2\" needs scrolling")
+                                 .arg(page, without_mnemonics(button->text()));
+            }
+        });
+    };
+    set_dialogs(&dialogs);
+    window.open_settings();
+
+    if (field_columns.size() != 1) {
+        for (auto it = field_columns.cbegin(); it != field_columns.cend(); ++it)
+            found << QStringLiteral("controls at x %1 on %2")
+                         .arg(it.key())
+                         .arg(it.value().join(", "));
+    }
     QVERIFY2(found.isEmpty(), qPrintable(found.join(u'\n')));
 }
 

@@ -78,7 +78,6 @@ QList<int> heading_levels(const QTextDocument &document)
     return levels;
 }
 
-
 PreviewStyle test_style(const QString &theme = QStringLiteral("Dark"))
 {
     return preview_style(theme, QFont(QStringLiteral("DejaVu Sans Mono"), 11));
@@ -234,6 +233,8 @@ void TestPreview::shown_preview_matches_plain_markdown()
         });
     QTextDocument reference;
     reference.setMarkdown(rewritten);
+    // Less the importer's stray empty paragraph in a table's first cell.
+    mend_table_cells(reference.rootFrame());
     const QTextDocument &shown = *window->preview()->document();
     QCOMPARE(shown.toPlainText(), reference.toPlainText());
     QCOMPARE(shown.blockCount(), reference.blockCount());

@@ -12,6 +12,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTextBrowser>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -29,6 +31,8 @@ private slots:
     void link_to_archived_note_opens_in_all();
     void backlinks_panel_rows();
     void backlinks_toggle_collapses();
+    void backlinks_panel_fits_its_rows_data();
+    void backlinks_panel_fits_its_rows();
     void no_backlinks_hides_panel();
     void archived_backlinks_follow_setting();
     void clicking_backlink_opens_it_data();
@@ -180,6 +184,54 @@ void TestWindowLinks::backlinks_panel_rows()
     QCOMPARE(excerpt->textFormat(), Qt::PlainText);
     QVERIFY(excerpt->property("backlinkExcerpt").toBool());
     QVERIFY(excerpt->wordWrap());
+}
+
+void TestWindowLinks::backlinks_panel_fits_its_rows_data()
+{
+    QTest::addColumn<int>("sources");
+    QTest::addColumn<bool>("scrolls");
+    QTest::newRow("one backlink") << 1 << false;
+    QTest::newRow("two backlinks") << 2 << false;
+    QTest::newRow("more than the panel holds") << 8 << true;
+}
+
+// The panel is as tall as its rows, wrapped excerpts included, up to its
+// maximum; only then does it scroll.
+void TestWindowLinks::backlinks_panel_fits_its_rows()
+{
+    QFETCH(int, sources);
+    QFETCH(bool, scrolls);
+    qint64 target;
+    {
+        NoteRepository store(_db_path);
+        target = store.create("Target").id();
+        for (int i = 0; i < sources; ++i) {
+            const QString title = QString("Source %1").arg(i);
+            const qint64 source = store.create(title).id();
+            store.update(source, title, "",
+                         "This source note talks at some length about several things before it "
+                         "finally links to [[Target]] and then keeps going with more words so "
+                         "that its excerpt wraps.");
+        }
+    }
+    auto window = window_with_open_note(_db_path, target);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QCoreApplication::processEvents();
+
+    QScrollArea *scroll = window->findChild<QScrollArea *>("backlinksScroll");
+    QVERIFY(scroll);
+    QCOMPARE(scroll->verticalScrollBar()->isVisible(), scrolls);
+    if (scrolls) {
+        QCOMPARE(scroll->height(), scroll->maximumHeight());
+        return;
+    }
+    for (QLabel *excerpt : scroll->widget()->findChildren<QLabel *>()) {
+        // Each excerpt wraps onto a second line and shows whole.
+        QVERIFY(excerpt->height() >= excerpt->heightForWidth(excerpt->width()));
+        QVERIFY(excerpt->heightForWidth(excerpt->width()) > 2 * excerpt->fontMetrics().height());
+        QCOMPARE(excerpt->visibleRegion().boundingRect(), excerpt->rect());
+    }
 }
 
 void TestWindowLinks::backlinks_toggle_collapses()

@@ -3,13 +3,16 @@
 #include "presentation/plaintext.h"
 #include "support/warningrecorder.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTextBlock>
 #include <QTextEdit>
+#include <QTextLayout>
 #include <QTimer>
 #include <QtTest>
 
@@ -39,13 +42,11 @@ NoteRevision revision_of(qint64 id, const QString &title, const QString &tags, c
 Tints tinted_lines(const HistoryDialog &dialog)
 {
     Tints tints;
-    for (const QTextEdit::ExtraSelection &selection : dialog.diff->extraSelections()) {
-        [&] {
-            QVERIFY(!selection.cursor.hasSelection());
-            QCOMPARE(selection.cursor.position(), selection.cursor.block().position());
-            QVERIFY(selection.format.property(QTextFormat::FullWidthSelection).toBool());
-        }();
-        tints.append({selection.cursor.block().text(), selection.format.background().color()});
+    for (QTextBlock block = dialog.diff->document()->begin(); block.isValid();
+         block = block.next()) {
+        const QBrush background = block.blockFormat().background();
+        if (background.style() != Qt::NoBrush)
+            tints.append({block.text(), background.color()});
     }
     return tints;
 }
@@ -79,6 +80,7 @@ private slots:
     void comparison();
     void other_rows();
     void layout();
+    void wrapped_lines_are_tinted_whole();
 
     void restore_answered_no_then_yes();
     void restore_asks_a_question_box();
@@ -157,7 +159,7 @@ void TestHistoryDialog::empty_history()
     QCOMPARE(dialog.timeline->count(), 0);
     QCOMPARE(dialog.diff->toPlainText(), i18n::tr("history.empty"));
     QVERIFY(!dialog.restore_button->isEnabled());
-    QVERIFY(dialog.diff->extraSelections().isEmpty());
+    QVERIFY(tinted_lines(dialog).isEmpty());
 
     QTimer::singleShot(0, &dialog, [&dialog] {
         auto *buttons = dialog.findChild<QDialogButtonBox *>();
@@ -186,7 +188,7 @@ void TestHistoryDialog::opens_on_the_first_revision()
     dialog.timeline->setCurrentRow(1);
     QCOMPARE(dialog.selected_revision_id, std::optional<qint64>(9));
     QCOMPARE(dialog.diff->toPlainText(), i18n::tr("history.no_changes"));
-    QVERIFY(dialog.diff->extraSelections().isEmpty());
+    QVERIFY(tinted_lines(dialog).isEmpty());
     QVERIFY(dialog.restore_button->isEnabled());
 }
 
@@ -277,6 +279,44 @@ void TestHistoryDialog::layout()
     dialog.resize(1200, 700);
     QTRY_COMPARE(splitter->widget(1)->width(), 1200 - 250);
     QCOMPARE(dialog.timeline->width(), 250);
+}
+
+// A line longer than the view wraps; every visual line of it carries the
+// tint, up to the view's right edge, not only its first.
+void TestHistoryDialog::wrapped_lines_are_tinted_whole()
+{
+    const QString long_line = QString("word ").repeated(120).trimmed();
+    HistoryDialog dialog(note_of("T", "", "short\n" + long_line), {revision_of(1, "T", "", "")});
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QTextBlock added = dialog.diff->document()->lastBlock();
+    QCOMPARE(added.text(), "+" + long_line);
+    const QTextLayout *layout = added.layout();
+    QVERIFY2(layout->lineCount() >= 3, qPrintable(QString::number(layout->lineCount())));
+
+    QWidget *viewport = dialog.diff->viewport();
+    const QImage shown = viewport->grab().toImage();
+    const QPointF origin =
+        dialog.diff->document()->documentLayout()->blockBoundingRect(added).topLeft() -
+        QPointF(dialog.diff->horizontalScrollBar()->value(),
+                dialog.diff->verticalScrollBar()->value());
+    // Right of the text of each line, where only the tint can colour it.
+    const int x = int(origin.x() + layout->lineAt(0).width()) - 3;
+    const auto colour_at = [&](int line) {
+        const QRectF rect = layout->lineAt(line).rect().translated(origin);
+        return shown.pixelColor(x * shown.devicePixelRatio(),
+                                int(rect.center().y() * shown.devicePixelRatio()));
+    };
+    const QColor untinted = shown.pixelColor(x * shown.devicePixelRatio(), shown.height() - 2);
+    for (int line = 0; line < layout->lineCount(); ++line) {
+        if (layout->lineAt(line).rect().translated(origin).bottom() > viewport->height())
+            break;
+        QVERIFY2(colour_at(line) != untinted, qPrintable(QString("line %1 of %2 is not tinted: %3")
+                                                             .arg(line)
+                                                             .arg(layout->lineCount())
+                                                             .arg(colour_at(line).name())));
+        QCOMPARE(colour_at(line), colour_at(0));
+    }
 }
 
 void TestHistoryDialog::restore_answered_no_then_yes()

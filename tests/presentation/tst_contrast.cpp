@@ -1,5 +1,7 @@
 // Every text of every theme stands out from its background by at least the
-// WCAG contrast ratio 4.5:1, read from each theme's generated sheet.
+// WCAG contrast ratio 4.5:1, and every part that shows a control's state
+// (switch tracks and thumb, focus frames, field borders) by 3:1, read from
+// each theme's generated sheet and the colours drawn by code.
 
 #include "presentation/theme.h"
 
@@ -9,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 namespace {
 
@@ -54,6 +57,12 @@ struct Source {
 };
 
 constexpr Source LINK{"link", ""};
+// Colours that code draws, by their token in the theme maps.
+constexpr Source PLACEHOLDER{"token", theme::PLACEHOLDER_COLOUR};
+constexpr Source SWITCH_ON{"token", theme::SWITCH_ON_COLOUR};
+constexpr Source SWITCH_OFF{"token", theme::SWITCH_OFF_COLOUR};
+// The switch's thumb is white in every theme.
+constexpr Source THUMB{"literal", "#ffffff"};
 
 // Each text state the sheet gives a look, with the background it is drawn on.
 // Transparent widgets name the background of the area they sit in.
@@ -150,6 +159,34 @@ constexpr TextState STATES[] = {
     {"hovered delete button",
      {"QMessageBox#destructiveDialog QPushButton", "color"},
      {"QMessageBox#destructiveDialog QPushButton#deleteConfirmButton:hover", "background"}},
+    {"placeholder on a page", PLACEHOLDER, {"QWidget", "background"}},
+    {"search placeholder", PLACEHOLDER, {"#sidebar", "background"}},
+    {"placeholder in a field",
+     PLACEHOLDER,
+     {"QComboBox, QKeySequenceEdit, QSpinBox", "background"}},
+    {"placeholder in a focused shortcut field",
+     PLACEHOLDER,
+     {"QKeySequenceEdit#shortcutEdit:hover, QKeySequenceEdit#shortcutEdit:focus", "background"}},
+};
+
+// Each part that shows a control or its state, with what it must stand out
+// from (WCAG non-text contrast, 3:1).
+constexpr TextState CONTROL_STATES[] = {
+    {"switch off track", SWITCH_OFF, {"QWidget", "background"}},
+    {"switch on track", SWITCH_ON, {"QWidget", "background"}},
+    {"thumb on switch off", THUMB, SWITCH_OFF},
+    {"thumb on switch on", THUMB, SWITCH_ON},
+    {"switch focus frame", LINK, {"QWidget", "background"}},
+    {"selected settings category marker",
+     {"#settingsCategories::item:selected", "border-left"},
+     {"#settingsSidebar", "background"}},
+    {"field border",
+     {"QComboBox, QKeySequenceEdit, QSpinBox", "border"},
+     {"QWidget", "background"}},
+    {"search border", {"#search", "border"}, {"#sidebar", "background"}},
+    {"focused shortcut field border",
+     {"QKeySequenceEdit#shortcutEdit:hover, QKeySequenceEdit#shortcutEdit:focus", "border-color"},
+     {"QWidget", "background"}},
 };
 
 } // namespace
@@ -159,39 +196,76 @@ class TestContrast : public QObject {
 private slots:
     void text_stands_out_data();
     void text_stands_out();
+    void control_states_stand_out_data();
+    void control_states_stand_out();
 };
 
-void TestContrast::text_stands_out_data()
+namespace {
+
+// The colour a source names in a theme; of a border, its colour part.
+QColor colour_of(const QString &theme, const Source &source)
+{
+    if (qstrcmp(source.selector, LINK.selector) == 0)
+        return QColor(theme::theme_colour(theme, QString::fromLatin1(theme::LINK_COLOUR)));
+    if (qstrcmp(source.selector, "token") == 0)
+        return QColor(theme::theme_colour(theme, QString::fromLatin1(source.property)));
+    if (qstrcmp(source.selector, "literal") == 0)
+        return QColor(QString::fromLatin1(source.property));
+    const QString value =
+        declared(theme::stylesheet_for_theme(theme), QString::fromUtf8(source.selector),
+                 QString::fromLatin1(source.property));
+    return QColor(value.split(u' ').last());
+}
+
+} // namespace
+
+namespace {
+
+void add_rows(std::span<const TextState> states)
 {
     QTest::addColumn<QString>("theme");
     QTest::addColumn<int>("state");
     for (const QString &theme : theme::theme_names()) {
-        for (int i = 0; i < int(std::size(STATES)); ++i)
-            QTest::addRow("%s %s", qPrintable(theme), STATES[i].name) << theme << i;
+        for (int i = 0; i < int(states.size()); ++i)
+            QTest::addRow("%s %s", qPrintable(theme), states[i].name) << theme << i;
     }
+}
+
+void check_ratio(std::span<const TextState> states, double minimum)
+{
+    QFETCH(QString, theme);
+    QFETCH(int, state);
+    const TextState &row = states[state];
+    const QColor part = colour_of(theme, row.text);
+    const QColor background = colour_of(theme, row.background);
+    QVERIFY(part.isValid());
+    QVERIFY(background.isValid());
+    const double ratio = contrast_ratio(part, background);
+    QVERIFY2(ratio >= minimum, qPrintable(QStringLiteral("%1 on %2: %3:1")
+                                              .arg(part.name(), background.name())
+                                              .arg(ratio, 0, 'f', 2)));
+}
+
+} // namespace
+
+void TestContrast::text_stands_out_data()
+{
+    add_rows(STATES);
 }
 
 void TestContrast::text_stands_out()
 {
-    QFETCH(QString, theme);
-    QFETCH(int, state);
-    const TextState &row = STATES[state];
-    const QString sheet = theme::stylesheet_for_theme(theme);
-    const auto colour = [&](const Source &source) {
-        if (qstrcmp(source.selector, LINK.selector) == 0)
-            return theme::theme_colour(theme, QString::fromLatin1(theme::LINK_COLOUR));
-        return declared(sheet, QString::fromUtf8(source.selector),
-                        QString::fromLatin1(source.property));
-    };
-    const QColor text(colour(row.text));
-    const QColor background(colour(row.background));
-    QVERIFY2(text.isValid(), qPrintable(colour(row.text)));
-    QVERIFY2(background.isValid(), qPrintable(colour(row.background)));
+    check_ratio(STATES, 4.5);
+}
 
-    const double ratio = contrast_ratio(text, background);
-    QVERIFY2(ratio >= 4.5, qPrintable(QStringLiteral("%1 on %2: %3:1")
-                                          .arg(text.name(), background.name())
-                                          .arg(ratio, 0, 'f', 2)));
+void TestContrast::control_states_stand_out_data()
+{
+    add_rows(CONTROL_STATES);
+}
+
+void TestContrast::control_states_stand_out()
+{
+    check_ratio(CONTROL_STATES, 3.0);
 }
 
 QTEST_APPLESS_MAIN(TestContrast)

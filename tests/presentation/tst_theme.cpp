@@ -122,8 +122,9 @@ void TestTheme::replaced_rules_data()
                                                            << "background: #eeeeea; border: none;";
     QTest::newRow("light #555 is not turned into #aaa's colour")
         << "Light"
-        << "#search"
-        << "border: 1px solid #aaa9a2; border-radius: 3px; padding: 8px 10px;";
+        << "QPushButton"
+        << "background: transparent; border: 1px solid #aaa9a2; border-radius: 3px; padding: "
+           "5px 9px;";
     QTest::newRow("light #f1f1ed becomes #202020 and stays")
         << "Light"
         << "QLineEdit, QTextEdit"
@@ -184,8 +185,8 @@ void TestTheme::every_token_replaced_once_data()
     QTest::addColumn<QString>("theme");
     QTest::addColumn<int>("replaced");
     // Dracula keeps "#ffffff" (selected and hovered text) as it is.
-    QTest::newRow("Dracula") << "Dracula" << 66;
-    QTest::newRow("Light") << "Light" << 73;
+    QTest::newRow("Dracula") << "Dracula" << 67;
+    QTest::newRow("Light") << "Light" << 74;
 }
 
 void TestTheme::every_token_replaced_once()

@@ -32,7 +32,7 @@ void TestFormRows::label_data()
 {
     QTest::addColumn<int>("width"); // 0: the default
     QTest::addColumn<QSize>("size");
-    QTest::newRow("default width") << 0 << QSize(145, 32);
+    QTest::newRow("default width") << 0 << QSize(262, 32);
     QTest::newRow("keymap width") << 175 << QSize(175, 32);
 }
 

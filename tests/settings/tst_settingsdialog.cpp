@@ -1,4 +1,5 @@
 #include "settings/combobox.h"
+#include "settings/formrows.h"
 #include "settings/settingsdialog.h"
 #include "settings/shortcutedit.h"
 #include "settings/tables.h"
@@ -72,8 +73,8 @@ void TestSettingsDialog::construction()
     QVERIFY(dialog->isWindow());
     QCOMPARE(dialog->windowTitle(), "Settings");
     QVERIFY(dialog->isModal());
-    QCOMPARE(dialog->minimumSize(), QSize(650, 550));
-    QCOMPARE(dialog->maximumSize(), QSize(650, 550));
+    QCOMPARE(dialog->minimumSize(), QSize(760, 550));
+    QCOMPARE(dialog->maximumSize(), QSize(760, 550));
     QVERIFY(dialog->styleSheet().isEmpty());
 
     auto *sidebar = dialog->findChild<QFrame *>("settingsSidebar");
@@ -301,7 +302,7 @@ void TestSettingsDialog::keymap_rows()
     for (const auto &[id, edit] : dialog->shortcut_edits) {
         auto *label = qobject_cast<QLabel *>(form->itemAt(row, QFormLayout::LabelRole)->widget());
         QCOMPARE(label->text(), labels[row]);
-        QCOMPARE(label->size(), QSize(175, 32));
+        QCOMPARE(label->size(), QSize(settings::LABEL_COLUMN_WIDTH, 32));
         QCOMPARE(form->itemAt(row, QFormLayout::FieldRole)->widget(), edit);
         QCOMPARE(edit->minimumHeight(), 32);
         QCOMPARE(edit->maximumHeight(), 32);

@@ -106,9 +106,9 @@ void TestSwitch::pixels_data()
     QTest::addColumn<bool>("enabled");
     QTest::addColumn<QColor>("track");
 
-    const QColor dark_off("#2c2c2c"), dark_on("#555555");
-    const QColor dracula_off("#383a4a"), dracula_on("#6272a4");
-    const QColor light_off("#e5e5df"), light_on("#aaa9a2");
+    const QColor dark_off("#7a7a7a"), dark_on("#3f7ad6");
+    const QColor dracula_off("#7c80a2"), dracula_on("#8a5fd6");
+    const QColor light_off("#7a7a74"), light_on("#2f6fd0");
 
     QTest::newRow("dark off") << QVariant("Dark") << false << false << true << dark_off;
     QTest::newRow("dark on") << QVariant("Dark") << true << false << true << dark_on;
@@ -180,7 +180,7 @@ void TestSwitch::geometry()
     SettingsSwitch control;
     control.setChecked(checked);
     const QImage image = render(&control);
-    const QColor track = QColor(checked ? "#555555" : "#2c2c2c");
+    const QColor track = QColor(checked ? "#3f7ad6" : "#7a7a7a");
     const int track_x = checked ? 18 : 30; // on the straight part, clear of the thumb
 
     // Track: 2, 4, 44 x 24 - nothing painted outside it.
@@ -233,13 +233,15 @@ void TestSwitch::focus_frame()
     bool frame_colour = false;
     for (int x = 0; x < 48; ++x) {
         const QColor c = pixel(image, x, 0);
-        frame_colour = frame_colour || (c.alpha() > 60 && near(c, QColor("#8ab4f8"), c.alpha()));
+        // The Light theme's link blue: the dark themes' light blue vanishes
+        // on a light page.
+        frame_colour = frame_colour || (c.alpha() > 60 && near(c, QColor("#1f5fbf"), c.alpha()));
     }
     QVERIFY(frame_colour);
     // Rounded with radius 6: the very corner stays empty.
     QCOMPARE(pixel(image, 0, 0).alpha(), 0);
     // Drawn over the track and thumb, which stay as they were.
-    QVERIFY(near(pixel(image, 36, 16), QColor("#e5e5df")));
+    QVERIFY(near(pixel(image, 36, 16), QColor("#7a7a74")));
     QVERIFY(near(pixel(image, 14, 16), Qt::white));
 
     other->setFocus();
@@ -300,7 +302,7 @@ void TestSwitch::dialog_theme_property()
     auto *control = new SettingsSwitch;
     layout->addWidget(control);
     dialog.layout()->addWidget(page);
-    QVERIFY(near(render(control).pixelColor(36, 16), QColor("#383a4a")));
+    QVERIFY(near(render(control).pixelColor(36, 16), QColor("#7c80a2")));
 
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
@@ -312,13 +314,13 @@ void TestSwitch::dialog_theme_property()
     dialog.set_theme_name("Light");
     QCOMPARE(dialog.property("scrivelarkTheme").toString(), "Light");
     QTRY_VERIFY(counter.paints > 0);
-    QVERIFY(near(render(control).pixelColor(36, 16), QColor("#e5e5df")));
+    QVERIFY(near(render(control).pixelColor(36, 16), QColor("#7a7a74")));
     QCOMPARE(dialog.styleSheet(), "QDialog { background: #123456; }");
 
     // Stored unchecked.
     dialog.set_theme_name("no such theme");
     QCOMPARE(dialog.property("scrivelarkTheme").toString(), "no such theme");
-    QVERIFY(near(render(control).pixelColor(36, 16), QColor("#2c2c2c")));
+    QVERIFY(near(render(control).pixelColor(36, 16), QColor("#7a7a7a")));
 }
 
 QTEST_MAIN(TestSwitch)
