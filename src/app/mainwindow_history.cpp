@@ -1,11 +1,13 @@
 // MainWindow: the revision history of the open note, and deletion.
 
 #include "app/mainwindow.h"
+#include "app/noteactions.h"
 #include "presentation/dialogs.h"
 
 #include "history/historydialog.h"
 #include "presentation/theme.h"
 
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
@@ -53,7 +55,10 @@ QMessageBox *MainWindow::_delete_confirmation_dialog()
     auto *box = new QMessageBox(this);
     box->setObjectName(QStringLiteral("destructiveDialog"));
     box->setWindowTitle(i18n::tr(QStringLiteral("action.delete")));
-    box->setText(i18n::tr(QStringLiteral("dialog.delete_note")));
+    box->setText(
+        i18n::tr(QStringLiteral("dialog.delete_named_note"),
+                 {{QStringLiteral("title"),
+                   prompt_title(_title_edit->text(), i18n::tr(QStringLiteral("note.untitled")))}}));
     box->setTextFormat(Qt::PlainText);
     box->setIcon(QMessageBox::Warning);
     box->setStandardButtons(QMessageBox::Yes | QMessageBox::No);

@@ -3,6 +3,7 @@
 
 #include "app/mainwindow.h"
 #include "app/noteactions.h"
+#include "settings/shortcutcheck.h"
 
 #include <QAction>
 #include <QApplication>
@@ -43,7 +44,7 @@ QString MainWindow::_note_action_menu_text(const QString &label, const QString &
 {
     const QAction *window_action = action(action_id);
     const QString shortcut =
-        window_action ? window_action->shortcut().toString(QKeySequence::NativeText) : QString();
+        window_action ? settings::shortcut_text(window_action->shortcut()) : QString();
     return note_action_menu_text(label, shortcut);
 }
 
