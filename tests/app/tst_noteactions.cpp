@@ -110,16 +110,21 @@ void TestNoteActions::export_start_folder_data()
     QTest::addColumn<QStringList>("folders"); // the paths that are folders
     QTest::addColumn<QString>("start");
     const QStringList all{"/last", "/home/u/Documents", "/home/u"};
-    QTest::newRow("last used") << "/last" << "/home/u/Documents" << all << "/last";
-    QTest::newRow("nothing used yet")
-        << "" << "/home/u/Documents" << all << "/home/u/Documents";
+    QTest::newRow("last used") << "/last"
+                               << "/home/u/Documents" << all << "/last";
+    QTest::newRow("nothing used yet") << ""
+                                      << "/home/u/Documents" << all << "/home/u/Documents";
     QTest::newRow("last used is gone")
-        << "/last" << "/home/u/Documents" << QStringList{"/home/u/Documents", "/home/u"}
+        << "/last"
+        << "/home/u/Documents" << QStringList{"/home/u/Documents", "/home/u"}
         << "/home/u/Documents";
     QTest::newRow("no documents folder")
-        << "" << "/home/u/Documents" << QStringList{"/home/u"} << "/home/u";
-    QTest::newRow("no documents location") << "" << "" << all << "/home/u";
-    QTest::newRow("neither") << "/last" << "/home/u/Documents" << QStringList{} << "/home/u";
+        << ""
+        << "/home/u/Documents" << QStringList{"/home/u"} << "/home/u";
+    QTest::newRow("no documents location") << ""
+                                           << "" << all << "/home/u";
+    QTest::newRow("neither") << "/last"
+                             << "/home/u/Documents" << QStringList{} << "/home/u";
 }
 
 void TestNoteActions::export_start_folder()
@@ -138,10 +143,14 @@ void TestNoteActions::prompt_title_data()
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("shown");
     const QString fifty_nine = QString(59, u'x');
-    QTest::newRow("plain") << "Plan" << "Plan";
-    QTest::newRow("empty") << "" << "Untitled";
-    QTest::newRow("only blanks") << " \t " << "Untitled";
-    QTest::newRow("pasted line breaks") << "a\nb \u2028 c" << "a b c";
+    QTest::newRow("plain") << "Plan"
+                           << "Plan";
+    QTest::newRow("empty") << ""
+                           << "Untitled";
+    QTest::newRow("only blanks") << " \t "
+                                 << "Untitled";
+    QTest::newRow("pasted line breaks") << "a\nb \u2028 c"
+                                        << "a b c";
     QTest::newRow("sixty code points kept") << fifty_nine + "y" << fifty_nine + "y";
     QTest::newRow("longer cut with an ellipsis")
         << fifty_nine + "yz" << fifty_nine + QString(QChar(0x2026));

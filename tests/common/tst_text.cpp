@@ -165,21 +165,29 @@ void TestText::upper_case_data()
     QTest::addColumn<QString>("input");
     QTest::addColumn<QString>("upper");
     QTest::addColumn<QString>("title_first");
-    QTest::newRow("ascii") << "review" << "REVIEW" << "Review";
+    QTest::newRow("ascii") << "review"
+                           << "REVIEW"
+                           << "Review";
     QTest::newRow("sharp s becomes two letters")
         << QString::fromUtf16(u"straße") << "STRASSE" << QString::fromUtf16(u"Straße");
-    QTest::newRow("sharp s first") << QString::fromUtf16(u"ßa") << "SSA" << "Ssa";
-    QTest::newRow("title-case digraph") << QString::fromUtf16(u"ǆemal")
-                                        << QString::fromUtf16(u"ǄEMAL")
-                                        << QString::fromUtf16(u"ǅemal");
+    QTest::newRow("sharp s first") << QString::fromUtf16(u"ßa") << "SSA"
+                                   << "Ssa";
+    QTest::newRow("title-case digraph")
+        << QString::fromUtf16(u"ǆemal") << QString::fromUtf16(u"ǄEMAL")
+        << QString::fromUtf16(u"ǅemal");
     QTest::newRow("ligature") << QString::fromUtf16(u"ﬁsh") << "FISH"
                               << QString::fromUtf16(u"Fish");
-    QTest::newRow("rest left as it is") << "mcDonald" << "MCDONALD" << "McDonald";
-    QTest::newRow("outside the bmp") << QString::fromUtf16(u"𐐨x")
-                                     << QString::fromUtf16(u"𐐀X")
-                                     << QString::fromUtf16(u"𐐀x");
-    QTest::newRow("no letter first") << "'tis" << "'TIS" << "'tis";
-    QTest::newRow("empty") << "" << "" << "";
+    QTest::newRow("rest left as it is") << "mcDonald"
+                                        << "MCDONALD"
+                                        << "McDonald";
+    QTest::newRow("outside the bmp")
+        << QString::fromUtf16(u"𐐨x") << QString::fromUtf16(u"𐐀X") << QString::fromUtf16(u"𐐀x");
+    QTest::newRow("no letter first") << "'tis"
+                                     << "'TIS"
+                                     << "'tis";
+    QTest::newRow("empty") << ""
+                           << ""
+                           << "";
 }
 
 void TestText::upper_case()

@@ -1,11 +1,11 @@
 // The body editor's spell check: the delay, the underlines, the checker's
 // life cycle, and the context menu with its corrections and personal words.
 
+#include "common/text.h"
 #include "editing/editor.h"
 #include "editing/spellcheck.h"
 #include "editing/spellwordlist.h"
 #include "editor_fixture.h"
-#include "common/text.h"
 #include "presentation/i18n.h"
 
 #include <QAction>
@@ -389,10 +389,14 @@ private slots:
     {
         QTest::addColumn<QString>("word");
         QTest::addColumn<QString>("offered");
-        QTest::newRow("first capital") << "Teh" << "The";
-        QTest::newRow("all capitals") << "TEH" << "THE";
-        QTest::newRow("small letters") << "teh" << "the";
-        QTest::newRow("capital inside") << "tEh" << "the";
+        QTest::newRow("first capital") << "Teh"
+                                       << "The";
+        QTest::newRow("all capitals") << "TEH"
+                                      << "THE";
+        QTest::newRow("small letters") << "teh"
+                                       << "the";
+        QTest::newRow("capital inside") << "tEh"
+                                        << "the";
     }
     void correction_keeps_the_case_of_the_word()
     {

@@ -4,8 +4,8 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QLineEdit>
 #include <QCompleter>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QStringListModel>
 #include <QVBoxLayout>
@@ -165,8 +165,7 @@ void TestTagEntry::keys_in_the_popup_data()
         << QStringList{"Up", "Return"} << QStringList{"prose"};
     QTest::newRow("typing again drops the highlight")
         << QStringList{"Down", "j", "Return"} << QStringList{"proj"};
-    QTest::newRow("comma takes the typed text")
-        << QStringList{"Down", ","} << QStringList{"pro"};
+    QTest::newRow("comma takes the typed text") << QStringList{"Down", ","} << QStringList{"pro"};
     QTest::newRow("escape closes, return takes the typed text")
         << QStringList{"Down", "Esc", "Return"} << QStringList{"pro"};
 }

@@ -470,7 +470,8 @@ void TestI18n::counted_texts()
 void TestI18n::every_counted_text_is_checked()
 {
     static const QRegularExpression number(QStringLiteral("\\{(count|words|minutes)\\}"));
-    static const QRegularExpression plural_form(QStringLiteral("\\.(zero|one|two|few|many|other)$"));
+    static const QRegularExpression plural_form(
+        QStringLiteral("\\.(zero|one|two|few|many|other)$"));
     QSet<QString> keys;
     for (const i18n::UiString &row : i18n::STRINGS)
         keys.insert(QString::fromUtf8(row.key));
