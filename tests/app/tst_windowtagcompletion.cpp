@@ -7,6 +7,7 @@
 #include "editing/tageditor.h"
 #include "editing/tagentry.h"
 #include "support/featurefixture.h"
+#include "support/typekey.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -33,23 +34,7 @@ private:
     FeatureDialogs _dialogs;
 };
 
-namespace {
-
-void type_key(const QString &name)
-{
-    QWidget *target = QApplication::activePopupWidget();
-    if (!target)
-        target = QApplication::focusWidget();
-    QVERIFY2(target, "no widget takes keys");
-    if (name.size() == 1) {
-        QTest::keyClicks(target, name);
-        return;
-    }
-    const QKeySequence key = QKeySequence::fromString(name, QKeySequence::PortableText);
-    QTest::keyClick(target, key[0].key(), key[0].keyboardModifiers());
-}
-
-} // namespace
+using test_support::type_key;
 
 void TestWindowTagCompletion::initTestCase()
 {

@@ -1,5 +1,6 @@
 #include "editing/tagentry.h"
 #include "presentation/theme.h"
+#include "support/typekey.h"
 #include "support/warningrecorder.h"
 
 #include <QAbstractItemView>
@@ -34,24 +35,9 @@ QStringList popup_words(TagEntry &entry)
     return words;
 }
 
-// Types a key as a user does: into the open popup when there is one, which
-// passes what it does not use on to the entry, else into the focused widget.
-void type_key(const QString &name)
-{
-    QWidget *target = QApplication::activePopupWidget();
-    if (!target)
-        target = QApplication::focusWidget();
-    QVERIFY2(target, "no widget takes keys");
-    if (name.size() == 1) {
-        QTest::keyClicks(target, name);
-        return;
-    }
-    const QKeySequence key = QKeySequence::fromString(name, QKeySequence::PortableText);
-    QVERIFY2(!key.isEmpty(), qPrintable(name));
-    QTest::keyClick(target, key[0].key(), key[0].keyboardModifiers());
-}
-
 } // namespace
+
+using test_support::type_key;
 
 class TestTagEntry : public QObject {
     Q_OBJECT
