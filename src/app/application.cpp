@@ -5,11 +5,13 @@
 #include "app/startup.h"
 #include "app/windowsettings.h"
 #include "common/errors.h"
+#include "common/fileops.h"
 #include "presentation/dialogs.h"
 #include "presentation/i18n.h"
 #include "presentation/resources.h"
 #include "settings/databasepath.h"
 #include "store/database.h"
+#include "store/databasefile.h"
 #include "store/version.h"
 
 #include <QApplication>
@@ -62,21 +64,33 @@ int start(QApplication &app, bool show_boxes)
     }
     const DatabaseChoice choice = choose_database(settings::default_database_path(), configured);
 
-    if (!database_lock::acquire(choice.path)) {
-        print_line(QStringLiteral("Scrivelark could not start: another Scrivelark is using the "
-                                  "database %1")
-                       .arg(native(choice.path)));
-        if (show_boxes)
-            dialogs().warning(nullptr, i18n::tr(QStringLiteral("startup.already_running_title")),
-                              i18n::tr(QStringLiteral("startup.already_running_message"),
-                                       {{QStringLiteral("path"), native(choice.path)}}));
-        return 1;
+    // A device, a pipe or a file with several names is refused before
+    // anything (a lock file) is made beside it.
+    try {
+        database_file::check_database_path(choice.path);
+    } catch (const DatabaseError &error) {
+        throw DatabaseError(QStringLiteral("Cannot open the notes database %1: %2")
+                                .arg(native(choice.path), error.message()));
     }
-    put_stray_companions_aside(choice.path);
+    const NoteRepository::Access access = database_access(choice.path);
+    if (access == NoteRepository::Access::ReadWrite) {
+        if (!database_lock::acquire(choice.path)) {
+            print_line(QStringLiteral("Scrivelark could not start: another Scrivelark is using "
+                                      "the database %1")
+                           .arg(native(choice.path)));
+            if (show_boxes)
+                dialogs().warning(nullptr,
+                                  i18n::tr(QStringLiteral("startup.already_running_title")),
+                                  i18n::tr(QStringLiteral("startup.already_running_message"),
+                                           {{QStringLiteral("path"), native(choice.path)}}));
+            return 1;
+        }
+        put_stray_companions_aside(choice.path);
+    }
 
     std::unique_ptr<NoteRepository> repository;
     try {
-        repository = std::make_unique<NoteRepository>(choice.path);
+        repository = std::make_unique<NoteRepository>(choice.path, access);
     } catch (const DatabaseError &error) {
         // Said from a menu, the reason alone would not say which file it is about.
         throw DatabaseError(QStringLiteral("Cannot open the notes database %1: %2")

@@ -47,7 +47,9 @@ MainWindow::MainWindow(std::unique_ptr<NoteRepository> repository_)
         QTimer::singleShot(0, this, [this] {
             _guarded([this] {
                 dialogs().warning(this, i18n::tr(QStringLiteral("app.name")),
-                                  i18n::tr(QStringLiteral("dialog.read_only_library"),
+                                  i18n::tr(_repository->made_by_newer_version()
+                                               ? QStringLiteral("dialog.newer_version_library")
+                                               : QStringLiteral("dialog.read_only_library"),
                                            {{QStringLiteral("path"),
                                              QDir::toNativeSeparators(_repository->path())}}));
             });
@@ -88,6 +90,8 @@ QAction *MainWindow::action(const QString &id) const
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
+    // Before the question below: the box names where the library went.
+    _recover_replaced_library();
     std::optional<Note> saved;
     QString error;
     if (!_write_current(saved, error)) {

@@ -319,4 +319,9 @@ private:
     void _show_note_in_view(qint64 note_id, const QString &view);
     // The preview's renderer, created when first needed.
     PreviewRenderer *_preview_renderer();
+    // When the store's file was replaced under the window: writes the library
+    // as the store last saw it to a recovery copy and names it in a box, once.
+    void _recover_replaced_library() noexcept;
+    // The recovery copy written, empty while none is.
+    QString _recovery_copy;
 };

@@ -127,8 +127,10 @@ bool MainWindow::save_current(bool refresh)
 {
     std::optional<Note> saved;
     QString error;
-    if (!_write_current(saved, error))
+    if (!_write_current(saved, error)) {
+        _recover_replaced_library();
         return false;
+    }
     if (!saved) {
         // Nothing written now; the list still takes in earlier writes.
         if (refresh && _current_note_id)

@@ -12,19 +12,6 @@ using database_file::SUFFIXES;
 using database_file::with_suffix;
 using fileops::entry_exists;
 
-namespace {
-
-// path + ".stray", or with a number added when that name is taken.
-QString free_stray_name(const QString &path)
-{
-    QString candidate = path + QStringLiteral(".stray");
-    for (int n = 2; entry_exists(candidate); ++n)
-        candidate = path + QStringLiteral(".stray-%1").arg(n);
-    return candidate;
-}
-
-} // namespace
-
 void ensure_folder(const QString &folder)
 {
     if (!QDir().mkpath(folder))
@@ -41,7 +28,7 @@ void put_stray_companions_aside(const QString &database, fileops::RenameLog *log
     for (const char16_t *suffix : SUFFIXES) {
         const QString stray = with_suffix(database, suffix);
         if (*suffix != u'\0' && entry_exists(stray))
-            renames.rename(stray, free_stray_name(stray));
+            renames.rename(stray, database_file::free_name(stray, QStringLiteral(".stray")));
     }
 }
 
@@ -76,4 +63,12 @@ DatabaseChoice choose_database(const QString &default_path, const QString &confi
     if (!info.exists() || info.isDir())
         return {default_path, configured_path};
     return {configured_path, QString()};
+}
+
+NoteRepository::Access database_access(const QString &database)
+{
+    const QString folder = QFileInfo(database).absolutePath();
+    if (entry_exists(database) && !fileops::folder_writable(folder))
+        return NoteRepository::Access::ReadOnly;
+    return NoteRepository::Access::ReadWrite;
 }

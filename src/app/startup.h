@@ -3,6 +3,8 @@
 // Finding the database file at start-up: the data folder, the move of a file
 // left under the old name, stray companion files, and the configured path.
 
+#include "store/database.h"
+
 #include <QString>
 
 namespace fileops {
@@ -37,3 +39,9 @@ struct DatabaseChoice {
 
 // The configured path when it names an existing file, else the default file.
 DatabaseChoice choose_database(const QString &default_path, const QString &configured_path);
+
+// How start-up opens an existing database in a folder where no file can be
+// created (a read-only mount, a folder without write permission): no lock
+// can be taken there and nothing can write there either, so it is read
+// without one. Everything else is opened for writing, under the lock.
+NoteRepository::Access database_access(const QString &database);

@@ -2,6 +2,7 @@
 
 #include "common/errors.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -83,17 +84,44 @@ bool entry_exists(const QString &path)
     return info.exists() || info.isSymLink();
 }
 
-std::optional<FileIdentity> file_identity(const QString &path)
+std::optional<FileStatus> file_status(const QString &path)
 {
 #ifdef Q_OS_UNIX
     struct stat info {};
     if (::stat(QFile::encodeName(path).constData(), &info) != 0)
         return std::nullopt;
-    return FileIdentity{quint64(info.st_dev), quint64(info.st_ino)};
+    FileStatus status;
+    status.identity = FileIdentity{quint64(info.st_dev), quint64(info.st_ino)};
+    status.links = quint64(info.st_nlink);
+    status.regular = S_ISREG(info.st_mode);
+    status.size = qint64(info.st_size);
+    status.modified_ns = qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    return status;
 #else
-    if (!QFileInfo::exists(path))
+    const QFileInfo info(path);
+    if (!info.exists())
         return std::nullopt;
-    return FileIdentity{};
+    FileStatus status;
+    status.regular = info.isFile();
+    status.size = info.size();
+    status.modified_ns = info.lastModified().toMSecsSinceEpoch() * 1000000;
+    return status;
+#endif
+}
+
+std::optional<FileIdentity> file_identity(const QString &path)
+{
+    if (const std::optional<FileStatus> status = file_status(path))
+        return status->identity;
+    return std::nullopt;
+}
+
+bool folder_writable(const QString &folder)
+{
+#ifdef Q_OS_UNIX
+    return ::access(QFile::encodeName(folder).constData(), W_OK) == 0;
+#else
+    return QFileInfo(folder).isWritable();
 #endif
 }
 

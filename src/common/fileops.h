@@ -35,6 +35,24 @@ struct FileIdentity {
 // existing file reads alike, so only a missing file is told apart.
 std::optional<FileIdentity> file_identity(const QString &path);
 
+// What stat tells of a file, symbolic links followed.
+struct FileStatus {
+    FileIdentity identity;
+    // Names the file has (hard links).
+    quint64 links = 1;
+    bool regular = true;
+    qint64 size = 0;
+    // Last change of the content, in nanoseconds since the epoch.
+    qint64 modified_ns = 0;
+};
+
+// The status of the file path names now; no value when nothing is there.
+std::optional<FileStatus> file_status(const QString &path);
+
+// Whether this process may create files in the folder (a read-only mount or
+// a folder without write permission refuse).
+bool folder_writable(const QString &folder);
+
 // Whether both paths name the same file (device and inode, links followed);
 // no value when either names nothing.
 std::optional<bool> same_file(const QString &a, const QString &b);

@@ -4,7 +4,7 @@ namespace i18n {
 
 // Texts are UTF-8; "…" is U+2026. The Spanish description of the Appearance
 // page is empty on purpose.
-const std::array<UiString, 155> STRINGS{{
+const std::array<UiString, 159> STRINGS{{
     {"app.name", "Scrivelark", "Scrivelark"},
     {"common.save", "Save", "Guardar"},
     {"common.cancel", "Cancel", "Cancelar"},
@@ -230,6 +230,30 @@ const std::array<UiString, 155> STRINGS{{
      "guardar?"},
     {"dialog.delete_note", "Delete this note? \n\nThis action cannot be undone!",
      "¿Eliminar esta nota?\n\n¡Esta acción no se puede deshacer!"},
+    {"dialog.newer_version_library",
+     "This library was made by a newer version of Scrivelark:\n{path}\n\nNotes can be read, "
+     "but no change will be saved, so that the newer version finds its library as it left it.",
+     "Esta biblioteca la creó una versión más reciente de Scrivelark:\n{path}\n\nLas notas se "
+     "pueden leer, pero no se guardará ningún cambio, para que la versión más reciente encuentre "
+     "su biblioteca tal como la dejó."},
+    {"dialog.library_replaced",
+     "Another program moved, deleted or replaced the library file while Scrivelark had it "
+     "open:\n{path}\n\nNo further change will be written to it. The library as Scrivelark last "
+     "saw it was saved to:\n{copy}",
+     "Otro programa movió, eliminó o reemplazó el archivo de la biblioteca mientras Scrivelark lo "
+     "tenía abierto:\n{path}\n\nNo se escribirá ningún cambio más en él. La biblioteca tal como "
+     "Scrivelark la vio por última vez se guardó en:\n{copy}"},
+    {"dialog.recovery_copy_damaged",
+     "The copy did not pass its integrity check ({problem}): some notes may be missing from it.",
+     "La copia no superó la comprobación de integridad ({problem}): puede que le falten algunas "
+     "notas."},
+    {"dialog.recovery_copy_failed",
+     "Another program moved, deleted or replaced the library file while Scrivelark had it "
+     "open:\n{path}\n\nNo further change will be written to it, and no copy of the library "
+     "could be saved:\n{error}",
+     "Otro programa movió, eliminó o reemplazó el archivo de la biblioteca mientras Scrivelark lo "
+     "tenía abierto:\n{path}\n\nNo se escribirá ningún cambio más en él, y no se pudo guardar "
+     "ninguna copia de la biblioteca:\n{error}"},
     {"dialog.delete_named_note", "Delete “{title}”?\n\nThis action cannot be undone!",
      "¿Eliminar «{title}»?\n\n¡Esta acción no se puede deshacer!"},
     {"history.title", "History — {title}", "Historial — {title}"},

@@ -10,6 +10,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
+#include <QUrl>
 
 #include <sqlite3.h>
 
@@ -31,7 +32,8 @@ constexpr const char *ADD_PINNED = "ALTER TABLE notes ADD COLUMN pinned INTEGER 
 constexpr const char *ADD_ARCHIVED =
     "ALTER TABLE notes ADD COLUMN archived INTEGER NOT NULL DEFAULT 0";
 
-constexpr const char *CREATE_REST =
+// The rest of the schema, run as one script in this order.
+constexpr const char *CREATE_REVISIONS =
     "CREATE TABLE IF NOT EXISTS note_revisions ("
     "id INTEGER PRIMARY KEY AUTOINCREMENT, "
     "note_id INTEGER NOT NULL REFERENCES notes(id) ON DELETE CASCADE, "
@@ -41,10 +43,12 @@ constexpr const char *CREATE_REST =
     "created_at TEXT NOT NULL, "
     "reason TEXT NOT NULL DEFAULT 'autosave');\n"
     "CREATE INDEX IF NOT EXISTS note_revisions_note_date\n"
-    "ON note_revisions(note_id, created_at DESC, id DESC);\n"
+    "ON note_revisions(note_id, created_at DESC, id DESC);";
+constexpr const char *CREATE_FULL_TEXT_INDEX =
     "CREATE VIRTUAL TABLE IF NOT EXISTS notes_fts USING fts5(\n"
     "title, tags, body, content='notes', content_rowid='id'\n"
-    ");\n"
+    ");";
+constexpr const char *CREATE_TRIGGERS =
     "CREATE TRIGGER IF NOT EXISTS notes_ai AFTER INSERT ON notes BEGIN\n"
     "INSERT INTO notes_fts(rowid, title, tags, body)\n"
     "VALUES (new.id, new.title, new.tags, new.body);\n"
@@ -59,6 +63,9 @@ constexpr const char *CREATE_REST =
     "INSERT INTO notes_fts(rowid, title, tags, body)\n"
     "VALUES (new.id, new.title, new.tags, new.body);\n"
     "END;";
+
+constexpr const char *REBUILD_FULL_TEXT_INDEX =
+    "INSERT INTO notes_fts(notes_fts) VALUES ('rebuild')";
 
 // Indexes beyond the schema above, for lookups that would otherwise read the
 // whole table. They change no result, so a file that cannot take one (opened
@@ -76,6 +83,13 @@ void add_lookup_indexes(sqlite3 *db)
             raise_error(db, rc);
     }
 }
+
+// Frames in the write-ahead log after which a commit copies them into the
+// file, as SQLite's own automatic checkpoint does by default.
+constexpr int CHECKPOINT_FRAMES = 1000;
+
+// Up to this many notes the full-text index is checked in full at opening.
+constexpr qint64 FULL_INDEX_CHECK_NOTES = 1000;
 
 // How long a backup waits for a source or destination that another process holds busy.
 constexpr int BACKUP_BUSY_LIMIT_MS = 5000;
@@ -106,11 +120,11 @@ struct Connection {
 
 } // namespace
 
-NoteRepository::NoteRepository(const QString &path)
+NoteRepository::NoteRepository(const QString &path, Access access)
     : _path(path), _clock([] { return QDateTime::currentDateTimeUtc(); })
 {
     try {
-        _open();
+        _open(access);
     } catch (...) {
         rollback(_connection);
         _statements.reset();
@@ -125,13 +139,43 @@ NoteRepository::~NoteRepository()
     close();
 }
 
-void NoteRepository::_open()
+void NoteRepository::_connect(Access access)
 {
     const QByteArray file = file_name_for_sqlite(_path);
-    const int rc = sqlite3_open_v2(file.constData(), &_connection,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (access == Access::ReadWrite) {
+        const int rc = sqlite3_open_v2(file.constData(), &_connection,
+                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        if (rc != SQLITE_OK)
+            raise_error(_connection, rc);
+        return;
+    }
+    int rc = sqlite3_open_v2(file.constData(), &_connection, SQLITE_OPEN_READONLY, nullptr);
     if (rc != SQLITE_OK)
         raise_error(_connection, rc);
+    rc = sqlite3_exec(_connection, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK)
+        return;
+    // A write-ahead-log file is read only through its index "-shm", which a
+    // read-only folder cannot hold. With no log to read, the file alone is the
+    // library, and nothing here can change it: read it as unchanging.
+    const std::optional<fileops::FileStatus> log =
+        fileops::file_status(database_file::with_suffix(_path, u"-wal"));
+    if ((log && log->size > 0) || !fileops::entry_exists(_path))
+        raise_error(_connection, rc);
+    sqlite3_close_v2(_connection);
+    _connection = nullptr;
+    const QByteArray uri =
+        QUrl::fromLocalFile(QFileInfo(_path).absoluteFilePath()).toEncoded() + "?immutable=1";
+    rc = sqlite3_open_v2(uri.constData(), &_connection, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
+                         nullptr);
+    if (rc != SQLITE_OK)
+        raise_error(_connection, rc);
+}
+
+void NoteRepository::_open(Access access)
+{
+    database_file::check_database_path(_path);
+    _connect(access);
     _file = QString::fromUtf8(sqlite3_db_filename(_connection, "main"));
     _identity = fileops::file_identity(_file);
     sqlite3_busy_timeout(_connection, 5000);
@@ -139,8 +183,22 @@ void NoteRepository::_open()
     _statements = std::make_unique<StatementCache>(_connection);
 
     execute(_connection, "PRAGMA foreign_keys = ON");
-    execute(_connection, "PRAGMA journal_mode = WAL");
+    // Read before anything changes the file: a file from a newer version is
+    // never touched, and a new file reads 0.
     const qint64 version = pragma_integer(_connection, "PRAGMA user_version");
+    _newer_version = version > SCHEMA_VERSION;
+    if (access == Access::ReadOnly || _newer_version) {
+        _writes_refused = true;
+        // SQLite itself then refuses every change through this connection.
+        execute(_connection, "PRAGMA query_only = 1");
+        if (version < SCHEMA_VERSION)
+            throw DatabaseError(
+                QStringLiteral("%1 needs an update to be read, which a read-only library cannot "
+                               "take")
+                    .arg(QDir::toNativeSeparators(_path)));
+        return;
+    }
+    execute(_connection, "PRAGMA journal_mode = WAL");
     execute(_connection, CREATE_NOTES);
 
     bool has_pinned = false, has_archived = false;
@@ -157,23 +215,30 @@ void NoteRepository::_open()
         execute(_connection, ADD_PINNED);
     if (!has_archived)
         execute(_connection, ADD_ARCHIVED);
-    execute(_connection, CREATE_REST);
+    execute(_connection, CREATE_REVISIONS);
+    execute(_connection, CREATE_FULL_TEXT_INDEX);
+    execute(_connection, CREATE_TRIGGERS);
     _create_list_indexes();
 
     if (version < SCHEMA_VERSION) {
         // The version is stored in the same transaction as the complete index,
         // so a rebuild that fails is repeated at the next opening.
         begin_if_needed(_connection);
-        execute(_connection, "INSERT INTO notes_fts(notes_fts) VALUES ('rebuild')");
+        execute(_connection, REBUILD_FULL_TEXT_INDEX);
         execute(_connection, "PRAGMA user_version = 2");
     }
     commit(_connection);
     add_lookup_indexes(_connection);
+    if (read_only())
+        return;
+    if (version == SCHEMA_VERSION)
+        _check_full_text_index();
+    _watch_file();
 }
 
 bool NoteRepository::read_only() const
 {
-    return _connection && sqlite3_db_readonly(_connection, "main") == 1;
+    return _connection && (_writes_refused || sqlite3_db_readonly(_connection, "main") == 1);
 }
 
 sqlite3 *NoteRepository::_require_open() const
@@ -187,8 +252,9 @@ sqlite3 *NoteRepository::_require_writable() const
 {
     sqlite3 *db = _require_open();
     // Writes to a deleted or replaced file would live only in its orphaned
-    // "-wal" and be gone at the next start, while reporting success.
-    if (_identity && fileops::file_identity(_file) != _identity)
+    // "-wal" and be gone at the next start, while reporting success; into a
+    // file overwritten in place they would corrupt it.
+    if (replaced())
         throw DatabaseError(QStringLiteral("The database file was moved, deleted or replaced"));
     return db;
 }
@@ -197,10 +263,130 @@ void NoteRepository::close()
 {
     if (!_connection)
         return;
+    bool orphan = false;
+    if (_wal_identity || _shm_identity) {
+        try {
+            orphan = replaced();
+        } catch (...) {
+            // Unsure whether the file is still ours: leave it untouched.
+            orphan = true;
+        }
+    }
+    // Closing would copy the log into the file now at the path, or leave it
+    // there to be replayed into it at the next opening.
+    if (orphan)
+        sqlite3_db_config(_connection, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     _statements.reset();
     // An open transaction is discarded by closing.
     sqlite3_close_v2(_connection);
     _connection = nullptr;
+    if (!orphan)
+        return;
+    const std::pair<const char16_t *, std::optional<fileops::FileIdentity>> companions[] = {
+        {u"-wal", _wal_identity}, {u"-shm", _shm_identity}};
+    for (const auto &[suffix, identity] : companions) {
+        const QString companion = database_file::with_suffix(_file, suffix);
+        // Only our own: a log that another program made for the new file stays.
+        if (!identity || fileops::file_identity(companion) != identity)
+            continue;
+        const QString aside = database_file::free_name(companion, QStringLiteral(".orphan"));
+        try {
+            fileops::rename_no_replace(companion, aside);
+            _orphaned << aside;
+        } catch (const FileSystemError &) {
+            // Nothing to tell it to here; the caller sees it missing from orphaned_companions().
+        }
+    }
+}
+
+void NoteRepository::_watch_file()
+{
+    _wal_identity = fileops::file_identity(database_file::with_suffix(_file, u"-wal"));
+    _shm_identity = fileops::file_identity(database_file::with_suffix(_file, u"-shm"));
+    _file_state = fileops::file_status(_file);
+    _data_version = pragma_integer(_connection, "PRAGMA data_version");
+    // Our own checkpoints, instead of SQLite's automatic ones, so that none
+    // writes into a file replaced under us and each is told from an overwrite.
+    sqlite3_wal_hook(_connection, &NoteRepository::_on_commit, this);
+}
+
+int NoteRepository::_on_commit(void *repository, sqlite3 *db, const char *, int frames)
+{
+    auto *self = static_cast<NoteRepository *>(repository);
+    if (frames < CHECKPOINT_FRAMES || self->_replaced || !self->_file_state)
+        return SQLITE_OK;
+    // The file must be as our last look found it; a change since then is
+    // judged before the next write, not here.
+    const std::optional<fileops::FileStatus> now = fileops::file_status(self->_file);
+    if (!now || now->identity != self->_file_state->identity ||
+        now->size != self->_file_state->size || now->modified_ns != self->_file_state->modified_ns)
+        return SQLITE_OK;
+    sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    self->_file_state = fileops::file_status(self->_file);
+    return SQLITE_OK;
+}
+
+bool NoteRepository::replaced() const
+{
+    if (_replaced)
+        return true;
+    if (!_connection || !_identity)
+        return false;
+    const std::optional<fileops::FileStatus> now = fileops::file_status(_file);
+    if (!now || now->identity != *_identity)
+        return _replaced = true;
+    if (!_file_state)
+        return false;
+    // SQLite changes the file only by checkpointing what some connection
+    // committed; another connection's commit shows in data_version. A change
+    // with none is another program writing the file itself.
+    const qint64 version = pragma_integer(_connection, "PRAGMA data_version");
+    const bool unchanged =
+        now->size == _file_state->size && now->modified_ns == _file_state->modified_ns;
+    if (!unchanged && version == _data_version)
+        return _replaced = true;
+    _file_state = now;
+    _data_version = version;
+    return false;
+}
+
+void NoteRepository::_check_full_text_index()
+{
+    // One index row per note, and an index that answers. Counting reads the
+    // smallest index of each table, so this stays cheap on a large library.
+    try {
+        const qint64 notes = pragma_integer(_connection, "SELECT count(*) FROM notes");
+        const qint64 indexed =
+            pragma_integer(_connection, "SELECT count(*) FROM notes_fts_docsize");
+        if (notes == indexed) {
+            pragma_integer(_connection,
+                           "SELECT count(*) FROM notes_fts WHERE notes_fts MATCH 'scrivelark'");
+            // The full check compares the index with every note (seconds for
+            // 100 000): only where that is quick.
+            if (notes <= FULL_INDEX_CHECK_NOTES)
+                execute(_connection, "INSERT INTO notes_fts(notes_fts, rank) "
+                                     "VALUES ('integrity-check', 1)");
+            return;
+        }
+    } catch (const DatabaseError &) {
+        // Missing parts or a damaged structure: rebuilt below.
+    }
+    // The index is derived from the notes alone: rebuilding it touches no note.
+    execute(_connection, "BEGIN IMMEDIATE");
+    try {
+        try {
+            execute(_connection, REBUILD_FULL_TEXT_INDEX);
+        } catch (const DatabaseError &) {
+            // Too damaged to rebuild in place: made anew.
+            execute(_connection, "DROP TABLE IF EXISTS notes_fts");
+            execute(_connection, CREATE_FULL_TEXT_INDEX);
+            execute(_connection, REBUILD_FULL_TEXT_INDEX);
+        }
+        execute(_connection, "COMMIT");
+    } catch (...) {
+        rollback(_connection);
+        throw;
+    }
 }
 
 QString NoteRepository::_time_stamp(const QDateTime &time)
@@ -224,15 +410,13 @@ void NoteRepository::set_clock(Clock clock)
     _clock = std::move(clock);
 }
 
-QString NoteRepository::backup_to(const QString &destination)
-{
-    sqlite3 *source = _require_open();
-    const char *source_file = sqlite3_db_filename(source, "main");
-    if (source_file && *source_file &&
-        database_file::same_file(QString::fromUtf8(source_file), destination))
-        throw DatabaseError(QStringLiteral("Cannot back up a database onto itself: ") +
-                            destination);
+namespace {
 
+// Copies the whole main database of `source` into `destination` (created,
+// with its folders, when missing; replaced otherwise) with SQLite's online
+// backup. Returns the copy's integrity check: "ok" when sound.
+QString copy_database(sqlite3 *source, const QString &destination)
+{
     make_folders(QFileInfo(destination).path());
 
     Connection copy;
@@ -272,7 +456,32 @@ QString NoteRepository::backup_to(const QString &destination)
     sqlite3_finalize(check);
     if (rc != SQLITE_ROW && rc != SQLITE_DONE)
         raise_error(copy.db, rc);
+    return result;
+}
+
+} // namespace
+
+QString NoteRepository::backup_to(const QString &destination)
+{
+    sqlite3 *source = _require_open();
+    const char *source_file = sqlite3_db_filename(source, "main");
+    if (source_file && *source_file &&
+        database_file::same_file(QString::fromUtf8(source_file), destination))
+        throw DatabaseError(QStringLiteral("Cannot back up a database onto itself: ") +
+                            destination);
+    const QString result = copy_database(source, destination);
     if (result != QLatin1String("ok"))
         throw DatabaseError(QStringLiteral("Backup integrity check failed: ") + result);
     return destination;
+}
+
+QString NoteRepository::write_recovery_copy(const QString &destination)
+{
+    if (fileops::entry_exists(destination))
+        throw DatabaseError(QStringLiteral("Will not overwrite %1 with a recovery copy")
+                                .arg(QDir::toNativeSeparators(destination)));
+    // The connection still reads the file it opened, through its own log:
+    // the library as this program last saw it, whatever is at the path now.
+    const QString result = copy_database(_require_open(), destination);
+    return result == QLatin1String("ok") ? QString() : result;
 }

@@ -6,7 +6,8 @@
 // Every writing operation commits before it returns; reading ones open no
 // transaction. A write that fails is rolled back before the error is raised.
 // No write goes to a file that is no longer the one opened: once the path
-// names another file or none (deleted, moved or replaced), writes fail.
+// names another file or none (deleted, moved or replaced), or the file was
+// overwritten in place, writes fail.
 
 #include "common/fileops.h"
 #include "store/listrow.h"
@@ -34,9 +35,14 @@ public:
     // The current time as a UTC date and time; replaceable for tests.
     using Clock = std::function<QDateTime()>;
 
-    // Opens (creating when missing) the database file and brings its schema to
-    // version 2. The folder must exist. Throws DatabaseError.
-    explicit NoteRepository(const QString &path);
+    // ReadWrite opens (creating when missing) the file and brings its schema
+    // to version 2; a file made by a newer version is only read. ReadOnly
+    // reads an existing file and changes nothing, also where no lock can be
+    // taken (a read-only folder or mount).
+    enum class Access { ReadWrite, ReadOnly };
+
+    // Opens the database file. The folder must exist. Throws DatabaseError.
+    explicit NoteRepository(const QString &path, Access access = Access::ReadWrite);
     ~NoteRepository();
     NoteRepository(const NoteRepository &) = delete;
     NoteRepository &operator=(const NoteRepository &) = delete;
@@ -45,9 +51,21 @@ public:
     QString path() const { return _path; }
     // The open connection, or null after close(). Only the store uses it.
     sqlite3 *connection() const { return _connection; }
-    // Whether SQLite opened the file for reading only (the file or its
-    // folder refuses writes): every change will fail.
+    // Whether every change will fail: the file or its folder refuses writes,
+    // the store was opened ReadOnly, or a newer version made the file.
     bool read_only() const;
+    // Whether the file's schema version is above the one this program knows:
+    // it is only read, never migrated or written.
+    bool made_by_newer_version() const { return _newer_version; }
+    // Whether the file opened is no longer the one the path names (moved,
+    // deleted, another file put in its place) or was overwritten in place
+    // by something other than SQLite. Once true, it stays true.
+    bool replaced() const;
+    // Writes the library as this connection sees it to destination (a new
+    // file), for a file that was replaced under it. Returns the integrity
+    // check's first problem, or an empty text when the copy is sound.
+    // Throws DatabaseError when no copy could be written.
+    QString write_recovery_copy(const QString &destination);
 
     // Creation and lookup.
     Note create(const QString &title = QStringLiteral("Untitled"));
@@ -96,8 +114,13 @@ public:
     // Writes a copy of the whole database to destination (creating its folders)
     // and checks its integrity. Returns destination.
     QString backup_to(const QString &destination);
-    // Closes the connection; later operations fail with DatabaseError.
+    // Closes the connection; later operations fail with DatabaseError. When
+    // the file was replaced, the write-ahead log and its index are not
+    // written into it but renamed aside (name + ".orphan"), so that SQLite
+    // never replays them into the file now there.
     void close();
+    // The companion files close() renamed aside.
+    const QStringList &orphaned_companions() const { return _orphaned; }
 
     // The current time stamp from the system clock: YYYY-MM-DDTHH:MM:SS+00:00.
     static QString _now();
@@ -109,7 +132,16 @@ public:
 private:
     QString _stamp() const;
     void _periodic_checkpoint(const Note &note);
-    void _open();
+    void _open(Access access);
+    // Opens the connection; for ReadOnly in a folder that cannot hold the
+    // index of a write-ahead log, opens the file as unchanging.
+    void _connect(Access access);
+    // Rebuilds the full-text index when it is missing rows or does not answer.
+    void _check_full_text_index();
+    // What the file looked like after our last look, to tell an overwrite
+    // in place from a checkpoint.
+    void _watch_file();
+    static int _on_commit(void *repository, sqlite3 *db, const char *name, int frames);
     // The indexes list_rows reads its rows from; created when missing.
     void _create_list_indexes();
     sqlite3 *_require_open() const;
@@ -121,6 +153,16 @@ private:
     // The file SQLite opened and its identity then.
     QString _file;
     std::optional<fileops::FileIdentity> _identity;
+    // Checking for a replaced file updates what it compares with.
+    mutable std::optional<fileops::FileStatus> _file_state;
+    mutable qint64 _data_version = 0;
+    mutable bool _replaced = false;
+    bool _newer_version = false;
+    bool _writes_refused = false;
+    // The write-ahead log and its index as this connection uses them.
+    std::optional<fileops::FileIdentity> _wal_identity;
+    std::optional<fileops::FileIdentity> _shm_identity;
+    QStringList _orphaned;
     std::unique_ptr<store_detail::StatementCache> _statements;
     Clock _clock;
 };

@@ -1,5 +1,6 @@
 #include "store/databasefile.h"
 
+#include "common/errors.h"
 #include "common/fileops.h"
 
 #include <QDir>
@@ -51,6 +52,43 @@ bool same_file(const QString &a, const QString &b)
     constexpr Qt::CaseSensitivity sensitivity = Qt::CaseSensitive;
 #endif
     return resolved_path(a).compare(resolved_path(b), sensitivity) == 0;
+}
+
+void check_database_path(const QString &path)
+{
+    const std::optional<fileops::FileStatus> status = fileops::file_status(path);
+    if (!status)
+        return;
+    const QString native = QDir::toNativeSeparators(path);
+    if (!status->regular)
+        throw DatabaseError(QStringLiteral("%1 is not a regular file").arg(native));
+    if (status->links > 1)
+        throw DatabaseError(
+            QStringLiteral("%1 has %2 names (hard links); a database file may have only one, "
+                           "or the notes written under one name are lost under the other. "
+                           "Remove the other names and start again.")
+                .arg(native)
+                .arg(status->links));
+}
+
+QString free_name(const QString &path, const QString &tag)
+{
+    QString candidate = path + tag;
+    for (int n = 2; fileops::entry_exists(candidate); ++n)
+        candidate = path + tag + QStringLiteral("-%1").arg(n);
+    return candidate;
+}
+
+QString recovery_copy_path(const QString &database, const QDateTime &time)
+{
+    const QFileInfo info(database);
+    const QString stem = QDir(info.path())
+                             .filePath(info.completeBaseName() + QStringLiteral("-recovered-") +
+                                       time.toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss")));
+    QString candidate = stem + QStringLiteral(".db");
+    for (int n = 2; fileops::entry_exists(candidate); ++n)
+        candidate = stem + QStringLiteral("-%1.db").arg(n);
+    return candidate;
 }
 
 } // namespace database_file

@@ -3,6 +3,7 @@
 // The files SQLite keeps for one database, and how two paths to a database
 // are compared.
 
+#include <QDateTime>
 #include <QString>
 
 #include <array>
@@ -27,5 +28,19 @@ QString resolved_path(const QString &path);
 // exist (hard links, bind mounts, a case-insensitive mount), else by their
 // resolved paths, compared as the platform compares paths.
 bool same_file(const QString &a, const QString &b);
+
+// Refuses, before anything is created beside it, a path that names something
+// other than a regular file (a device, a pipe, a folder) and a file with more
+// than one name: SQLite keeps a write-ahead log per name, so two programs
+// opening one file under two names each write their own and lose the other's
+// notes. A missing file passes. Throws DatabaseError.
+void check_database_path(const QString &path);
+
+// path + tag, or with a number added ("-2", "-3", ...) when that name is taken.
+QString free_name(const QString &path, const QString &tag);
+
+// Where the library a program had open goes when its file was replaced under
+// it: beside the database, "<name>-recovered-<local time>.db", never a taken name.
+QString recovery_copy_path(const QString &database, const QDateTime &time);
 
 } // namespace database_file

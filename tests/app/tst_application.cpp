@@ -17,6 +17,10 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 // Records the boxes start-up shows.
 class StartDialogs : public Dialogs {
 public:
@@ -48,6 +52,9 @@ private slots:
     void database_in_use_is_not_opened_twice();
     void stray_log_without_database_is_kept();
     void second_program_on_one_database_exits();
+    void pipe_is_refused_before_a_lock();
+    void second_name_of_the_library_is_refused();
+    void newer_version_is_opened_read_only();
 
 private:
     // Runs start-up in this process; the window closes as soon as the event
@@ -264,6 +271,73 @@ void TestApplication::second_program_on_one_database_exits()
     QCOMPARE(second.exitCode(), 1);
     const QString reason = QString::fromUtf8(second.readAllStandardError());
     QVERIFY2(reason.contains("another Scrivelark is using the database"), qPrintable(reason));
+}
+
+// Nothing is made beside something that is not a file, and it is never read.
+void TestApplication::pipe_is_refused_before_a_lock()
+{
+    QTemporaryDir home;
+    const QDir dir(home.path());
+    QVERIFY(dir.mkpath("config/Scrivelark") && dir.mkpath("data") && dir.mkpath("pipes"));
+    const QString pipe = dir.filePath("pipes/notes.db");
+    QVERIFY(::mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0);
+    QFile conf(dir.filePath("config/Scrivelark/Scrivelark.conf"));
+    QVERIFY(conf.open(QIODevice::WriteOnly));
+    conf.write("[data]\ndatabase_path=" + pipe.toUtf8() + "\n");
+    conf.close();
+
+    QProcess process;
+    process.setProcessEnvironment(program_environment(dir));
+    process.start(SCRIVELARK_EXECUTABLE, {});
+    const bool ended = process.waitForFinished(10000);
+    if (!ended) {
+        process.kill();
+        process.waitForFinished();
+    }
+    QVERIFY2(ended, "the program hung on a pipe");
+    QCOMPARE(process.exitCode(), 1);
+    const QString reason = QString::fromUtf8(process.readAllStandardError());
+    QVERIFY2(reason.contains(pipe + " is not a regular file"), qPrintable(reason));
+    QCOMPARE(QDir(dir.filePath("pipes"))
+                 .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+             QStringList{"notes.db"});
+}
+
+// Under a second name the library would get a second log and lock file: a
+// second program through it could write at the same time and lose notes.
+void TestApplication::second_name_of_the_library_is_refused()
+{
+    QVERIFY(QDir().mkpath(settings::default_data_folder()));
+    const QString database = settings::default_database_path();
+    NoteRepository(database).create("Mine");
+    QTemporaryDir elsewhere;
+    const QString alias = elsewhere.filePath("alias.db");
+    QVERIFY(::link(QFile::encodeName(database).constData(), QFile::encodeName(alias).constData()) ==
+            0);
+    QSettings("Scrivelark", "Scrivelark").setValue(KEY, alias);
+    QCOMPARE(start(), 1);
+    QCOMPARE(_dialogs.titles, QStringList({"Scrivelark could not start"}));
+    QVERIFY2(_dialogs.texts.first().contains("2 names (hard links)"),
+             qPrintable(_dialogs.texts.first()));
+    QVERIFY(!QFileInfo::exists(alias + ".lock"));
+    QVERIFY(!QFileInfo::exists(alias + "-wal"));
+}
+
+void TestApplication::newer_version_is_opened_read_only()
+{
+    QVERIFY(QDir().mkpath(settings::default_data_folder()));
+    const QString database = settings::default_database_path();
+    {
+        NoteRepository store(database);
+        store.create("Future");
+        sqlite3_exec(store.connection(), "PRAGMA user_version = 3", nullptr, nullptr, nullptr);
+    }
+    QCOMPARE(start(), 0);
+    QCOMPARE(_dialogs.titles, QStringList({"Scrivelark"}));
+    QVERIFY2(_dialogs.texts.first().startsWith("This library was made by a newer version"),
+             qPrintable(_dialogs.texts.first()));
+    NoteRepository after(database);
+    QVERIFY(after.made_by_newer_version());
 }
 
 QTEST_MAIN(TestApplication)

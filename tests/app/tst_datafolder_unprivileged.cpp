@@ -4,10 +4,13 @@
 // ignores file permissions; the other steps fail through a seam in
 // tst_datafolder.
 
+#include "app/application.h"
 #include "app/mainwindow.h"
+#include "settings/databasepath.h"
 #include "support/unprivileged.h"
 #include "support/windowfixture.h"
 
+#include <QApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
@@ -47,6 +50,7 @@ private slots:
 
     void read_only_data_folder_at_start_up_data();
     void read_only_data_folder_at_start_up();
+    void read_only_data_folder_holding_notes();
     void read_only_destination_folder();
     void read_only_settings_folder();
 
@@ -113,10 +117,10 @@ void TestDataFolderUnprivileged::read_only_data_folder_at_start_up_data()
     QTest::addColumn<QString>("state");
     QTest::newRow("data folder missing, its parent read-only") << "parent";
     QTest::newRow("empty read-only data folder") << "empty";
-    QTest::newRow("read-only data folder holding the notes") << "notes";
 }
 
-// The program ends with status 1 and says why; nothing in the folder changes.
+// Without a library there is nothing to read: the program ends with status 1
+// and says why; nothing in the folder changes.
 void TestDataFolderUnprivileged::read_only_data_folder_at_start_up()
 {
     SKIP_IF_ROOT();
@@ -126,10 +130,6 @@ void TestDataFolderUnprivileged::read_only_data_folder_at_start_up()
     const QString data_folder = root.filePath("data/Scrivelark/Scrivelark");
     if (state != "parent")
         QVERIFY(QDir().mkpath(data_folder));
-    if (state == "notes") {
-        NoteRepository notes(QDir(data_folder).filePath("scrivelark.db"));
-        notes.create("Written before");
-    }
     const QString locked = state == "parent" ? root.filePath("data") : data_folder;
     const QStringList before = folder_state(root.filePath("data"));
     QVERIFY(QFile::setPermissions(locked, READ_ONLY));
@@ -151,6 +151,29 @@ void TestDataFolderUnprivileged::read_only_data_folder_at_start_up()
 
     QVERIFY(QFile::setPermissions(locked, WRITABLE));
     QCOMPARE(folder_state(root.filePath("data")), before);
+}
+
+// No lock file can be made beside the library, and nothing can change it
+// there: it is opened read-only, with the notice, and the folder stays as it was.
+void TestDataFolderUnprivileged::read_only_data_folder_holding_notes()
+{
+    SKIP_IF_ROOT();
+    const QString data_folder = settings::default_data_folder();
+    QVERIFY(QDir().mkpath(data_folder));
+    {
+        NoteRepository notes(settings::default_database_path());
+        notes.create("Written before");
+    }
+    const QStringList before = folder_state(data_folder);
+    QVERIFY(QFile::setPermissions(data_folder, READ_ONLY));
+    QTimer::singleShot(0, qApp, [] { QApplication::closeAllWindows(); });
+    const int status = start_application(*qApp, true);
+    QVERIFY(QFile::setPermissions(data_folder, WRITABLE));
+    QCOMPARE(status, 0);
+    QCOMPARE(folder_state(data_folder), before);
+    QCOMPARE(_dialogs.shown.size(), 1);
+    QVERIFY2(_dialogs.shown.first().startsWith("This library is read-only:"),
+             qPrintable(_dialogs.shown.first()));
 }
 
 // The copy cannot be written: the store in use stays, nothing is left behind.

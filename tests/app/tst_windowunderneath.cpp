@@ -13,6 +13,8 @@
 
 #include <sqlite3.h>
 
+#include <cstdio>
+
 class TestWindowUnderneath : public QObject {
     Q_OBJECT
 private slots:
@@ -21,6 +23,7 @@ private slots:
     void cleanup();
 
     void deleted_database_is_not_saved();
+    void replaced_library_goes_to_a_recovery_copy();
     void note_changed_elsewhere_is_not_overwritten();
     void unedited_note_changed_elsewhere_can_be_left();
     void saves_in_a_row_and_after_pinning();
@@ -29,6 +32,7 @@ private:
     std::unique_ptr<MainWindow> make_window();
     // Writes SQL on a connection of its own, as another program would.
     void write_elsewhere(const char *sql);
+    static QString raw_body(const QString &file, qint64 id);
 
     std::unique_ptr<QTemporaryDir> _folder;
     QString _db_path;
@@ -65,6 +69,21 @@ std::unique_ptr<MainWindow> TestWindowUnderneath::make_window()
     return window;
 }
 
+QString TestWindowUnderneath::raw_body(const QString &file, qint64 id)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt *stmt = nullptr;
+    sqlite3_prepare_v2(db, "SELECT body FROM notes WHERE id = ?", -1, &stmt, nullptr);
+    sqlite3_bind_int64(stmt, 1, id);
+    QString body;
+    if (sqlite3_step(stmt) == SQLITE_ROW)
+        body = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return body;
+}
+
 void TestWindowUnderneath::write_elsewhere(const char *sql)
 {
     sqlite3 *db = nullptr;
@@ -87,6 +106,39 @@ void TestWindowUnderneath::deleted_database_is_not_saved()
              qPrintable(window->status()->text()));
     QCOMPARE(window->body_edit()->toPlainText(), "typed after the file went");
     QCOMPARE(window->current_note_id(), _id);
+}
+
+// Another file moved over the library: the box names a copy of the library
+// as the window last saw it, and closing leaves the new file as it was put there.
+void TestWindowUnderneath::replaced_library_goes_to_a_recovery_copy()
+{
+    const QString theirs = _folder->filePath("theirs.db");
+    NoteRepository(theirs).create("Theirs");
+    auto window = make_window();
+    _dialogs.shown.clear();
+    QVERIFY(::rename(QFile::encodeName(theirs).constData(),
+                     QFile::encodeName(_db_path).constData()) == 0);
+    window->body_edit()->setPlainText("typed after the file was replaced");
+    QVERIFY(!window->save_current());
+    QCOMPARE(_dialogs.shown.size(), 1);
+    const QString text = _dialogs.shown.first();
+    QVERIFY2(text.startsWith("Another program moved, deleted or replaced the library file"),
+             qPrintable(text));
+    const QString copy = text.section('\n', -1);
+    QVERIFY2(copy.startsWith(_folder->filePath("notes-recovered-")), qPrintable(copy));
+    QCOMPARE(raw_body(copy, _id), QString("as loaded"));
+    // Told once; the next failed save adds no box.
+    QVERIFY(!window->save_current());
+    QCOMPARE(_dialogs.shown.size(), 1);
+
+    _dialogs.answer = QMessageBox::Discard;
+    window->close();
+    window.reset();
+    QVERIFY(!QFile::exists(_db_path + "-wal"));
+    QVERIFY(QFile::exists(_db_path + "-wal.orphan"));
+    NoteRepository after(_db_path);
+    QCOMPARE(after.list().size(), 1);
+    QCOMPARE(after.list().first().title(), QString("Theirs"));
 }
 
 void TestWindowUnderneath::note_changed_elsewhere_is_not_overwritten()

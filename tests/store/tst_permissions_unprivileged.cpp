@@ -106,6 +106,55 @@ private slots:
                  QStringList{QStringLiteral("stored")});
     }
 
+    void read_only_folder_is_read_data()
+    {
+        QTest::addColumn<bool>("log_left");
+        QTest::newRow("library closed") << false;
+        QTest::newRow("log left by a crash") << true;
+    }
+
+    // Opened for reading only, without anything made in the folder; a log
+    // left beside the file is read, not lost.
+    void read_only_folder_is_read()
+    {
+        SKIP_IF_ROOT();
+        QFETCH(bool, log_left);
+        StoreFixture fx;
+        QVERIFY(QDir(fx.dir.path()).mkdir(QStringLiteral("data")));
+        const QString file = fx.file(QStringLiteral("data/notes.db"));
+        qint64 id = 0;
+        {
+            auto repo = fx.open(QStringLiteral("live.db"));
+            id = repo->create(QStringLiteral("Kept")).id();
+            repo->update(id, QStringLiteral("Kept"), QString(), QStringLiteral("stored"));
+            // What a crash leaves: the file with its log and the log's index.
+            for (const QString &suffix :
+                 {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+                if (log_left || suffix.isEmpty())
+                    QVERIFY(
+                        QFile::copy(fx.file(QStringLiteral("live.db")) + suffix, file + suffix));
+            }
+            if (!log_left) {
+                repo->close();
+                QFile::remove(file);
+                QVERIFY(QFile::copy(fx.file(QStringLiteral("live.db")), file));
+            }
+        }
+        ReadOnly locked(fx.file(QStringLiteral("data")));
+        const QStringList before =
+            QDir(fx.file(QStringLiteral("data"))).entryList(QDir::Files | QDir::Hidden);
+        {
+            NoteRepository repo(file, NoteRepository::Access::ReadOnly);
+            QVERIFY(repo.read_only());
+            QCOMPARE(repo.get(id).body(), QStringLiteral("stored"));
+            QCOMPARE(repo.list(QStringLiteral("stored")).size(), 1);
+            QVERIFY_THROWS_EXCEPTION(DatabaseError, repo.update(id, QStringLiteral("Kept"),
+                                                                QString(), QStringLiteral("x")));
+        }
+        QCOMPARE(QDir(fx.file(QStringLiteral("data"))).entryList(QDir::Files | QDir::Hidden),
+                 before);
+    }
+
     void export_into_read_only_folder()
     {
         SKIP_IF_ROOT();

@@ -13,7 +13,7 @@ private slots:
     void reopening_changes_nothing();
     void old_versions_migrate_data();
     void old_versions_migrate();
-    void current_version_is_not_rebuilt();
+    void current_version_missing_index_rows_is_rebuilt();
     void newer_version_is_left_alone();
     void title_lookup_uses_an_index();
     void file_without_title_index_gains_it();
@@ -63,12 +63,13 @@ void TestSchema::reopening_changes_nothing()
         repo->create("kept");
     }
     const QString before = raw_value(fx.file(), schema);
-    // Drop an index row behind the store's back: a rebuild would restore it.
+    // An index missing a row would make the next save of that note fail:
+    // it is rebuilt, and nothing else changes.
     raw_exec(fx.file(), "INSERT INTO notes_fts(notes_fts, rowid, title, tags, body) "
                         "SELECT 'delete', id, title, tags, body FROM notes");
     auto repo = fx.open();
     QCOMPARE(raw_value(fx.file(), schema), before);
-    QCOMPARE(repo->list("kept").size(), 0);
+    QCOMPARE(repo->list("kept").size(), 1);
     QCOMPARE(repo->list().size(), 1);
 }
 
@@ -115,7 +116,7 @@ void TestSchema::old_versions_migrate()
     QCOMPARE(repo->list("beta").value(0).body(), QString("quiet"));
 }
 
-void TestSchema::current_version_is_not_rebuilt()
+void TestSchema::current_version_missing_index_rows_is_rebuilt()
 {
     StoreFixture fx;
     raw_exec(fx.file(), "CREATE TABLE notes (id INTEGER PRIMARY KEY AUTOINCREMENT, title TEXT, "
@@ -124,7 +125,8 @@ void TestSchema::current_version_is_not_rebuilt()
                         "PRAGMA user_version = 2;");
     auto repo = fx.open();
     QCOMPARE(repo->list().size(), 1);
-    QCOMPARE(repo->list("Unindexed").size(), 0);
+    // The index missing its row would make the note's next save fail: rebuilt.
+    QCOMPARE(repo->list("Unindexed").size(), 1);
 }
 
 void TestSchema::newer_version_is_left_alone()
@@ -132,8 +134,11 @@ void TestSchema::newer_version_is_left_alone()
     StoreFixture fx;
     raw_exec(fx.file(), "PRAGMA user_version = 7");
     auto repo = fx.open();
+    QVERIFY(repo->made_by_newer_version());
+    QVERIFY(repo->read_only());
     QCOMPARE(raw_value(repo->connection(), "PRAGMA user_version"), QString("7"));
-    QCOMPARE(repo->create().title(), QString("Untitled"));
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, repo->create());
+    QCOMPARE(raw_value(repo->connection(), "SELECT count(*) FROM sqlite_master"), QString("0"));
 }
 
 namespace {
