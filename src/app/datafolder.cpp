@@ -74,17 +74,25 @@ bool remove_group(const QString &database) noexcept
 }
 
 // Puts the folder back after a failure once the copy may have been placed and
-// an earlier database put aside; returns what could not be put back.
+// an earlier database put aside; returns what could not be put back, each
+// line once and none that repeats `cause`, the failure already reported (a
+// folder that cannot be flushed fails the same way again here).
 QString roll_back(const QString &destination, bool placed, const QString &temporary,
-                  const QString &recovery)
+                  const QString &recovery, const QString &cause)
 {
+    QStringList said{cause};
     QString left;
+    const auto tell = [&](const QString &line) {
+        if (said.contains(line))
+            return;
+        said.append(line);
+        left += QLatin1Char('\n') + line;
+    };
     const bool copy_gone = !placed || remove_group(destination);
     if (!copy_gone)
-        left += QStringLiteral("\nThe copy could not be removed from %1.").arg(native(destination));
+        tell(QStringLiteral("The copy could not be removed from %1.").arg(native(destination)));
     if (!remove_group(temporary))
-        left +=
-            QStringLiteral("\nThe temporary copy %1 could not be removed.").arg(native(temporary));
+        tell(QStringLiteral("The temporary copy %1 could not be removed.").arg(native(temporary)));
     if (!recovery.isEmpty()) {
         bool restored = false;
         if (copy_gone && !any_exists(destination)) {
@@ -92,18 +100,18 @@ QString roll_back(const QString &destination, bool placed, const QString &tempor
                 move_group(recovery, destination, true);
                 restored = true;
             } catch (const FileSystemError &error) {
-                left += QLatin1Char('\n') + error.message();
+                tell(error.message());
             }
         }
         if (!restored)
-            left += QStringLiteral("\nThe database that was in the folder is kept, with its "
-                                   "companion files, as %1.")
-                        .arg(native(recovery));
+            tell(QStringLiteral("The database that was in the folder is kept, with its "
+                                "companion files, as %1.")
+                     .arg(native(recovery)));
     }
     try {
         fileops::sync_folder(QFileInfo(destination).path());
     } catch (const FileSystemError &error) {
-        left += QLatin1Char('\n') + error.message();
+        tell(error.message());
     }
     return left;
 }
@@ -169,17 +177,19 @@ std::unique_ptr<NoteRepository> place_verified_copy(const QString &destination,
         fileops::sync_folder(folder);
         return open(destination);
     } catch (const std::exception &error) {
-        const QString left = roll_back(destination, placed, temporary, recovery);
+        const auto *own = dynamic_cast<const ScrivelarkError *>(&error);
+        const QString cause = own ? own->message() : QString::fromUtf8(error.what());
+        const QString left = roll_back(destination, placed, temporary, recovery, cause);
         if (left.isEmpty())
             throw;
-        const auto *own = dynamic_cast<const ScrivelarkError *>(&error);
-        throw FileSystemError((own ? own->message() : QString::fromUtf8(error.what())) + left);
+        throw FileSystemError(cause + left);
     } catch (...) {
         // What could not be put back must reach the user whatever failed.
-        const QString left = roll_back(destination, placed, temporary, recovery);
+        const QString cause = QStringLiteral("Unexpected failure");
+        const QString left = roll_back(destination, placed, temporary, recovery, cause);
         if (left.isEmpty())
             throw;
-        throw FileSystemError(QStringLiteral("Unexpected failure") + left);
+        throw FileSystemError(cause + left);
     }
 }
 

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <functional>
+
 struct ExportTarget {
     QString path;
     // ".md" was appended: the file dialog never asked about this name.
@@ -15,3 +17,12 @@ struct ExportTarget {
 // The chosen path as it is when it ends in ".md" in any letter case, else
 // with ".md" appended (also after another suffix).
 ExportTarget export_target(const QString &chosen_path);
+
+// The settings key of the folder the last export or backup went to.
+inline constexpr const char *EXPORT_FOLDER_KEY = "export/last_folder";
+
+// The folder that the export and backup dialogs open in: the one last used
+// while it is still a folder, else the user's documents folder, else home.
+// Never the process's working folder.
+QString export_start_folder(const QString &last_used, const QString &documents, const QString &home,
+                            const std::function<bool(const QString &)> &is_folder);

@@ -7,6 +7,7 @@
 #include "editing/editor.h"
 #include "presentation/theme.h"
 #include "settings/fontsize.h"
+#include "settings/shortcutcheck.h"
 #include "settings/tables.h"
 
 #include <QAction>
@@ -81,6 +82,11 @@ void MainWindow::_build_actions()
         _actions_by_id.append({id, action});
     }
 
+    // Text fields take the delete shortcut for editing, so the note menu offers
+    // the action itself, with its label and its current shortcut.
+    _note_actions_menu->addSeparator();
+    _note_actions_menu->addAction(action(QStringLiteral("delete")));
+
     // The button names the shortcut of the action it shares, also after a remap.
     QAction *new_action = action(QStringLiteral("new"));
     connect(new_action, &QAction::changed, _add_button, [this] { _update_add_button_tooltip(); });
@@ -110,8 +116,7 @@ void MainWindow::_update_add_button_tooltip()
     QString tip = i18n::tr(QStringLiteral("action.new"));
     const QKeySequence shortcut = action(QStringLiteral("new"))->shortcut();
     if (!shortcut.isEmpty())
-        tip +=
-            QStringLiteral(" (") + shortcut.toString(QKeySequence::NativeText) + QLatin1Char(')');
+        tip += QStringLiteral(" (") + settings::shortcut_text(shortcut) + QLatin1Char(')');
     _add_button->setToolTip(tip);
 }
 

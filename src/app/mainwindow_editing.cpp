@@ -77,11 +77,10 @@ void MainWindow::update_note_metrics(const QString &state_key,
 {
     const int words = document_word_count(_body_edit->document());
     const QString state = values.isEmpty() ? i18n::tr(state_key) : i18n::tr(state_key, values);
-    const QString key =
-        words == 1 ? QStringLiteral("status.metrics.one") : QStringLiteral("status.metrics.many");
-    _status->setText(i18n::tr(key, {{QStringLiteral("words"), words},
-                                    {QStringLiteral("minutes"), reading_minutes(words)},
-                                    {QStringLiteral("state"), state}}));
+    _status->setText(i18n::tr_plural(QStringLiteral("status.metrics"), words,
+                                     {{QStringLiteral("words"), words},
+                                      {QStringLiteral("minutes"), reading_minutes(words)},
+                                      {QStringLiteral("state"), state}}));
 }
 
 void MainWindow::_commit_typed_tag()

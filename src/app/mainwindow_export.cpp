@@ -2,6 +2,7 @@
 
 #include "app/exporttarget.h"
 #include "app/mainwindow.h"
+#include "app/windowsettings.h"
 #include "presentation/dialogs.h"
 #include "presentation/failure.h"
 
@@ -10,6 +11,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
+#include <QSettings>
+#include <QStandardPaths>
 
 namespace {
 
@@ -23,6 +26,19 @@ QSet<QString> backup_folders(const QString &folder)
     return QSet<QString>(names.begin(), names.end());
 }
 
+QString start_folder(const QSettings &settings)
+{
+    return export_start_folder(settings_text(settings.value(QLatin1String(EXPORT_FOLDER_KEY))),
+                               QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
+                               QDir::homePath(),
+                               [](const QString &folder) { return QFileInfo(folder).isDir(); });
+}
+
+void remember_folder(QSettings &settings, const QString &folder)
+{
+    settings.setValue(QLatin1String(EXPORT_FOLDER_KEY), QDir::cleanPath(folder));
+}
+
 } // namespace
 
 void MainWindow::export_current()
@@ -33,8 +49,9 @@ void MainWindow::export_current()
         return;
     const Note note = _repository->get(*current_note_id());
     const QString caption = i18n::tr(QStringLiteral("dialog.export_note"));
-    const QString chosen = dialogs().save_file_name(this, caption, safe_filename(note.title()),
-                                                    QStringLiteral("Markdown (*.md)"));
+    const QString chosen = dialogs().save_file_name(
+        this, caption, QDir(start_folder(_settings)).filePath(safe_filename(note.title())),
+        QStringLiteral("Markdown (*.md)"));
     if (chosen.isEmpty())
         return;
     const ExportTarget target = export_target(chosen);
@@ -56,6 +73,7 @@ void MainWindow::export_current()
                                     {QStringLiteral("error"), failure_text(error)}}));
         return;
     }
+    remember_folder(_settings, QFileInfo(target.path).absolutePath());
     update_note_metrics(QStringLiteral("status.exported"));
 }
 
@@ -69,7 +87,7 @@ void MainWindow::backup_all()
                            QMessageBox::Yes | QMessageBox::Cancel,
                            QMessageBox::Yes) != QMessageBox::Yes)
         return;
-    const QString folder = dialogs().existing_directory(this, caption, QString());
+    const QString folder = dialogs().existing_directory(this, caption, start_folder(_settings));
     if (folder.isEmpty())
         return;
     QList<Note> notes =
@@ -93,9 +111,10 @@ void MainWindow::backup_all()
         dialogs().warning(this, caption, text);
         return;
     }
+    remember_folder(_settings, folder);
     dialogs().information(
         this, i18n::tr(QStringLiteral("dialog.backup_complete")),
-        i18n::tr(QStringLiteral("dialog.backup_result"),
-                 {{QStringLiteral("count"), notes.size()},
-                  {QStringLiteral("folder"), QDir::toNativeSeparators(written)}}));
+        i18n::tr_plural(QStringLiteral("dialog.backup_result"), notes.size(),
+                        {{QStringLiteral("count"), notes.size()},
+                         {QStringLiteral("folder"), QDir::toNativeSeparators(written)}}));
 }

@@ -2,11 +2,13 @@
 
 #include "app/mainwindow.h"
 #include "app/notelistview.h"
+#include "app/noteactions.h"
 #include "presentation/dialogs.h"
 
 #include "history/historydialog.h"
 #include "presentation/theme.h"
 
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStyle>
@@ -56,7 +58,10 @@ QMessageBox *MainWindow::_delete_confirmation_dialog()
     auto *box = new QMessageBox(this);
     box->setObjectName(QStringLiteral("destructiveDialog"));
     box->setWindowTitle(i18n::tr(QStringLiteral("action.delete")));
-    box->setText(i18n::tr(QStringLiteral("dialog.delete_note")));
+    box->setText(
+        i18n::tr(QStringLiteral("dialog.delete_named_note"),
+                 {{QStringLiteral("title"),
+                   prompt_title(_title_edit->text(), i18n::tr(QStringLiteral("note.untitled")))}}));
     box->setTextFormat(Qt::PlainText);
     box->setIcon(QMessageBox::Warning);
     box->setStandardButtons(QMessageBox::Yes | QMessageBox::No);

@@ -4,6 +4,7 @@
 #include "app/mainwindow.h"
 #include "app/noteactions.h"
 #include "app/notelistview.h"
+#include "settings/shortcutcheck.h"
 
 #include <QAction>
 #include <QApplication>
@@ -40,7 +41,7 @@ QString MainWindow::_note_action_menu_text(const QString &label, const QString &
 {
     const QAction *window_action = action(action_id);
     const QString shortcut =
-        window_action ? window_action->shortcut().toString(QKeySequence::NativeText) : QString();
+        window_action ? settings::shortcut_text(window_action->shortcut()) : QString();
     return note_action_menu_text(label, shortcut);
 }
 

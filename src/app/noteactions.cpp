@@ -35,6 +35,17 @@ QString note_action_menu_text(const QString &label, const QString &shortcut_text
     return label + QLatin1Char('\t') + shortcut_text;
 }
 
+QString prompt_title(const QString &title, const QString &untitled)
+{
+    QString shown = text::split_whitespace(title).join(QLatin1Char(' '));
+    if (shown.isEmpty())
+        shown = untitled;
+    if (text::code_point_count(shown) > PROMPT_TITLE_CODE_POINTS)
+        shown = text::trim_end(text::left_code_points(shown, PROMPT_TITLE_CODE_POINTS - 1)) +
+                QChar(0x2026);
+    return QChar(0x2068) + shown + QChar(0x2069);
+}
+
 QPoint note_actions_menu_position(const QPoint &anchor, int menu_width,
                                   const std::optional<QRect> &available)
 {

@@ -194,6 +194,29 @@ QString casefold(const QString &s)
     });
 }
 
+QString upper(const QString &s)
+{
+    return icu_convert(
+        s, [](UChar *dest, int32_t cap, const UChar *src, int32_t len, UErrorCode *status) {
+            return u_strToUpper(dest, cap, src, len, "", status);
+        });
+}
+
+QString title_first(const QString &s)
+{
+    if (s.isEmpty())
+        return s;
+    qsizetype next = 0;
+    code_point_at(s, 0, &next);
+    // Title-casing a string of one code point gives that code point's full
+    // mapping; no break iterator or lower-casing of the rest is involved.
+    const QString first = icu_convert(s.left(next), [](UChar *dest, int32_t cap, const UChar *src,
+                                                       int32_t len, UErrorCode *status) {
+        return u_strToTitle(dest, cap, src, len, nullptr, "", status);
+    });
+    return first + s.mid(next);
+}
+
 qsizetype code_point_count(const QString &s)
 {
     qsizetype count = 0;

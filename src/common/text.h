@@ -33,6 +33,11 @@ QStringList split_lines(const QString &s, bool keep_ends = false);
 QString lower(const QString &s);
 // Full case folding ("ß" -> "ss").
 QString casefold(const QString &s);
+// Full Unicode upper-casing (root locale: "straße" -> "STRASSE").
+QString upper(const QString &s);
+// The first code point replaced by its full title-case mapping, the rest as
+// it is ("ǆemal" -> "ǅemal", "ßa" -> "Ssa").
+QString title_first(const QString &s);
 
 // The code point at UTF-16 offset i (a lone surrogate reads as U+FFFD) and,
 // in *next, the offset just after it.

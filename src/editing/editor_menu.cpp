@@ -4,6 +4,7 @@
 #include "editing/editor.h"
 
 #include "editing/log.h"
+#include "editing/spellcase.h"
 #include "editing/spellcheck.h"
 #include "presentation/dialogs.h"
 #include "presentation/failure.h"
@@ -53,7 +54,14 @@ std::unique_ptr<QMenu> MarkdownTextEdit::build_context_menu(const QPoint &positi
         return menu;
 
     const editing::Misspelling misspelling = *found;
-    const QStringList corrections = _spellchecker->suggestions(misspelling.word);
+    // Offered, and inserted, in the word's own case pattern: "Reveiw" at the
+    // start of a sentence becomes "Review", not "review".
+    QStringList corrections;
+    for (const QString &suggestion : _spellchecker->suggestions(misspelling.word)) {
+        const QString correction = editing::match_case(misspelling.word, suggestion);
+        if (!corrections.contains(correction))
+            corrections.append(correction);
+    }
 
     menu->addSeparator();
     QAction *heading = menu->addAction(action_label(

@@ -6,6 +6,7 @@
 
 #include <QAbstractItemView>
 #include <QCompleter>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QStringListModel>
 
@@ -22,6 +23,18 @@ TagEntry::TagEntry(QWidget *parent) : QLineEdit(parent)
     connect(tag_completer, qOverload<const QString &>(&QCompleter::activated), this,
             [this](const QString &value) { guarded(this, [&] { _commit(value); }); });
     connect(this, &QLineEdit::textEdited, this, [this] { _complete(); });
+    // Installed after the completer's own filter, so this one sees the focus
+    // leaving first: the completer swallows that event while its popup shows.
+    installEventFilter(this);
+}
+
+bool TagEntry::eventFilter(QObject *watched, QEvent *event)
+{
+    // Opening the popup itself takes the focus away for a moment (PopupFocusReason).
+    if (watched == this && event->type() == QEvent::FocusOut &&
+        static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason)
+        tag_completer->popup()->hide();
+    return QLineEdit::eventFilter(watched, event);
 }
 
 void TagEntry::set_tags(const QStringList &tags)
@@ -51,9 +64,20 @@ void TagEntry::_complete()
 void TagEntry::_commit(const std::optional<QString> &value)
 {
     const QStringList tags = parse_tags(value.value_or(text()));
+    // Hidden first: the popup must not stay over the editor showing the old
+    // completions, also when the owner fails to take the tag.
+    tag_completer->popup()->hide();
     if (!tags.isEmpty())
         emit tag_committed(tags.first());
     clear();
+}
+
+std::optional<QString> TagEntry::_highlighted_completion() const
+{
+    const QAbstractItemView *popup = tag_completer->popup();
+    if (!popup->isVisible() || !popup->currentIndex().isValid())
+        return std::nullopt;
+    return popup->currentIndex().data(Qt::DisplayRole).toString();
 }
 
 void TagEntry::keyPressEvent(QKeyEvent *event)
@@ -64,6 +88,9 @@ void TagEntry::keyPressEvent(QKeyEvent *event)
         switch (event->key()) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
+            // A completion highlighted with the arrow keys is what Enter takes.
+            _commit(_highlighted_completion());
+            return;
         case Qt::Key_Comma:
             _commit();
             return;

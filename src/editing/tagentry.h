@@ -12,8 +12,9 @@ class QStringListModel;
 
 // The one-line input of the tag editor: takes one tag at a time, offers the
 // store's tag names as completions (ignoring case) and hands each committed
-// name, normalised by parse_tags, to its owner. Return, Enter and comma
-// commit; Backspace in an empty field asks the owner to drop its last tag.
+// name, normalised by parse_tags, to its owner. Return and Enter commit the
+// highlighted completion or else the typed text, comma the typed text;
+// Backspace in an empty field asks the owner to drop its last tag.
 class TagEntry : public QLineEdit {
     Q_OBJECT
 public:
@@ -24,8 +25,8 @@ public:
 
     // Shows the completions for the typed text, without leading "#"s.
     void _complete();
-    // Commits the first tag of `value` (or of the field's text) and clears
-    // the field, whether or not there was a tag.
+    // Commits the first tag of `value` (or of the field's text), clears the
+    // field and closes the completion popup, whether or not there was a tag.
     void _commit(const std::optional<QString> &value = std::nullopt);
 
     QStringListModel *tag_model = nullptr;
@@ -37,4 +38,9 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    // The row highlighted in the open popup, if any.
+    std::optional<QString> _highlighted_completion() const;
 };

@@ -4,6 +4,10 @@
 #include <QLibraryInfo>
 #include <QSettings>
 
+#include <unicode/upluralrules.h>
+
+#include <memory>
+
 namespace i18n {
 
 namespace {
@@ -81,6 +85,42 @@ QString tr(const QString &key, const QList<NamedValue> &values)
         text = QCoreApplication::translate(TRANSLATION_CONTEXT, source.constData(), nullptr, -1);
     }
     return fill_placeholders(text, values);
+}
+
+QString plural_category(const QString &language, qint64 count)
+{
+    // One rule set per language for the life of the process.
+    static QHash<QString, std::shared_ptr<UPluralRules>> cache;
+    auto found = cache.find(language);
+    if (found == cache.end()) {
+        UErrorCode status = U_ZERO_ERROR;
+        std::shared_ptr<UPluralRules> rules(uplrules_open(language.toUtf8().constData(), &status),
+                                            uplrules_close);
+        if (U_FAILURE(status))
+            rules.reset();
+        found = cache.insert(language, rules);
+    }
+    if (!*found)
+        return count == 1 ? QStringLiteral("one") : QStringLiteral("other");
+    UChar keyword[32];
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t length = uplrules_select(found->get(), double(count), keyword, 32, &status);
+    if (U_FAILURE(status))
+        return QStringLiteral("other");
+    return QString(reinterpret_cast<const QChar *>(keyword), length);
+}
+
+QString tr_plural(const QString &key, qint64 count, const QList<NamedValue> &values)
+{
+    QString language;
+    if (const QCoreApplication *app = QCoreApplication::instance())
+        language = app->property("interfaceLanguage").toString();
+    if (language.isEmpty())
+        language = QStringLiteral("en");
+    QString chosen = key + QLatin1Char('.') + plural_category(language, count);
+    if (!find_row(chosen))
+        chosen = key + QStringLiteral(".other");
+    return tr(chosen, values);
 }
 
 QString resolved_language(const QString &value, const QLocale &system_locale)

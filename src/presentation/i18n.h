@@ -32,7 +32,7 @@ struct UiString {
 };
 
 // Every UI text by key, in table order. Both columns hold the same placeholders.
-extern const std::array<UiString, 166> STRINGS;
+extern const std::array<UiString, 168> STRINGS;
 
 // Interface-language choices (value stored under "language/interface", label
 // key), in the order the settings dialog offers them. Spanish has no entry:
@@ -64,6 +64,18 @@ struct NamedValue {
 // A key the table lacks yields the key; a placeholder without a value is
 // left as written. Never throws.
 QString tr(const QString &key, const QList<NamedValue> &values = {});
+
+// The text for a count: key + "." + the interface language's plural category
+// of count ("one", "other", ...), falling back to key + ".other" when the
+// table has no text for that category. Every counted text has at least its
+// ".one" and ".other" forms.
+//
+//     i18n::tr_plural("dialog.backup_result", n, {{"count", n}, {"folder", path}})
+QString tr_plural(const QString &key, qint64 count, const QList<NamedValue> &values = {});
+
+// The CLDR plural category ("zero", "one", "two", "few", "many" or "other")
+// of count in language ("en" or "es").
+QString plural_category(const QString &language, qint64 count);
 
 // Fills "{name}" placeholders of text from values in one pass; the lookup-free
 // half of tr.

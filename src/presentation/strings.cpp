@@ -4,7 +4,7 @@ namespace i18n {
 
 // Texts are UTF-8; "…" is U+2026. The Spanish description of the Appearance
 // page is empty on purpose.
-const std::array<UiString, 166> STRINGS{{
+const std::array<UiString, 168> STRINGS{{
     {"app.name", "Scrivelark", "Scrivelark"},
     {"common.save", "Save", "Guardar"},
     {"common.cancel", "Cancel", "Cancelar"},
@@ -204,7 +204,7 @@ const std::array<UiString, 166> STRINGS{{
     {"status.exported", "Exported", "Exportado"},
     {"status.metrics.one", "{words} word · {minutes} min · {state}",
      "{words} palabra · {minutes} min · {state}"},
-    {"status.metrics.many", "{words} words · {minutes} min · {state}",
+    {"status.metrics.other", "{words} words · {minutes} min · {state}",
      "{words} palabras · {minutes} min · {state}"},
     {"status.link_not_found", "Note not found: {title}", "Nota no encontrada: {title}"},
     {"status.save_failed", "Not saved: {error}", "No guardado: {error}"},
@@ -220,7 +220,9 @@ const std::array<UiString, 166> STRINGS{{
     {"dialog.export_note", "Export Note as Markdown", "Exportar nota como Markdown"},
     {"dialog.choose_backup", "Choose Backup Location", "Elegir ubicación de la copia de seguridad"},
     {"dialog.backup_complete", "Backup complete", "Copia de seguridad completada"},
-    {"dialog.backup_result", "Exported {count} notes to:\n{folder}",
+    {"dialog.backup_result.one", "Exported {count} note to:\n{folder}",
+     "Se exportó {count} nota a:\n{folder}"},
+    {"dialog.backup_result.other", "Exported {count} notes to:\n{folder}",
      "Se exportaron {count} notas a:\n{folder}"},
     {"dialog.replace_file", "{path} already exists.\nDo you want to replace it?",
      "{path} ya existe.\n¿Quiere reemplazarlo?"},
@@ -244,7 +246,7 @@ const std::array<UiString, 166> STRINGS{{
      "No se pudo guardar la nota:\n{error}\n\n¿Cerrar de todos modos y perder los cambios sin "
      "guardar?"},
     {"dialog.delete_note", "Delete this note? \n\nThis action cannot be undone!",
-     "¿Eliminar esta nota?\n\nEsta acción no se puede deshacer!"},
+     "¿Eliminar esta nota?\n\n¡Esta acción no se puede deshacer!"},
     {"dialog.newer_version_library",
      "This library was made by a newer version of Scrivelark:\n{path}\n\nNotes can be read, "
      "but no change will be saved, so that the newer version finds its library as it left it.",
@@ -279,6 +281,8 @@ const std::array<UiString, 166> STRINGS{{
      "saved as a new note:\n“{copy}”",
      "Otro programa eliminó la nota mientras la editabas.\n\nTu texto se guardó como una nota "
      "nueva:\n«{copy}»"},
+    {"dialog.delete_named_note", "Delete “{title}”?\n\nThis action cannot be undone!",
+     "¿Eliminar «{title}»?\n\n¡Esta acción no se puede deshacer!"},
     {"history.title", "History — {title}", "Historial — {title}"},
     {"history.preview", "Preview", "Vista previa"},
     {"history.changes", "Changes", "Cambios"},

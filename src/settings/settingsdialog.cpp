@@ -146,10 +146,14 @@ void SettingsDialog::_validate_and_accept()
 {
     const QStringList duplicates = settings::duplicate_shortcuts(shortcut_values().values());
     if (!duplicates.isEmpty()) {
+        // Named as the fields above show them, not in their stored form.
+        QStringList shown;
+        for (const QString &duplicate : duplicates)
+            shown.append(settings::shortcut_text(duplicate));
         dialogs().warning(
             this, i18n::tr(QStringLiteral("keymap.duplicate_title")),
             i18n::tr(QStringLiteral("keymap.duplicate_message"),
-                     {{QStringLiteral("duplicates"), duplicates.join(QStringLiteral(", "))}}));
+                     {{QStringLiteral("duplicates"), shown.join(QStringLiteral(", "))}}));
         return;
     }
     QDialog::accept();

@@ -24,4 +24,14 @@ QStringList duplicate_shortcuts(const QStringList &texts)
     return duplicates;
 }
 
+QString shortcut_text(const QKeySequence &sequence)
+{
+    return sequence.toString(QKeySequence::NativeText);
+}
+
+QString shortcut_text(const QString &portable)
+{
+    return shortcut_text(QKeySequence::fromString(portable, QKeySequence::PortableText));
+}
+
 } // namespace settings

@@ -81,9 +81,10 @@ QString clean_stem(const QString &title)
 {
     static const QRegularExpression reserved(QStringLiteral("[<>:\"/\\\\|?*\\x{0}-\\x{1f}]"),
                                              QRegularExpression::UseUnicodePropertiesOption);
-    // Embeddings, overrides and isolates can make a name read other than it is.
+    // Embeddings, overrides, isolates and the directional marks can make a
+    // name read other than it is.
     static const QRegularExpression bidi_controls(
-        QStringLiteral("[\\x{202a}-\\x{202e}\\x{2066}-\\x{2069}]"));
+        QStringLiteral("[\\x{61c}\\x{200e}\\x{200f}\\x{202a}-\\x{202e}\\x{2066}-\\x{2069}]"));
     static const QRegularExpression ends(QStringLiteral("^[ .-]+|[ .-]+$"));
     static const QRegularExpression spaces(QString::fromLatin1(text::SPACE_CLASS) +
                                                QLatin1Char('+'),

@@ -181,6 +181,11 @@ void TestDataFolder::failure_rolls_back()
         QVERIFY(message.startsWith("Backup integrity"));
     else if (failing == "open")
         QVERIFY(message.startsWith("file is not"));
+    else if (failing == "flush")
+        QCOMPARE(message.count("Could not write the folder"), 1);
+    // Every line is said once, also when undoing fails the way the move did.
+    const QStringList lines = message.split(u'\n');
+    QCOMPARE(QSet<QString>(lines.begin(), lines.end()).size(), lines.size());
 
     // The folder is as it was: no copy, no temporary file, no recovery name.
     QCOMPARE(entries(move.target_folder.path()),

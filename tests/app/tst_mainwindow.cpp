@@ -131,11 +131,14 @@ void TestMainWindow::widget_tree()
     QCOMPARE(window->note_actions_button()->text(), QString::fromUtf16(u"\u22ee"));
     QCOMPARE(window->note_actions_button()->focusPolicy(), Qt::NoFocus);
     const QList<QAction *> entries = window->note_actions_menu()->actions();
-    QCOMPARE(entries.size(), 4);
+    QCOMPARE(entries.size(), 6);
     QCOMPARE(entries[0], window->pin_menu_action());
     QCOMPARE(entries[1], window->history_menu_action());
     QVERIFY(entries[2]->isSeparator());
     QCOMPARE(entries[3], window->archive_menu_action());
+    QVERIFY(entries[4]->isSeparator());
+    // The window's own action, with its label and shortcut.
+    QCOMPARE(entries[5], window->action("delete"));
     QVERIFY(window->styleSheet().contains("viewButton"));
 }
 

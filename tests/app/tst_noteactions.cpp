@@ -13,6 +13,10 @@ private slots:
     void placement();
     void export_path_data();
     void export_path();
+    void export_start_folder_data();
+    void export_start_folder();
+    void prompt_title_data();
+    void prompt_title();
 };
 
 void TestNoteActions::title_case_data()
@@ -97,6 +101,72 @@ void TestNoteActions::export_path()
     QFETCH(QString, path);
     QFETCH(bool, added);
     QCOMPARE(export_target(chosen), (ExportTarget{path, added}));
+}
+
+void TestNoteActions::export_start_folder_data()
+{
+    QTest::addColumn<QString>("last_used");
+    QTest::addColumn<QString>("documents");
+    QTest::addColumn<QStringList>("folders"); // the paths that are folders
+    QTest::addColumn<QString>("start");
+    const QStringList all{"/last", "/home/u/Documents", "/home/u"};
+    QTest::newRow("last used") << "/last"
+                               << "/home/u/Documents" << all << "/last";
+    QTest::newRow("nothing used yet") << ""
+                                      << "/home/u/Documents" << all << "/home/u/Documents";
+    QTest::newRow("last used is gone")
+        << "/last"
+        << "/home/u/Documents" << QStringList{"/home/u/Documents", "/home/u"}
+        << "/home/u/Documents";
+    QTest::newRow("no documents folder")
+        << ""
+        << "/home/u/Documents" << QStringList{"/home/u"} << "/home/u";
+    QTest::newRow("no documents location") << ""
+                                           << "" << all << "/home/u";
+    QTest::newRow("neither") << "/last"
+                             << "/home/u/Documents" << QStringList{} << "/home/u";
+}
+
+void TestNoteActions::export_start_folder()
+{
+    QFETCH(QString, last_used);
+    QFETCH(QString, documents);
+    QFETCH(QStringList, folders);
+    QFETCH(QString, start);
+    QCOMPARE(::export_start_folder(last_used, documents, "/home/u",
+                                   [&](const QString &path) { return folders.contains(path); }),
+             start);
+}
+
+void TestNoteActions::prompt_title_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("shown");
+    const QString fifty_nine = QString(59, u'x');
+    QTest::newRow("plain") << "Plan"
+                           << "Plan";
+    QTest::newRow("empty") << ""
+                           << "Untitled";
+    QTest::newRow("only blanks") << " \t "
+                                 << "Untitled";
+    QTest::newRow("pasted line breaks") << "a\nb \u2028 c"
+                                        << "a b c";
+    QTest::newRow("sixty code points kept") << fifty_nine + "y" << fifty_nine + "y";
+    QTest::newRow("longer cut with an ellipsis")
+        << fifty_nine + "yz" << fifty_nine + QString(QChar(0x2026));
+    QTest::newRow("no blank before the ellipsis")
+        << QString(58, u'x') + " yz" << QString(58, u'x') + QString(QChar(0x2026));
+    QTest::newRow("surrogate pair at the cut")
+        << QString(58, u'x') + QString::fromUtf16(u"\U0001F600\U0001F600\U0001F600")
+        << QString(58, u'x') + QString::fromUtf16(u"\U0001F600\u2026");
+}
+
+void TestNoteActions::prompt_title()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, shown);
+    // Set apart from the sentence, so that a right-to-left title keeps its place.
+    QCOMPARE(::prompt_title(title, "Untitled"), QChar(0x2068) + shown + QChar(0x2069));
 }
 
 QTEST_APPLESS_MAIN(TestNoteActions)

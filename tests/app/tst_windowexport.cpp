@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStandardPaths>
 #include <QtTest>
 
 class TestWindowExport : public QObject {
@@ -30,6 +31,8 @@ private slots:
     void backup_when_open_note_unsaved_data();
     void backup_when_open_note_unsaved();
     void second_backup_in_same_second_fails();
+    void dialogs_open_in_the_last_folder_used();
+    void backup_of_one_note_says_note();
 
 private:
     std::unique_ptr<MainWindow> window_on_note(const QString &title);
@@ -91,7 +94,7 @@ void TestWindowExport::cancel_writes_nothing()
     window->body_edit()->setPlainText("pending");
     window->export_current();
     QCOMPARE(_dialogs.file_requests, 1);
-    QCOMPARE(_dialogs.suggested_name, "Plan- a-b.md");
+    QCOMPARE(QFileInfo(_dialogs.suggested_name).fileName(), "Plan- a-b.md");
     // The pending edit was saved before the dialog.
     QCOMPARE(window->repository().get(_note).body(), "pending");
     QVERIFY(!window->status()->text().endsWith("Exported"));
@@ -308,6 +311,60 @@ void TestWindowExport::second_backup_in_same_second_fails()
     // No partial backup to point to: the folder was there before.
     QVERIFY(!_dialogs.warnings.first().contains("written before the failure"));
     QCOMPARE(QDir(target).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot).size(), 5);
+}
+
+// Never the folder the program was started from: Documents (or home) until
+// a folder was used, then that folder, for both dialogs and the next start.
+void TestWindowExport::dialogs_open_in_the_last_folder_used()
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString first = QFileInfo(documents).isDir() ? documents : QDir::homePath();
+    const QString started_in = QDir::currentPath();
+    const auto restore = qScopeGuard([&] { QDir::setCurrent(started_in); });
+    QVERIFY(QDir::setCurrent(_folder->path()));
+    {
+        auto window = window_on_note("Plan");
+        window->export_current();
+        QCOMPARE(QFileInfo(_dialogs.suggested_name).absolutePath(), QDir(first).absolutePath());
+        window->backup_all();
+        QCOMPARE(QDir(_dialogs.start_folder).absolutePath(), QDir(first).absolutePath());
+
+        const QString exports = _folder->filePath("exports");
+        _dialogs.file_name = QDir(exports).filePath("plan.md");
+        window->export_current();
+        QVERIFY(QFileInfo::exists(_dialogs.file_name));
+        window->export_current();
+        QCOMPARE(_dialogs.suggested_name, QDir(exports).filePath("Plan.md"));
+        _dialogs.folder.clear();
+        window->backup_all();
+        QCOMPARE(_dialogs.start_folder, exports);
+
+        const QString backups = _folder->filePath("backups");
+        QVERIFY(QDir().mkdir(backups));
+        _dialogs.folder = backups;
+        window->backup_all();
+        _dialogs.file_name.clear();
+        window->export_current();
+        QCOMPARE(_dialogs.suggested_name, QDir(backups).filePath("Plan.md"));
+    }
+    // Remembered for the next start; a folder removed since is passed over.
+    auto window = window_with_open_note(_db_path, _note);
+    _dialogs.folder.clear();
+    window->backup_all();
+    QCOMPARE(_dialogs.start_folder, _folder->filePath("backups"));
+    QVERIFY(QDir(_folder->filePath("backups")).removeRecursively());
+    window->backup_all();
+    QCOMPARE(QDir(_dialogs.start_folder).absolutePath(), QDir(first).absolutePath());
+}
+
+void TestWindowExport::backup_of_one_note_says_note()
+{
+    auto window = window_on_note("Plan");
+    _dialogs.folder = _folder->path();
+    window->backup_all();
+    QCOMPARE(_dialogs.informations.size(), 1);
+    QVERIFY2(_dialogs.informations.first().startsWith("Exported 1 note to:\n"),
+             qPrintable(_dialogs.informations.first()));
 }
 
 QTEST_MAIN(TestWindowExport)

@@ -148,7 +148,9 @@ void TestWindowHistory::delete_prompt()
     QCOMPARE(box->parent(), window.get());
     QCOMPARE(box->objectName(), "destructiveDialog");
     QCOMPARE(box->windowTitle(), "Delete note");
-    QCOMPARE(box->text(), "Delete this note? \n\nThis action cannot be undone!");
+    QCOMPARE(box->text(), QString::fromUtf8("Delete “\u2068Note\u2069”?\n\nThis action cannot be "
+                                            "undone!"));
+    QCOMPARE(box->textFormat(), Qt::PlainText);
     QCOMPARE(box->icon(), QMessageBox::Warning);
     QCOMPARE(box->standardButtons(), QMessageBox::Yes | QMessageBox::No);
     QAbstractButton *no = box->button(QMessageBox::No);

@@ -5,9 +5,12 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
@@ -27,6 +30,7 @@ private slots:
     void restore_from_archived_view();
     void no_open_note_does_nothing();
     void menu_placed_under_button();
+    void delete_from_the_menu_with_keys();
 
 private:
     std::unique_ptr<QTemporaryDir> _folder;
@@ -243,6 +247,60 @@ void TestWindowNoteActions::menu_placed_under_button()
     QCOMPARE(window->note_actions_menu()->pos().x(),
              std::max(anchor.x() - window->note_actions_menu()->width(),
                       button->screen()->availableGeometry().left()));
+}
+
+// The note menu reaches the window's own delete action, the way a user
+// does: a click on the button, arrow keys to the entry, Return; the prompt
+// names the note.
+void TestWindowNoteActions::delete_from_the_menu_with_keys()
+{
+    qint64 note, other;
+    {
+        NoteRepository store(_db_path);
+        other = store.create("Other").id();
+        note = store.create("Trip <b>notes</b>").id();
+    }
+    auto window = window_with_open_note(_db_path, note);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    QString prompt;
+    _dialogs.modal = [&](QDialog &dialog) {
+        auto *box = qobject_cast<QMessageBox *>(&dialog);
+        prompt = box ? box->text() : QString();
+        return int(QMessageBox::Yes);
+    };
+    QStringList entries;
+    QString shortcut_shown;
+    bool chosen = false;
+    QTimer::singleShot(0, this, [&] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        for (QAction *entry : menu->actions()) {
+            if (!entry->isSeparator())
+                entries << entry->text();
+        }
+        // Walk down to the entry as a user does.
+        for (int step = 0; step < 10 && menu->activeAction() != window->action("delete"); ++step)
+            QTest::keyClick(menu, Qt::Key_Down);
+        if (menu->activeAction() != window->action("delete")) {
+            menu->close();
+            return;
+        }
+        shortcut_shown = window->action("delete")->shortcut().toString(QKeySequence::NativeText);
+        chosen = true;
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    QTest::mouseClick(window->note_actions_button(), Qt::LeftButton);
+    QTRY_VERIFY(!QApplication::activePopupWidget());
+    QVERIFY2(chosen, qPrintable(entries.join(" | ")));
+    QCOMPARE(entries.constLast(), "Delete note");
+    QCOMPARE(shortcut_shown, "Ctrl+Backspace");
+    QCOMPARE(_dialogs.modal_runs, 1);
+    QCOMPARE(prompt, QString::fromUtf8("Delete “\u2068Trip <b>notes</b>\u2069”?\n\nThis action "
+                                       "cannot be undone!"));
+    QVERIFY(window->repository().list(QString(), "all").size() == 1);
+    QCOMPARE(window->current_note_id(), std::optional<qint64>(other));
 }
 
 QTEST_MAIN(TestWindowNoteActions)

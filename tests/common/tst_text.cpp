@@ -50,6 +50,8 @@ private slots:
     void split_lines();
     void case_mapping_data();
     void case_mapping();
+    void upper_case_data();
+    void upper_case();
     void lower_equals_icu_data();
     void lower_equals_icu();
     void lower_equals_icu_for_every_code_point();
@@ -158,6 +160,45 @@ void TestText::case_mapping()
 
 // Capitals of both kinds in one word: the shortcuts must never stop at the
 // first ASCII letter.
+void TestText::upper_case_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("upper");
+    QTest::addColumn<QString>("title_first");
+    QTest::newRow("ascii") << "review"
+                           << "REVIEW"
+                           << "Review";
+    QTest::newRow("sharp s becomes two letters")
+        << QString::fromUtf16(u"straße") << "STRASSE" << QString::fromUtf16(u"Straße");
+    QTest::newRow("sharp s first") << QString::fromUtf16(u"ßa") << "SSA"
+                                   << "Ssa";
+    QTest::newRow("title-case digraph")
+        << QString::fromUtf16(u"ǆemal") << QString::fromUtf16(u"ǄEMAL")
+        << QString::fromUtf16(u"ǅemal");
+    QTest::newRow("ligature") << QString::fromUtf16(u"ﬁsh") << "FISH"
+                              << QString::fromUtf16(u"Fish");
+    QTest::newRow("rest left as it is") << "mcDonald"
+                                        << "MCDONALD"
+                                        << "McDonald";
+    QTest::newRow("outside the bmp")
+        << QString::fromUtf16(u"𐐨x") << QString::fromUtf16(u"𐐀X") << QString::fromUtf16(u"𐐀x");
+    QTest::newRow("no letter first") << "'tis"
+                                     << "'TIS"
+                                     << "'tis";
+    QTest::newRow("empty") << ""
+                           << ""
+                           << "";
+}
+
+void TestText::upper_case()
+{
+    QFETCH(QString, input);
+    QFETCH(QString, upper);
+    QFETCH(QString, title_first);
+    QCOMPARE(text::upper(input), upper);
+    QCOMPARE(text::title_first(input), title_first);
+}
+
 void TestText::lower_equals_icu_data()
 {
     QTest::addColumn<QString>("input");

@@ -1,6 +1,7 @@
 // The body editor's spell check: the delay, the underlines, the checker's
 // life cycle, and the context menu with its corrections and personal words.
 
+#include "common/text.h"
 #include "editing/editor.h"
 #include "editing/spellcheck.h"
 #include "editing/spellwordlist.h"
@@ -290,7 +291,12 @@ private slots:
         const int standard = standard_menu_size(editor);
         const std::unique_ptr<QMenu> menu = editor.build_context_menu(point);
         QStringList expected{"---", "Spelling: Teh"};
-        expected << editor.spellchecker()->suggestions("Teh") << "Add to personal dictionary";
+        // Offered with the word's capital.
+        for (const QString &suggestion : editor.spellchecker()->suggestions("Teh")) {
+            if (!expected.contains(text::title_first(suggestion)))
+                expected << text::title_first(suggestion);
+        }
+        expected << "Add to personal dictionary";
         QCOMPARE(texts_after(*menu, standard), expected);
         QVERIFY(!menu->actions().at(standard + 1)->isEnabled());
         QVERIFY(menu->actions().constLast()->isEnabled());
@@ -362,14 +368,41 @@ private slots:
         const QString text = EMOJI + " x Teh end";
         checked(editor, text);
         const auto menu = editor.build_context_menu(caret_point(editor, 6));
-        QAction *correction = action_named(*menu, "the");
+        QAction *correction = action_named(*menu, "The");
         QVERIFY(correction);
         correction->trigger();
-        QCOMPARE(editor.toPlainText(), EMOJI + " x the end");
+        QCOMPARE(editor.toPlainText(), EMOJI + " x The end");
         QCOMPARE(editor.textCursor().position(), 8);
         QVERIFY(!editor.textCursor().hasSelection());
         editor.undo();
         QCOMPARE(editor.toPlainText(), text);
+    }
+
+    void correction_keeps_the_case_of_the_word_data()
+    {
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<QString>("offered");
+        QTest::newRow("first capital") << "Teh"
+                                       << "The";
+        QTest::newRow("all capitals") << "TEH"
+                                      << "THE";
+        QTest::newRow("small letters") << "teh"
+                                       << "the";
+        QTest::newRow("capital inside") << "tEh"
+                                        << "the";
+    }
+    void correction_keeps_the_case_of_the_word()
+    {
+        QFETCH(QString, word);
+        QFETCH(QString, offered);
+        MarkdownTextEdit editor;
+        show(editor);
+        checked(editor, "so " + word + " end");
+        const auto menu = editor.build_context_menu(caret_point(editor, 4));
+        QAction *correction = action_named(*menu, offered);
+        QVERIFY2(correction, qPrintable(texts_after(*menu, 0).join(" | ")));
+        correction->trigger();
+        QCOMPARE(editor.toPlainText(), "so " + offered + " end");
     }
 
     void stale_correction_replaces_nothing()

@@ -1,9 +1,12 @@
 #include "editing/tagentry.h"
 #include "presentation/theme.h"
+#include "support/typekey.h"
 #include "support/warningrecorder.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCompleter>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QStringListModel>
 #include <QVBoxLayout>
@@ -34,6 +37,8 @@ QStringList popup_words(TagEntry &entry)
 
 } // namespace
 
+using test_support::type_key;
+
 class TestTagEntry : public QObject {
     Q_OBJECT
 private slots:
@@ -42,7 +47,10 @@ private slots:
     void backspace();
     void completion_data();
     void completion();
-    void return_in_popup_commits_typed_text();
+    void keys_in_the_popup_data();
+    void keys_in_the_popup();
+    void popup_closes_when_the_focus_leaves_data();
+    void popup_closes_when_the_focus_leaves();
     void clicking_a_completion_commits_it();
     void set_tags_leaves_the_field();
     void popup_follows_the_window_theme();
@@ -129,21 +137,76 @@ void TestTagEntry::completion()
     QCOMPARE(entry.text(), typed);
 }
 
-void TestTagEntry::return_in_popup_commits_typed_text()
+void TestTagEntry::keys_in_the_popup_data()
 {
+    // Keys typed after "pro"; text keys are typed one by one.
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<QStringList>("tags");
+    QTest::newRow("return, nothing highlighted") << QStringList{"Return"} << QStringList{"pro"};
+    QTest::newRow("down, return") << QStringList{"Down", "Return"} << QStringList{"project"};
+    QTest::newRow("down, enter") << QStringList{"Down", "Enter"} << QStringList{"project"};
+    QTest::newRow("down twice, return")
+        << QStringList{"Down", "Down", "Return"} << QStringList{"prose"};
+    QTest::newRow("up from nothing takes the last")
+        << QStringList{"Up", "Return"} << QStringList{"prose"};
+    QTest::newRow("typing again drops the highlight")
+        << QStringList{"Down", "j", "Return"} << QStringList{"proj"};
+    QTest::newRow("comma takes the typed text") << QStringList{"Down", ","} << QStringList{"pro"};
+    QTest::newRow("escape closes, return takes the typed text")
+        << QStringList{"Down", "Esc", "Return"} << QStringList{"pro"};
+}
+
+// Keys go where Qt delivers a user's keys: to the open popup, which hands
+// what it does not use to the entry.
+void TestTagEntry::keys_in_the_popup()
+{
+    QFETCH(QStringList, keys);
+    QFETCH(QStringList, tags);
     TagEntry entry;
     entry.set_tags({"project", "prose"});
     entry.show();
+    QVERIFY(QTest::qWaitForWindowActive(&entry));
     QSignalSpy commits(&entry, &TagEntry::tag_committed);
-    QTest::keyClicks(&entry, "pro");
     QAbstractItemView *popup = entry.tag_completer->popup();
-    QVERIFY(popup->isVisible());
-    QTest::keyClick(popup, Qt::Key_Down);
-    QTest::keyClick(popup, Qt::Key_Down);
-    QCOMPARE(entry.text(), "pro");
-    QTest::keyClick(popup, Qt::Key_Return);
-    QCOMPARE(committed(commits), QStringList{"pro"});
+    for (const QString &key : QStringList{"p", "r", "o"} + keys)
+        type_key(key);
+    QCOMPARE(committed(commits), tags);
     QCOMPARE(entry.text(), QString());
+    QVERIFY(!popup->isVisible());
+}
+
+void TestTagEntry::popup_closes_when_the_focus_leaves_data()
+{
+    QTest::addColumn<bool>("by_tab");
+    QTest::newRow("tab") << true;
+    QTest::newRow("another field takes the focus") << false;
+}
+
+void TestTagEntry::popup_closes_when_the_focus_leaves()
+{
+    QFETCH(bool, by_tab);
+    QWidget window;
+    auto *entry = new TagEntry;
+    auto *other = new QLineEdit;
+    auto *layout = new QVBoxLayout(&window);
+    layout->addWidget(entry);
+    layout->addWidget(other);
+    entry->set_tags({"project", "prose"});
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    entry->setFocus();
+    QSignalSpy commits(entry, &TagEntry::tag_committed);
+    for (const char *key : {"p", "r", "o"})
+        type_key(QString::fromLatin1(key));
+    QAbstractItemView *popup = entry->tag_completer->popup();
+    QVERIFY(popup->isVisible());
+    if (by_tab)
+        type_key(QStringLiteral("Tab"));
+    else
+        other->setFocus(Qt::OtherFocusReason);
+    QVERIFY(!entry->hasFocus());
+    QVERIFY(!popup->isVisible());
+    QCOMPARE(commits.count(), 0);
 }
 
 void TestTagEntry::clicking_a_completion_commits_it()

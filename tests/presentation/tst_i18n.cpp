@@ -64,6 +64,13 @@ private slots:
     void tr_with_values_data();
     void tr_with_values();
 
+    void spanish_questions_and_exclamations_open();
+    void plural_category_data();
+    void plural_category();
+    void counted_texts_data();
+    void counted_texts();
+    void every_counted_text_is_checked();
+
     void resolved_language_data();
     void resolved_language();
     void install_configured_language_data();
@@ -121,7 +128,7 @@ void TestI18n::exact_texts_data()
     QTest::newRow("space before line breaks only in English")
         << "dialog.delete_note"
         << "Delete this note? \n\nThis action cannot be undone!"
-        << QString::fromUtf8("¿Eliminar esta nota?\n\nEsta acción no se puede deshacer!");
+        << QString::fromUtf8("¿Eliminar esta nota?\n\n¡Esta acción no se puede deshacer!");
     QTest::newRow("three full stops") << "keymap.enter_combo"
                                       << "Enter new Combo..."
                                       << "Introduce una nueva combinación...";
@@ -138,12 +145,12 @@ void TestI18n::exact_texts_data()
     QTest::newRow("ellipsis character") << "note.add_tag" << QString::fromUtf8("Add tag\u2026")
                                         << QString::fromUtf8("A\u00f1adir etiqueta\u2026");
     QTest::newRow("middle dots")
-        << "status.metrics.many"
+        << "status.metrics.other"
         << QString::fromUtf8("{words} words \u00b7 {minutes} min \u00b7 {state}")
         << QString::fromUtf8("{words} palabras \u00b7 {minutes} min \u00b7 {state}");
     QTest::newRow("em dash") << "history.title" << QString::fromUtf8("History \u2014 {title}")
                              << QString::fromUtf8("Historial \u2014 {title}");
-    QTest::newRow("line break") << "dialog.backup_result"
+    QTest::newRow("line break") << "dialog.backup_result.other"
                                 << "Exported {count} notes to:\n{folder}"
                                 << "Se exportaron {count} notas a:\n{folder}";
     QTest::newRow("Spanish label in both")
@@ -205,11 +212,14 @@ void TestI18n::given_spanish_texts_data()
         {"language.changed_message",
          "Reinicia Scrivelark para aplicar el nuevo idioma de la interfaz.", false},
         {"status.metrics.one", "{words} palabra · {minutes} min · {state}", false},
-        {"status.metrics.many", "{words} palabras · {minutes} min · {state}", false},
+        {"status.metrics.other", "{words} palabras · {minutes} min · {state}", false},
         {"status.link_not_found", "Nota no encontrada: {title}", false},
         {"backlinks.heading", "ENLACES ENTRANTES  {count}", false},
-        {"dialog.backup_result", "Se exportaron {count} notas a:\n{folder}", false},
-        {"dialog.delete_note", "¿Eliminar esta nota?\n\nEsta acción no se puede deshacer!", false},
+        {"dialog.backup_result.one", "Se exportó {count} nota a:\n{folder}", false},
+        {"dialog.backup_result.other", "Se exportaron {count} notas a:\n{folder}", false},
+        {"dialog.delete_note", "¿Eliminar esta nota?\n\n¡Esta acción no se puede deshacer!", false},
+        {"dialog.delete_named_note", "¿Eliminar «{title}»?\n\n¡Esta acción no se puede deshacer!",
+         false},
         {"history.title", "Historial — {title}", false},
         {"history.empty",
          "Aún no hay revisiones anteriores. Scrivelark crea una antes de la primera edición y "
@@ -322,7 +332,7 @@ void TestI18n::tr_with_values_data()
         << QStringList{"words", "1", "minutes", "1", "state", QString::fromUtf8("Guardado")}
         << QString::fromUtf8("1 palabra \u00b7 1 min \u00b7 Guardado");
     QTest::newRow("two lines") << "en"
-                               << "dialog.backup_result"
+                               << "dialog.backup_result.other"
                                << QStringList{"count", "2", "folder", "/tmp/{x}"}
                                << "Exported 2 notes to:\n/tmp/{x}";
     QTest::newRow("unknown key with values")
@@ -347,6 +357,141 @@ void TestI18n::tr_with_values()
     const QString text = i18n::tr(key, named(values));
     QCoreApplication::removeTranslator(&translator);
     QCOMPARE(text, expected);
+}
+
+// Spanish opens every question and exclamation with its inverted mark.
+void TestI18n::spanish_questions_and_exclamations_open()
+{
+    for (const i18n::UiString &row : i18n::STRINGS) {
+        const QString spanish = QString::fromUtf8(row.spanish);
+        QVERIFY2(spanish.count(u'?') == spanish.count(QChar(0x00bf)), row.key);
+        QVERIFY2(spanish.count(u'!') == spanish.count(QChar(0x00a1)), row.key);
+    }
+}
+
+void TestI18n::plural_category_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<qint64>("count");
+    QTest::addColumn<QString>("category");
+    for (const char *language : {"en", "es"}) {
+        QTest::addRow("%s 0", language) << language << qint64(0) << "other";
+        QTest::addRow("%s 1", language) << language << qint64(1) << "one";
+        QTest::addRow("%s 2", language) << language << qint64(2) << "other";
+        QTest::addRow("%s 21", language) << language << qint64(21) << "other";
+    }
+    QTest::newRow("en million") << "en" << qint64(1000000) << "other";
+    QTest::newRow("es million") << "es" << qint64(1000000) << "many";
+}
+
+void TestI18n::plural_category()
+{
+    QFETCH(QString, language);
+    QFETCH(qint64, count);
+    QFETCH(QString, category);
+    QCOMPARE(i18n::plural_category(language, count), category);
+}
+
+namespace {
+
+// Every text that shows a number, in both languages, with 0, 1 and 2: the
+// key as callers pass it (a plural set by its stem) and the number's name.
+struct CountedText {
+    const char *key;
+    const char *number;
+    bool plural;
+};
+
+constexpr CountedText COUNTED_TEXTS[] = {
+    {"status.metrics", "words", true},
+    {"dialog.backup_result", "count", true},
+    {"backlinks.heading", "count", false},
+};
+
+} // namespace
+
+void TestI18n::counted_texts_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<qint64>("count");
+    QTest::addColumn<QString>("expected");
+    const std::tuple<const char *, const char *, qint64, const char *> rows[] = {
+        {"en", "status.metrics", 0, "0 words · 1 min · Saved"},
+        {"en", "status.metrics", 1, "1 word · 1 min · Saved"},
+        {"en", "status.metrics", 2, "2 words · 1 min · Saved"},
+        {"es", "status.metrics", 0, "0 palabras · 1 min · Guardado"},
+        {"es", "status.metrics", 1, "1 palabra · 1 min · Guardado"},
+        {"es", "status.metrics", 2, "2 palabras · 1 min · Guardado"},
+        {"es", "status.metrics", 1000000, "1000000 palabras · 1 min · Guardado"},
+        {"en", "dialog.backup_result", 0, "Exported 0 notes to:\n/b"},
+        {"en", "dialog.backup_result", 1, "Exported 1 note to:\n/b"},
+        {"en", "dialog.backup_result", 2, "Exported 2 notes to:\n/b"},
+        {"es", "dialog.backup_result", 0, "Se exportaron 0 notas a:\n/b"},
+        {"es", "dialog.backup_result", 1, "Se exportó 1 nota a:\n/b"},
+        {"es", "dialog.backup_result", 2, "Se exportaron 2 notas a:\n/b"},
+        {"en", "backlinks.heading", 0, "BACKLINKS  0"},
+        {"en", "backlinks.heading", 1, "BACKLINKS  1"},
+        {"en", "backlinks.heading", 2, "BACKLINKS  2"},
+        {"es", "backlinks.heading", 0, "ENLACES ENTRANTES  0"},
+        {"es", "backlinks.heading", 1, "ENLACES ENTRANTES  1"},
+        {"es", "backlinks.heading", 2, "ENLACES ENTRANTES  2"},
+    };
+    for (const auto &[language, key, count, expected] : rows)
+        QTest::addRow("%s %s %lld", language, key, static_cast<long long>(count))
+            << language << key << count << QString::fromUtf8(expected);
+}
+
+void TestI18n::counted_texts()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, key);
+    QFETCH(qint64, count);
+    QFETCH(QString, expected);
+    i18n::DictionaryTranslator translator(language);
+    QCoreApplication::installTranslator(&translator);
+    qApp->setProperty("interfaceLanguage", language);
+    const auto found = std::find_if(std::begin(COUNTED_TEXTS), std::end(COUNTED_TEXTS),
+                                    [&](const CountedText &text) { return key == text.key; });
+    QVERIFY(found != std::end(COUNTED_TEXTS));
+    const QList<NamedValue> values{{QString::fromLatin1(found->number), count},
+                                   {"minutes", 1},
+                                   {"state", i18n::tr("status.saved")},
+                                   {"folder", "/b"}};
+    const QString text =
+        found->plural ? i18n::tr_plural(key, count, values) : i18n::tr(key, values);
+    QCoreApplication::removeTranslator(&translator);
+    QCOMPARE(text, expected);
+}
+
+// A text that shows a number and is missing from the checks above fails
+// here: every number placeholder of the table belongs to one of them, and
+// every plural set has its "one" and "other" forms.
+void TestI18n::every_counted_text_is_checked()
+{
+    static const QRegularExpression number(QStringLiteral("\\{(count|words|minutes)\\}"));
+    static const QRegularExpression plural_form(
+        QStringLiteral("\\.(zero|one|two|few|many|other)$"));
+    QSet<QString> keys;
+    for (const i18n::UiString &row : i18n::STRINGS)
+        keys.insert(QString::fromUtf8(row.key));
+    for (const i18n::UiString &row : i18n::STRINGS) {
+        const QString key = QString::fromUtf8(row.key);
+        if (!number.match(QString::fromUtf8(row.english)).hasMatch())
+            continue;
+        QString stem = key;
+        stem.remove(plural_form);
+        const auto found = std::find_if(std::begin(COUNTED_TEXTS), std::end(COUNTED_TEXTS),
+                                        [&](const CountedText &text) { return stem == text.key; });
+        QVERIFY2(found != std::end(COUNTED_TEXTS), qPrintable(key));
+        QCOMPARE(found->plural, stem != key);
+    }
+    for (const CountedText &text : COUNTED_TEXTS) {
+        if (!text.plural)
+            continue;
+        QVERIFY2(keys.contains(QString::fromLatin1(text.key) + ".one"), text.key);
+        QVERIFY2(keys.contains(QString::fromLatin1(text.key) + ".other"), text.key);
+    }
 }
 
 void TestI18n::resolved_language_data()

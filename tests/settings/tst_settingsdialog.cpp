@@ -1,6 +1,7 @@
 #include "settings/combobox.h"
 #include "settings/formrows.h"
 #include "settings/settingsdialog.h"
+#include "settings/shortcutcheck.h"
 #include "settings/shortcutedit.h"
 #include "settings/tables.h"
 #include "support/dialogargs.h"
@@ -10,11 +11,14 @@
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
+#include <QLibraryInfo>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QStandardPaths>
+#include <QTranslator>
 #include <QtTest>
 
 #include <memory>
@@ -47,6 +51,7 @@ private slots:
     void spacer_changes_nothing();
     void duplicate_check_data();
     void duplicate_check();
+    void duplicates_named_as_the_fields_show_them();
     void save_after_conflict_cleared();
     void rejecting_never_checks_data();
     void rejecting_never_checks();
@@ -231,6 +236,37 @@ void TestSettingsDialog::duplicate_check()
     QVERIFY(!dialog->isHidden());
     for (qsizetype i = 0; i + 1 < changes.size(); i += 2)
         QCOMPARE(dialog->shortcut_values().value(changes[i]), changes[i + 1]);
+}
+
+// In Spanish Qt names Ctrl "Control": the warning names a clash exactly as
+// the fields (and menus and tooltips) show that shortcut.
+void TestSettingsDialog::duplicates_named_as_the_fields_show_them()
+{
+    testing::ScopedTranslator spanish("es");
+    QTranslator qt_spanish;
+    if (!qt_spanish.load(QStringLiteral("qtbase_es"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QSKIP("Qt's Spanish catalogue is not installed");
+    QCoreApplication::installTranslator(&qt_spanish);
+    const auto remove = qScopeGuard([&] { QCoreApplication::removeTranslator(&qt_spanish); });
+    const QString shown = portable("Ctrl+Shift+S").toString(QKeySequence::NativeText);
+    QVERIFY2(shown != "Ctrl+Shift+S", qPrintable(shown));
+
+    WarningRecorder recorder;
+    const auto dialog = testing::DialogArgs().make();
+    dialog->shortcut_edits.value(u"new")->setKeySequence(portable("Ctrl+Shift+S"));
+    dialog->shortcut_edits.value(u"find")->setKeySequence(portable("Ctrl+Shift+S"));
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    QTest::mouseClick(button(*dialog, QDialogButtonBox::Save), Qt::LeftButton);
+
+    QCOMPARE(recorder.warnings.size(), 1);
+    QCOMPARE(recorder.warnings[0].text,
+             QString::fromUtf8("Cada acción necesita un atajo único. Duplicados: ") + shown);
+    const auto *field = dialog->shortcut_edits.value(u"new")->findChild<QLineEdit *>();
+    QVERIFY(field);
+    QCOMPARE(field->text(), shown);
+    QCOMPARE(settings::shortcut_text(QStringLiteral("Ctrl+Shift+S")), shown);
 }
 
 void TestSettingsDialog::save_after_conflict_cleared()

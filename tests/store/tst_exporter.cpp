@@ -124,8 +124,12 @@ void TestExporter::safe_filename_data()
         << QString::fromUtf16(u"\u2067 notes.\u202C") << "notes.md";
     QTest::newRow("only bidirectional controls")
         << QString::fromUtf16(u"\u202E\u2066") << "Untitled.md";
-    QTest::newRow("marks that are not controls kept")
-        << QString::fromUtf16(u"a\u200Fb") << QString::fromUtf16(u"a\u200Fb.md");
+    QTest::newRow("directional marks left out")
+        << QString::fromUtf16(u"a\u200Eb\u200Fc\u061Cd") << "abcd.md";
+    QTest::newRow("marks left out before the ends are trimmed")
+        << QString::fromUtf16(u"\u200F. notes \u061C") << "notes.md";
+    QTest::newRow("joiners are no bidirectional controls")
+        << QString::fromUtf16(u"a\u200Db") << QString::fromUtf16(u"a\u200Db.md");
 }
 
 void TestExporter::safe_filename()

@@ -12,6 +12,7 @@ void FeatureDialogs::reset()
     folder.clear();
     file_requests = 0;
     suggested_name.clear();
+    start_folder.clear();
     questions.clear();
     warnings.clear();
     informations.clear();
@@ -46,9 +47,10 @@ QString FeatureDialogs::save_file_name(QWidget *, const QString &, const QString
     return file_name;
 }
 
-QString FeatureDialogs::existing_directory(QWidget *, const QString &, const QString &)
+QString FeatureDialogs::existing_directory(QWidget *, const QString &, const QString &directory)
 {
     ++file_requests;
+    start_folder = directory;
     return folder;
 }
 

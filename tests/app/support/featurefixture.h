@@ -18,6 +18,8 @@ public:
     QString folder;
     int file_requests = 0;
     QString suggested_name;
+    // The folder the last folder chooser opened in.
+    QString start_folder;
     QStringList questions;
     QStringList warnings;
     QStringList informations;
