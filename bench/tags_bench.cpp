@@ -119,7 +119,7 @@ int main(int argc, char **argv)
         }
     }
     QTemporaryDir home;
-    use_bench_home(home);
+    use_bench_home(app, home);
     // Spell checking is not what is measured here.
     QSettings().setValue(QStringLiteral("editor/spellcheck_language"), QString());
     for (const int count : counts)

@@ -42,6 +42,7 @@
 
 #include "app/application.h"
 #include "app/mainwindow.h"
+#include "app/notelistview.h"
 #include "app/previewrenderer.h"
 #include "editing/editor.h"
 #include "store/database.h"
@@ -397,8 +398,7 @@ std::unique_ptr<MainWindow> open_window(const QString &database, qint64 startup_
     return window;
 }
 
-// Works with any item view over the list: a list widget or a view of a model
-// (QListWidget is included for the conversion while the list is one).
+// The list's view, reached only through QAbstractItemView's own calls.
 QAbstractItemView *list_view(const MainWindow &window)
 {
     return window.note_list();

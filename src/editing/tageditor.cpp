@@ -177,6 +177,6 @@ void TagEditor::_fit_chips()
     }
     const QString count = QString::number(rest);
     _more->setText(i18n::tr(QStringLiteral("tags.more"), {{QStringLiteral("count"), count}}));
-    _more->setToolTip(
-        i18n::tr(QStringLiteral("tags.more_tooltip"), {{QStringLiteral("count"), count}}));
+    _more->setToolTip(i18n::tr_plural(QStringLiteral("tags.more_tooltip"), rest,
+                                      {{QStringLiteral("count"), count}}));
 }

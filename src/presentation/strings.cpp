@@ -4,7 +4,7 @@ namespace i18n {
 
 // Texts are UTF-8; "…" is U+2026. The Spanish description of the Appearance
 // page is empty on purpose.
-const std::array<UiString, 168> STRINGS{{
+const std::array<UiString, 169> STRINGS{{
     {"app.name", "Scrivelark", "Scrivelark"},
     {"common.save", "Save", "Guardar"},
     {"common.cancel", "Cancel", "Cancelar"},
@@ -160,7 +160,8 @@ const std::array<UiString, 168> STRINGS{{
      "Scrivelark usa ahora:\n{path}\n\nLa base de datos original sigue en:\n{original}"},
     {"tags.search_tooltip", "Search for #{tag}", "Buscar #{tag}"},
     {"tags.more", "+{count}", "+{count}"},
-    {"tags.more_tooltip", "{count} more tags", "{count} etiquetas más"},
+    {"tags.more_tooltip.one", "{count} more tag", "{count} etiqueta más"},
+    {"tags.more_tooltip.other", "{count} more tags", "{count} etiquetas más"},
     {"language.interface", "Interface language", "Idioma de la interfaz"},
     {"language.restart_hint", "Language changes take effect after restarting Scrivelark.",
      "Los cambios de idioma se aplican al reiniciar Scrivelark."},

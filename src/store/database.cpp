@@ -9,6 +9,7 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QUrl>
 
@@ -299,12 +300,31 @@ void NoteRepository::close()
     }
 }
 
+namespace {
+
+// The header of SQLite's shared log index ("-shm"): every commit and every
+// checkpoint of any connection changes it (change counter, last frame,
+// frames copied back), a program writing the database file itself does not.
+// It tells another connection's checkpoint, which changes the file after its
+// commit was already seen, from an overwrite.
+QByteArray wal_index_mark(const QString &file)
+{
+    QFile index(database_file::with_suffix(file, u"-shm"));
+    if (!index.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray head = index.read(100);
+    return head.size() < 100 ? head : head.left(48) + head.mid(96, 4);
+}
+
+} // namespace
+
 void NoteRepository::_watch_file()
 {
     _wal_identity = fileops::file_identity(database_file::with_suffix(_file, u"-wal"));
     _shm_identity = fileops::file_identity(database_file::with_suffix(_file, u"-shm"));
     _file_state = fileops::file_status(_file);
     _data_version = pragma_integer(_connection, "PRAGMA data_version");
+    _wal_mark = wal_index_mark(_file);
     // Our own checkpoints, instead of SQLite's automatic ones, so that none
     // writes into a file replaced under us and each is told from an overwrite.
     sqlite3_wal_hook(_connection, &NoteRepository::_on_commit, this);
@@ -323,6 +343,7 @@ int NoteRepository::_on_commit(void *repository, sqlite3 *db, const char *, int 
         return SQLITE_OK;
     sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
     self->_file_state = fileops::file_status(self->_file);
+    self->_wal_mark = wal_index_mark(self->_file);
     return SQLITE_OK;
 }
 
@@ -338,15 +359,18 @@ bool NoteRepository::replaced() const
     if (!_file_state)
         return false;
     // SQLite changes the file only by checkpointing what some connection
-    // committed; another connection's commit shows in data_version. A change
-    // with none is another program writing the file itself.
+    // committed; another connection's commit shows in data_version, its
+    // checkpoint in the log index. A change with neither is another program
+    // writing the file itself.
     const qint64 version = pragma_integer(_connection, "PRAGMA data_version");
+    const QByteArray mark = wal_index_mark(_file);
     const bool unchanged =
         now->size == _file_state->size && now->modified_ns == _file_state->modified_ns;
-    if (!unchanged && version == _data_version)
+    if (!unchanged && version == _data_version && mark == _wal_mark)
         return _replaced = true;
     _file_state = now;
     _data_version = version;
+    _wal_mark = mark;
     return false;
 }
 

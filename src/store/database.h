@@ -195,6 +195,8 @@ private:
     // Checking for a replaced file updates what it compares with.
     mutable std::optional<fileops::FileStatus> _file_state;
     mutable qint64 _data_version = 0;
+    // The shared log index's header as last seen: see wal_index_mark().
+    mutable QByteArray _wal_mark;
     mutable bool _replaced = false;
     bool _newer_version = false;
     bool _writes_refused = false;

@@ -391,7 +391,7 @@ void TestNoteList::words_follow_the_rule_on_random_text()
     QRandomGenerator random(13);
     for (int round = 0; round < 20000; ++round) {
         QString body;
-        const int length = int(random.bounded(24));
+        const int length = (random.bounded(24));
         for (int i = 0; i < length; ++i)
             body += pieces[random.bounded(int(pieces.size()))];
         if (count_words(body) != words_by_rule(body))
@@ -426,13 +426,13 @@ void TestNoteList::document_count_follows_every_edit()
     for (int step = 0; step < 3000; ++step) {
         QTextCursor cursor(document);
         const int size = document->characterCount() - 1;
-        const int at = int(random.bounded(size + 1));
+        const int at = (random.bounded(size + 1));
         switch (random.bounded(8)) {
         case 0:
         case 1:
         case 2: {
             QString inserted;
-            for (int i = int(random.bounded(1, 6)); i > 0; --i)
+            for (int i = (random.bounded(1, 6)); i > 0; --i)
                 inserted += pieces[random.bounded(int(pieces.size()))];
             cursor.setPosition(at);
             cursor.insertText(inserted);
@@ -441,7 +441,7 @@ void TestNoteList::document_count_follows_every_edit()
         case 3:
         case 4:
             cursor.setPosition(at);
-            cursor.setPosition(std::min(size, at + int(random.bounded(12))),
+            cursor.setPosition(std::min(size, at + (random.bounded(12))),
                                QTextCursor::KeepAnchor);
             cursor.removeSelectedText();
             break;
@@ -456,7 +456,7 @@ void TestNoteList::document_count_follows_every_edit()
             if (random.bounded(20) == 0)
                 editor.setPlainText(
                     QString("x one\ny'z two ")
-                        .repeated(random.bounded(2) ? int(random.bounded(4)) : 9000));
+                        .repeated(random.bounded(2) ? (random.bounded(4)) : 9000));
             break;
         }
         if (document_word_count(document) != count_words(document->toPlainText()))

@@ -45,7 +45,7 @@ private:
     std::unique_ptr<QTemporaryDir> _folder;
     std::unique_ptr<NoteRepository> _store;
     NoteSession::Fields _fields;
-    qint64 _id = 0;
+    qint64 _note_id = 0;
 };
 
 void TestNoteSession::initTestCase()
@@ -57,7 +57,7 @@ void TestNoteSession::init()
 {
     _folder = std::make_unique<QTemporaryDir>();
     _store = std::make_unique<NoteRepository>(_folder->filePath("notes.db"));
-    _id = _store->update(_store->create("Shared").id(), "Shared", "work", "as loaded").id();
+    _note_id = _store->update(_store->create("Shared").id(), "Shared", "work", "as loaded").id();
     _fields = {};
 }
 
@@ -100,7 +100,7 @@ void TestNoteSession::load_fills_then_opens()
 {
     auto session = make_session();
     bool filled = false;
-    const Note note = session->load(_id, [&](const Note &loaded) {
+    const Note note = session->load(_note_id, [&](const Note &loaded) {
         // No note is open while the fields are filled, and edits then count for none.
         QVERIFY(session->loading());
         QVERIFY(!session->note_id());
@@ -109,8 +109,8 @@ void TestNoteSession::load_fills_then_opens()
         filled = true;
     });
     QVERIFY(filled);
-    QCOMPARE(note.id(), _id);
-    QCOMPARE(session->note_id(), _id);
+    QCOMPARE(note.id(), _note_id);
+    QCOMPARE(session->note_id(), _note_id);
     QVERIFY(!session->loading());
     QVERIFY(!session->edited());
     QVERIFY(!session->save_timer()->isActive());
@@ -119,13 +119,13 @@ void TestNoteSession::load_fills_then_opens()
 void TestNoteSession::failed_load_changes_nothing()
 {
     auto session = make_session();
-    session->load(_id, fill_into(_fields));
+    session->load(_note_id, fill_into(_fields));
     QVERIFY(session->mark_edited());
     bool filled = false;
     QVERIFY_THROWS_EXCEPTION(NotFoundError,
-                             session->load(_id + 100, [&](const Note &) { filled = true; }));
+                             session->load(_note_id + 100, [&](const Note &) { filled = true; }));
     QVERIFY(!filled);
-    QCOMPARE(session->note_id(), _id);
+    QCOMPARE(session->note_id(), _note_id);
     QVERIFY(session->edited());
 }
 
@@ -134,7 +134,7 @@ void TestNoteSession::edits_count_only_in_an_open_note()
     auto session = make_session();
     QVERIFY(!session->mark_edited());
     QVERIFY(!session->save_timer()->isActive());
-    session->load(_id, fill_into(_fields));
+    session->load(_note_id, fill_into(_fields));
     session->close();
     QVERIFY(!session->note_id());
     QVERIFY(!session->mark_edited());
@@ -145,13 +145,13 @@ void TestNoteSession::save_writes_only_edits()
 {
     auto session = make_session();
     QSignalSpy saved(session.get(), &NoteSession::saved);
-    session->load(_id, fill_into(_fields));
-    const QString stamp = _store->get(_id).updated_at();
+    session->load(_note_id, fill_into(_fields));
+    const QString stamp = _store->get(_note_id).updated_at();
 
     // Fields that differ but were not edited here are not written.
     _fields.body = "never typed";
     QCOMPARE(session->save(), NoteSession::Outcome::Unchanged);
-    QCOMPARE(_store->get(_id).body(), QString("as loaded"));
+    QCOMPARE(_store->get(_note_id).body(), QString("as loaded"));
     QCOMPARE(saved.count(), 0);
 
     _fields.body = "typed";
@@ -160,7 +160,7 @@ void TestNoteSession::save_writes_only_edits()
     QCOMPARE(session->save(false), NoteSession::Outcome::Saved);
     QVERIFY(!session->save_timer()->isActive());
     QVERIFY(!session->edited());
-    QCOMPARE(_store->get(_id).body(), QString("typed"));
+    QCOMPARE(_store->get(_note_id).body(), QString("typed"));
     QCOMPARE(saved.count(), 1);
     QCOMPARE(saved.at(0).at(0).value<Note>().body(), QString("typed"));
     QCOMPARE(saved.at(0).at(1).toBool(), false);
@@ -171,36 +171,36 @@ void TestNoteSession::autosave_after_the_delay()
 {
     auto session = make_session();
     QSignalSpy saved(session.get(), &NoteSession::saved);
-    session->load(_id, fill_into(_fields));
+    session->load(_note_id, fill_into(_fields));
     _fields.body = "typed, then a pause";
     session->mark_edited();
     QCOMPARE(session->save_timer()->interval(), 650);
     QVERIFY(session->save_timer()->isSingleShot());
     QVERIFY(saved.wait(5000));
     QCOMPARE(saved.at(0).at(1).toBool(), true);
-    QCOMPARE(_store->get(_id).body(), QString("typed, then a pause"));
+    QCOMPARE(_store->get(_note_id).body(), QString("typed, then a pause"));
 }
 
 void TestNoteSession::untouched_title_is_never_cut()
 {
     // Longer than a QLineEdit holds by default: its field shows the title cut.
     const QString long_title = QString(40000, u'T');
-    _store->update(_id, long_title, "work", "as loaded");
+    _store->update(_note_id, long_title, "work", "as loaded");
     auto session = make_session();
-    session->load(_id, fill_into(_fields));
+    session->load(_note_id, fill_into(_fields));
     _fields.title = _fields.title.left(32767);
 
     _fields.body = "a body edit";
     session->mark_edited();
     QCOMPARE(session->save(), NoteSession::Outcome::Saved);
-    QCOMPARE(_store->get(_id).title(), long_title);
+    QCOMPARE(_store->get(_note_id).title(), long_title);
 
     // Edited, the field's title is written as typed.
     _fields.title = "Short";
     session->mark_title_edited();
     session->mark_edited();
     QCOMPARE(session->save(), NoteSession::Outcome::Saved);
-    QCOMPARE(_store->get(_id).title(), QString("Short"));
+    QCOMPARE(_store->get(_note_id).title(), QString("Short"));
 }
 
 void TestNoteSession::conflict_keeps_both_texts_data()
@@ -239,15 +239,15 @@ void TestNoteSession::conflict_keeps_both_texts()
     auto session = make_session();
     QSignalSpy kept(session.get(), &NoteSession::conflict_kept);
     QSignalSpy saved(session.get(), &NoteSession::saved);
-    session->load(_id, fill_into(_fields));
-    write_elsewhere(sql.arg(_id));
+    session->load(_note_id, fill_into(_fields));
+    write_elsewhere(sql.arg(_note_id));
 
     _fields.body = "typed here";
     _fields.tags = "work, mine";
     session->mark_edited();
     QCOMPARE(session->save(), NoteSession::Outcome::Conflict);
 
-    const Note theirs = _store->get(_id);
+    const Note theirs = _store->get(_note_id);
     QCOMPARE(theirs.title(), title);
     QCOMPARE(theirs.tags(), tags);
     QCOMPARE(theirs.body(), body);
@@ -265,21 +265,21 @@ void TestNoteSession::conflict_keeps_both_texts()
     _fields = {theirs.title(), theirs.tags(), theirs.body() + " and more"};
     session->mark_edited();
     QCOMPARE(session->save(), NoteSession::Outcome::Saved);
-    QCOMPARE(_store->get(_id).body(), body + " and more");
+    QCOMPARE(_store->get(_note_id).body(), body + " and more");
 }
 
 void TestNoteSession::deleted_elsewhere_keeps_the_text()
 {
     auto session = make_session();
     QSignalSpy deleted(session.get(), &NoteSession::deleted_elsewhere);
-    session->load(_id, fill_into(_fields));
-    write_elsewhere(QStringLiteral("DELETE FROM notes WHERE id = %1").arg(_id));
+    session->load(_note_id, fill_into(_fields));
+    write_elsewhere(QStringLiteral("DELETE FROM notes WHERE id = %1").arg(_note_id));
     _fields.body = "typed here";
     session->mark_edited();
     QCOMPARE(session->save(false), NoteSession::Outcome::Conflict);
 
     QCOMPARE(deleted.count(), 1);
-    QCOMPARE(deleted.at(0).at(0).toLongLong(), _id);
+    QCOMPARE(deleted.at(0).at(0).toLongLong(), _note_id);
     const Note copy = deleted.at(0).at(1).value<Note>();
     QCOMPARE(_store->get(copy.id()), copy);
     QCOMPARE(copy.title(), QString("Shared (conflict 2026-12-14 21:05)"));
@@ -292,7 +292,7 @@ void TestNoteSession::failed_save_keeps_edits()
 {
     auto session = make_session();
     QSignalSpy failed(session.get(), &NoteSession::save_failed);
-    session->load(_id, fill_into(_fields));
+    session->load(_note_id, fill_into(_fields));
     for (const char *suffix : {"", "-wal", "-shm"})
         QFile::remove(_folder->filePath("notes.db") + suffix);
     _fields.body = "typed after the file went";
@@ -303,7 +303,7 @@ void TestNoteSession::failed_save_keeps_edits()
     QCOMPARE(failed.at(0).at(0).toString(), message);
     QCOMPARE(session->last_error(), message);
     QVERIFY(session->edited());
-    QCOMPARE(session->note_id(), _id);
+    QCOMPARE(session->note_id(), _note_id);
 }
 
 void TestNoteSession::racing_writer_loses_nothing()
@@ -314,7 +314,7 @@ void TestNoteSession::racing_writer_loses_nothing()
     constexpr int ROUNDS = 200;
     auto session = make_session();
     QList<Note> copies;
-    session->load(_id, fill_into(_fields));
+    session->load(_note_id, fill_into(_fields));
     connect(session.get(), &NoteSession::conflict_kept, this,
             [&](const Note &note, const Note &copy) {
                 copies << copy;
@@ -350,7 +350,7 @@ void TestNoteSession::racing_writer_loses_nothing()
     done = true;
     writer.join();
 
-    const QString note = _store->get(_id).body() + ' ';
+    const QString note = _store->get(_note_id).body() + ' ';
     QString kept = note;
     for (const Note &copy : copies)
         kept += _store->get(copy.id()).body() + ' ';

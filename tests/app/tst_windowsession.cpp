@@ -8,7 +8,7 @@
 #include "support/windowfixture.h"
 
 #include <QLineEdit>
-#include <QListWidget>
+#include "app/notelistview.h"
 #include <QSettings>
 #include <QtTest>
 
@@ -75,7 +75,7 @@ void TestWindowSession::typed_tag_is_kept_when_leaving_data()
     QTest::addColumn<Leave>("leave");
     QTest::newRow("another note chosen") << Leave([](MainWindow &window, qint64 other) {
         for (int row = 0; row < window.note_list()->count(); ++row)
-            if (window.note_list()->item(row)->data(Qt::UserRole).toLongLong() == other)
+            if (window.note_list()->note_id(row) == other)
                 window.note_list()->setCurrentRow(row);
     });
     QTest::newRow("new note") << Leave([](MainWindow &window, qint64) { window.new_note(); });

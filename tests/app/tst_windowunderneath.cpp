@@ -8,7 +8,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include "app/notelistview.h"
 #include <QSettings>
 #include <QtTest>
 
@@ -39,7 +39,7 @@ private:
 
     std::unique_ptr<QTemporaryDir> _folder;
     QString _db_path;
-    qint64 _id = 0;
+    qint64 _note_id = 0;
     ScriptedDialogs _dialogs;
 };
 
@@ -55,8 +55,8 @@ void TestWindowUnderneath::init()
     _folder = std::make_unique<QTemporaryDir>();
     _db_path = _folder->filePath("notes.db");
     NoteRepository store(_db_path);
-    _id = store.update(store.create("Open").id(), "Open", "", "as loaded").id();
-    QSettings().setValue("notes/last_active_id", _id);
+    _note_id = store.update(store.create("Open").id(), "Open", "", "as loaded").id();
+    QSettings().setValue("notes/last_active_id", _note_id);
 }
 
 void TestWindowUnderneath::cleanup()
@@ -67,7 +67,7 @@ void TestWindowUnderneath::cleanup()
 std::unique_ptr<MainWindow> TestWindowUnderneath::make_window()
 {
     auto window = std::make_unique<MainWindow>(std::make_unique<NoteRepository>(_db_path));
-    if (window->current_note_id() != _id)
+    if (window->current_note_id() != _note_id)
         qFatal("the start-up note is not the last active one");
     return window;
 }
@@ -108,7 +108,7 @@ void TestWindowUnderneath::deleted_database_is_not_saved()
                  "Not saved: The database file was moved, deleted or replaced"),
              qPrintable(window->status()->text()));
     QCOMPARE(window->body_edit()->toPlainText(), "typed after the file went");
-    QCOMPARE(window->current_note_id(), _id);
+    QCOMPARE(window->current_note_id(), _note_id);
 }
 
 // Another file moved over the library: the box names a copy of the library
@@ -129,7 +129,7 @@ void TestWindowUnderneath::replaced_library_goes_to_a_recovery_copy()
              qPrintable(text));
     const QString copy = text.section('\n', -1);
     QVERIFY2(copy.startsWith(_folder->filePath("notes-recovered-")), qPrintable(copy));
-    QCOMPARE(raw_body(copy, _id), QString("as loaded"));
+    QCOMPARE(raw_body(copy, _note_id), QString("as loaded"));
     // Told once; the next failed save adds no box.
     QVERIFY(!window->save_current());
     QCOMPARE(_dialogs.shown.size(), 1);
@@ -164,12 +164,12 @@ void TestWindowUnderneath::note_changed_elsewhere_is_not_overwritten()
 
     // Both texts are kept: the other version stays the note and is shown,
     // the typed text is a new note, and a box says where it is.
-    QCOMPARE(window->repository().get(_id).body(), "written elsewhere");
-    QCOMPARE(window->current_note_id(), _id);
+    QCOMPARE(window->repository().get(_note_id).body(), "written elsewhere");
+    QCOMPARE(window->current_note_id(), _note_id);
     QCOMPARE(window->body_edit()->toPlainText(), "written elsewhere");
     const QList<Note> notes = window->repository().list();
     QCOMPARE(notes.size(), 2);
-    const Note copy = notes.at(0).id() == _id ? notes.at(1) : notes.at(0);
+    const Note copy = notes.at(0).id() == _note_id ? notes.at(1) : notes.at(0);
     QCOMPARE(copy.body(), "typed here");
     QVERIFY2(QRegularExpression("^Open \\(conflict \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d\\)$")
                  .match(copy.title())
@@ -182,13 +182,13 @@ void TestWindowUnderneath::note_changed_elsewhere_is_not_overwritten()
                              .arg(copy.title())});
     QList<qint64> listed;
     for (int row = 0; row < window->note_list()->count(); ++row)
-        listed << window->note_list()->item(row)->data(Qt::UserRole).toLongLong();
+        listed << window->note_list()->note_id(row);
     QVERIFY(listed.contains(copy.id()));
 
     // Typing on saves over the version shown.
     window->body_edit()->setPlainText("typed after the conflict");
     QVERIFY(window->save_current());
-    QCOMPARE(window->repository().get(_id).body(), "typed after the conflict");
+    QCOMPARE(window->repository().get(_note_id).body(), "typed after the conflict");
     QCOMPARE(window->repository().list().size(), 2);
 }
 
@@ -222,7 +222,7 @@ void TestWindowUnderneath::unedited_note_changed_elsewhere_can_be_left()
     QVERIFY(window->save_current(false));
     window->load_note(other);
     QCOMPARE(window->current_note_id(), other);
-    QCOMPARE(window->repository().get(_id).body(), "written elsewhere");
+    QCOMPARE(window->repository().get(_note_id).body(), "written elsewhere");
 }
 
 void TestWindowUnderneath::saves_in_a_row_and_after_pinning()
@@ -239,10 +239,10 @@ void TestWindowUnderneath::saves_in_a_row_and_after_pinning()
         QVERIFY2(window->save_current(), qPrintable(window->status()->text()));
     }
     window->toggle_pinned();
-    QVERIFY(window->repository().get(_id).pinned());
+    QVERIFY(window->repository().get(_note_id).pinned());
     window->body_edit()->setPlainText("after pinning");
     QVERIFY2(window->save_current(), qPrintable(window->status()->text()));
-    QCOMPARE(window->repository().get(_id).body(), "after pinning");
+    QCOMPARE(window->repository().get(_note_id).body(), "after pinning");
 }
 
 QTEST_MAIN(TestWindowUnderneath)

@@ -406,6 +406,8 @@ constexpr CountedText COUNTED_TEXTS[] = {
     {"status.metrics", "words", true},
     {"dialog.backup_result", "count", true},
     {"backlinks.heading", "count", false},
+    {"tags.more", "count", false},
+    {"tags.more_tooltip", "count", true},
 };
 
 } // namespace
@@ -436,6 +438,11 @@ void TestI18n::counted_texts_data()
         {"es", "backlinks.heading", 0, "ENLACES ENTRANTES  0"},
         {"es", "backlinks.heading", 1, "ENLACES ENTRANTES  1"},
         {"es", "backlinks.heading", 2, "ENLACES ENTRANTES  2"},
+        {"en", "tags.more", 2, "+2"},
+        {"en", "tags.more_tooltip", 1, "1 more tag"},
+        {"en", "tags.more_tooltip", 2, "2 more tags"},
+        {"es", "tags.more_tooltip", 1, "1 etiqueta más"},
+        {"es", "tags.more_tooltip", 2, "2 etiquetas más"},
     };
     for (const auto &[language, key, count, expected] : rows)
         QTest::addRow("%s %s %lld", language, key, static_cast<long long>(count))
