@@ -303,17 +303,18 @@ void NoteRepository::close()
 namespace {
 
 // The header of SQLite's shared log index ("-shm"): every commit and every
-// checkpoint of any connection changes it (change counter, last frame,
-// frames copied back), a program writing the database file itself does not.
-// It tells another connection's checkpoint, which changes the file after its
-// commit was already seen, from an overwrite.
+// checkpoint of any connection changes it (change counter, last frame, the
+// frames a checkpoint is about to copy back and has copied), a program
+// writing the database file itself does not. It tells another connection's
+// checkpoint, which changes the file after its commit was already seen, from
+// an overwrite. A checkpoint notes the frames it attempts before it writes.
 QByteArray wal_index_mark(const QString &file)
 {
     QFile index(database_file::with_suffix(file, u"-shm"));
     if (!index.open(QIODevice::ReadOnly))
         return {};
-    const QByteArray head = index.read(100);
-    return head.size() < 100 ? head : head.left(48) + head.mid(96, 4);
+    const QByteArray head = index.read(136);
+    return head.size() < 136 ? head : head.left(48) + head.mid(96, 4) + head.mid(128, 4);
 }
 
 } // namespace
@@ -322,9 +323,9 @@ void NoteRepository::_watch_file()
 {
     _wal_identity = fileops::file_identity(database_file::with_suffix(_file, u"-wal"));
     _shm_identity = fileops::file_identity(database_file::with_suffix(_file, u"-shm"));
-    _file_state = fileops::file_status(_file);
     _data_version = pragma_integer(_connection, "PRAGMA data_version");
     _wal_mark = wal_index_mark(_file);
+    _file_state = fileops::file_status(_file);
     // Our own checkpoints, instead of SQLite's automatic ones, so that none
     // writes into a file replaced under us and each is told from an overwrite.
     sqlite3_wal_hook(_connection, &NoteRepository::_on_commit, this);
@@ -342,8 +343,8 @@ int NoteRepository::_on_commit(void *repository, sqlite3 *db, const char *, int 
         now->size != self->_file_state->size || now->modified_ns != self->_file_state->modified_ns)
         return SQLITE_OK;
     sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-    self->_file_state = fileops::file_status(self->_file);
     self->_wal_mark = wal_index_mark(self->_file);
+    self->_file_state = fileops::file_status(self->_file);
     return SQLITE_OK;
 }
 
@@ -353,20 +354,22 @@ bool NoteRepository::replaced() const
         return true;
     if (!_connection || !_identity)
         return false;
+    // SQLite changes the file only by checkpointing what some connection
+    // committed; another connection's commit shows in data_version, its
+    // checkpoint in the log index. A change with neither is another program
+    // writing the file itself. The index is read before and after the file,
+    // so a checkpoint that starts in between counts as one.
+    const qint64 version = pragma_integer(_connection, "PRAGMA data_version");
+    const QByteArray before = wal_index_mark(_file);
     const std::optional<fileops::FileStatus> now = fileops::file_status(_file);
+    const QByteArray mark = wal_index_mark(_file);
     if (!now || now->identity != *_identity)
         return _replaced = true;
     if (!_file_state)
         return false;
-    // SQLite changes the file only by checkpointing what some connection
-    // committed; another connection's commit shows in data_version, its
-    // checkpoint in the log index. A change with neither is another program
-    // writing the file itself.
-    const qint64 version = pragma_integer(_connection, "PRAGMA data_version");
-    const QByteArray mark = wal_index_mark(_file);
     const bool unchanged =
         now->size == _file_state->size && now->modified_ns == _file_state->modified_ns;
-    if (!unchanged && version == _data_version && mark == _wal_mark)
+    if (!unchanged && version == _data_version && before == _wal_mark && mark == _wal_mark)
         return _replaced = true;
     _file_state = now;
     _data_version = version;
