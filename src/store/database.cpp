@@ -15,6 +15,9 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
+#include <thread>
+
 using namespace store_detail;
 
 namespace {
@@ -302,6 +305,10 @@ void NoteRepository::close()
 
 namespace {
 
+// How long a change of the file waits for another connection's checkpoint to
+// show before it counts as an overwrite.
+constexpr int CHECKPOINT_SETTLE_MS = 2000;
+
 // The header of SQLite's shared log index ("-shm"): every commit and every
 // checkpoint of any connection changes it (change counter, last frame, the
 // frames a checkpoint is about to copy back and has copied), a program
@@ -369,8 +376,23 @@ bool NoteRepository::replaced() const
         return false;
     const bool unchanged =
         now->size == _file_state->size && now->modified_ns == _file_state->modified_ns;
-    if (!unchanged && version == _data_version && before == _wal_mark && mark == _wal_mark)
-        return _replaced = true;
+    if (!unchanged && version == _data_version && before == _wal_mark && mark == _wal_mark) {
+        // A checkpoint resuming an earlier attempt notes nothing before it
+        // writes, only its end: one in progress is given the time to note it.
+        QDeadlineTimer deadline(CHECKPOINT_SETTLE_MS);
+        for (;;) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            const QByteArray settled = wal_index_mark(_file);
+            if (settled != _wal_mark) {
+                _wal_mark = settled;
+                _file_state = fileops::file_status(_file);
+                _data_version = version;
+                return false;
+            }
+            if (deadline.hasExpired())
+                return _replaced = true;
+        }
+    }
     _file_state = now;
     _data_version = version;
     _wal_mark = mark;
