@@ -26,6 +26,7 @@
 #include <optional>
 #include <utility>
 
+class BacklinkRows;
 class MarkdownTextEdit;
 class PreviewRenderer;
 class NoteListView;
@@ -206,6 +207,7 @@ private:
     static ListDateFormatter _list_date_formatter();
     static QString _backlink_excerpt(const QString &body, const QString &target_title,
                                      int limit = 100);
+    void _add_backlink_row(const Note &source);
     void _update_backlinks_toggle_text();
     void _update_backlinks_toggle_accessibility();
     // Renders `markdown` when the preview is shown; does nothing while hidden.
@@ -236,6 +238,7 @@ private:
     QWidget *_backlinks_content = nullptr;
     QVBoxLayout *_backlinks_content_layout = nullptr;
     QScrollArea *_backlinks_scroll = nullptr;
+    BacklinkRows *_backlink_rows = nullptr;
     QLabel *_status = nullptr;
     QString _current_view = QStringLiteral("all");
     QSettings _settings{QStringLiteral("Scrivelark"), QStringLiteral("Scrivelark")};

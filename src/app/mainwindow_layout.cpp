@@ -1,5 +1,6 @@
 // MainWindow: the widget tree, built once, and its signal connections.
 
+#include "app/backlinkrows.h"
 #include "app/fittingscrollarea.h"
 #include "app/mainwindow.h"
 #include "app/notelistview.h"
@@ -235,6 +236,9 @@ void MainWindow::_build_ui()
     _backlinks_scroll->setFrameShape(QFrame::NoFrame);
     _backlinks_scroll->setMaximumHeight(180);
     _backlinks_scroll->setWidget(_backlinks_content);
+    _backlink_rows = new BacklinkRows(_backlinks_scroll, _backlinks_content_layout,
+                                      [this](const Note &source) { _add_backlink_row(source); },
+                                      this);
     backlinks_layout->addWidget(_backlinks_scroll);
     _backlinks_panel->hide();
 

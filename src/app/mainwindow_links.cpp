@@ -2,6 +2,7 @@
 // backlinks panel with its excerpts.
 
 #include "app/backlinkexcerpt.h"
+#include "app/backlinkrows.h"
 #include "app/mainwindow.h"
 
 #include "common/errors.h"
@@ -81,6 +82,7 @@ void MainWindow::refresh_backlinks()
             widget->deleteLater();
         delete item;
     }
+    _backlink_rows->show({});
     _backlinks_shown = BacklinksShown();
     if (!current_note_id()) {
         _backlinks_panel->hide();
@@ -99,20 +101,23 @@ void MainWindow::refresh_backlinks()
         return;
     _update_backlinks_toggle_text();
     _update_backlinks_toggle_accessibility();
-    for (const Note &source : linking) {
-        // "&" would otherwise mark a mnemonic and vanish from the title.
-        auto *title = new QPushButton(
-            QString(source.title()).replace(QLatin1Char('&'), QStringLiteral("&&")));
-        title->setProperty("backlinkTitle", true);
-        title->setCursor(Qt::PointingHandCursor);
-        const qint64 source_id = source.id();
-        connect(title, &QPushButton::clicked, this,
-                [this, source_id] { _guarded([this, source_id] { open_backlink(source_id); }); });
-        auto *excerpt = new QLabel(_backlink_excerpt(source.body(), note.title()));
-        excerpt->setTextFormat(Qt::PlainText);
-        excerpt->setProperty("backlinkExcerpt", true);
-        excerpt->setWordWrap(true);
-        _backlinks_content_layout->addWidget(title);
-        _backlinks_content_layout->addWidget(excerpt);
-    }
+    _backlink_rows->show(linking);
+}
+
+void MainWindow::_add_backlink_row(const Note &source)
+{
+    // "&" would otherwise mark a mnemonic and vanish from the title.
+    auto *title =
+        new QPushButton(QString(source.title()).replace(QLatin1Char('&'), QStringLiteral("&&")));
+    title->setProperty("backlinkTitle", true);
+    title->setCursor(Qt::PointingHandCursor);
+    const qint64 source_id = source.id();
+    connect(title, &QPushButton::clicked, this,
+            [this, source_id] { _guarded([this, source_id] { open_backlink(source_id); }); });
+    auto *excerpt = new QLabel(_backlink_excerpt(source.body(), _backlinks_shown.title));
+    excerpt->setTextFormat(Qt::PlainText);
+    excerpt->setProperty("backlinkExcerpt", true);
+    excerpt->setWordWrap(true);
+    _backlinks_content_layout->addWidget(title);
+    _backlinks_content_layout->addWidget(excerpt);
 }
