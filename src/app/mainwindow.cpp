@@ -61,9 +61,7 @@ MainWindow::MainWindow(std::unique_ptr<NoteRepository> repository_)
 
     _data_folder = std::make_unique<DataFolderMove>(
         _repository, _settings.organizationName(), _settings.applicationName(),
-        // The copy must hold the editor's edits.
-        [this] { return save_current(false); }, [this] { refresh_notes(current_note_id()); },
-        this);
+        [this] { return save_current(false); }, [this] { refresh_notes(current_note_id()); }, this);
 
     _build_ui();
     _build_actions();
