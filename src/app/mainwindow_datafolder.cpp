@@ -7,6 +7,7 @@
 #include "app/databaselock.h"
 #include "app/datafolder.h"
 #include "common/errors.h"
+#include "common/folders.h"
 #include "presentation/dialogs.h"
 #include "presentation/failure.h"
 #include "presentation/i18n.h"
@@ -62,10 +63,7 @@ void MainWindow::reset_data_folder(SettingsDialog *dialog)
                                    confirmation, QMessageBox::Yes | QMessageBox::Cancel,
                                    QMessageBox::Cancel) != QMessageBox::Yes)
         return;
-    const QString folder = QFileInfo(destination).path();
-    if (!QDir().mkpath(folder))
-        throw FileSystemError(QStringLiteral("Could not create the folder ") +
-                              QDir::toNativeSeparators(folder));
+    make_folders(QFileInfo(destination).path());
     _relocate_database(destination, dialog, false);
 }
 

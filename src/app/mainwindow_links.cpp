@@ -5,6 +5,7 @@
 #include "app/mainwindow.h"
 
 #include "common/errors.h"
+#include "presentation/plaintext.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -100,14 +101,12 @@ void MainWindow::refresh_backlinks()
     _update_backlinks_toggle_text();
     _update_backlinks_toggle_accessibility();
     for (const Note &source : linking) {
-        // "&" would otherwise mark a mnemonic and vanish from the title.
-        auto *title = new QPushButton(
-            QString(source.title()).replace(QLatin1Char('&'), QStringLiteral("&&")));
+        auto *title = new QPushButton(literal_label(source.title()));
         title->setProperty("backlinkTitle", true);
         title->setCursor(Qt::PointingHandCursor);
         const qint64 source_id = source.id();
-        connect(title, &QPushButton::clicked, this,
-                [this, source_id] { _guarded([this, source_id] { open_backlink(source_id); }); });
+        connect_guarded(title, &QPushButton::clicked, this,
+                        [this, source_id] { open_backlink(source_id); });
         auto *excerpt = new QLabel(_backlink_excerpt(source.body(), note.title()));
         excerpt->setTextFormat(Qt::PlainText);
         excerpt->setProperty("backlinkExcerpt", true);
