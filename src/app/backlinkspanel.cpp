@@ -5,6 +5,7 @@
 #include "app/fittingscrollarea.h"
 #include "presentation/failure.h"
 #include "presentation/i18n.h"
+#include "presentation/plaintext.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -102,9 +103,7 @@ void BacklinksPanel::refresh()
 
 void BacklinksPanel::_add_row(const Note &source)
 {
-    // "&" would otherwise mark a mnemonic and vanish from the title.
-    auto *title =
-        new QPushButton(QString(source.title()).replace(QLatin1Char('&'), QStringLiteral("&&")));
+    auto *title = new QPushButton(literal_label(source.title()));
     title->setProperty("backlinkTitle", true);
     title->setCursor(Qt::PointingHandCursor);
     const qint64 source_id = source.id();
