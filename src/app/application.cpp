@@ -3,7 +3,7 @@
 #include "app/databaselock.h"
 #include "app/mainwindow.h"
 #include "app/startup.h"
-#include "app/windowsettings.h"
+#include "settings/preferences.h"
 #include "common/errors.h"
 #include "common/fileops.h"
 #include "presentation/dialogs.h"
@@ -30,7 +30,9 @@ void configure_application(QApplication &app)
     QApplication::setApplicationName(QStringLiteral("Scrivelark"));
     QApplication::setApplicationVersion(QString::fromLatin1(APP_VERSION));
     QApplication::setOrganizationName(QStringLiteral("Scrivelark"));
-    i18n::install_configured_language(app);
+    i18n::install_configured_language(
+        app, settings::stored_interface_language(
+                 QSettings(QStringLiteral("Scrivelark"), QStringLiteral("Scrivelark"))));
     QApplication::setStyle(QStringLiteral("Fusion"));
 
     QIcon icon;
@@ -99,11 +101,10 @@ int start(QApplication &app, bool show_boxes)
     ensure_folder(data_folder);
     move_legacy_database(data_folder);
 
-    QString configured;
-    {
-        const QSettings settings(QStringLiteral("Scrivelark"), QStringLiteral("Scrivelark"));
-        configured = settings_text(settings.value(QStringLiteral("data/database_path"), QString()));
-    }
+    const QString configured =
+        settings::stored_database_path(
+            QSettings(QStringLiteral("Scrivelark"), QStringLiteral("Scrivelark")))
+            .value_or(QString());
     const DatabaseChoice choice = choose_database(settings::default_database_path(), configured);
 
     // A device, a pipe or a file with several names is refused before

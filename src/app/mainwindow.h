@@ -4,16 +4,16 @@
 // and every widget of the window: the sidebar with the note list, its views
 // and search, and the editor column with title, tags, body, preview,
 // backlinks and status line. Its code is split by concern over
-// mainwindow*.cpp; the pure logic lives in notelist.h and windowsettings.h.
+// mainwindow*.cpp; the pure logic lives in notelist.h and windowsettings.h,
+// its preferences in settings/preferences.h.
 
 #include "app/notelist.h"
 #include "app/notesession.h"
 #include "app/notelistmodel.h"
 #include "app/tagcache.h"
-#include "app/windowsettings.h"
 #include "presentation/failure.h"
 #include "presentation/i18n.h"
-#include "settings/valuemap.h"
+#include "settings/preferences.h"
 #include "store/database.h"
 
 #include <QList>
@@ -177,8 +177,8 @@ public:
     // and what Cancel puts back.
     struct SettingsRun {
         std::unique_ptr<SettingsDialog> dialog;
-        QString start_theme;
-        settings::ValueMap start_appearance;
+        // The preferences when the dialog opened.
+        settings::Preferences start;
         SettingsRun();
         SettingsRun(SettingsRun &&) noexcept;
         ~SettingsRun();
@@ -241,7 +241,7 @@ private:
     QSettings _settings{QStringLiteral("Scrivelark"), QStringLiteral("Scrivelark")};
 
     // Read at construction, changed by the settings dialog.
-    WindowSettings _preferences;
+    settings::Preferences _preferences;
 
     NoteSession *_session = nullptr;
     bool _backlinks_expanded = true;

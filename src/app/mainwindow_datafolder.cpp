@@ -19,12 +19,6 @@
 #include <QUrl>
 #include <QUuid>
 
-namespace {
-
-const QString DATABASE_PATH_KEY = QStringLiteral("data/database_path");
-
-} // namespace
-
 void MainWindow::open_data_folder()
 {
     const QString folder = QDir::toNativeSeparators(
@@ -112,15 +106,11 @@ void MainWindow::_relocate_database(const QString &destination, SettingsDialog *
                 // A settings object of its own: the window's keeps the status of
                 // any earlier failed write, and both share the same file.
                 QSettings record(_settings.organizationName(), _settings.applicationName());
-                const bool was_set = record.contains(DATABASE_PATH_KEY);
-                const QVariant previous = record.value(DATABASE_PATH_KEY);
-                record.setValue(DATABASE_PATH_KEY, native);
+                const std::optional<QString> previous = settings::stored_database_path(record);
+                settings::save_database_path(record, native);
                 record.sync();
                 if (record.status() != QSettings::NoError) {
-                    if (was_set)
-                        record.setValue(DATABASE_PATH_KEY, previous);
-                    else
-                        record.remove(DATABASE_PATH_KEY);
+                    settings::save_database_path(record, previous);
                     store->close();
                     throw FileSystemError(
                         QStringLiteral("The new location could not be stored in the settings "
@@ -147,6 +137,7 @@ void MainWindow::_relocate_database(const QString &destination, SettingsDialog *
     }
     database_lock::release(current);
 
+    _preferences.database_path = native;
     if (dialog)
         dialog->set_database_path(native);
     refresh_notes(current_note_id());
