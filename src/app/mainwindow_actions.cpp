@@ -70,8 +70,8 @@ void MainWindow::_build_actions()
         const auto &[id_view, handler] = ACTION_HANDLERS[row];
         const QString id(id_view);
         auto *action = new QAction(i18n::tr(QString(settings::SHORTCUT_LABELS[row].second)), this);
-        action->setShortcut(QKeySequence::fromString(_preferences.shortcuts.value(id),
-                                                     QKeySequence::PortableText));
+        action->setShortcut(
+            QKeySequence::fromString(_preferences.shortcuts.value(id), QKeySequence::PortableText));
         connect(action, &QAction::triggered, this,
                 [this, run = handler] { _guarded([this, run] { run(*this); }); });
         addAction(action);

@@ -14,7 +14,7 @@ namespace settings {
 
 namespace {
 
-// Every preference key of the settings store, each named here only.
+// Every key of the settings store, each named here only.
 constexpr QLatin1StringView INTERFACE_LANGUAGE("language/interface");
 constexpr QLatin1StringView THEME("theme");
 constexpr QLatin1StringView EDITOR_WIDTH("appearance/editor_width");
@@ -35,6 +35,36 @@ constexpr QLatin1StringView DATABASE_PATH("data/database_path");
 constexpr QLatin1StringView LAST_NOTE("notes/last_active_id");
 constexpr QLatin1StringView WINDOW_SIZE("size");
 constexpr QLatin1StringView EXPORT_FOLDER("export/last_folder");
+
+// A stored value as text; a hand-written value with an unquoted comma comes
+// back from the INI store as a list and is joined again.
+QString settings_text(const QVariant &value)
+{
+    if (value.typeId() == QMetaType::QStringList)
+        return value.toStringList().join(QLatin1Char(','));
+    return value.toString();
+}
+
+// A stored whole number, or nothing when the value is not one.
+std::optional<qint64> settings_whole_number(const QVariant &value)
+{
+    bool ok = false;
+    const qint64 number = settings_text(value).toLongLong(&ok);
+    if (!ok)
+        return std::nullopt;
+    return number;
+}
+
+// A stored window size, or nothing when the value is not a size.
+std::optional<QSize> settings_size(const QVariant &value)
+{
+    if (!value.canConvert<QSize>())
+        return std::nullopt;
+    const QSize size = value.toSize();
+    if (!size.isValid())
+        return std::nullopt;
+    return size;
+}
 
 QString keymap_key(QLatin1StringView action_id)
 {
@@ -83,8 +113,7 @@ Preferences load_preferences(const QSettings &store, const PreferenceChoices &ch
     result.editor_font_family = choice(store, EDITOR_FONT, first_font, choices.fonts);
 
     // A size that is not a whole number would otherwise stop the start-up.
-    const auto size =
-        settings_whole_number(store.value(EDITOR_FONT_SIZE, result.editor_font_size));
+    const auto size = settings_whole_number(store.value(EDITOR_FONT_SIZE, result.editor_font_size));
     if (size && *size >= INT_MIN && *size <= INT_MAX)
         result.editor_font_size = static_cast<int>(*size);
     result.auto_pair_enabled = store.value(AUTO_PAIR, result.auto_pair_enabled).toBool();
@@ -185,32 +214,6 @@ QString stored_export_folder(const QSettings &store)
 void save_export_folder(QSettings &store, const QString &folder)
 {
     store.setValue(EXPORT_FOLDER, folder);
-}
-
-QString settings_text(const QVariant &value)
-{
-    if (value.typeId() == QMetaType::QStringList)
-        return value.toStringList().join(QLatin1Char(','));
-    return value.toString();
-}
-
-std::optional<qint64> settings_whole_number(const QVariant &value)
-{
-    bool ok = false;
-    const qint64 number = settings_text(value).toLongLong(&ok);
-    if (!ok)
-        return std::nullopt;
-    return number;
-}
-
-std::optional<QSize> settings_size(const QVariant &value)
-{
-    if (!value.canConvert<QSize>())
-        return std::nullopt;
-    const QSize size = value.toSize();
-    if (!size.isValid())
-        return std::nullopt;
-    return size;
 }
 
 } // namespace settings

@@ -10,7 +10,6 @@
 #include <QSize>
 #include <QString>
 #include <QStringList>
-#include <QVariant>
 
 #include <optional>
 
@@ -30,17 +29,16 @@ struct PreferenceChoices {
 // The choices this installation offers.
 PreferenceChoices installed_choices();
 
-inline constexpr int DEFAULT_EDITOR_FONT_SIZE = 11;
-
 // Every preference. A default-constructed value holds the defaults, but for
 // the editor font, whose default is the first font offered.
 struct Preferences {
     QString interface_language = QStringLiteral("system");
     QString theme_name = QStringLiteral("Dark");
+    // The first of EDITOR_WIDTHS.
     QString editor_width_mode;
     QString editor_font_family;
     // Points; kept as stored, the window clamps it when applied.
-    int editor_font_size = DEFAULT_EDITOR_FONT_SIZE;
+    int editor_font_size = 11;
     bool auto_pair_enabled = true;
     // None: spell checking is off.
     std::optional<QString> spellcheck_language;
@@ -87,13 +85,5 @@ void save_window_size(QSettings &store, const QSize &size);
 // The folder the last export or backup went to; empty when none did.
 QString stored_export_folder(const QSettings &store);
 void save_export_folder(QSettings &store, const QString &folder);
-
-// A stored value as text; a hand-written value with an unquoted comma comes
-// back from the INI store as a list and is joined again.
-QString settings_text(const QVariant &value);
-// A stored whole number, or nothing when the value is not one.
-std::optional<qint64> settings_whole_number(const QVariant &value);
-// A stored window size, or nothing when the value is not a size.
-std::optional<QSize> settings_size(const QVariant &value);
 
 } // namespace settings

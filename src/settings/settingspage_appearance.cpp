@@ -70,16 +70,14 @@ QWidget *SettingsDialog::_editor_page(const settings::Preferences &preferences)
     spellcheck_language_combo->addItem(i18n::tr(QStringLiteral("spellcheck.disabled")));
     for (const auto &[code, name] : available_languages())
         spellcheck_language_combo->addItem(name, code);
-    settings::select_item_data(spellcheck_language_combo,
-                               preferences.spellcheck_language
-                                   ? QVariant(*preferences.spellcheck_language)
-                                   : QVariant());
+    settings::select_item_data(
+        spellcheck_language_combo,
+        preferences.spellcheck_language ? QVariant(*preferences.spellcheck_language) : QVariant());
     form->addRow(settings::_settings_label(i18n::tr(QStringLiteral("editor.spellcheck.language"))),
                  spellcheck_language_combo);
 
     const QString auto_pair_text = i18n::tr(QStringLiteral("editor.auto_pair"));
-    auto_pair_switch =
-        settings::_settings_switch(preferences.auto_pair_enabled, auto_pair_text);
+    auto_pair_switch = settings::_settings_switch(preferences.auto_pair_enabled, auto_pair_text);
     QLabel *auto_pair_label = settings::_settings_label(auto_pair_text);
     auto_pair_label->setBuddy(auto_pair_switch);
     form->addRow(auto_pair_label, auto_pair_switch);

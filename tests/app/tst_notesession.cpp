@@ -51,7 +51,7 @@ private:
 void TestNoteSession::initTestCase()
 {
     i18n::install_configured_language(*QCoreApplication::instance(), QStringLiteral("system"),
-                                     QLocale(QLocale::English));
+                                      QLocale(QLocale::English));
 }
 
 void TestNoteSession::init()

@@ -548,23 +548,30 @@ void TestI18n::install_configured_language_data()
     QTest::addColumn<QString>("system");
     QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("untitled");
-    QTest::newRow("system on Mexican Spanish system") << "system" << "es_MX"
+    QTest::newRow("system on Mexican Spanish system") << "system"
+                                                      << "es_MX"
                                                       << "es" << QString::fromUtf8("Sin título");
-    QTest::newRow("system on English system") << "system" << "en_US"
+    QTest::newRow("system on English system") << "system"
+                                              << "en_US"
                                               << "en"
                                               << "Untitled";
-    QTest::newRow("system on Spanish system") << "system" << "es_ES"
+    QTest::newRow("system on Spanish system") << "system"
+                                              << "es_ES"
                                               << "es" << QString::fromUtf8("Sin título");
-    QTest::newRow("system on C system") << "system" << "C"
+    QTest::newRow("system on C system") << "system"
+                                        << "C"
                                         << "en"
                                         << "Untitled";
-    QTest::newRow("en on Spanish system") << "en" << "es_ES"
+    QTest::newRow("en on Spanish system") << "en"
+                                          << "es_ES"
                                           << "en"
                                           << "Untitled";
-    QTest::newRow("es stored") << "es" << "es_ES"
+    QTest::newRow("es stored") << "es"
+                               << "es_ES"
                                << "en"
                                << "Untitled";
-    QTest::newRow("empty stored") << "" << "es_ES"
+    QTest::newRow("empty stored") << ""
+                                  << "es_ES"
                                   << "en"
                                   << "Untitled";
 }

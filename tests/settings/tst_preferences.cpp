@@ -210,8 +210,7 @@ void TestPreferences::defaults()
     without_english.spellcheck_languages = {"es"};
     QTemporaryDir temp;
     const QSettings empty(temp.filePath("empty.ini"), QSettings::IniFormat);
-    QCOMPARE(settings::load_preferences(empty, without_english).spellcheck_language,
-             std::nullopt);
+    QCOMPARE(settings::load_preferences(empty, without_english).spellcheck_language, std::nullopt);
 }
 
 void TestPreferences::written_values_read_back()
@@ -334,7 +333,7 @@ void TestPreferences::keys()
     }
     const QSettings file(path, QSettings::IniFormat);
     QVERIFY2(file.contains(key), qPrintable(file.allKeys().join(' ')));
-    QCOMPARE(settings::settings_text(file.value(key)), text);
+    QCOMPARE(file.value(key).toString(), text);
     QCOMPARE(file.allKeys().size(), 20);
 }
 

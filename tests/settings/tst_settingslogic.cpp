@@ -1,8 +1,8 @@
 #include "settings/databasepath.h"
 #include "settings/fontsize.h"
+#include "settings/orderedmap.h"
 #include "settings/pagecontrols.h"
 #include "settings/shortcutcheck.h"
-#include "settings/orderedmap.h"
 
 #include <QDir>
 #include <QFile>

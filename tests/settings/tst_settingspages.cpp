@@ -148,23 +148,29 @@ void TestSettingsPages::appearance_fallbacks_data()
     QTest::addColumn<QString>("expected_font");
     QTest::addColumn<int>("expected_size");
 
-    QTest::newRow("as given") << "comfy" << "last" << 14 << "comfy"
+    QTest::newRow("as given") << "comfy"
+                              << "last" << 14 << "comfy"
                               << "last" << 14;
-    QTest::newRow("full width") << "full" << "first" << 9 << "full"
+    QTest::newRow("full width") << "full"
+                                << "first" << 9 << "full"
                                 << "first" << 9;
-    QTest::newRow("unknown width") << "wide" << "first" << 11 << "cozy"
+    QTest::newRow("unknown width") << "wide"
+                                   << "first" << 11 << "cozy"
                                    << "first" << 11;
-    QTest::newRow("width is case-sensitive")
-        << "Comfy" << "first" << 11 << "cozy"
-        << "first" << 11;
-    QTest::newRow("unknown font") << "cozy" << "No Such Mono" << 11 << "cozy"
+    QTest::newRow("width is case-sensitive") << "Comfy"
+                                             << "first" << 11 << "cozy"
+                                             << "first" << 11;
+    QTest::newRow("unknown font") << "cozy"
+                                  << "No Such Mono" << 11 << "cozy"
                                   << "first" << 11;
-    QTest::newRow("font in other letter case")
-        << "cozy" << "lower last" << 11 << "cozy"
-        << "first" << 11;
-    QTest::newRow("size too large") << "cozy" << "first" << 40 << "cozy"
+    QTest::newRow("font in other letter case") << "cozy"
+                                               << "lower last" << 11 << "cozy"
+                                               << "first" << 11;
+    QTest::newRow("size too large") << "cozy"
+                                    << "first" << 40 << "cozy"
                                     << "first" << 28;
-    QTest::newRow("size too small") << "cozy" << "first" << 5 << "cozy"
+    QTest::newRow("size too small") << "cozy"
+                                    << "first" << 5 << "cozy"
                                     << "first" << 9;
 }
 
@@ -340,8 +346,8 @@ void TestSettingsPages::notes_choices_data()
                                    << "last"
                                    << "modified";
     QTest::newRow("default start-up mode") << QVariant() << "modified"
-                                      << "last"
-                                      << "modified";
+                                           << "last"
+                                           << "modified";
 }
 
 void TestSettingsPages::notes_choices()

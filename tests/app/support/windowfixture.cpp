@@ -36,7 +36,7 @@ void prepare_window_tests()
     QCoreApplication::setApplicationName(QStringLiteral("Scrivelark"));
     clear_window_settings();
     i18n::install_configured_language(*QCoreApplication::instance(), QStringLiteral("system"),
-                                     QLocale(QLocale::English));
+                                      QLocale(QLocale::English));
 }
 
 void clear_window_settings()
