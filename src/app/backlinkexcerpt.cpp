@@ -8,8 +8,7 @@
 
 QString backlink_excerpt(const QString &body, const QString &target_title, int limit)
 {
-    const QString flat =
-        text::split_whitespace(text::replace_lone_surrogates(body)).join(QLatin1Char(' '));
+    const QString flat = text::collapse_whitespace(text::replace_lone_surrogates(body));
     const QString space = QString::fromLatin1(text::SPACE_CLASS) + QLatin1Char('*');
     const QRegularExpression pattern(
         QStringLiteral("\\[\\[") + space +

@@ -144,17 +144,16 @@ QList<Note> NoteRepository::backlinks(qint64 note_id, bool include_archived)
     // The full-text index names the bodies that can hold such a link; the exact
     // rule below decides. Without a safe narrowing, every body is read.
     const std::optional<QString> narrowing = link_match_expression(db, key);
+    // No ORDER BY: SQLite would sort whole rows, bodies included; the few
+    // kept notes are sorted below, in the same order.
     std::string sql;
     if (narrowing)
         sql = std::string("SELECT n.* FROM notes_fts JOIN notes n ON n.id = notes_fts.rowid "
-                          "WHERE notes_fts MATCH ? AND n.id != ? AND instr(n.body, '[[') > 0 ") +
-              (include_archived ? "" : "AND n.archived = 0 ") +
-              "ORDER BY n.updated_at DESC, n.id DESC";
+                          "WHERE notes_fts MATCH ? AND n.id != ? AND instr(n.body, '[[') > 0") +
+              (include_archived ? "" : " AND n.archived = 0");
     else
-        sql = include_archived ? "SELECT * FROM notes WHERE id != ?  "
-                                 "ORDER BY updated_at DESC, id DESC"
-                               : "SELECT * FROM notes WHERE id != ? AND archived = 0 "
-                                 "ORDER BY updated_at DESC, id DESC";
+        sql = include_archived ? "SELECT * FROM notes WHERE id != ?"
+                               : "SELECT * FROM notes WHERE id != ? AND archived = 0";
     Statement select(*_statements, db, sql);
     if (narrowing)
         select.bind(1, *narrowing).bind(2, note_id);
@@ -164,17 +163,24 @@ QList<Note> NoteRepository::backlinks(qint64 note_id, bool include_archived)
     QList<Note> result;
     while (select.step()) {
         // Most bodies hold no link at all; only those that do are searched and built.
-        const QString body = select.text(body_column);
-        if (!body.contains(QLatin1String("[[")))
+        if (select.bytes(body_column).find("[[") == std::string_view::npos)
             continue;
+        const QString body = select.text(body_column);
         auto links = backlink_pattern().globalMatch(text::replace_lone_surrogates(body));
         while (links.hasNext()) {
             if (text::casefold(text::trim(links.next().captured(1))) == key) {
-                result.append(select.note());
+                result.append(select.note(body));
                 break;
             }
         }
     }
+    // Most recently updated first, then the higher id; the time stamps are
+    // ASCII, so their code units order them as SQLite's text comparison does.
+    std::sort(result.begin(), result.end(), [](const Note &a, const Note &b) {
+        if (a.updated_at() != b.updated_at())
+            return a.updated_at() > b.updated_at();
+        return a.id() > b.id();
+    });
     return result;
 }
 
