@@ -7,7 +7,7 @@
 
 #include <sqlite3.h>
 #include <unicode/uchar.h>
-#include <unicode/unorm2.h>
+#include <unicode/uset.h>
 #include <unicode/ustring.h>
 #include <unicode/utf16.h>
 
@@ -130,6 +130,24 @@ struct Hazards {
     std::array<bool, 128> separator{};
 };
 
+// Every character that full case folding may change: those whose
+// decomposition changes when folded (Unicode's Changes_When_Casefolded) and
+// those that have a decomposition. Made once from ICU's property data, which
+// is far quicker than asking about each of the 1.1 million code points.
+const USet *fold_candidates()
+{
+    static const USet *const set = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        USet *candidates =
+            uset_openPattern(u"[[:Changes_When_Casefolded:][:^NFD_Quick_Check=Yes:]]", -1, &status);
+        if (U_FAILURE(status))
+            return static_cast<USet *>(nullptr);
+        uset_freeze(candidates);
+        return candidates;
+    }();
+    return set;
+}
+
 Hazards find_hazards(const Tokenizer &tokenizer)
 {
     Hazards hazards;
@@ -152,21 +170,32 @@ Hazards find_hazards(const Tokenizer &tokenizer)
     };
     UChar source[2];
     UChar folded[16];
-    for (UChar32 c = 0; c <= 0x10FFFF; ++c) {
-        if (U_IS_SURROGATE(c) || !case_fold_may_change(char32_t(c)))
-            continue;
-        int32_t size = 0;
-        U16_APPEND_UNSAFE(source, size, c);
-        UErrorCode status = U_ZERO_ERROR;
-        const int32_t folded_size =
-            u_strFoldCase(folded, 16, source, size, U_FOLD_CASE_DEFAULT, &status);
-        if (U_FAILURE(status))
+    const USet *candidates = fold_candidates();
+    if (candidates == nullptr)
+        return {};
+    for (int32_t item = 0, items = uset_getItemCount(candidates); item < items; ++item) {
+        UChar32 first = 0, last = -1;
+        UErrorCode range_status = U_ZERO_ERROR;
+        // A pattern of properties holds ranges only, never strings.
+        if (uset_getItem(candidates, item, &first, &last, nullptr, 0, &range_status) != 0 ||
+            U_FAILURE(range_status))
             return {};
-        if (folded_size == size && std::equal(source, source + size, folded))
-            continue;
-        const std::string fold = utf8(folded, folded_size), character = utf8(source, size);
-        if (!same_tokens(character, fold))
-            hazards.stand_ins.emplace_back(fold, character);
+        for (UChar32 c = first; c <= last; ++c) {
+            if (U_IS_SURROGATE(c))
+                continue;
+            int32_t size = 0;
+            U16_APPEND_UNSAFE(source, size, c);
+            UErrorCode status = U_ZERO_ERROR;
+            const int32_t folded_size =
+                u_strFoldCase(folded, 16, source, size, U_FOLD_CASE_DEFAULT, &status);
+            if (U_FAILURE(status))
+                return {};
+            if (folded_size == size && std::equal(source, source + size, folded))
+                continue;
+            const std::string fold = utf8(folded, folded_size), character = utf8(source, size);
+            if (!same_tokens(character, fold))
+                hazards.stand_ins.emplace_back(fold, character);
+        }
     }
     hazards.known = true;
     return hazards;
@@ -204,11 +233,8 @@ int utf8_length(char lead)
 
 bool case_fold_may_change(char32_t c)
 {
-    // Folding changes c itself, or only its decomposition: Unicode defines
-    // Changes_When_Casefolded on the decomposed form.
-    const auto code_point = UChar32(c);
-    return u_hasBinaryProperty(code_point, UCHAR_CHANGES_WHEN_CASEFOLDED) ||
-           u_getIntPropertyValue(code_point, UCHAR_NFD_QUICK_CHECK) != UNORM_YES;
+    const USet *candidates = fold_candidates();
+    return candidates == nullptr || uset_contains(candidates, UChar32(c));
 }
 
 std::optional<QString> link_match_expression(sqlite3 *db, const QString &key)
