@@ -288,6 +288,9 @@ private:
         QString updated_at;
     };
     BacklinksShown _backlinks_shown;
+    // refresh_backlinks with the open note as stored, when the caller has
+    // just read or written it: a long body is not read again for its title.
+    void _refresh_backlinks(const Note *stored);
     void _build_actions();
     // The "+ NEW" tool tip: the action's label and its current shortcut.
     void _update_add_button_tooltip();

@@ -60,7 +60,7 @@ void MainWindow::load_note(qint64 note_id)
 
     _settings.setValue(QStringLiteral("notes/last_active_id"), note.id());
     update_note_metrics(QStringLiteral("status.saved"));
-    refresh_backlinks();
+    _refresh_backlinks(&note);
     _body_edit->setFocus();
 }
 
@@ -136,7 +136,7 @@ void MainWindow::_session_saved(const Note &saved, bool refresh)
     const bool same_note = shown.note_id == saved.id() && shown.title == saved.title() &&
                            shown.include_archived == _preferences.search_archived;
     if (!same_note || !(shown.any || shown.updated_at == saved.updated_at()))
-        refresh_backlinks();
+        _refresh_backlinks(&saved);
     if (refresh)
         _update_listed_notes(saved.id());
     else

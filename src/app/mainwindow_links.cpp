@@ -74,6 +74,11 @@ void MainWindow::_update_backlinks_toggle_accessibility()
 
 void MainWindow::refresh_backlinks()
 {
+    _refresh_backlinks(nullptr);
+}
+
+void MainWindow::_refresh_backlinks(const Note *stored)
+{
     // Deferred deletion: this also runs inside the click of a title button
     // that is being removed.
     while (QLayoutItem *item = _backlinks_content_layout->takeAt(0)) {
@@ -88,7 +93,9 @@ void MainWindow::refresh_backlinks()
         _backlinks_count = 0;
         return;
     }
-    const Note note = _repository->get(*current_note_id());
+    const Note note = stored && stored->id() == *current_note_id()
+                          ? *stored
+                          : _repository->get(*current_note_id());
     const QList<Note> linking = _repository->backlinks(note.id(), _preferences.search_archived);
     _backlinks_shown = {note.id(), note.title(), _preferences.search_archived, !linking.isEmpty(),
                         note.updated_at()};
