@@ -114,7 +114,8 @@ void MainWindow::_build_ui()
                 // The row opened is the row shown selected: the focus entering
                 // the list makes a row current without selecting it.
                 const int row = _note_list->currentRow();
-                if (row >= 0 && current_note_id() && _note_list->note_id(row) == *current_note_id() &&
+                if (row >= 0 && current_note_id() &&
+                    _note_list->note_id(row) == *current_note_id() &&
                     !_note_list->selectionModel()->isRowSelected(row))
                     _set_list_row_quietly(row);
                 if (browsing)
@@ -181,7 +182,6 @@ void MainWindow::_build_ui()
     _body_edit = new MarkdownTextEdit;
     _body_edit->setObjectName(QStringLiteral("body"));
     _body_edit->setPlaceholderText(i18n::tr(QStringLiteral("note.start_writing")));
-    _body_edit->setAcceptRichText(false);
     _body_edit->set_auto_pair_enabled(_preferences.auto_pair_enabled);
     _body_edit->configure_spellcheck(_preferences.spellcheck_language,
                                      personal_word_list_path(_preferences.spellcheck_language));
@@ -259,7 +259,7 @@ void MainWindow::_build_ui()
     });
     connect(_tags_edit, &TagEditor::textChanged, this,
             [this] { _guarded([this] { schedule_save(); }); });
-    connect(_body_edit, &QTextEdit::textChanged, this,
+    connect(_body_edit, &QPlainTextEdit::textChanged, this,
             [this] { _guarded([this] { schedule_save(); }); });
 
     editor_layout->addLayout(title_row);

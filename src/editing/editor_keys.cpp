@@ -19,7 +19,7 @@ void MarkdownTextEdit::keyPressEvent(QKeyEvent *event)
         qCWarning(lc_editing).noquote()
             << "Auto-pairing failed:" << failure_text(std::current_exception());
     }
-    QTextEdit::keyPressEvent(event);
+    QPlainTextEdit::keyPressEvent(event);
 }
 
 bool MarkdownTextEdit::_handle_pairing(const QKeyEvent *event)
@@ -31,12 +31,10 @@ bool MarkdownTextEdit::_handle_pairing(const QKeyEvent *event)
     const QString typed = event->text();
     // Block breaks read as U+2029, which no rule treats differently from a line feed.
     const QTextDocument *doc = document();
-    const auto around =
-        editing::caret_neighbours(doc->characterCount() - 1, // without the final block break
-                                  cursor.position(),
-                                  [doc](qsizetype i) { return doc->characterAt(int(i)); });
-    const auto action =
-        editing::pairing_action(event->key(), typed, cursor.hasSelection(), around);
+    const auto around = editing::caret_neighbours(
+        doc->characterCount() - 1, // without the final block break
+        cursor.position(), [doc](qsizetype i) { return doc->characterAt(int(i)); });
+    const auto action = editing::pairing_action(event->key(), typed, cursor.hasSelection(), around);
     switch (action) {
     case editing::PairingAction::PassOn:
         return false;
