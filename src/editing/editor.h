@@ -1,10 +1,10 @@
 #pragma once
 
-// MarkdownTextEdit: the editor of a note's Markdown body. A
-// QPlainTextEdit (which lays out only the lines in view, so that a note of
-// many megabytes opens and takes keys at once) that underlines misspelt words a moment after typing
-// stops and offers corrections in its context menu, pairs brackets and quotes, and reports clicks
-// on note links and tags.
+// MarkdownTextEdit: the editor of a note's Markdown body. A QPlainTextEdit
+// (it lays out only the lines in view, so a note of many megabytes opens
+// and takes keys at once) that underlines misspelt words a moment after
+// typing stops and offers corrections in its context menu, pairs brackets
+// and quotes, and reports clicks on note links and tags.
 
 #include "editing/editor_pairing.h"
 #include "editing/editor_patterns.h"

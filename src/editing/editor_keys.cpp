@@ -31,10 +31,12 @@ bool MarkdownTextEdit::_handle_pairing(const QKeyEvent *event)
     const QString typed = event->text();
     // Block breaks read as U+2029, which no rule treats differently from a line feed.
     const QTextDocument *doc = document();
-    const auto around = editing::caret_neighbours(
-        doc->characterCount() - 1, // without the final block break
-        cursor.position(), [doc](qsizetype i) { return doc->characterAt(int(i)); });
-    const auto action = editing::pairing_action(event->key(), typed, cursor.hasSelection(), around);
+    const auto around =
+        editing::caret_neighbours(doc->characterCount() - 1, // without the final block break
+                                  cursor.position(),
+                                  [doc](qsizetype i) { return doc->characterAt(int(i)); });
+    const auto action =
+        editing::pairing_action(event->key(), typed, cursor.hasSelection(), around);
     switch (action) {
     case editing::PairingAction::PassOn:
         return false;

@@ -271,8 +271,7 @@ void TestWindowKeys::click_opens_note_for_typing()
     auto window = shown_window();
     window->note_list()->setFocus();
     const int row = listed_ids(*window).indexOf(_second);
-    const QRect place =
-        window->note_list()->visualRect(window->note_list()->model()->index(row, 0));
+    const QRect place = window->note_list()->visualRect(window->note_list()->model()->index(row, 0));
     QTest::mouseClick(window->note_list()->viewport(), Qt::LeftButton, {}, place.center());
     QCOMPARE(window->current_note_id(), _second);
     QCOMPARE(QApplication::focusWidget(), window->body_edit());
