@@ -2,6 +2,7 @@
 
 #include "app/mainwindow.h"
 
+#include "app/datafoldermove.h"
 #include "app/windowsettings.h"
 #include "editing/editor.h"
 #include "editing/spellcheck.h"
@@ -32,19 +33,18 @@ MainWindow::MainWindow(std::unique_ptr<NoteRepository> repository_)
                         this);
     // The session reports from inside its saves, which may run on its timer:
     // nothing thrown here may reach it.
-    connect(_session, &NoteSession::saved, this, [this](const Note &note, bool refresh) {
-        _guarded([&] { _session_saved(note, refresh); });
-    });
-    connect(_session, &NoteSession::save_failed, this,
-            [this](const QString &error) { _guarded([&] { _session_save_failed(error); }); });
-    connect(_session, &NoteSession::conflict_kept, this,
-            [this](const Note &note, const Note &copy, bool refresh) {
-                _guarded([&] { _session_conflict_kept(note, copy, refresh); });
-            });
-    connect(_session, &NoteSession::deleted_elsewhere, this,
-            [this](qint64 note_id, const Note &copy, bool refresh) {
-                _guarded([&] { _session_deleted_elsewhere(note_id, copy, refresh); });
-            });
+    connect_guarded(_session, &NoteSession::saved, this,
+                    [this](const Note &note, bool refresh) { _session_saved(note, refresh); });
+    connect_guarded(_session, &NoteSession::save_failed, this,
+                    [this](const QString &error) { _session_save_failed(error); });
+    connect_guarded(_session, &NoteSession::conflict_kept, this,
+                    [this](const Note &note, const Note &copy, bool refresh) {
+                        _session_conflict_kept(note, copy, refresh);
+                    });
+    connect_guarded(_session, &NoteSession::deleted_elsewhere, this,
+                    [this](qint64 note_id, const Note &copy, bool refresh) {
+                        _session_deleted_elsewhere(note_id, copy, refresh);
+                    });
 
     setWindowTitle(i18n::tr(QStringLiteral("app.name")));
     setMinimumSize(760, 500);
@@ -57,6 +57,10 @@ MainWindow::MainWindow(std::unique_ptr<NoteRepository> repository_)
     resize(fit_to_screen(stored, shown_on ? shown_on->availableGeometry().size() : QSize()));
     theme::apply_palette(_preferences.theme_name);
     setStyleSheet(theme::stylesheet_for_theme(_preferences.theme_name));
+
+    _data_folder = std::make_unique<DataFolderMove>(
+        _repository, _settings.organizationName(), _settings.applicationName(),
+        [this] { return save_current(false); }, [this] { refresh_notes(current_note_id()); }, this);
 
     _build_ui();
     _build_actions();
@@ -101,6 +105,27 @@ void MainWindow::_read_settings()
     _preferences = read_window_settings(_settings, choices);
 }
 
+void MainWindow::open_data_folder()
+{
+    _data_folder->open_folder();
+}
+
+void MainWindow::change_data_folder(SettingsDialog *dialog)
+{
+    _data_folder->change(dialog);
+}
+
+void MainWindow::reset_data_folder(SettingsDialog *dialog)
+{
+    _data_folder->reset(dialog);
+}
+
+void MainWindow::_relocate_database(const QString &destination, SettingsDialog *dialog,
+                                    bool confirm_existing)
+{
+    _data_folder->relocate(destination, dialog, confirm_existing);
+}
+
 QAction *MainWindow::action(const QString &id) const
 {
     for (const auto &[action_id, action] : _actions_by_id) {
@@ -121,10 +146,8 @@ void MainWindow::closeEvent(QCloseEvent *event)
     try {
         outcome = _save_before_leaving();
         error = _session->last_error();
-    } catch (const std::exception &thrown) {
-        error = QString::fromUtf8(thrown.what());
     } catch (...) {
-        error = QStringLiteral("Unexpected failure");
+        error = failure_text(std::current_exception());
     }
     if (outcome == NoteSession::Outcome::Failed) {
         QMessageBox::StandardButton answer = QMessageBox::Cancel;

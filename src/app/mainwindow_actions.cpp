@@ -2,6 +2,7 @@
 // editor appearance.
 
 #include "app/mainwindow.h"
+#include "app/previewpane.h"
 
 #include "app/windowsettings.h"
 #include "editing/editor.h"
@@ -76,8 +77,7 @@ void MainWindow::_build_actions()
         const QString stored =
             settings_text(_settings.value(QStringLiteral("keymap/") + id, fallback));
         action->setShortcut(QKeySequence::fromString(stored, QKeySequence::PortableText));
-        connect(action, &QAction::triggered, this,
-                [this, run = handler] { _guarded([this, run] { run(*this); }); });
+        connect_guarded(action, &QAction::triggered, this, [this, run = handler] { run(*this); });
         addAction(action);
         _actions_by_id.append({id, action});
     }
@@ -96,13 +96,10 @@ void MainWindow::_build_actions()
     auto *backup_action = new QAction(i18n::tr(QStringLiteral("menu.backup_all")), this);
     auto *settings_action =
         new QAction(i18n::tr(QStringLiteral("settings.title")) + QStringLiteral(u"\u2026"), this);
-    connect(export_action, &QAction::triggered, this,
-            [this] { _guarded([this] { export_current(); }); });
-    connect(backup_action, &QAction::triggered, this,
-            [this] { _guarded([this] { backup_all(); }); });
+    connect_guarded(export_action, &QAction::triggered, this, [this] { export_current(); });
+    connect_guarded(backup_action, &QAction::triggered, this, [this] { backup_all(); });
     settings_action->setShortcut(QKeySequence(QStringLiteral("Ctrl+,")));
-    connect(settings_action, &QAction::triggered, this,
-            [this] { _guarded([this] { open_settings(); }); });
+    connect_guarded(settings_action, &QAction::triggered, this, [this] { open_settings(); });
 
     QMenu *file_menu = menuBar()->addMenu(i18n::tr(QStringLiteral("menu.file")));
     file_menu->addAction(export_action);
@@ -127,8 +124,7 @@ void MainWindow::apply_theme(const QString &name)
     _preferences.theme_name = name;
     theme::apply_palette(name);
     setStyleSheet(theme::stylesheet_for_theme(name));
-    if (!_preview->isHidden())
-        _update_preview(_body_edit->toPlainText());
+    _preview->restyle();
 }
 
 void MainWindow::apply_editor_appearance(const QString &width, const QString &font_family,
@@ -147,11 +143,10 @@ void MainWindow::apply_editor_appearance(const QString &width, const QString &fo
     QFont font(_preferences.editor_font_family, _preferences.editor_font_size);
     font.setStyleHint(QFont::Monospace);
     _body_edit->setFont(font);
-    _preview->setFont(font);
 
     const QString sheet = QStringLiteral("font-family: \"") + _preferences.editor_font_family +
                           QStringLiteral("\"; font-size: ") +
                           QString::number(_preferences.editor_font_size) + QStringLiteral("pt;");
     _body_edit->setStyleSheet(sheet);
-    _preview->setStyleSheet(sheet);
+    _preview->set_appearance(font, sheet);
 }

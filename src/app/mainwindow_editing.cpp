@@ -5,6 +5,8 @@
 
 #include "app/notelist.h"
 #include "app/notelistview.h"
+#include "app/previewpane.h"
+#include "app/wordcount.h"
 #include "editing/editor.h"
 #include "editing/tageditor.h"
 #include "editing/tagentry.h"
@@ -53,14 +55,14 @@ void MainWindow::load_note(qint64 note_id)
         _tags_edit->entry->clear();
         _tags_edit->entry->tag_completer->popup()->hide();
         _body_edit->setPlainText(loaded.body());
-        _update_preview(loaded.body());
+        _preview->render(loaded.body());
         _update_note_action_labels(loaded);
     });
     _stored_tags = note.tags();
 
     _settings.setValue(QStringLiteral("notes/last_active_id"), note.id());
     update_note_metrics(QStringLiteral("status.saved"));
-    _refresh_backlinks(&note);
+    _backlinks->refresh_for(note);
     _body_edit->setFocus();
 }
 
@@ -69,7 +71,7 @@ void MainWindow::schedule_save()
     if (!_session->mark_edited())
         return;
     update_note_metrics(QStringLiteral("status.saving"));
-    _preview_text_changed();
+    _preview->text_changed();
 }
 
 void MainWindow::update_note_metrics(const QString &state_key,
@@ -111,6 +113,13 @@ bool MainWindow::save_current(bool refresh)
     return outcome != NoteSession::Outcome::Failed;
 }
 
+std::optional<Note> MainWindow::_saved_open_note()
+{
+    if (!current_note_id() || !save_current(false) || !current_note_id())
+        return std::nullopt;
+    return _repository->get(*current_note_id());
+}
+
 void MainWindow::_session_save_failed(const QString &error)
 {
     update_note_metrics(QStringLiteral("status.save_failed"), {{QStringLiteral("error"), error}});
@@ -127,16 +136,7 @@ void MainWindow::_session_saved(const Note &saved, bool refresh)
         _tags_edit->set_tags(_tag_cache.names(*_repository));
     }
     _stored_tags = saved.tags();
-    // While a note is open only its own writes change the store, and they
-    // change its backlinks only through its title and update time: with the
-    // same title, a note its title already led to still is the one it leads
-    // to (it is now the most recently updated), and an unchanged update time
-    // means nothing was written.
-    const BacklinksShown &shown = _backlinks_shown;
-    const bool same_note = shown.note_id == saved.id() && shown.title == saved.title() &&
-                           shown.include_archived == _preferences.search_archived;
-    if (!same_note || !(shown.any || shown.updated_at == saved.updated_at()))
-        _refresh_backlinks(&saved);
+    _backlinks->note_saved(saved);
     if (refresh)
         _update_listed_notes(saved.id());
     else
@@ -181,7 +181,7 @@ void MainWindow::new_note()
         return;
     const Note note = _repository->create();
     _show_note_in_view(note.id(), QStringLiteral("all"));
-    _preview->hide();
+    _preview->set_shown(false);
     _body_edit->show();
     _title_edit->selectAll();
     _title_edit->setFocus();

@@ -1,8 +1,8 @@
 // MainWindow: the widget tree, built once, and its signal connections.
 
-#include "app/fittingscrollarea.h"
 #include "app/mainwindow.h"
 #include "app/notelistview.h"
+#include "app/previewpane.h"
 #include "app/settingsapply.h"
 
 #include "editing/editingkeys.h"
@@ -63,7 +63,7 @@ void MainWindow::_build_ui()
     auto *brand = new QLabel(QStringLiteral("SCRIVELARK"));
     brand->setObjectName(QStringLiteral("brand"));
     _add_button = new QPushButton(i18n::tr(QStringLiteral("sidebar.new")));
-    connect(_add_button, &QPushButton::clicked, this, [this] { _guarded([this] { new_note(); }); });
+    connect_guarded(_add_button, &QPushButton::clicked, this, [this] { new_note(); });
     top->addWidget(brand);
     top->addStretch();
     top->addWidget(_add_button);
@@ -72,8 +72,7 @@ void MainWindow::_build_ui()
     _search->setObjectName(QStringLiteral("search"));
     _search->setPlaceholderText(i18n::tr(QStringLiteral("sidebar.search")));
     _search->setClearButtonEnabled(true);
-    connect(_search, &QLineEdit::textChanged, this,
-            [this] { _guarded([this] { refresh_notes(); }); });
+    connect_guarded(_search, &QLineEdit::textChanged, this, [this] { refresh_notes(); });
 
     auto *views = new QHBoxLayout;
     views->setSpacing(3);
@@ -86,8 +85,7 @@ void MainWindow::_build_ui()
         button->setProperty("viewName", view);
         button->setCheckable(true);
         button->setChecked(view == QLatin1String("all"));
-        connect(button, &QPushButton::clicked, this,
-                [this, view] { _guarded([this, &view] { set_view(view); }); });
+        connect_guarded(button, &QPushButton::clicked, this, [this, view] { set_view(view); });
         _view_group->addButton(button);
         views->addWidget(button);
     }
@@ -165,18 +163,15 @@ void MainWindow::_build_ui()
         QTimer::singleShot(0, this,
                            [this] { _guarded([this] { _position_note_actions_menu(); }); });
     });
-    connect(_pin_menu_action, &QAction::triggered, this,
-            [this] { _guarded([this] { toggle_pinned(); }); });
-    connect(_history_menu_action, &QAction::triggered, this,
-            [this] { _guarded([this] { open_history(); }); });
-    connect(_archive_menu_action, &QAction::triggered, this,
-            [this] { _guarded([this] { toggle_archived(); }); });
+    connect_guarded(_pin_menu_action, &QAction::triggered, this, [this] { toggle_pinned(); });
+    connect_guarded(_history_menu_action, &QAction::triggered, this, [this] { open_history(); });
+    connect_guarded(_archive_menu_action, &QAction::triggered, this, [this] { toggle_archived(); });
     title_row->addWidget(_title_edit, 1);
     title_row->addWidget(_note_actions_button);
 
     _tags_edit = new TagEditor;
-    connect(_tags_edit, &TagEditor::tag_clicked, this,
-            [this](const QString &tag) { _guarded([&] { search_tag(tag); }); });
+    connect_guarded(_tags_edit, &TagEditor::tag_clicked, this,
+                    [this](const QString &tag) { search_tag(tag); });
 
     _body_edit = new MarkdownTextEdit;
     _body_edit->setObjectName(QStringLiteral("body"));
@@ -184,58 +179,33 @@ void MainWindow::_build_ui()
     _body_edit->set_auto_pair_enabled(_preferences.auto_pair_enabled);
     _body_edit->configure_spellcheck(_preferences.spellcheck_language,
                                      personal_word_list_path(_preferences.spellcheck_language));
-    connect(_body_edit, &MarkdownTextEdit::tag_clicked, this,
-            [this](const QString &tag) { _guarded([&] { search_tag(tag); }); });
-    connect(_body_edit, &MarkdownTextEdit::personal_word_list_failed, this,
-            [this](const QString &message) {
-                _guarded([&] {
-                    dialogs().warning(this, i18n::tr(QStringLiteral("app.name")),
-                                      i18n::tr(QStringLiteral("spellcheck.personal_failed"),
-                                               {{QStringLiteral("error"), message}}));
-                });
-            });
-    connect(_body_edit, &MarkdownTextEdit::note_link_clicked, this,
-            [this](const QString &title) { _guarded([&] { open_note_link(title); }); });
+    connect_guarded(_body_edit, &MarkdownTextEdit::tag_clicked, this,
+                    [this](const QString &tag) { search_tag(tag); });
+    connect_guarded(_body_edit, &MarkdownTextEdit::personal_word_list_failed, this,
+                    [this](const QString &message) {
+                        dialogs().warning(this, i18n::tr(QStringLiteral("app.name")),
+                                          i18n::tr(QStringLiteral("spellcheck.personal_failed"),
+                                                   {{QStringLiteral("error"), message}}));
+                    });
+    connect_guarded(_body_edit, &MarkdownTextEdit::note_link_clicked, this,
+                    [this](const QString &title) { open_note_link(title); });
 
     QFont editor_font(_preferences.editor_font_family, _preferences.editor_font_size);
     editor_font.setStyleHint(QFont::Monospace);
     _body_edit->setFont(editor_font);
 
-    _preview = new QTextBrowser;
-    _preview->setObjectName(QStringLiteral("preview"));
-    _preview->setOpenExternalLinks(false);
-    // A link the window ignores must not navigate the preview away.
-    _preview->setOpenLinks(false);
-    connect(_preview, &QTextBrowser::anchorClicked, this,
-            [this](const QUrl &url) { _guarded([&] { open_preview_link(url); }); });
-    _preview->hide();
-    _preview->setFont(editor_font);
+    _preview = new PreviewPane([this]() -> NoteRepository & { return *_repository; },
+                               [this] { return _body_edit->toPlainText(); },
+                               [this] { return _preferences.theme_name; }, this);
+    connect_guarded(_preview, &PreviewPane::link_clicked, this,
+                    [this](const QUrl &url) { open_preview_link(url); });
+    _preview->view()->setFont(editor_font);
 
-    _backlinks_expanded = true;
-    _backlinks_panel = new QFrame;
-    _backlinks_panel->setObjectName(QStringLiteral("backlinksPanel"));
-    auto *backlinks_layout = new QVBoxLayout(_backlinks_panel);
-    backlinks_layout->setContentsMargins(0, 0, 0, 0);
-    backlinks_layout->setSpacing(1);
-    _backlinks_count = 0;
-    _backlinks_toggle = new QPushButton;
-    _backlinks_toggle->setObjectName(QStringLiteral("backlinksToggle"));
-    _backlinks_toggle->hide();
-    _backlinks_toggle->setCursor(Qt::PointingHandCursor);
-    connect(_backlinks_toggle, &QPushButton::clicked, this,
-            [this] { _guarded([this] { toggle_backlinks(); }); });
-    _backlinks_content = new QWidget;
-    _backlinks_content_layout = new QVBoxLayout(_backlinks_content);
-    _backlinks_content_layout->setContentsMargins(0, 0, 0, 0);
-    _backlinks_content_layout->setSpacing(0);
-    _backlinks_scroll = new FittingScrollArea;
-    _backlinks_scroll->setObjectName(QStringLiteral("backlinksScroll"));
-    _backlinks_scroll->setWidgetResizable(true);
-    _backlinks_scroll->setFrameShape(QFrame::NoFrame);
-    _backlinks_scroll->setMaximumHeight(180);
-    _backlinks_scroll->setWidget(_backlinks_content);
-    backlinks_layout->addWidget(_backlinks_scroll);
-    _backlinks_panel->hide();
+    _backlinks = new BacklinksPanel([this]() -> NoteRepository & { return *_repository; },
+                                    [this] { return current_note_id(); },
+                                    [this] { return _preferences.search_archived; }, this);
+    connect_guarded(_backlinks, &BacklinksPanel::backlink_clicked, this,
+                    [this](qint64 note_id) { open_backlink(note_id); });
 
     _status = new QLabel(i18n::tr(QStringLiteral("status.saved")));
     _status->setObjectName(QStringLiteral("status"));
@@ -246,26 +216,22 @@ void MainWindow::_build_ui()
     auto *note_footer_layout = new QHBoxLayout(note_footer);
     note_footer_layout->setContentsMargins(0, 4, 0, 0);
     note_footer_layout->setSpacing(8);
-    note_footer_layout->addWidget(_backlinks_toggle);
+    note_footer_layout->addWidget(_backlinks->toggle_button());
     note_footer_layout->addStretch();
     note_footer_layout->addWidget(_status);
 
-    connect(_title_edit, &QLineEdit::textChanged, this, [this] {
-        _guarded([this] {
-            _session->mark_title_edited();
-            schedule_save();
-        });
+    connect_guarded(_title_edit, &QLineEdit::textChanged, this, [this] {
+        _session->mark_title_edited();
+        schedule_save();
     });
-    connect(_tags_edit, &TagEditor::textChanged, this,
-            [this] { _guarded([this] { schedule_save(); }); });
-    connect(_body_edit, &QPlainTextEdit::textChanged, this,
-            [this] { _guarded([this] { schedule_save(); }); });
+    connect_guarded(_tags_edit, &TagEditor::textChanged, this, [this] { schedule_save(); });
+    connect_guarded(_body_edit, &QPlainTextEdit::textChanged, this, [this] { schedule_save(); });
 
     editor_layout->addLayout(title_row);
     editor_layout->addWidget(_tags_edit);
     editor_layout->addWidget(_body_edit, 1);
-    editor_layout->addWidget(_preview, 1);
-    editor_layout->addWidget(_backlinks_panel);
+    editor_layout->addWidget(_preview->view(), 1);
+    editor_layout->addWidget(_backlinks->panel());
     editor_layout->addSpacing(7);
     editor_layout->addWidget(note_footer);
 
