@@ -566,9 +566,16 @@ void huge_note(MainWindow &window, int notes, qint64 huge)
     const Idle idle = wait_idle(window);
     if (window.current_note_id() != huge)
         std::printf("warning: the huge note did not open\n");
-    const QByteArray extra = QStringLiteral("wall=%1 longest=%2")
+    // The spell check's underlines, and the stretch of text they cover.
+    const QList<QTextEdit::ExtraSelection> underlines = window.body_edit()->extraSelections();
+    const int reach = underlines.isEmpty() ? 0
+                                           : underlines.last().cursor.selectionEnd() -
+                                                 underlines.first().cursor.selectionStart();
+    const QByteArray extra = QStringLiteral("wall=%1 longest=%2 underlines=%3 reach=%4")
                                  .arg(own + idle.wall_ms, 0, 'f', 0)
                                  .arg(std::max(own, idle.longest_ms), 0, 'f', 0)
+                                 .arg(underlines.size())
+                                 .arg(reach)
                                  .toLatin1();
     bench::print_figure("open_huge_note_idle", notes, {own + idle.busy_ms}, extra.constData());
     window.body_edit()->setFocus();

@@ -71,6 +71,16 @@ void BacklinksPanel::_update_toggle_accessibility()
 
 void BacklinksPanel::refresh()
 {
+    _refresh(nullptr);
+}
+
+void BacklinksPanel::refresh_for(const Note &open)
+{
+    _refresh(&open);
+}
+
+void BacklinksPanel::_refresh(const Note *stored)
+{
     // Deferred deletion: this also runs inside the click of a title button
     // that is being removed.
     while (QLayoutItem *item = _content_layout->takeAt(0)) {
@@ -88,7 +98,7 @@ void BacklinksPanel::refresh()
         return;
     }
     const bool include_archived = _include_archived();
-    const Note note = _store().get(*open);
+    const Note note = stored && stored->id() == *open ? *stored : _store().get(*open);
     const QList<Note> linking = _store().backlinks(note.id(), include_archived);
     _shown = {note.id(), note.title(), include_archived, !linking.isEmpty(), note.updated_at()};
     _count = int(linking.size());
@@ -127,5 +137,5 @@ void BacklinksPanel::note_saved(const Note &saved)
     const bool same_note = _shown.note_id == saved.id() && _shown.title == saved.title() &&
                            _shown.include_archived == _include_archived();
     if (!same_note || !(_shown.any || _shown.updated_at == saved.updated_at()))
-        refresh();
+        _refresh(&saved);
 }

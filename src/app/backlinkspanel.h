@@ -53,6 +53,9 @@ public:
     // Rebuilds the rows for the open note; hides both widgets when no note
     // is open.
     void refresh();
+    // The same, with the open note as its caller has just read it: a long
+    // body is not read again for its title.
+    void refresh_for(const Note &open);
     // The open note was saved as `saved`: rebuilds only when that can have
     // changed what the panel lists.
     void note_saved(const Note &saved);
@@ -62,6 +65,8 @@ signals:
     void backlink_clicked(qint64 note_id);
 
 private:
+    // `stored` is the open note when its caller has it, or null.
+    void _refresh(const Note *stored);
     void _add_row(const Note &source);
     void _update_toggle_text();
     void _update_toggle_accessibility();

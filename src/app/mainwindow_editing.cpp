@@ -62,7 +62,7 @@ void MainWindow::load_note(qint64 note_id)
 
     settings::save_last_note(_settings, note.id());
     update_note_metrics(QStringLiteral("status.saved"));
-    refresh_backlinks();
+    _backlinks->refresh_for(note);
     _body_edit->setFocus();
 }
 

@@ -176,7 +176,6 @@ void MainWindow::_build_ui()
     _body_edit = new MarkdownTextEdit;
     _body_edit->setObjectName(QStringLiteral("body"));
     _body_edit->setPlaceholderText(i18n::tr(QStringLiteral("note.start_writing")));
-    _body_edit->setAcceptRichText(false);
     _body_edit->set_auto_pair_enabled(_preferences.auto_pair_enabled);
     _body_edit->configure_spellcheck(_preferences.spellcheck_language,
                                      personal_word_list_path(_preferences.spellcheck_language));
@@ -226,7 +225,7 @@ void MainWindow::_build_ui()
         schedule_save();
     });
     connect_guarded(_tags_edit, &TagEditor::textChanged, this, [this] { schedule_save(); });
-    connect_guarded(_body_edit, &QTextEdit::textChanged, this, [this] { schedule_save(); });
+    connect_guarded(_body_edit, &QPlainTextEdit::textChanged, this, [this] { schedule_save(); });
 
     editor_layout->addLayout(title_row);
     editor_layout->addWidget(_tags_edit);

@@ -308,19 +308,35 @@ void append_utf8(std::string &out, char32_t c)
     }
 }
 
+namespace {
+
+// The position of the first lone surrogate at or after `from`, or -1.
+qsizetype next_lone_surrogate(const QString &s, qsizetype from)
+{
+    const qsizetype n = s.size();
+    for (qsizetype i = from; i < n; ++i) {
+        const QChar c = s.at(i);
+        if (c.isHighSurrogate() && i + 1 < n && s.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            return i;
+    }
+    return -1;
+}
+
+} // namespace
+
 QString replace_lone_surrogates(const QString &s)
 {
     QString out = s;
-    const qsizetype n = out.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = out.at(i);
-        if (c.isHighSurrogate() && i + 1 < n && out.at(i + 1).isLowSurrogate()) {
-            ++i;
-        } else if (c.isSurrogate()) {
-            out[i] = QChar(QChar::ReplacementCharacter);
-        }
-    }
+    for (qsizetype i = next_lone_surrogate(out, 0); i >= 0; i = next_lone_surrogate(out, i + 1))
+        out[i] = QChar(QChar::ReplacementCharacter);
     return out;
+}
+
+bool has_lone_surrogate(const QString &s)
+{
+    return next_lone_surrogate(s, 0) >= 0;
 }
 
 } // namespace text

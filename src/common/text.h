@@ -63,6 +63,9 @@ void append_utf8(std::string &out, char32_t c);
 // Lone surrogates become U+FFFD (same length, so offsets hold); a regular
 // expression matches nothing in a string that holds one.
 QString replace_lone_surrogates(const QString &s);
+// Whether s holds a surrogate without its partner: its UTF-8 form, and so
+// what a store keeps of it, differs from it.
+bool has_lone_surrogate(const QString &s);
 
 // Pattern pieces for QRegularExpression with UseUnicodePropertiesOption.
 inline constexpr const char *SPACE_CLASS =

@@ -13,7 +13,6 @@
 #include <QFutureWatcher>
 #include <QHash>
 #include <QPromise>
-#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCharFormat>
 #include <QTextCursor>
@@ -79,7 +78,7 @@ constexpr int FENCE_CHECKPOINT_BLOCKS = 4096;
 
 } // namespace
 
-MarkdownTextEdit::MarkdownTextEdit(QWidget *parent) : QTextEdit(parent)
+MarkdownTextEdit::MarkdownTextEdit(QWidget *parent) : QPlainTextEdit(parent)
 {
     // Pointer moves without a pressed button must reach mouseMoveEvent for the link hand.
     setMouseTracking(true);
@@ -87,9 +86,13 @@ MarkdownTextEdit::MarkdownTextEdit(QWidget *parent) : QTextEdit(parent)
     _spellcheck_timer->setSingleShot(true);
     _spellcheck_timer->setInterval(SPELLCHECK_DELAY_MS);
     connect(_spellcheck_timer, &QTimer::timeout, this, &MarkdownTextEdit::_spellcheck_due);
-    connect(this, &QTextEdit::textChanged, this, &MarkdownTextEdit::schedule_spellcheck);
-    connect(verticalScrollBar(), &QScrollBar::valueChanged, this,
-            &MarkdownTextEdit::_view_scrolled);
+    connect(this, &QPlainTextEdit::textChanged, this, &MarkdownTextEdit::schedule_spellcheck);
+    // The editor's own scrolling (the caret moved out of view) moves the
+    // scroll bar with its signals blocked: updateRequest tells every scroll.
+    connect(this, &QPlainTextEdit::updateRequest, this, [this](const QRect &, int dy) {
+        if (dy != 0)
+            _view_scrolled();
+    });
 }
 
 MarkdownTextEdit::~MarkdownTextEdit() = default;
@@ -98,7 +101,7 @@ void MarkdownTextEdit::setPlainText(const QString &text)
 {
     _misspellings.clear();
     setExtraSelections({});
-    QTextEdit::setPlainText(text);
+    QPlainTextEdit::setPlainText(text);
 }
 
 void MarkdownTextEdit::configure_spellcheck(const std::optional<QString> &language,
@@ -251,7 +254,9 @@ void MarkdownTextEdit::_check_now()
             if (verdict == verdicts.cend())
                 verdict = verdicts.insert(candidate.word,
                                           unrecognised.contains(text::lower(candidate.word)));
-            if (*verdict && candidate.end > reach_start && candidate.start < reach_end)
+            // Only words wholly inside the reach: the range reported as
+            // checked holds every underline.
+            if (*verdict && candidate.start >= reach_start && candidate.end <= reach_end)
                 found.append(candidate);
         }
     }

@@ -1,14 +1,16 @@
 #pragma once
 
-// MarkdownTextEdit: the editor of a note's Markdown body. A plain-text
-// QTextEdit that underlines misspelt words a moment after typing stops and
-// offers corrections in its context menu, pairs brackets and quotes, and
-// reports clicks on note links and tags.
+// MarkdownTextEdit: the editor of a note's Markdown body. A QPlainTextEdit
+// (it lays out only the lines in view, so a note of many megabytes opens
+// and takes keys at once) that underlines misspelt words a moment after
+// typing stops and offers corrections in its context menu, pairs brackets
+// and quotes, and reports clicks on note links and tags.
 
 #include "editing/editor_pairing.h"
 #include "editing/editor_patterns.h"
 
 #include <QList>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QString>
@@ -25,7 +27,7 @@ class QMenu;
 class QTimer;
 template <typename T> class QFutureWatcher;
 
-class MarkdownTextEdit : public QTextEdit {
+class MarkdownTextEdit : public QPlainTextEdit {
     Q_OBJECT
 
 public:
@@ -49,7 +51,7 @@ public:
     explicit MarkdownTextEdit(QWidget *parent = nullptr);
     ~MarkdownTextEdit() override;
 
-    // Hides QTextEdit's own: the underlines of the old text go first, while
+    // Hides QPlainTextEdit's own: the underlines of the old text go first, while
     // their places are still where Qt has laid the old text out. Left in
     // place they would move to the end of the new text, and replacing them
     // would make Qt lay out the whole new text at once.

@@ -19,7 +19,7 @@ void MarkdownTextEdit::keyPressEvent(QKeyEvent *event)
         qCWarning(lc_editing).noquote()
             << "Auto-pairing failed:" << failure_text(std::current_exception());
     }
-    QTextEdit::keyPressEvent(event);
+    QPlainTextEdit::keyPressEvent(event);
 }
 
 bool MarkdownTextEdit::_handle_pairing(const QKeyEvent *event)

@@ -37,7 +37,7 @@ void MarkdownTextEdit::mouseMoveEvent(QMouseEvent *event)
         qCWarning(lc_editing).noquote()
             << "Link lookup failed:" << failure_text(std::current_exception());
     }
-    QTextEdit::mouseMoveEvent(event);
+    QPlainTextEdit::mouseMoveEvent(event);
 }
 
 void MarkdownTextEdit::mouseReleaseEvent(QMouseEvent *event)
@@ -61,5 +61,5 @@ void MarkdownTextEdit::mouseReleaseEvent(QMouseEvent *event)
         qCWarning(lc_editing).noquote()
             << "Link lookup failed:" << failure_text(std::current_exception());
     }
-    QTextEdit::mouseReleaseEvent(event);
+    QPlainTextEdit::mouseReleaseEvent(event);
 }

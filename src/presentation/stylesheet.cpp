@@ -31,7 +31,7 @@ QMainWindow {
     color: #ffffff;
     background: #343434;
 }
-QLineEdit, QTextEdit {
+QLineEdit, QTextEdit, QPlainTextEdit {
     background: transparent;
     border: none;
     color: #f1f1ed;

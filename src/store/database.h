@@ -169,8 +169,12 @@ private:
     void _periodic_checkpoint(const Note &note);
     std::optional<NoteRevision> _checkpoint_in(sqlite3 *db, const Note &note,
                                                const QString &reason);
+    // `current` is the note as stored now, when the caller has just read it.
     Note _update_in(sqlite3 *db, qint64 note_id, const QString &title, const QString &tags,
-                    const QString &body, const std::optional<NoteText> &expected);
+                    const QString &body, const std::optional<NoteText> &expected,
+                    const Note *current);
+    // Changes when another connection commits (SQLite's data_version).
+    qint64 _read_data_version(sqlite3 *db);
     void _open(Access access);
     // Opens the connection; for ReadOnly in a folder that cannot hold the
     // index of a write-ahead log, opens the file as unchanging.

@@ -31,6 +31,9 @@ Note NoteRepository::update(qint64 note_id, const QString &title, const QString 
     // Checked before the comparison too: "nothing to save" from a file that is
     // gone would read as saved.
     sqlite3 *db = _require_writable();
+    // Taken before the read: a commit of another connection after it shows
+    // as a new value once the write lock is held.
+    const qint64 version = _read_data_version(db);
     // Text already stored needs no write lock: a read-only library, or one
     // another program holds busy, still answers a save that changes nothing.
     const Note stored = get(note_id);
@@ -38,16 +41,19 @@ Note NoteRepository::update(qint64 note_id, const QString &title, const QString 
         stored.body() == body)
         return stored;
     WriteScope scope(db, _rollback_failure);
-    const Note note = _update_in(db, note_id, title, tags, body, expected);
+    // A long body is read once per save: what was read above still stands
+    // unless another connection committed since.
+    const Note note = _update_in(db, note_id, title, tags, body, expected,
+                                 _read_data_version(db) == version ? &stored : nullptr);
     scope.commit();
     return note;
 }
 
 Note NoteRepository::_update_in(sqlite3 *db, qint64 note_id, const QString &title,
                                 const QString &tags, const QString &body,
-                                const std::optional<NoteText> &expected)
+                                const std::optional<NoteText> &expected, const Note *current)
 {
-    const Note previous = get(note_id);
+    const Note previous = current ? *current : get(note_id);
     const QString new_title = normalised_title(title);
     const QString new_tags = format_tags(tags);
     if (previous.title() == new_title && previous.tags() == new_tags && previous.body() == body)
@@ -60,11 +66,18 @@ Note NoteRepository::_update_in(sqlite3 *db, qint64 note_id, const QString &titl
 
     _periodic_checkpoint(previous);
 
+    const QString stamp = _stamp();
     Statement write(*_statements, db,
                     "UPDATE notes SET title = ?, tags = ?, body = ?, updated_at = ? WHERE id = ?");
-    write.bind_all(new_title, new_tags, body, _stamp(), note_id).write();
+    write.bind_all(new_title, new_tags, body, stamp, note_id).write();
     if (sqlite3_changes(db) == 0)
         throw NotFoundError(QStringLiteral("Note %1 does not exist").arg(note_id));
+    // Text without lone surrogates reads back exactly as written: a long body
+    // is not read again just to hand it back.
+    if (!text::has_lone_surrogate(new_title) && !text::has_lone_surrogate(new_tags) &&
+        !text::has_lone_surrogate(body))
+        return Note(note_id, new_title, new_tags, body, previous.created_at(), stamp,
+                    previous.pinned(), previous.archived());
     return get(note_id);
 }
 
@@ -165,8 +178,15 @@ Note NoteRepository::restore_revision(qint64 revision_id)
         body = revision.body();
     }
     // The snapshot may prune the very revision being restored: its content is kept above.
-    _checkpoint_in(db, get(note_id), QStringLiteral("before restore"));
-    const Note note = _update_in(db, note_id, title, tags, body, std::nullopt);
+    const Note current = get(note_id);
+    _checkpoint_in(db, current, QStringLiteral("before restore"));
+    const Note note = _update_in(db, note_id, title, tags, body, std::nullopt, &current);
     scope.commit();
     return note;
+}
+
+qint64 NoteRepository::_read_data_version(sqlite3 *db)
+{
+    Statement version(*_statements, db, "PRAGMA data_version");
+    return version.step() ? version.integer(0) : 0;
 }

@@ -118,7 +118,6 @@ void TestMainWindow::widget_tree()
     QCOMPARE(window->note_list()->selectionMode(), QAbstractItemView::SingleSelection);
     QCOMPARE(window->title_edit()->objectName(), "title");
     QCOMPARE(window->body_edit()->objectName(), "body");
-    QVERIFY(!window->body_edit()->acceptRichText());
     QVERIFY(window->body_edit()->auto_pair_enabled());
     QCOMPARE(window->preview()->objectName(), "preview");
     QVERIFY(window->preview()->isHidden());

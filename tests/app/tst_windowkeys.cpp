@@ -113,7 +113,7 @@ void put_text(QWidget *field, const QString &text, bool caret_at_start)
         line->setCursorPosition(caret_at_start ? 0 : int(text.size()));
         return;
     }
-    auto *body = static_cast<QTextEdit *>(field);
+    auto *body = static_cast<QPlainTextEdit *>(field);
     body->setPlainText(text);
     body->moveCursor(caret_at_start ? QTextCursor::Start : QTextCursor::End);
 }
@@ -122,7 +122,7 @@ QString text_of(QWidget *field)
 {
     if (auto *line = qobject_cast<QLineEdit *>(field))
         return line->text();
-    return static_cast<QTextEdit *>(field)->toPlainText();
+    return static_cast<QPlainTextEdit *>(field)->toPlainText();
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 
 #include "editing/editor.h"
 
+#include <QClipboard>
+#include <QMimeData>
 #include <QSignalSpy>
 #include <QTextBlock>
 #include <QtTest>
@@ -193,6 +195,45 @@ private slots:
         type(editor, "(");
         QCOMPARE(editor.document()->blockCount(), 2);
         QCOMPARE(editor.document()->firstBlock().text(), QStringLiteral("(ab"));
+    }
+
+    void pasted_rich_text_arrives_plain()
+    {
+        MarkdownTextEdit editor;
+        auto *mime = new QMimeData;
+        mime->setHtml(QStringLiteral("<b>bold</b> <i>text</i>"));
+        mime->setText(QStringLiteral("bold text"));
+        QGuiApplication::clipboard()->setMimeData(mime);
+        editor.paste();
+        QCOMPARE(editor.toPlainText(), QStringLiteral("bold text"));
+        QTextCursor bold(editor.document());
+        bold.setPosition(2);
+        QCOMPARE(bold.charFormat().fontWeight(), editor.font().weight());
+    }
+
+    // Laying out a long note whole costs seconds per open and per key near
+    // its top; the lines far below the view wait until they are scrolled to.
+    void long_text_is_laid_out_only_near_the_view()
+    {
+        MarkdownTextEdit editor;
+        editor.resize(500, 300);
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        QString text;
+        for (int i = 0; i < 20000; ++i)
+            text += QStringLiteral("line %1 of a long note\n").arg(i);
+        editor.setPlainText(text);
+        QTest::qWait(200);
+        QTest::keyClick(&editor, Qt::Key_X);
+        QTest::qWait(200);
+        const QTextBlock middle = editor.document()->findBlockByNumber(10000);
+        QVERIFY(editor.document()->firstBlock().layout()->lineCount() > 0);
+        QCOMPARE(middle.layout()->lineCount(), 0);
+        QTextCursor there(middle);
+        editor.setTextCursor(there);
+        editor.ensureCursorVisible();
+        QTest::qWait(50);
+        QVERIFY(middle.layout()->lineCount() > 0);
     }
 
     void read_only_editor_is_not_changed()

@@ -179,7 +179,7 @@ private slots:
         editor.configure_spellcheck(QStringLiteral("en"), personal());
         editor.setPlainText("hello teh");
         editor.document()->setModified(false);
-        QSignalSpy changes(&editor, &QTextEdit::textChanged);
+        QSignalSpy changes(&editor, &QPlainTextEdit::textChanged);
         editor.run_spellcheck();
         QCOMPARE(changes.size(), 0);
         QVERIFY(!editor.document()->isModified());
@@ -480,7 +480,9 @@ private slots:
         QVERIFY(editor.misspellings().isEmpty());
         editor.run_spellcheck();
         QVERIFY(!editor.misspellings().isEmpty());
-        QCOMPARE(editor.document()->lastBlock().previous().layout()->lineCount(), 0);
+        const QTextBlock middle =
+            editor.document()->findBlockByNumber(editor.document()->blockCount() / 2);
+        QCOMPARE(middle.layout()->lineCount(), 0);
     }
 
     // A long note: fenced lines at the top, then lines that each hold a

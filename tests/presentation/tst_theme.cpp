@@ -127,7 +127,7 @@ void TestTheme::replaced_rules_data()
            "5px 9px;";
     QTest::newRow("light #f1f1ed becomes #202020 and stays")
         << "Light"
-        << "QLineEdit, QTextEdit"
+        << "QLineEdit, QTextEdit, QPlainTextEdit"
         << "background: transparent; border: none; color: #202020; selection-background-color: "
            "#aaa9a2; selection-color: #111111;";
     QTest::newRow("light hover") << "Light"

@@ -10,6 +10,8 @@ private slots:
     void unchanged_content_writes_nothing_data();
     void unchanged_content_writes_nothing();
     void changes_are_normalised();
+    void update_returns_the_stored_note_data();
+    void update_returns_the_stored_note();
     void first_edit_then_quiet();
     void checkpoint_interval_data();
     void checkpoint_interval();
@@ -99,6 +101,48 @@ void TestRevisions::changes_are_normalised()
     QCOMPARE(updated.created_at(), note.created_at());
     QCOMPARE(updated, repo->get(note.id()));
     QCOMPARE(repo->list("kept").size(), 1);
+}
+
+// What update hands back is what a later read gives, whatever the texts hold.
+void TestRevisions::update_returns_the_stored_note_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<bool>("pinned");
+    QTest::newRow("plain") << "Plan"
+                           << "a body" << false;
+    QTest::newRow("pinned") << "Plan"
+                            << "a body" << true;
+    QTest::newRow("leading byte-order mark")
+        << QString::fromUtf16(u"\ufeffPlan") << QString::fromUtf16(u"\ufeffbody") << false;
+    QTest::newRow("emoji") << QString::fromUtf16(u"Plan \U0001F600")
+                           << QString::fromUtf16(u"\U0001F600 body") << false;
+    QTest::newRow("NUL in the body") << "Plan" << QString::fromUtf16(u"a\0b", 3) << false;
+    QTest::newRow("lone high surrogate in the body") << "Plan"
+                                                     << QString::fromUtf16(u"a\xd800"
+                                                                           u"b")
+                                                     << false;
+    QTest::newRow("lone low surrogate in the title")
+        << QString::fromUtf16(u"Plan\xdc00") << "a body" << true;
+    QTest::newRow("reversed pair in the body")
+        << "Plan" << QString::fromUtf16(u"\xdc00\xd800") << false;
+}
+
+void TestRevisions::update_returns_the_stored_note()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, body);
+    QFETCH(bool, pinned);
+    StoreFixture fx;
+    auto repo = fx.open();
+    const Note note = repo->create("Draft");
+    if (pinned)
+        repo->set_pinned(note.id(), true);
+    fx.clock.advance_ms(1500);
+    const Note updated = repo->update(note.id(), title, "b a", body);
+    QCOMPARE(updated, repo->get(note.id()));
+    QVERIFY(updated.updated_at() != note.updated_at());
+    QCOMPARE(updated.pinned(), int(pinned));
 }
 
 void TestRevisions::first_edit_then_quiet()
