@@ -85,7 +85,12 @@ void TestWindowUnderneath::deleted_database_is_not_saved()
     for (const char *suffix : {"", "-wal", "-shm"})
         QFile::remove(_db_path + suffix);
     window->body_edit()->setPlainText("typed after the file went");
+    // The box names a copy of the library as the window last saw it.
+    _dialogs.expect_warning();
     QVERIFY(!window->save_current());
+    QVERIFY2(_dialogs.last_text(Kind::Warning)
+                 .startsWith("Another program moved, deleted or replaced the library file"),
+             qPrintable(_dialogs.last_text(Kind::Warning)));
     QVERIFY2(window->status()->text().endsWith(
                  "Not saved: The database file was moved, deleted or replaced"),
              qPrintable(window->status()->text()));

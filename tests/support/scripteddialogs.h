@@ -4,7 +4,8 @@
 // says which boxes and dialogs it expects, with their answers, queued per
 // kind of call; every call is recorded. A call the test did not expect fails
 // the running test, naming the call and its text, and gets the answer of a
-// box closed unanswered. Installed while it lives.
+// box closed unanswered; so does an expected call that never came. Installed
+// while it lives.
 
 #include "presentation/dialogs.h"
 
@@ -60,7 +61,15 @@ public:
     };
 
     ScriptedDialogs() : _previous(&dialogs()) { set_dialogs(this); }
-    ~ScriptedDialogs() override { set_dialogs(_previous); }
+    // An answer left unused fails the test it was queued in, unless that
+    // failed already.
+    ~ScriptedDialogs() override
+    {
+        set_dialogs(_previous);
+        const QString left = unanswered();
+        if (!left.isEmpty() && QTest::currentTestFunction() && !QTest::currentTestFailed())
+            QTest::qFail(qPrintable(left), __FILE__, __LINE__);
+    }
     ScriptedDialogs(const ScriptedDialogs &) = delete;
     ScriptedDialogs &operator=(const ScriptedDialogs &) = delete;
 

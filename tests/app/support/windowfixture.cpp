@@ -50,7 +50,7 @@ void WindowTest::cleanup()
     finish_test();
     _folder.reset();
     const QString left = _dialogs.unanswered();
-    QVERIFY2(left.isEmpty(), qPrintable(left));
+    QVERIFY2(left.isEmpty() || QTest::currentTestFailed(), qPrintable(left));
 }
 
 void prepare_window_tests()
