@@ -111,7 +111,7 @@ public:
             queue.clear();
     }
 
-    // The expected calls that were never made, one per line; empty when the
+    // The expected calls that were never made, by kind; empty when the
     // code asked everything the test expected.
     QString unanswered() const
     {
@@ -140,26 +140,9 @@ public:
         const QStringList found = texts(kind);
         return found.isEmpty() ? QString() : found.last();
     }
-    // The titles of every message box shown, in the order shown.
-    QStringList box_titles() const
-    {
-        QStringList found;
-        for (const Call &call : calls) {
-            if (is_box(call.kind))
-                found << call.title;
-        }
-        return found;
-    }
-    // The texts of every message box shown, in the order shown.
-    QStringList box_texts() const
-    {
-        QStringList found;
-        for (const Call &call : calls) {
-            if (is_box(call.kind))
-                found << call.text;
-        }
-        return found;
-    }
+    // The titles, or the texts, of every message box shown, in the order shown.
+    QStringList box_titles() const { return of_boxes(&Call::title); }
+    QStringList box_texts() const { return of_boxes(&Call::text); }
     qsizetype count(Kind kind) const { return texts(kind).size(); }
 
     QMessageBox::StandardButton question(QWidget *parent, const QString &title, const QString &text,
@@ -244,6 +227,16 @@ private:
         return kind == Kind::Question || kind == Kind::WarningQuestion ||
                kind == Kind::DestructiveQuestion || kind == Kind::Information ||
                kind == Kind::Warning || kind == Kind::Critical;
+    }
+
+    QStringList of_boxes(QString Call::*field) const
+    {
+        QStringList found;
+        for (const Call &call : calls) {
+            if (is_box(call.kind))
+                found << call.*field;
+        }
+        return found;
     }
 
     Answer take(Call call)
