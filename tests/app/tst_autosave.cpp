@@ -18,9 +18,9 @@
 #include <QTimer>
 #include <QtTest>
 
-using Kind = ScriptedDialogs::Kind;
-
 #include <unistd.h>
+
+using Kind = ScriptedDialogs::Kind;
 
 class TestAutosave : public WindowTest {
     Q_OBJECT

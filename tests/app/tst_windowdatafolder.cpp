@@ -10,9 +10,9 @@
 #include <QFile>
 #include <QtTest>
 
-using Kind = ScriptedDialogs::Kind;
-
 #include <unistd.h>
+
+using Kind = ScriptedDialogs::Kind;
 
 class TestWindowDataFolder : public WindowTest {
     Q_OBJECT

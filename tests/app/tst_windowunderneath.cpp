@@ -5,18 +5,18 @@
 #include "editing/editor.h"
 #include "support/windowfixture.h"
 
-#include "app/notelistview.h"
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include "app/notelistview.h"
 #include <QSettings>
 #include <QtTest>
-
-using Kind = ScriptedDialogs::Kind;
 
 #include <sqlite3.h>
 
 #include <cstdio>
+
+using Kind = ScriptedDialogs::Kind;
 
 class TestWindowUnderneath : public WindowTest {
     Q_OBJECT
