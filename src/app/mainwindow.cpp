@@ -2,6 +2,7 @@
 
 #include "app/mainwindow.h"
 
+#include "app/datafoldermove.h"
 #include "app/windowsettings.h"
 #include "editing/editor.h"
 #include "editing/spellcheck.h"
@@ -58,6 +59,10 @@ MainWindow::MainWindow(std::unique_ptr<NoteRepository> repository_)
     theme::apply_palette(_preferences.theme_name);
     setStyleSheet(theme::stylesheet_for_theme(_preferences.theme_name));
 
+    _data_folder = std::make_unique<DataFolderMove>(
+        _repository, _settings.organizationName(), _settings.applicationName(),
+        [this] { return save_current(false); }, [this] { refresh_notes(current_note_id()); }, this);
+
     _build_ui();
     _build_actions();
     // Opening the start-up note rebuilds the list with that note selected, on
@@ -99,6 +104,27 @@ void MainWindow::_read_settings()
         choices.spellcheck_languages << code;
 
     _preferences = read_window_settings(_settings, choices);
+}
+
+void MainWindow::open_data_folder()
+{
+    _data_folder->open_folder();
+}
+
+void MainWindow::change_data_folder(SettingsDialog *dialog)
+{
+    _data_folder->change(dialog);
+}
+
+void MainWindow::reset_data_folder(SettingsDialog *dialog)
+{
+    _data_folder->reset(dialog);
+}
+
+void MainWindow::_relocate_database(const QString &destination, SettingsDialog *dialog,
+                                    bool confirm_existing)
+{
+    _data_folder->relocate(destination, dialog, confirm_existing);
 }
 
 QAction *MainWindow::action(const QString &id) const

@@ -1,11 +1,15 @@
 #pragma once
 
 // MainWindow: the application's one top-level window. It owns the note store
-// and every widget of the window: the sidebar with the note list, its views
+// and composes the window's parts: the sidebar with the note list, its views
 // and search, and the editor column with title, tags, body, preview,
-// backlinks and status line. Its code is split by concern over
-// mainwindow*.cpp; the pure logic lives in notelist.h and windowsettings.h.
+// backlinks and status line. The open note's session, the list's model, the
+// preview, the backlinks panel and the data-folder move are classes of their
+// own that the window connects; it owns the menus and the layout. Its code is
+// split by concern over mainwindow*.cpp; the pure logic lives in notelist.h
+// and windowsettings.h.
 
+#include "app/backlinkspanel.h"
 #include "app/notelist.h"
 #include "app/notesession.h"
 #include "app/notelistmodel.h"
@@ -26,7 +30,9 @@
 #include <optional>
 #include <utility>
 
+class DataFolderMove;
 class MarkdownTextEdit;
+class PreviewPane;
 class PreviewRenderer;
 class NoteListView;
 class QAction;
@@ -105,12 +111,12 @@ public:
     QAction *archive_menu_action() const { return _archive_menu_action; }
     TagEditor *tags_edit() const { return _tags_edit; }
     MarkdownTextEdit *body_edit() const { return _body_edit; }
-    QTextBrowser *preview() const { return _preview; }
-    QFrame *backlinks_panel() const { return _backlinks_panel; }
-    QPushButton *backlinks_toggle() const { return _backlinks_toggle; }
-    QWidget *backlinks_content() const { return _backlinks_content; }
-    QVBoxLayout *backlinks_content_layout() const { return _backlinks_content_layout; }
-    QScrollArea *backlinks_scroll() const { return _backlinks_scroll; }
+    QTextBrowser *preview() const;
+    QFrame *backlinks_panel() const { return _backlinks->panel(); }
+    QPushButton *backlinks_toggle() const { return _backlinks->toggle_button(); }
+    QWidget *backlinks_content() const { return _backlinks->content(); }
+    QVBoxLayout *backlinks_content_layout() const { return _backlinks->content_layout(); }
+    QScrollArea *backlinks_scroll() const { return _backlinks->scroll(); }
     QLabel *status() const { return _status; }
 
     // The eight remappable window actions, in the order of DEFAULT_SHORTCUTS.
@@ -142,14 +148,14 @@ public:
     void open_note_link(const QString &title);
     void open_backlink(qint64 note_id);
     void toggle_backlinks();
-    bool backlinks_expanded() const { return _backlinks_expanded; }
+    bool backlinks_expanded() const { return _backlinks->expanded(); }
     // Notes linking to the open one, as the panel lists them.
-    int backlinks_count() const { return _backlinks_count; }
+    int backlinks_count() const { return _backlinks->count(); }
     void refresh_backlinks();
 
     // The Markdown preview, rendered only while shown.
     // The preview's renderer, or null before the preview was first shown.
-    PreviewRenderer *preview_renderer() const { return _renderer; }
+    PreviewRenderer *preview_renderer() const;
     void open_preview_link(const QUrl &url);
     void toggle_preview();
 
@@ -201,14 +207,6 @@ private:
     static bool _is_empty_note(const Note &note);
     void _open_startup_note(const Note &note);
     static ListDateFormatter _list_date_formatter();
-    static QString _backlink_excerpt(const QString &body, const QString &target_title,
-                                     int limit = 100);
-    void _update_backlinks_toggle_text();
-    void _update_backlinks_toggle_accessibility();
-    // Renders `markdown` when the preview is shown; does nothing while hidden.
-    void _update_preview(const QString &markdown);
-    // The note's text changed: a shown preview renders it, coalesced.
-    void _preview_text_changed();
     QString _note_action_menu_text(const QString &label, const QString &action_id);
 
     std::unique_ptr<NoteRepository> _repository;
@@ -227,12 +225,8 @@ private:
     QAction *_archive_menu_action = nullptr;
     TagEditor *_tags_edit = nullptr;
     MarkdownTextEdit *_body_edit = nullptr;
-    QTextBrowser *_preview = nullptr;
-    QFrame *_backlinks_panel = nullptr;
-    QPushButton *_backlinks_toggle = nullptr;
-    QWidget *_backlinks_content = nullptr;
-    QVBoxLayout *_backlinks_content_layout = nullptr;
-    QScrollArea *_backlinks_scroll = nullptr;
+    PreviewPane *_preview = nullptr;
+    BacklinksPanel *_backlinks = nullptr;
     QLabel *_status = nullptr;
     QString _current_view = QStringLiteral("all");
     QSettings _settings{QStringLiteral("Scrivelark"), QStringLiteral("Scrivelark")};
@@ -241,9 +235,7 @@ private:
     WindowSettings _preferences;
 
     NoteSession *_session = nullptr;
-    bool _backlinks_expanded = true;
-    int _backlinks_count = 0;
-    PreviewRenderer *_renderer = nullptr;
+    std::unique_ptr<DataFolderMove> _data_folder;
     QList<std::pair<QString, QAction *>> _actions_by_id;
 
     void _build_ui();
@@ -275,16 +267,6 @@ private:
     QString _stored_tags;
     // The tag completion words, kept current as notes change.
     TagCache _tag_cache;
-    // What the backlinks panel was last built for.
-    struct BacklinksShown {
-        std::optional<qint64> note_id;
-        QString title;
-        bool include_archived = false;
-        bool any = false;
-        // The note's update time then: equal after a save that wrote nothing.
-        QString updated_at;
-    };
-    BacklinksShown _backlinks_shown;
     void _build_actions();
     // The "+ NEW" tool tip: the action's label and its current shortcut.
     void _update_add_button_tooltip();
@@ -309,8 +291,6 @@ private:
     // Shows a note in a view: checks its button, clears the search, lists
     // the note selected and loads it.
     void _show_note_in_view(qint64 note_id, const QString &view);
-    // The preview's renderer, created when first needed.
-    PreviewRenderer *_preview_renderer();
     // When the store's file was replaced under the window: writes the library
     // as the store last saw it to a recovery copy and names it in a box, once.
     void _recover_replaced_library() noexcept;

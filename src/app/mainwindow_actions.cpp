@@ -2,6 +2,7 @@
 // editor appearance.
 
 #include "app/mainwindow.h"
+#include "app/previewpane.h"
 
 #include "app/windowsettings.h"
 #include "editing/editor.h"
@@ -127,8 +128,7 @@ void MainWindow::apply_theme(const QString &name)
     _preferences.theme_name = name;
     theme::apply_palette(name);
     setStyleSheet(theme::stylesheet_for_theme(name));
-    if (!_preview->isHidden())
-        _update_preview(_body_edit->toPlainText());
+    _preview->restyle();
 }
 
 void MainWindow::apply_editor_appearance(const QString &width, const QString &font_family,
@@ -147,11 +147,10 @@ void MainWindow::apply_editor_appearance(const QString &width, const QString &fo
     QFont font(_preferences.editor_font_family, _preferences.editor_font_size);
     font.setStyleHint(QFont::Monospace);
     _body_edit->setFont(font);
-    _preview->setFont(font);
 
     const QString sheet = QStringLiteral("font-family: \"") + _preferences.editor_font_family +
                           QStringLiteral("\"; font-size: ") +
                           QString::number(_preferences.editor_font_size) + QStringLiteral("pt;");
     _body_edit->setStyleSheet(sheet);
-    _preview->setStyleSheet(sheet);
+    _preview->set_appearance(font, sheet);
 }

@@ -5,6 +5,7 @@
 
 #include "app/notelist.h"
 #include "app/notelistview.h"
+#include "app/previewpane.h"
 #include "editing/editor.h"
 #include "editing/tageditor.h"
 #include "editing/tagentry.h"
@@ -53,7 +54,7 @@ void MainWindow::load_note(qint64 note_id)
         _tags_edit->entry->clear();
         _tags_edit->entry->tag_completer->popup()->hide();
         _body_edit->setPlainText(loaded.body());
-        _update_preview(loaded.body());
+        _preview->render(loaded.body());
         _update_note_action_labels(loaded);
     });
     _stored_tags = note.tags();
@@ -69,7 +70,7 @@ void MainWindow::schedule_save()
     if (!_session->mark_edited())
         return;
     update_note_metrics(QStringLiteral("status.saving"));
-    _preview_text_changed();
+    _preview->text_changed();
 }
 
 void MainWindow::update_note_metrics(const QString &state_key,
@@ -127,16 +128,7 @@ void MainWindow::_session_saved(const Note &saved, bool refresh)
         _tags_edit->set_tags(_tag_cache.names(*_repository));
     }
     _stored_tags = saved.tags();
-    // While a note is open only its own writes change the store, and they
-    // change its backlinks only through its title and update time: with the
-    // same title, a note its title already led to still is the one it leads
-    // to (it is now the most recently updated), and an unchanged update time
-    // means nothing was written.
-    const BacklinksShown &shown = _backlinks_shown;
-    const bool same_note = shown.note_id == saved.id() && shown.title == saved.title() &&
-                           shown.include_archived == _preferences.search_archived;
-    if (!same_note || !(shown.any || shown.updated_at == saved.updated_at()))
-        refresh_backlinks();
+    _backlinks->note_saved(saved);
     if (refresh)
         _update_listed_notes(saved.id());
     else
@@ -181,7 +173,7 @@ void MainWindow::new_note()
         return;
     const Note note = _repository->create();
     _show_note_in_view(note.id(), QStringLiteral("all"));
-    _preview->hide();
+    _preview->set_shown(false);
     _body_edit->show();
     _title_edit->selectAll();
     _title_edit->setFocus();

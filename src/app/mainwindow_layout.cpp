@@ -1,8 +1,8 @@
 // MainWindow: the widget tree, built once, and its signal connections.
 
-#include "app/fittingscrollarea.h"
 #include "app/mainwindow.h"
 #include "app/notelistview.h"
+#include "app/previewpane.h"
 #include "app/settingsapply.h"
 
 #include "editing/editingkeys.h"
@@ -202,41 +202,18 @@ void MainWindow::_build_ui()
     editor_font.setStyleHint(QFont::Monospace);
     _body_edit->setFont(editor_font);
 
-    _preview = new QTextBrowser;
-    _preview->setObjectName(QStringLiteral("preview"));
-    _preview->setOpenExternalLinks(false);
-    // A link the window ignores must not navigate the preview away.
-    _preview->setOpenLinks(false);
-    connect(_preview, &QTextBrowser::anchorClicked, this,
+    _preview = new PreviewPane([this]() -> NoteRepository & { return *_repository; },
+                               [this] { return _body_edit->toPlainText(); },
+                               [this] { return _preferences.theme_name; }, this);
+    connect(_preview, &PreviewPane::link_clicked, this,
             [this](const QUrl &url) { _guarded([&] { open_preview_link(url); }); });
-    _preview->hide();
-    _preview->setFont(editor_font);
+    _preview->view()->setFont(editor_font);
 
-    _backlinks_expanded = true;
-    _backlinks_panel = new QFrame;
-    _backlinks_panel->setObjectName(QStringLiteral("backlinksPanel"));
-    auto *backlinks_layout = new QVBoxLayout(_backlinks_panel);
-    backlinks_layout->setContentsMargins(0, 0, 0, 0);
-    backlinks_layout->setSpacing(1);
-    _backlinks_count = 0;
-    _backlinks_toggle = new QPushButton;
-    _backlinks_toggle->setObjectName(QStringLiteral("backlinksToggle"));
-    _backlinks_toggle->hide();
-    _backlinks_toggle->setCursor(Qt::PointingHandCursor);
-    connect(_backlinks_toggle, &QPushButton::clicked, this,
-            [this] { _guarded([this] { toggle_backlinks(); }); });
-    _backlinks_content = new QWidget;
-    _backlinks_content_layout = new QVBoxLayout(_backlinks_content);
-    _backlinks_content_layout->setContentsMargins(0, 0, 0, 0);
-    _backlinks_content_layout->setSpacing(0);
-    _backlinks_scroll = new FittingScrollArea;
-    _backlinks_scroll->setObjectName(QStringLiteral("backlinksScroll"));
-    _backlinks_scroll->setWidgetResizable(true);
-    _backlinks_scroll->setFrameShape(QFrame::NoFrame);
-    _backlinks_scroll->setMaximumHeight(180);
-    _backlinks_scroll->setWidget(_backlinks_content);
-    backlinks_layout->addWidget(_backlinks_scroll);
-    _backlinks_panel->hide();
+    _backlinks = new BacklinksPanel([this]() -> NoteRepository & { return *_repository; },
+                                    [this] { return current_note_id(); },
+                                    [this] { return _preferences.search_archived; }, this);
+    connect(_backlinks, &BacklinksPanel::backlink_clicked, this,
+            [this](qint64 note_id) { _guarded([this, note_id] { open_backlink(note_id); }); });
 
     _status = new QLabel(i18n::tr(QStringLiteral("status.saved")));
     _status->setObjectName(QStringLiteral("status"));
@@ -247,7 +224,7 @@ void MainWindow::_build_ui()
     auto *note_footer_layout = new QHBoxLayout(note_footer);
     note_footer_layout->setContentsMargins(0, 4, 0, 0);
     note_footer_layout->setSpacing(8);
-    note_footer_layout->addWidget(_backlinks_toggle);
+    note_footer_layout->addWidget(_backlinks->toggle_button());
     note_footer_layout->addStretch();
     note_footer_layout->addWidget(_status);
 
@@ -265,8 +242,8 @@ void MainWindow::_build_ui()
     editor_layout->addLayout(title_row);
     editor_layout->addWidget(_tags_edit);
     editor_layout->addWidget(_body_edit, 1);
-    editor_layout->addWidget(_preview, 1);
-    editor_layout->addWidget(_backlinks_panel);
+    editor_layout->addWidget(_preview->view(), 1);
+    editor_layout->addWidget(_backlinks->panel());
     editor_layout->addSpacing(7);
     editor_layout->addWidget(note_footer);
 

@@ -1,8 +1,6 @@
-// MainWindow: the data folder — showing it, and moving the database to a
-// chosen folder or back to the default one as a verified copy.
+#include "app/datafoldermove.h"
 
 #include "app/log.h"
-#include "app/mainwindow.h"
 
 #include "app/databaselock.h"
 #include "app/datafolder.h"
@@ -16,6 +14,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSettings>
 #include <QUrl>
 #include <QUuid>
 
@@ -25,40 +24,48 @@ const QString DATABASE_PATH_KEY = QStringLiteral("data/database_path");
 
 } // namespace
 
-void MainWindow::open_data_folder()
+DataFolderMove::DataFolderMove(std::unique_ptr<NoteRepository> &store, QString organization,
+                               QString application, SaveEdits save_edits, Reread reread,
+                               QWidget *window)
+    : _store(store), _organization(std::move(organization)), _application(std::move(application)),
+      _save_edits(std::move(save_edits)), _reread(std::move(reread)), _window(window)
 {
-    const QString folder = QDir::toNativeSeparators(
-        QFileInfo(database_file::resolved_path(_repository->path())).path());
-    if (!dialogs().open_url(QUrl::fromLocalFile(folder)))
-        dialogs().warning(this, i18n::tr(QStringLiteral("datafolder.open_failed")), folder);
 }
 
-void MainWindow::change_data_folder(SettingsDialog *dialog)
+void DataFolderMove::open_folder()
+{
+    const QString folder =
+        QDir::toNativeSeparators(QFileInfo(database_file::resolved_path(_store->path())).path());
+    if (!dialogs().open_url(QUrl::fromLocalFile(folder)))
+        dialogs().warning(_window, i18n::tr(QStringLiteral("datafolder.open_failed")), folder);
+}
+
+void DataFolderMove::change(SettingsDialog *dialog)
 {
     const QString confirmation = i18n::tr(QStringLiteral("datafolder.change_confirm"));
-    if (dialogs().warning_question(this, i18n::tr(QStringLiteral("datafolder.change_title")),
+    if (dialogs().warning_question(_window, i18n::tr(QStringLiteral("datafolder.change_title")),
                                    confirmation, QMessageBox::Yes | QMessageBox::Cancel,
                                    QMessageBox::Cancel) != QMessageBox::Yes)
         return;
     const QString folder = dialogs().existing_directory(
-        this, i18n::tr(QStringLiteral("datafolder.choose")), QString());
+        _window, i18n::tr(QStringLiteral("datafolder.choose")), QString());
     if (folder.isEmpty())
         return;
     const QString destination = QDir(database_file::resolved_path(folder))
                                     .filePath(QString::fromUtf16(settings::DATABASE_FILE_NAME));
-    _relocate_database(destination, dialog);
+    relocate(destination, dialog);
 }
 
-void MainWindow::reset_data_folder(SettingsDialog *dialog)
+void DataFolderMove::reset(SettingsDialog *dialog)
 {
     const QString destination = settings::default_database_path();
-    if (database_file::same_file(destination, _repository->path())) {
-        dialogs().information(this, i18n::tr(QStringLiteral("datafolder.already_default")),
+    if (database_file::same_file(destination, _store->path())) {
+        dialogs().information(_window, i18n::tr(QStringLiteral("datafolder.already_default")),
                               settings::database_folder(destination));
         return;
     }
     const QString confirmation = i18n::tr(QStringLiteral("datafolder.reset_confirm"));
-    if (dialogs().warning_question(this, i18n::tr(QStringLiteral("datafolder.reset_title")),
+    if (dialogs().warning_question(_window, i18n::tr(QStringLiteral("datafolder.reset_title")),
                                    confirmation, QMessageBox::Yes | QMessageBox::Cancel,
                                    QMessageBox::Cancel) != QMessageBox::Yes)
         return;
@@ -66,31 +73,31 @@ void MainWindow::reset_data_folder(SettingsDialog *dialog)
     if (!QDir().mkpath(folder))
         throw FileSystemError(QStringLiteral("Could not create the folder ") +
                               QDir::toNativeSeparators(folder));
-    _relocate_database(destination, dialog, false);
+    relocate(destination, dialog, false);
 }
 
-void MainWindow::_relocate_database(const QString &destination, SettingsDialog *dialog,
-                                    bool confirm_existing)
+void DataFolderMove::relocate(const QString &destination, SettingsDialog *dialog,
+                              bool confirm_existing)
 {
-    const QString current = database_file::resolved_path(_repository->path());
+    const QString current = database_file::resolved_path(_store->path());
     // By file identity: a hard link, a bind mount or a case-insensitive mount
     // can name the database in use under another path.
-    if (database_file::same_file(destination, _repository->path())) {
-        dialogs().information(this, i18n::tr(QStringLiteral("datafolder.unchanged")),
+    if (database_file::same_file(destination, _store->path())) {
+        dialogs().information(_window, i18n::tr(QStringLiteral("datafolder.unchanged")),
                               settings::database_folder(destination));
         return;
     }
     if (confirm_existing && QFileInfo::exists(destination)) {
         const QString question = i18n::tr(QStringLiteral("datafolder.exists_confirm"));
-        if (dialogs().warning_question(this, i18n::tr(QStringLiteral("datafolder.exists_title")),
+        if (dialogs().warning_question(_window, i18n::tr(QStringLiteral("datafolder.exists_title")),
                                        question, QMessageBox::Yes | QMessageBox::Cancel,
                                        QMessageBox::Cancel) != QMessageBox::Yes)
             return;
     }
     // The copy must hold the editor's edits; when they cannot be stored
     // nothing is moved (the status line says why).
-    if (!save_current(false)) {
-        dialogs().critical(this, i18n::tr(QStringLiteral("datafolder.move_failed")),
+    if (!_save_edits()) {
+        dialogs().critical(_window, i18n::tr(QStringLiteral("datafolder.move_failed")),
                            i18n::tr(QStringLiteral("datafolder.unsaved")));
         return;
     }
@@ -104,14 +111,14 @@ void MainWindow::_relocate_database(const QString &destination, SettingsDialog *
                 QStringLiteral("Another Scrivelark is using the database in that folder:\n") +
                 native);
         moved = datafolder::place_verified_copy(
-            destination, [this](const QString &temporary) { _repository->backup_to(temporary); },
+            destination, [this](const QString &temporary) { _store->backup_to(temporary); },
             [this, &native](const QString &path) {
                 auto store = std::make_unique<NoteRepository>(path);
                 // Recorded before the new file is used: edits must never go to
                 // a file that the next start would not open.
                 // A settings object of its own: the window's keeps the status of
                 // any earlier failed write, and both share the same file.
-                QSettings record(_settings.organizationName(), _settings.applicationName());
+                QSettings record(_organization, _application);
                 const bool was_set = record.contains(DATABASE_PATH_KEY);
                 const QVariant previous = record.value(DATABASE_PATH_KEY);
                 record.setValue(DATABASE_PATH_KEY, native);
@@ -132,12 +139,12 @@ void MainWindow::_relocate_database(const QString &destination, SettingsDialog *
             QDateTime::currentDateTime(), QUuid::createUuid());
     } catch (const std::exception &error) {
         database_lock::release(destination);
-        dialogs().critical(this, i18n::tr(QStringLiteral("datafolder.move_failed")),
+        dialogs().critical(_window, i18n::tr(QStringLiteral("datafolder.move_failed")),
                            failure_text(error));
         return;
     }
 
-    std::unique_ptr<NoteRepository> previous = std::exchange(_repository, std::move(moved));
+    std::unique_ptr<NoteRepository> previous = std::exchange(_store, std::move(moved));
     try {
         previous->close();
     } catch (...) {
@@ -149,11 +156,11 @@ void MainWindow::_relocate_database(const QString &destination, SettingsDialog *
 
     if (dialog)
         dialog->set_database_path(native);
-    refresh_notes(current_note_id());
+    _reread();
 
     const QString done =
         i18n::tr(QStringLiteral("datafolder.changed_message"),
                  {{QStringLiteral("path"), native},
                   {QStringLiteral("original"), QDir::toNativeSeparators(current)}});
-    dialogs().information(this, i18n::tr(QStringLiteral("datafolder.changed_title")), done);
+    dialogs().information(_window, i18n::tr(QStringLiteral("datafolder.changed_title")), done);
 }

@@ -1,0 +1,125 @@
+#include "app/backlinkspanel.h"
+
+#include "app/backlinkexcerpt.h"
+#include "app/fittingscrollarea.h"
+#include "presentation/failure.h"
+#include "presentation/i18n.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QLayoutItem>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+BacklinksPanel::BacklinksPanel(StoreAccess store, OpenNote open_note,
+                               IncludeArchived include_archived, QObject *parent)
+    : QObject(parent), _store(std::move(store)), _open_note(std::move(open_note)),
+      _include_archived(std::move(include_archived))
+{
+    _panel = new QFrame;
+    _panel->setObjectName(QStringLiteral("backlinksPanel"));
+    auto *backlinks_layout = new QVBoxLayout(_panel);
+    backlinks_layout->setContentsMargins(0, 0, 0, 0);
+    backlinks_layout->setSpacing(1);
+    _toggle = new QPushButton;
+    _toggle->setObjectName(QStringLiteral("backlinksToggle"));
+    _toggle->hide();
+    _toggle->setCursor(Qt::PointingHandCursor);
+    connect(_toggle, &QPushButton::clicked, this,
+            [this] { guarded(_toggle, [this] { toggle(); }); });
+    _content = new QWidget;
+    _content_layout = new QVBoxLayout(_content);
+    _content_layout->setContentsMargins(0, 0, 0, 0);
+    _content_layout->setSpacing(0);
+    _scroll = new FittingScrollArea;
+    _scroll->setObjectName(QStringLiteral("backlinksScroll"));
+    _scroll->setWidgetResizable(true);
+    _scroll->setFrameShape(QFrame::NoFrame);
+    _scroll->setMaximumHeight(180);
+    _scroll->setWidget(_content);
+    backlinks_layout->addWidget(_scroll);
+    _panel->hide();
+}
+
+void BacklinksPanel::toggle()
+{
+    _expanded = !_expanded;
+    _panel->setVisible(_expanded && _count > 0);
+    _update_toggle_accessibility();
+    _update_toggle_text();
+}
+
+void BacklinksPanel::_update_toggle_text()
+{
+    const QString marker = _expanded ? QStringLiteral(u"\u25be") : QStringLiteral(u"\u25b8");
+    _toggle->setText(
+        marker + QStringLiteral("  ") +
+        i18n::tr(QStringLiteral("backlinks.heading"), {{QStringLiteral("count"), _count}}));
+}
+
+void BacklinksPanel::_update_toggle_accessibility()
+{
+    const QString text =
+        i18n::tr(_expanded ? QStringLiteral("backlinks.hide") : QStringLiteral("backlinks.show"));
+    _toggle->setToolTip(text);
+    _toggle->setAccessibleName(text);
+}
+
+void BacklinksPanel::refresh()
+{
+    // Deferred deletion: this also runs inside the click of a title button
+    // that is being removed.
+    while (QLayoutItem *item = _content_layout->takeAt(0)) {
+        if (QWidget *widget = item->widget())
+            widget->deleteLater();
+        delete item;
+    }
+    _shown = Shown();
+    const std::optional<qint64> open = _open_note();
+    if (!open) {
+        _panel->hide();
+        _toggle->hide();
+        _count = 0;
+        return;
+    }
+    const bool include_archived = _include_archived();
+    const Note note = _store().get(*open);
+    const QList<Note> linking = _store().backlinks(note.id(), include_archived);
+    _shown = {note.id(), note.title(), include_archived, !linking.isEmpty(), note.updated_at()};
+    _count = int(linking.size());
+    _toggle->setVisible(_count > 0);
+    _panel->setVisible(_count > 0 && _expanded);
+    if (linking.isEmpty())
+        return;
+    _update_toggle_text();
+    _update_toggle_accessibility();
+    for (const Note &source : linking) {
+        // "&" would otherwise mark a mnemonic and vanish from the title.
+        auto *title = new QPushButton(
+            QString(source.title()).replace(QLatin1Char('&'), QStringLiteral("&&")));
+        title->setProperty("backlinkTitle", true);
+        title->setCursor(Qt::PointingHandCursor);
+        const qint64 source_id = source.id();
+        connect(title, &QPushButton::clicked, this,
+                [this, source_id] { emit backlink_clicked(source_id); });
+        auto *excerpt = new QLabel(backlink_excerpt(source.body(), note.title()));
+        excerpt->setTextFormat(Qt::PlainText);
+        excerpt->setProperty("backlinkExcerpt", true);
+        excerpt->setWordWrap(true);
+        _content_layout->addWidget(title);
+        _content_layout->addWidget(excerpt);
+    }
+}
+
+void BacklinksPanel::note_saved(const Note &saved)
+{
+    // While a note is open only its own writes change the store, and they
+    // change its backlinks only through its title and update time: with the
+    // same title, a note its title already led to still is the one it leads
+    // to (it is now the most recently updated), and an unchanged update time
+    // means nothing was written.
+    const bool same_note = _shown.note_id == saved.id() && _shown.title == saved.title() &&
+                           _shown.include_archived == _include_archived();
+    if (!same_note || !(_shown.any || _shown.updated_at == saved.updated_at()))
+        refresh();
+}

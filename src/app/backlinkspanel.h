@@ -1,0 +1,87 @@
+#pragma once
+
+// BacklinksPanel: the notes whose bodies link to the open note, under the
+// editor. Owns the footer's toggle button and the panel with one title
+// button and one excerpt per linking note; the window places the two and
+// opens the note a title button asks for.
+
+#include "store/database.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QFrame;
+class QPushButton;
+class QScrollArea;
+class QVBoxLayout;
+class QWidget;
+
+class BacklinksPanel : public QObject {
+    Q_OBJECT
+
+public:
+    // The store in use; it may be replaced while the panel lives.
+    using StoreAccess = std::function<NoteRepository &()>;
+    // The open note, or none.
+    using OpenNote = std::function<std::optional<qint64>()>;
+    // Whether archived notes count as linking notes.
+    using IncludeArchived = std::function<bool()>;
+
+    BacklinksPanel(StoreAccess store, OpenNote open_note, IncludeArchived include_archived,
+                   QObject *parent = nullptr);
+
+    // The panel ("backlinksPanel") with its scroll area ("backlinksScroll")
+    // and the footer's toggle ("backlinksToggle"); both hidden at first and
+    // without a parent until the caller places them.
+    QFrame *panel() const { return _panel; }
+    QPushButton *toggle_button() const { return _toggle; }
+    QWidget *content() const { return _content; }
+    QVBoxLayout *content_layout() const { return _content_layout; }
+    QScrollArea *scroll() const { return _scroll; }
+
+    // Whether the list is expanded; true at first, never stored.
+    bool expanded() const { return _expanded; }
+    // Notes linking to the open one, as the panel lists them.
+    int count() const { return _count; }
+
+    // Expands or collapses the list.
+    void toggle();
+    // Rebuilds the rows for the open note; hides both widgets when no note
+    // is open.
+    void refresh();
+    // The open note was saved as `saved`: rebuilds only when that can have
+    // changed what the panel lists.
+    void note_saved(const Note &saved);
+
+signals:
+    // A linking note's title button was clicked.
+    void backlink_clicked(qint64 note_id);
+
+private:
+    void _update_toggle_text();
+    void _update_toggle_accessibility();
+
+    StoreAccess _store;
+    OpenNote _open_note;
+    IncludeArchived _include_archived;
+    QFrame *_panel = nullptr;
+    QPushButton *_toggle = nullptr;
+    QWidget *_content = nullptr;
+    QVBoxLayout *_content_layout = nullptr;
+    QScrollArea *_scroll = nullptr;
+    bool _expanded = true;
+    int _count = 0;
+    // What the panel was last built for.
+    struct Shown {
+        std::optional<qint64> note_id;
+        QString title;
+        bool include_archived = false;
+        bool any = false;
+        // The note's update time then: equal after a save that wrote nothing.
+        QString updated_at;
+    };
+    Shown _shown;
+};

@@ -1,0 +1,48 @@
+#pragma once
+
+// DataFolderMove: the data folder the settings dialog offers. Shows it in
+// the file manager, and moves the database to a chosen folder or back to the
+// default one as a verified copy. A move replaces the store in use; the rest
+// of the window it reaches only through the two callbacks it is given.
+
+#include "store/database.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QWidget;
+class SettingsDialog;
+
+class DataFolderMove {
+public:
+    // Stores the editor's pending edits; false when they could not be stored.
+    using SaveEdits = std::function<bool()>;
+    // Shows what the store now in use holds; called after a move.
+    using Reread = std::function<void()>;
+
+    // `store` is the store in use, replaced by a move; `organization` and
+    // `application` name the settings file that records where it lives;
+    // `window` parents the message boxes.
+    DataFolderMove(std::unique_ptr<NoteRepository> &store, QString organization,
+                   QString application, SaveEdits save_edits, Reread reread, QWidget *window);
+
+    // Shows the folder of the database in use.
+    void open_folder();
+    // Asks, lets the user choose a folder and moves the database there.
+    void change(SettingsDialog *dialog);
+    // Moves the database back to the default data folder.
+    void reset(SettingsDialog *dialog);
+    // Moves the database to `destination`, asking first when a database is
+    // there and `confirm_existing`; `dialog`, when given, shows the new path.
+    void relocate(const QString &destination, SettingsDialog *dialog, bool confirm_existing = true);
+
+private:
+    std::unique_ptr<NoteRepository> &_store;
+    QString _organization;
+    QString _application;
+    SaveEdits _save_edits;
+    Reread _reread;
+    QWidget *_window;
+};

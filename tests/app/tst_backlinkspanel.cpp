@@ -1,0 +1,222 @@
+// The backlinks panel without a window: its rows for the open note, the
+// toggle, the note a title button asks for, and rebuilding only when a save
+// can have changed what it lists.
+
+#include "app/backlinkspanel.h"
+#include "support/windowfixture.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QVBoxLayout>
+#include <QtTest>
+
+class TestBacklinksPanel : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void rows_for_the_open_note_data();
+    void rows_for_the_open_note();
+    void toggle_collapses_and_expands();
+    void title_button_asks_for_its_note();
+    void save_rebuilds_only_on_change_data();
+    void save_rebuilds_only_on_change();
+
+private:
+    std::unique_ptr<BacklinksPanel> make_panel();
+
+    std::unique_ptr<QTemporaryDir> _folder;
+    std::unique_ptr<NoteRepository> _store;
+    std::optional<qint64> _open;
+    bool _include_archived = false;
+    // Store look-ups so far: each rebuild makes some.
+    int _store_uses = 0;
+    qint64 _plan = 0;
+    qint64 _alone = 0;
+    qint64 _linking = 0;
+};
+
+void TestBacklinksPanel::initTestCase()
+{
+    prepare_window_tests();
+}
+
+void TestBacklinksPanel::init()
+{
+    _folder = std::make_unique<QTemporaryDir>();
+    _store = open_store(*_folder);
+    _plan = _store->update(_store->create().id(), "Plan", "", "the plan").id();
+    _alone = _store->update(_store->create().id(), "Alone", "", "no links").id();
+    _linking = _store->update(_store->create().id(), "R&D", "", "See [[plan]] soon.").id();
+    const qint64 old = _store->update(_store->create().id(), "Old", "", "Was [[Plan]]").id();
+    _store->set_archived(old, true);
+    _open.reset();
+    _include_archived = false;
+    _store_uses = 0;
+}
+
+void TestBacklinksPanel::cleanup()
+{
+    _store.reset();
+    _folder.reset();
+}
+
+std::unique_ptr<BacklinksPanel> TestBacklinksPanel::make_panel()
+{
+    auto panel = std::make_unique<BacklinksPanel>(
+        [this]() -> NoteRepository & {
+            ++_store_uses;
+            return *_store;
+        },
+        [this] { return _open; }, [this] { return _include_archived; });
+    // The window's layout would own them.
+    auto *host = new QWidget;
+    connect(panel.get(), &QObject::destroyed, host, &QObject::deleteLater);
+    auto *layout = new QVBoxLayout(host);
+    layout->addWidget(panel->panel());
+    layout->addWidget(panel->toggle_button());
+    return panel;
+}
+
+void TestBacklinksPanel::rows_for_the_open_note_data()
+{
+    QTest::addColumn<QString>("open");
+    QTest::addColumn<bool>("include_archived");
+    QTest::addColumn<QStringList>("rows");
+
+    const QString excerpt = QStringLiteral("See [[plan]] soon.");
+    QTest::newRow("no note open") << QString() << false << QStringList();
+    QTest::newRow("no note links to it") << "Alone" << false << QStringList();
+    // "&" doubled: a single one would mark a mnemonic and vanish.
+    QTest::newRow("archived notes left out") << "Plan" << false << QStringList{"R&&D", excerpt};
+    QTest::newRow("archived notes counted")
+        << "Plan" << true << QStringList{"Old", "Was [[Plan]]", "R&&D", excerpt};
+}
+
+void TestBacklinksPanel::rows_for_the_open_note()
+{
+    QFETCH(QString, open);
+    QFETCH(bool, include_archived);
+    QFETCH(QStringList, rows);
+    if (!open.isEmpty())
+        _open = _store->find_by_title(open)->id();
+    _include_archived = include_archived;
+    auto panel = make_panel();
+    // Rows of a note shown before are replaced, not added to.
+    const std::optional<qint64> wanted = _open;
+    _open = _plan;
+    panel->refresh();
+    _open = wanted;
+    panel->refresh();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    QStringList shown;
+    for (int i = 0; i < panel->content_layout()->count(); ++i) {
+        QWidget *widget = panel->content_layout()->itemAt(i)->widget();
+        if (auto *button = qobject_cast<QPushButton *>(widget)) {
+            QVERIFY(button->property("backlinkTitle").toBool());
+            shown << button->text();
+        } else if (auto *label = qobject_cast<QLabel *>(widget)) {
+            QVERIFY(label->property("backlinkExcerpt").toBool());
+            QCOMPARE(label->textFormat(), Qt::PlainText);
+            shown << label->text();
+        }
+    }
+    QCOMPARE(shown, rows);
+    QCOMPARE(panel->count(), int(rows.size() / 2));
+    QCOMPARE(panel->toggle_button()->isHidden(), rows.isEmpty());
+    QCOMPARE(panel->panel()->isHidden(), rows.isEmpty());
+    if (!rows.isEmpty())
+        QCOMPARE(panel->toggle_button()->text(),
+                 QStringLiteral(u"\u25be  BACKLINKS  %1").arg(rows.size() / 2));
+}
+
+void TestBacklinksPanel::toggle_collapses_and_expands()
+{
+    _open = _plan;
+    auto panel = make_panel();
+    panel->refresh();
+    QVERIFY(panel->expanded());
+
+    panel->toggle_button()->click();
+    QVERIFY(!panel->expanded());
+    QVERIFY(panel->panel()->isHidden());
+    QVERIFY(!panel->toggle_button()->isHidden());
+    QCOMPARE(panel->toggle_button()->text(), QStringLiteral(u"\u25b8  BACKLINKS  1"));
+    QCOMPARE(panel->toggle_button()->toolTip(), "Show backlinks");
+    QCOMPARE(panel->toggle_button()->accessibleName(), "Show backlinks");
+
+    // Collapsed stays collapsed for the next note.
+    panel->refresh();
+    QVERIFY(panel->panel()->isHidden());
+
+    panel->toggle();
+    QVERIFY(panel->expanded());
+    QVERIFY(!panel->panel()->isHidden());
+    QCOMPARE(panel->toggle_button()->toolTip(), "Hide backlinks");
+}
+
+void TestBacklinksPanel::title_button_asks_for_its_note()
+{
+    _open = _plan;
+    auto panel = make_panel();
+    panel->refresh();
+    QSignalSpy asked(panel.get(), &BacklinksPanel::backlink_clicked);
+    qobject_cast<QPushButton *>(panel->content_layout()->itemAt(0)->widget())->click();
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked.first().first().toLongLong(), _linking);
+}
+
+void TestBacklinksPanel::save_rebuilds_only_on_change_data()
+{
+    QTest::addColumn<QString>("open");
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("rebuilt");
+
+    QTest::newRow("linked note, nothing written") << "Plan"
+                                                  << "none" << false;
+    QTest::newRow("linked note, body written") << "Plan"
+                                               << "body" << false;
+    QTest::newRow("linked note, renamed") << "Plan"
+                                          << "title" << true;
+    QTest::newRow("archived notes now counted") << "Plan"
+                                                << "archived" << true;
+    QTest::newRow("unlinked note, nothing written") << "Alone"
+                                                    << "none" << false;
+    QTest::newRow("unlinked note, body written") << "Alone"
+                                                 << "body" << true;
+    QTest::newRow("another note saved") << "Alone"
+                                        << "other" << true;
+}
+
+void TestBacklinksPanel::save_rebuilds_only_on_change()
+{
+    QFETCH(QString, open);
+    QFETCH(QString, change);
+    QFETCH(bool, rebuilt);
+    _open = _store->find_by_title(open)->id();
+    auto panel = make_panel();
+    panel->refresh();
+    const int uses = _store_uses;
+
+    // A write a minute later: its update time differs from the one read.
+    _store->set_clock([] { return QDateTime::currentDateTime().addSecs(60); });
+    Note saved = _store->get(*_open);
+    if (change == "body")
+        saved = _store->update(saved.id(), saved.title(), "", "rewritten");
+    else if (change == "title")
+        saved = _store->update(saved.id(), "Renamed", "", saved.body());
+    else if (change == "archived")
+        _include_archived = true;
+    else if (change == "other")
+        saved = _store->get(_plan);
+    panel->note_saved(saved);
+    QCOMPARE(_store_uses > uses, rebuilt);
+}
+
+QTEST_MAIN(TestBacklinksPanel)
+#include "tst_backlinkspanel.moc"
