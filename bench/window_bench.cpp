@@ -276,6 +276,9 @@ void generate_library(const QString &path, int notes)
     {
         NoteRepository store(path);
     }
+    // A large library gets its list indexes after opening, in the background;
+    // the figures are of a library that has them.
+    NoteRepository::create_list_indexes(path);
 }
 
 // The cached library of `notes` notes, generated when missing.

@@ -6,7 +6,9 @@
 #include "app/windowsettings.h"
 #include "common/errors.h"
 #include "common/fileops.h"
+#include "common/folders.h"
 #include "presentation/dialogs.h"
+#include "presentation/failure.h"
 #include "presentation/i18n.h"
 #include "presentation/resources.h"
 #include "settings/databasepath.h"
@@ -45,11 +47,6 @@ namespace {
 void print_line(const QString &text)
 {
     std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
-}
-
-QString native(const QString &path)
-{
-    return QDir::toNativeSeparators(path);
 }
 
 bool display_available();
@@ -96,7 +93,7 @@ int start(QApplication &app, bool show_boxes)
     configure_application(app);
 
     const QString data_folder = settings::default_data_folder();
-    ensure_folder(data_folder);
+    make_folders(data_folder);
     move_legacy_database(data_folder);
 
     QString configured;
@@ -186,12 +183,8 @@ int start_application(QApplication &app, bool show_boxes)
     } release_locks;
     try {
         return start(app, show_boxes);
-    } catch (const ScrivelarkError &error) {
-        report_failure(error.message(), show_boxes);
-    } catch (const std::exception &error) {
-        report_failure(QString::fromLocal8Bit(error.what()), show_boxes);
     } catch (...) {
-        report_failure(QStringLiteral("unknown error"), show_boxes);
+        report_failure(failure_text(std::current_exception()), show_boxes);
     }
     return 1;
 }

@@ -8,8 +8,12 @@
 
 QString backlink_excerpt(const QString &body, const QString &target_title, int limit)
 {
-    const QString flat =
-        text::split_whitespace(text::replace_lone_surrogates(body)).join(QLatin1Char(' '));
+    const QString flat = text::collapse_whitespace(text::replace_lone_surrogates(body));
+    // Not a general link pattern: the first link to one known title, blanks
+    // allowed inside the brackets and letter case ignored. It differs on
+    // purpose from the store's backlink pattern (store/search.cpp: which notes
+    // link here) and the editor's NOTE_LINK_PATTERN (editing/editor_patterns.cpp:
+    // what a click opens); do not merge the three.
     const QString space = QString::fromLatin1(text::SPACE_CLASS) + QLatin1Char('*');
     const QRegularExpression pattern(
         QStringLiteral("\\[\\[") + space +

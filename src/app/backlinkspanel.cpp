@@ -1,9 +1,11 @@
 #include "app/backlinkspanel.h"
 
 #include "app/backlinkexcerpt.h"
+#include "app/backlinkrows.h"
 #include "app/fittingscrollarea.h"
 #include "presentation/failure.h"
 #include "presentation/i18n.h"
+#include "presentation/plaintext.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -39,6 +41,8 @@ BacklinksPanel::BacklinksPanel(StoreAccess store, OpenNote open_note,
     _scroll->setWidget(_content);
     backlinks_layout->addWidget(_scroll);
     _panel->hide();
+    _rows = new BacklinkRows(
+        _scroll, _content_layout, [this](const Note &source) { _add_row(source); }, this);
 }
 
 void BacklinksPanel::toggle()
@@ -74,6 +78,7 @@ void BacklinksPanel::refresh()
             widget->deleteLater();
         delete item;
     }
+    _rows->show({});
     _shown = Shown();
     const std::optional<qint64> open = _open_note();
     if (!open) {
@@ -93,22 +98,23 @@ void BacklinksPanel::refresh()
         return;
     _update_toggle_text();
     _update_toggle_accessibility();
-    for (const Note &source : linking) {
-        // "&" would otherwise mark a mnemonic and vanish from the title.
-        auto *title = new QPushButton(
-            QString(source.title()).replace(QLatin1Char('&'), QStringLiteral("&&")));
-        title->setProperty("backlinkTitle", true);
-        title->setCursor(Qt::PointingHandCursor);
-        const qint64 source_id = source.id();
-        connect(title, &QPushButton::clicked, this,
-                [this, source_id] { emit backlink_clicked(source_id); });
-        auto *excerpt = new QLabel(backlink_excerpt(source.body(), note.title()));
-        excerpt->setTextFormat(Qt::PlainText);
-        excerpt->setProperty("backlinkExcerpt", true);
-        excerpt->setWordWrap(true);
-        _content_layout->addWidget(title);
-        _content_layout->addWidget(excerpt);
-    }
+    _rows->show(linking);
+}
+
+void BacklinksPanel::_add_row(const Note &source)
+{
+    auto *title = new QPushButton(literal_label(source.title()));
+    title->setProperty("backlinkTitle", true);
+    title->setCursor(Qt::PointingHandCursor);
+    const qint64 source_id = source.id();
+    connect(title, &QPushButton::clicked, this,
+            [this, source_id] { emit backlink_clicked(source_id); });
+    auto *excerpt = new QLabel(backlink_excerpt(source.body(), _shown.title));
+    excerpt->setTextFormat(Qt::PlainText);
+    excerpt->setProperty("backlinkExcerpt", true);
+    excerpt->setWordWrap(true);
+    _content_layout->addWidget(title);
+    _content_layout->addWidget(excerpt);
 }
 
 void BacklinksPanel::note_saved(const Note &saved)

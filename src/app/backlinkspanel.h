@@ -13,6 +13,7 @@
 #include <functional>
 #include <optional>
 
+class BacklinkRows;
 class QFrame;
 class QPushButton;
 class QScrollArea;
@@ -61,6 +62,7 @@ signals:
     void backlink_clicked(qint64 note_id);
 
 private:
+    void _add_row(const Note &source);
     void _update_toggle_text();
     void _update_toggle_accessibility();
 
@@ -72,6 +74,7 @@ private:
     QWidget *_content = nullptr;
     QVBoxLayout *_content_layout = nullptr;
     QScrollArea *_scroll = nullptr;
+    BacklinkRows *_rows = nullptr;
     bool _expanded = true;
     int _count = 0;
     // What the panel was last built for.

@@ -3,6 +3,7 @@
 #include "app/log.h"
 #include "common/errors.h"
 #include "common/fileops.h"
+#include "common/folders.h"
 #include "presentation/failure.h"
 #include "store/databasefile.h"
 
@@ -20,11 +21,6 @@ using database_file::with_suffix;
 using fileops::entry_exists;
 
 namespace {
-
-QString native(const QString &path)
-{
-    return QDir::toNativeSeparators(path);
-}
 
 bool any_exists(const QString &database)
 {
@@ -176,16 +172,9 @@ std::unique_ptr<NoteRepository> place_verified_copy(const QString &destination,
         placed = true;
         fileops::sync_folder(folder);
         return open(destination);
-    } catch (const std::exception &error) {
-        const auto *own = dynamic_cast<const ScrivelarkError *>(&error);
-        const QString cause = own ? own->message() : QString::fromUtf8(error.what());
-        const QString left = roll_back(destination, placed, temporary, recovery, cause);
-        if (left.isEmpty())
-            throw;
-        throw FileSystemError(cause + left);
     } catch (...) {
         // What could not be put back must reach the user whatever failed.
-        const QString cause = QStringLiteral("Unexpected failure");
+        const QString cause = failure_text(std::current_exception());
         const QString left = roll_back(destination, placed, temporary, recovery, cause);
         if (left.isEmpty())
             throw;

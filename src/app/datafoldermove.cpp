@@ -5,6 +5,7 @@
 #include "app/databaselock.h"
 #include "app/datafolder.h"
 #include "common/errors.h"
+#include "common/folders.h"
 #include "presentation/dialogs.h"
 #include "presentation/failure.h"
 #include "presentation/i18n.h"
@@ -69,10 +70,7 @@ void DataFolderMove::reset(SettingsDialog *dialog)
                                    confirmation, QMessageBox::Yes | QMessageBox::Cancel,
                                    QMessageBox::Cancel) != QMessageBox::Yes)
         return;
-    const QString folder = QFileInfo(destination).path();
-    if (!QDir().mkpath(folder))
-        throw FileSystemError(QStringLiteral("Could not create the folder ") +
-                              QDir::toNativeSeparators(folder));
+    make_folders(QFileInfo(destination).path());
     relocate(destination, dialog, false);
 }
 

@@ -33,19 +33,18 @@ MainWindow::MainWindow(std::unique_ptr<NoteRepository> repository_)
                         this);
     // The session reports from inside its saves, which may run on its timer:
     // nothing thrown here may reach it.
-    connect(_session, &NoteSession::saved, this, [this](const Note &note, bool refresh) {
-        _guarded([&] { _session_saved(note, refresh); });
-    });
-    connect(_session, &NoteSession::save_failed, this,
-            [this](const QString &error) { _guarded([&] { _session_save_failed(error); }); });
-    connect(_session, &NoteSession::conflict_kept, this,
-            [this](const Note &note, const Note &copy, bool refresh) {
-                _guarded([&] { _session_conflict_kept(note, copy, refresh); });
-            });
-    connect(_session, &NoteSession::deleted_elsewhere, this,
-            [this](qint64 note_id, const Note &copy, bool refresh) {
-                _guarded([&] { _session_deleted_elsewhere(note_id, copy, refresh); });
-            });
+    connect_guarded(_session, &NoteSession::saved, this,
+                    [this](const Note &note, bool refresh) { _session_saved(note, refresh); });
+    connect_guarded(_session, &NoteSession::save_failed, this,
+                    [this](const QString &error) { _session_save_failed(error); });
+    connect_guarded(_session, &NoteSession::conflict_kept, this,
+                    [this](const Note &note, const Note &copy, bool refresh) {
+                        _session_conflict_kept(note, copy, refresh);
+                    });
+    connect_guarded(_session, &NoteSession::deleted_elsewhere, this,
+                    [this](qint64 note_id, const Note &copy, bool refresh) {
+                        _session_deleted_elsewhere(note_id, copy, refresh);
+                    });
 
     setWindowTitle(i18n::tr(QStringLiteral("app.name")));
     setMinimumSize(760, 500);
@@ -147,10 +146,8 @@ void MainWindow::closeEvent(QCloseEvent *event)
     try {
         outcome = _save_before_leaving();
         error = _session->last_error();
-    } catch (const std::exception &thrown) {
-        error = QString::fromUtf8(thrown.what());
     } catch (...) {
-        error = QStringLiteral("Unexpected failure");
+        error = failure_text(std::current_exception());
     }
     if (outcome == NoteSession::Outcome::Failed) {
         QMessageBox::StandardButton answer = QMessageBox::Cancel;

@@ -282,6 +282,9 @@ private:
     void _commit_typed_tag();
     // Leaving the note: the typed tag committed, then the fields saved.
     NoteSession::Outcome _save_before_leaving();
+    // The open note as stored once its edits are saved, for an action that
+    // works on it; no value when no note is open or the save failed.
+    std::optional<Note> _saved_open_note();
     // Runs a user-triggered operation, telling the user when it fails: no
     // exception may cross a Qt slot, timer or event handler.
     template <typename Operation> void _guarded(Operation &&operation) noexcept

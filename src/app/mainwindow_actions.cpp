@@ -77,8 +77,7 @@ void MainWindow::_build_actions()
         const QString stored =
             settings_text(_settings.value(QStringLiteral("keymap/") + id, fallback));
         action->setShortcut(QKeySequence::fromString(stored, QKeySequence::PortableText));
-        connect(action, &QAction::triggered, this,
-                [this, run = handler] { _guarded([this, run] { run(*this); }); });
+        connect_guarded(action, &QAction::triggered, this, [this, run = handler] { run(*this); });
         addAction(action);
         _actions_by_id.append({id, action});
     }
@@ -97,13 +96,10 @@ void MainWindow::_build_actions()
     auto *backup_action = new QAction(i18n::tr(QStringLiteral("menu.backup_all")), this);
     auto *settings_action =
         new QAction(i18n::tr(QStringLiteral("settings.title")) + QStringLiteral(u"\u2026"), this);
-    connect(export_action, &QAction::triggered, this,
-            [this] { _guarded([this] { export_current(); }); });
-    connect(backup_action, &QAction::triggered, this,
-            [this] { _guarded([this] { backup_all(); }); });
+    connect_guarded(export_action, &QAction::triggered, this, [this] { export_current(); });
+    connect_guarded(backup_action, &QAction::triggered, this, [this] { backup_all(); });
     settings_action->setShortcut(QKeySequence(QStringLiteral("Ctrl+,")));
-    connect(settings_action, &QAction::triggered, this,
-            [this] { _guarded([this] { open_settings(); }); });
+    connect_guarded(settings_action, &QAction::triggered, this, [this] { open_settings(); });
 
     QMenu *file_menu = menuBar()->addMenu(i18n::tr(QStringLiteral("menu.file")));
     file_menu->addAction(export_action);

@@ -6,6 +6,7 @@
 #include "app/notelist.h"
 #include "app/notelistview.h"
 #include "app/previewpane.h"
+#include "app/wordcount.h"
 #include "editing/editor.h"
 #include "editing/tageditor.h"
 #include "editing/tagentry.h"
@@ -110,6 +111,13 @@ bool MainWindow::save_current(bool refresh)
     if (outcome == NoteSession::Outcome::Unchanged && refresh && current_note_id())
         _update_listed_notes(*current_note_id());
     return outcome != NoteSession::Outcome::Failed;
+}
+
+std::optional<Note> MainWindow::_saved_open_note()
+{
+    if (!current_note_id() || !save_current(false) || !current_note_id())
+        return std::nullopt;
+    return _repository->get(*current_note_id());
 }
 
 void MainWindow::_session_save_failed(const QString &error)

@@ -43,11 +43,10 @@ void remember_folder(QSettings &settings, const QString &folder)
 
 void MainWindow::export_current()
 {
-    if (!current_note_id())
+    const std::optional<Note> open = _saved_open_note();
+    if (!open)
         return;
-    if (!save_current(false))
-        return;
-    const Note note = _repository->get(*current_note_id());
+    const Note &note = *open;
     const QString caption = i18n::tr(QStringLiteral("dialog.export_note"));
     const QString chosen = dialogs().save_file_name(
         this, caption, QDir(start_folder(_settings)).filePath(safe_filename(note.title())),

@@ -13,11 +13,10 @@
 
 void MainWindow::open_history()
 {
-    if (!current_note_id())
+    const std::optional<Note> open = _saved_open_note();
+    if (!open)
         return;
-    if (!save_current(false))
-        return;
-    const Note note = _repository->get(*current_note_id());
+    const Note &note = *open;
     const QList<NoteRevision> revisions = _repository->revisions(note.id());
     HistoryDialog dialog(note, revisions, this);
     dialog.setStyleSheet(theme::stylesheet_for_theme(_preferences.theme_name));

@@ -63,7 +63,7 @@ void MainWindow::_build_ui()
     auto *brand = new QLabel(QStringLiteral("SCRIVELARK"));
     brand->setObjectName(QStringLiteral("brand"));
     _add_button = new QPushButton(i18n::tr(QStringLiteral("sidebar.new")));
-    connect(_add_button, &QPushButton::clicked, this, [this] { _guarded([this] { new_note(); }); });
+    connect_guarded(_add_button, &QPushButton::clicked, this, [this] { new_note(); });
     top->addWidget(brand);
     top->addStretch();
     top->addWidget(_add_button);
@@ -72,8 +72,7 @@ void MainWindow::_build_ui()
     _search->setObjectName(QStringLiteral("search"));
     _search->setPlaceholderText(i18n::tr(QStringLiteral("sidebar.search")));
     _search->setClearButtonEnabled(true);
-    connect(_search, &QLineEdit::textChanged, this,
-            [this] { _guarded([this] { refresh_notes(); }); });
+    connect_guarded(_search, &QLineEdit::textChanged, this, [this] { refresh_notes(); });
 
     auto *views = new QHBoxLayout;
     views->setSpacing(3);
@@ -86,8 +85,7 @@ void MainWindow::_build_ui()
         button->setProperty("viewName", view);
         button->setCheckable(true);
         button->setChecked(view == QLatin1String("all"));
-        connect(button, &QPushButton::clicked, this,
-                [this, view] { _guarded([this, &view] { set_view(view); }); });
+        connect_guarded(button, &QPushButton::clicked, this, [this, view] { set_view(view); });
         _view_group->addButton(button);
         views->addWidget(button);
     }
@@ -165,18 +163,15 @@ void MainWindow::_build_ui()
         QTimer::singleShot(0, this,
                            [this] { _guarded([this] { _position_note_actions_menu(); }); });
     });
-    connect(_pin_menu_action, &QAction::triggered, this,
-            [this] { _guarded([this] { toggle_pinned(); }); });
-    connect(_history_menu_action, &QAction::triggered, this,
-            [this] { _guarded([this] { open_history(); }); });
-    connect(_archive_menu_action, &QAction::triggered, this,
-            [this] { _guarded([this] { toggle_archived(); }); });
+    connect_guarded(_pin_menu_action, &QAction::triggered, this, [this] { toggle_pinned(); });
+    connect_guarded(_history_menu_action, &QAction::triggered, this, [this] { open_history(); });
+    connect_guarded(_archive_menu_action, &QAction::triggered, this, [this] { toggle_archived(); });
     title_row->addWidget(_title_edit, 1);
     title_row->addWidget(_note_actions_button);
 
     _tags_edit = new TagEditor;
-    connect(_tags_edit, &TagEditor::tag_clicked, this,
-            [this](const QString &tag) { _guarded([&] { search_tag(tag); }); });
+    connect_guarded(_tags_edit, &TagEditor::tag_clicked, this,
+                    [this](const QString &tag) { search_tag(tag); });
 
     _body_edit = new MarkdownTextEdit;
     _body_edit->setObjectName(QStringLiteral("body"));
@@ -185,18 +180,16 @@ void MainWindow::_build_ui()
     _body_edit->set_auto_pair_enabled(_preferences.auto_pair_enabled);
     _body_edit->configure_spellcheck(_preferences.spellcheck_language,
                                      personal_word_list_path(_preferences.spellcheck_language));
-    connect(_body_edit, &MarkdownTextEdit::tag_clicked, this,
-            [this](const QString &tag) { _guarded([&] { search_tag(tag); }); });
-    connect(_body_edit, &MarkdownTextEdit::personal_word_list_failed, this,
-            [this](const QString &message) {
-                _guarded([&] {
-                    dialogs().warning(this, i18n::tr(QStringLiteral("app.name")),
-                                      i18n::tr(QStringLiteral("spellcheck.personal_failed"),
-                                               {{QStringLiteral("error"), message}}));
-                });
-            });
-    connect(_body_edit, &MarkdownTextEdit::note_link_clicked, this,
-            [this](const QString &title) { _guarded([&] { open_note_link(title); }); });
+    connect_guarded(_body_edit, &MarkdownTextEdit::tag_clicked, this,
+                    [this](const QString &tag) { search_tag(tag); });
+    connect_guarded(_body_edit, &MarkdownTextEdit::personal_word_list_failed, this,
+                    [this](const QString &message) {
+                        dialogs().warning(this, i18n::tr(QStringLiteral("app.name")),
+                                          i18n::tr(QStringLiteral("spellcheck.personal_failed"),
+                                                   {{QStringLiteral("error"), message}}));
+                    });
+    connect_guarded(_body_edit, &MarkdownTextEdit::note_link_clicked, this,
+                    [this](const QString &title) { open_note_link(title); });
 
     QFont editor_font(_preferences.editor_font_family, _preferences.editor_font_size);
     editor_font.setStyleHint(QFont::Monospace);
@@ -205,15 +198,15 @@ void MainWindow::_build_ui()
     _preview = new PreviewPane([this]() -> NoteRepository & { return *_repository; },
                                [this] { return _body_edit->toPlainText(); },
                                [this] { return _preferences.theme_name; }, this);
-    connect(_preview, &PreviewPane::link_clicked, this,
-            [this](const QUrl &url) { _guarded([&] { open_preview_link(url); }); });
+    connect_guarded(_preview, &PreviewPane::link_clicked, this,
+                    [this](const QUrl &url) { open_preview_link(url); });
     _preview->view()->setFont(editor_font);
 
     _backlinks = new BacklinksPanel([this]() -> NoteRepository & { return *_repository; },
                                     [this] { return current_note_id(); },
                                     [this] { return _preferences.search_archived; }, this);
-    connect(_backlinks, &BacklinksPanel::backlink_clicked, this,
-            [this](qint64 note_id) { _guarded([this, note_id] { open_backlink(note_id); }); });
+    connect_guarded(_backlinks, &BacklinksPanel::backlink_clicked, this,
+                    [this](qint64 note_id) { open_backlink(note_id); });
 
     _status = new QLabel(i18n::tr(QStringLiteral("status.saved")));
     _status->setObjectName(QStringLiteral("status"));
@@ -228,16 +221,12 @@ void MainWindow::_build_ui()
     note_footer_layout->addStretch();
     note_footer_layout->addWidget(_status);
 
-    connect(_title_edit, &QLineEdit::textChanged, this, [this] {
-        _guarded([this] {
-            _session->mark_title_edited();
-            schedule_save();
-        });
+    connect_guarded(_title_edit, &QLineEdit::textChanged, this, [this] {
+        _session->mark_title_edited();
+        schedule_save();
     });
-    connect(_tags_edit, &TagEditor::textChanged, this,
-            [this] { _guarded([this] { schedule_save(); }); });
-    connect(_body_edit, &QTextEdit::textChanged, this,
-            [this] { _guarded([this] { schedule_save(); }); });
+    connect_guarded(_tags_edit, &TagEditor::textChanged, this, [this] { schedule_save(); });
+    connect_guarded(_body_edit, &QTextEdit::textChanged, this, [this] { schedule_save(); });
 
     editor_layout->addLayout(title_row);
     editor_layout->addWidget(_tags_edit);

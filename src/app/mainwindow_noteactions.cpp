@@ -59,11 +59,10 @@ void MainWindow::_position_note_actions_menu()
 
 void MainWindow::toggle_archived()
 {
-    if (!current_note_id())
+    const std::optional<Note> open = _saved_open_note();
+    if (!open)
         return;
-    if (!save_current(false))
-        return;
-    const Note note = _repository->get(*current_note_id());
+    const Note &note = *open;
     const Note updated = _repository->set_archived(note.id(), !note.archived());
     if (note.archived()) {
         _show_note_in_view(updated.id(), QStringLiteral("all"));

@@ -142,7 +142,7 @@ std::optional<Note> MainWindow::_last_active_note()
 
 bool MainWindow::_is_empty_note(const Note &note)
 {
-    return note.title() == QLatin1String("Untitled") && text::trim(note.tags()).isEmpty() &&
+    return note.title() == DEFAULT_NOTE_TITLE && text::trim(note.tags()).isEmpty() &&
            text::trim(note.body()).isEmpty();
 }
 

@@ -54,14 +54,14 @@ MainWindow::SettingsRun MainWindow::_prepare_settings()
     SettingsDialog *dialog = run.dialog.get();
 
     // Connected only now, so that filling the controls previews nothing.
-    connect(dialog, &SettingsDialog::open_data_folder_requested, this,
-            [this] { _guarded([this] { open_data_folder(); }); });
-    connect(dialog, &SettingsDialog::change_data_folder_requested, this,
-            [this, dialog] { _guarded([this, dialog] { change_data_folder(dialog); }); });
-    connect(dialog, &SettingsDialog::reset_data_folder_requested, this,
-            [this, dialog] { _guarded([this, dialog] { reset_data_folder(dialog); }); });
-    connect(dialog, &SettingsDialog::markdown_backup_requested, this,
-            [this] { _guarded([this] { backup_all(); }); });
+    connect_guarded(dialog, &SettingsDialog::open_data_folder_requested, this,
+                    [this] { open_data_folder(); });
+    connect_guarded(dialog, &SettingsDialog::change_data_folder_requested, this,
+                    [this, dialog] { change_data_folder(dialog); });
+    connect_guarded(dialog, &SettingsDialog::reset_data_folder_requested, this,
+                    [this, dialog] { reset_data_folder(dialog); });
+    connect_guarded(dialog, &SettingsDialog::markdown_backup_requested, this,
+                    [this] { backup_all(); });
 
     const auto preview_theme = [this, dialog](const QString &name) {
         _guarded([this, dialog, &name] {

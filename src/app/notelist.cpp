@@ -1,45 +1,16 @@
 #include "app/notelist.h"
 
 #include "common/text.h"
+#include "store/timestamp.h"
 
 #include <QDateTime>
 #include <QLocale>
-#include <QTextBlock>
-#include <QTextDocument>
 
-#include <array>
 #include <ctime>
-#include <memory>
 #include <optional>
 #include <utility>
 
 namespace {
-
-int digits(QStringView text, qsizetype from, qsizetype count)
-{
-    int value = 0;
-    for (qsizetype i = from; i < from + count; ++i) {
-        const char16_t c = text[i].unicode();
-        if (c < u'0' || c > u'9')
-            return -1;
-        value = value * 10 + (c - u'0');
-    }
-    return value;
-}
-
-// Seconds since the epoch of a stamp in the store's own form
-// "YYYY-MM-DDTHH:MM:SS+00:00", read without the cost of a general parse.
-std::optional<qint64> store_stamp_seconds(QStringView stamp)
-{
-    if (stamp.size() != 25 || stamp[4] != u'-' || stamp[7] != u'-' || stamp[10] != u'T' ||
-        stamp[13] != u':' || stamp[16] != u':' || stamp.mid(19) != u"+00:00")
-        return std::nullopt;
-    const QDate date(digits(stamp, 0, 4), digits(stamp, 5, 2), digits(stamp, 8, 2));
-    const QTime time(digits(stamp, 11, 2), digits(stamp, 14, 2), digits(stamp, 17, 2));
-    if (!date.isValid() || !time.isValid())
-        return std::nullopt;
-    return QDateTime(date, time, Qt::UTC).toSecsSinceEpoch();
-}
 
 // The local calendar date of a moment in seconds since the epoch. Qt re-reads
 // the system's zone file before every local conversion; where the POSIX C
@@ -61,14 +32,10 @@ QDate local_calendar_date(qint64 seconds)
 
 QDate local_date(const QString &time_stamp)
 {
-    std::optional<qint64> seconds = store_stamp_seconds(time_stamp);
-    if (!seconds) {
-        const QDateTime stamp = QDateTime::fromString(time_stamp, Qt::ISODate);
-        if (!stamp.isValid())
-            return QDate();
-        seconds = stamp.toSecsSinceEpoch();
-    }
-    return local_calendar_date(*seconds);
+    const std::optional<QDateTime> moment = parse_time_stamp(time_stamp);
+    if (!moment)
+        return QDate();
+    return local_calendar_date(moment->toSecsSinceEpoch());
 }
 
 ListDateFormatter::ListDateFormatter(const QDate &today, QString today_text, QString yesterday_text,
@@ -214,157 +181,4 @@ QString list_tooltip(const QString &tags, const QString &body)
 {
     return tags.isEmpty() ? text::left_code_points(body, 100)
                           : elided_text(tags, LIST_TOOLTIP_CODE_POINTS);
-}
-
-namespace {
-
-// Letters and numbers of ASCII: the characters most bodies are made of,
-// classified without a property lookup.
-constexpr auto ASCII_LETTER_OR_NUMBER = [] {
-    std::array<bool, 128> table{};
-    for (char16_t c = u'0'; c <= u'9'; ++c)
-        table[c] = true;
-    for (char16_t c = u'A'; c <= u'Z'; ++c)
-        table[c] = table[c + (u'a' - u'A')] = true;
-    return table;
-}();
-
-bool letter_or_number(char32_t c)
-{
-    switch (QChar::category(c)) {
-    case QChar::Letter_Uppercase:
-    case QChar::Letter_Lowercase:
-    case QChar::Letter_Titlecase:
-    case QChar::Letter_Modifier:
-    case QChar::Letter_Other:
-    case QChar::Number_DecimalDigit:
-    case QChar::Number_Letter:
-    case QChar::Number_Other:
-        return true;
-    default:
-        return false;
-    }
-}
-
-} // namespace
-
-int count_words(QStringView body)
-{
-    // The rule is the pattern "[\p{L}\p{N}]+(?:['’][\p{L}\p{N}]+)?" matched
-    // left to right; a regular expression over a long body costs far more
-    // than this walk over its code points, which counts the same matches.
-    enum { outside, first_run, apostrophe, second_run } state = outside;
-    int count = 0;
-    const qsizetype size = body.size();
-    const char16_t *units = body.utf16();
-    for (qsizetype i = 0; i < size; ++i) {
-        const char16_t unit = units[i];
-        bool word_character;
-        if (unit < 0x80) {
-            word_character = ASCII_LETTER_OR_NUMBER[unit];
-        } else if (QChar::isHighSurrogate(unit) && i + 1 < size &&
-                   QChar::isLowSurrogate(units[i + 1])) {
-            word_character = letter_or_number(QChar::surrogateToUcs4(unit, units[i + 1]));
-            ++i;
-        } else {
-            // A lone surrogate reads as U+FFFD, which is no letter.
-            word_character = !QChar::isSurrogate(unit) && letter_or_number(unit);
-        }
-        if (word_character) {
-            if (state == outside)
-                ++count;
-            state = state == apostrophe || state == second_run ? second_run : first_run;
-        } else if (state == first_run && (unit == u'\'' || unit == u'\u2019')) {
-            state = apostrophe;
-        } else {
-            state = outside;
-        }
-    }
-    return count;
-}
-
-namespace {
-
-// The words of one block, held by the block: Qt deletes a block's data with
-// the block, so the total loses the words of every line an edit removes.
-class BlockWords : public QTextBlockUserData {
-public:
-    BlockWords(std::shared_ptr<qint64> total, int words) : _total(std::move(total)), _words(words)
-    {
-        *_total += _words;
-    }
-    ~BlockWords() override { *_total -= _words; }
-
-private:
-    std::shared_ptr<qint64> _total;
-    int _words;
-};
-
-// Beyond this many characters of changed blocks, the text is read whole.
-constexpr int WHOLE_TEXT_SPAN = 64 * 1024;
-
-// Keeps every block of its document counted; a child of the document.
-// Words never span blocks (a block break is no letter), so the sum over
-// blocks is the count of the whole text.
-class DocumentWordCount : public QObject {
-public:
-    explicit DocumentWordCount(QTextDocument *document) : QObject(document)
-    {
-        setObjectName(QStringLiteral("document_word_count"));
-        count_blocks(document->firstBlock(), document->lastBlock());
-        connect(document, &QTextDocument::contentsChange, this,
-                [this, document](int position, int /*removed*/, int added) {
-                    const QTextBlock first = document->findBlock(position);
-                    QTextBlock last = document->findBlock(position + added);
-                    if (!last.isValid())
-                        last = document->lastBlock();
-                    count_blocks(first.isValid() ? first : document->firstBlock(), last);
-                });
-    }
-    int count() const { return int(*_total); }
-
-private:
-    void count_blocks(QTextBlock block, const QTextBlock &last)
-    {
-        if (last.position() - block.position() > WHOLE_TEXT_SPAN) {
-            // Many lines (a body loaded): one copy of the text read in slices
-            // costs less than a text per block. Index i of the raw text is
-            // document position i.
-            const QString raw = block.document()->toRawText();
-            for (int at = block.position(); block.isValid(); block = block.next()) {
-                const int length = block.length();
-                block.setUserData(
-                    new BlockWords(_total, count_words(QStringView(raw).mid(at, length - 1))));
-                if (block == last)
-                    break;
-                at += length;
-            }
-            return;
-        }
-        for (; block.isValid(); block = block.next()) {
-            // Replacing the data deletes the block's previous count.
-            block.setUserData(new BlockWords(_total, count_words(block.text())));
-            if (block == last)
-                break;
-        }
-    }
-
-    std::shared_ptr<qint64> _total = std::make_shared<qint64>(0);
-};
-
-} // namespace
-
-int document_word_count(QTextDocument *document)
-{
-    // Found by name: the class has no meta-object of its own to be found by.
-    QObject *child = document->findChild<QObject *>(QStringLiteral("document_word_count"),
-                                                    Qt::FindDirectChildrenOnly);
-    auto *counter =
-        child ? static_cast<DocumentWordCount *>(child) : new DocumentWordCount(document);
-    return counter->count();
-}
-
-int reading_minutes(int words)
-{
-    return words <= 0 ? 0 : (words + 199) / 200;
 }

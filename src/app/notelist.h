@@ -11,8 +11,6 @@
 
 #include <optional>
 
-class QTextDocument;
-
 // The date column of list labels: today's and yesterday's texts, or the
 // abbreviated month and the two-digit day ("MAR 05") in the locale of
 // `language`, by the local date of an ISO-8601 time stamp. One instance
@@ -70,14 +68,3 @@ QString list_tooltip(const QString &tags, const QString &body);
 // The same from the start of a body; no value when the start is too short.
 std::optional<QString> list_tooltip_of_start(const QString &tags, const QString &body_start,
                                              bool whole);
-
-// Words of a body: runs of letters and digits, optionally joined by one
-// apostrophe (' or U+2019) to a second run; the underscore separates words.
-int count_words(QStringView body);
-// count_words of a document's plain text, kept up to date as the document
-// changes: each edit recounts only the lines it touched, so the count of a
-// long body costs nothing per keystroke. The first call for a document
-// counts it whole.
-int document_word_count(QTextDocument *document);
-// Reading time at 200 words a minute, rounded up.
-int reading_minutes(int words);

@@ -2,6 +2,7 @@
 
 #include "common/errors.h"
 #include "common/text.h"
+#include "presentation/failure.h"
 #include "presentation/i18n.h"
 
 #include <QTimer>
@@ -83,10 +84,8 @@ NoteSession::Outcome NoteSession::save(bool refresh)
             // Deleted elsewhere: the text lives on as a note of its own.
             copy = store.create_with(conflict_title(name, _clock()), fields.tags, fields.body);
         }
-    } catch (const std::exception &failure) {
-        error = QString::fromUtf8(failure.what());
     } catch (...) {
-        error = QStringLiteral("Unexpected failure");
+        error = failure_text(std::current_exception());
     }
     if (copy && !written) {
         _note_id.reset();

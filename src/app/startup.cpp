@@ -12,13 +12,6 @@ using database_file::SUFFIXES;
 using database_file::with_suffix;
 using fileops::entry_exists;
 
-void ensure_folder(const QString &folder)
-{
-    if (!QDir().mkpath(folder))
-        throw FileSystemError(
-            QStringLiteral("Cannot create the folder %1").arg(QDir::toNativeSeparators(folder)));
-}
-
 void put_stray_companions_aside(const QString &database, fileops::RenameLog *log)
 {
     if (entry_exists(database))

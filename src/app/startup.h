@@ -13,9 +13,6 @@ class RenameLog;
 
 inline constexpr char16_t LEGACY_DATABASE_FILE_NAME[] = u"scrivelark.sqlite3";
 
-// Creates the folder with its missing parents; throws FileSystemError when it cannot.
-void ensure_folder(const QString &folder);
-
 // When no database exists at `database`, renames each companion file found
 // under its name aside (to name + ".stray", numbered when taken): SQLite
 // would replay or delete it, and it may hold the only copy of recent edits.

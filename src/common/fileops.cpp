@@ -1,6 +1,7 @@
 #include "common/fileops.h"
 
 #include "common/errors.h"
+#include "common/folders.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -35,11 +36,6 @@ int injected(Operation operation, const QString &path)
 {
     const FaultHook &hook = fault_hook();
     return hook ? hook(operation, path) : 0;
-}
-
-QString native(const QString &path)
-{
-    return QDir::toNativeSeparators(path);
 }
 
 QString system_message(int error)

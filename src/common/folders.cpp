@@ -2,6 +2,8 @@
 
 #include "common/errors.h"
 
+#include <QDir>
+
 #include <filesystem>
 #include <system_error>
 
@@ -12,5 +14,10 @@ void make_folders(const QString &folder)
     std::filesystem::create_directories(std::filesystem::path(folder.toStdU16String()), error);
     if (error)
         throw FileSystemError(QString::fromStdString(error.message()) + QStringLiteral(": ") +
-                              folder);
+                              native(folder));
+}
+
+QString native(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
 }

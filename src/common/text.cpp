@@ -128,6 +128,24 @@ QStringList split_whitespace(const QString &s)
     return parts;
 }
 
+QString collapse_whitespace(const QString &s)
+{
+    QString out;
+    out.reserve(s.size());
+    bool gap = false;
+    for (qsizetype pos = 0, next = 0; pos < s.size(); pos = next) {
+        if (is_space(code_point_at(s, pos, &next))) {
+            gap = !out.isEmpty();
+            continue;
+        }
+        if (gap)
+            out += QLatin1Char(' ');
+        gap = false;
+        out.append(s.constData() + pos, next - pos);
+    }
+    return out;
+}
+
 QStringList split_lines(const QString &s, bool keep_ends)
 {
     QStringList lines;

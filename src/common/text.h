@@ -23,6 +23,8 @@ QString trim_start(const QString &s);
 QString trim_end(const QString &s);
 // Splits at runs of white space; no empty parts.
 QStringList split_whitespace(const QString &s);
+// The same parts joined by single spaces, in one pass.
+QString collapse_whitespace(const QString &s);
 // Splits into lines; a break at the very end starts no further line, so ""
 // gives no lines and "a\n" gives one. With keep_ends each line keeps its break.
 QStringList split_lines(const QString &s, bool keep_ends = false);

@@ -9,6 +9,7 @@
 #include "presentation/dialogs.h"
 #include "presentation/failure.h"
 #include "presentation/i18n.h"
+#include "presentation/plaintext.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
@@ -16,16 +17,6 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTimer>
-
-namespace {
-
-// An action's text treats "&" as a shortcut marker; a word must show as written.
-QString action_label(QString text)
-{
-    return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
-}
-
-} // namespace
 
 void MarkdownTextEdit::contextMenuEvent(QContextMenuEvent *event)
 {
@@ -64,11 +55,11 @@ std::unique_ptr<QMenu> MarkdownTextEdit::build_context_menu(const QPoint &positi
     }
 
     menu->addSeparator();
-    QAction *heading = menu->addAction(action_label(
+    QAction *heading = menu->addAction(literal_label(
         i18n::tr(QStringLiteral("spellcheck.suggestion_heading"), {{"word", misspelling.word}})));
     heading->setEnabled(false);
     for (const QString &correction : corrections) {
-        QAction *action = menu->addAction(action_label(correction));
+        QAction *action = menu->addAction(literal_label(correction));
         connect(action, &QAction::triggered, this, [this, misspelling, correction] {
             try {
                 // Replace only a range that still holds the word it was offered for.

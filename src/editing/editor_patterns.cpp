@@ -47,6 +47,11 @@ std::optional<QRegularExpressionMatch> match_holding(const QRegularExpression &p
 
 const QRegularExpression TAG_PATTERN =
     unicode_pattern(QStringLiteral("(?<![\\p{L}\\p{N}_#])#([A-Za-z0-9][\\p{L}\\p{N}_-]*)"));
+// What a click on a link in the text opens: everything between the brackets,
+// "[" included. It differs on purpose from the store's backlink pattern
+// (store/search.cpp: which notes link to a note, no "[" inside) and from the
+// excerpt's pattern (app/backlinkexcerpt.cpp: one known title found in
+// flattened text); do not merge the three.
 const QRegularExpression NOTE_LINK_PATTERN =
     unicode_pattern(QStringLiteral("\\[\\[([^\\]\\n]+)\\]\\]"));
 const QRegularExpression WORD_PATTERN =

@@ -19,9 +19,7 @@ QString chip_tool_tip(const QString &name)
 
 QString chip_button_text(const QString &name)
 {
-    QString shown = name;
-    shown.replace(u'&', QStringLiteral("&&"));
-    return u'#' + shown;
+    return u'#' + literal_label(name);
 }
 
 } // namespace editing

@@ -6,6 +6,7 @@
 #include "presentation/failure.h"
 #include "presentation/i18n.h"
 #include "presentation/plaintext.h"
+#include "store/timestamp.h"
 
 #include <QDateTime>
 #include <QDialogButtonBox>
@@ -30,12 +31,11 @@ namespace history {
 
 QString revision_row_text(const NoteRevision &revision)
 {
-    const QDateTime stamp = QDateTime::fromString(revision.created_at(), Qt::ISODate);
+    const std::optional<QDateTime> stamp = parse_time_stamp(revision.created_at());
     // The store writes only valid stamps; a file changed by other means still
     // gets its rows, showing the stamp as it stands.
-    const QString when = stamp.isValid()
-                             ? stamp.toLocalTime().toString(QStringLiteral("yyyy-MM-dd  HH:mm"))
-                             : revision.created_at();
+    const QString when = stamp ? stamp->toLocalTime().toString(QStringLiteral("yyyy-MM-dd  HH:mm"))
+                               : revision.created_at();
     QString reason = revision.reason();
     reason.replace(u' ', u'_');
     return when + u'\n' + i18n::tr(QStringLiteral("history.reason.") + reason);

@@ -22,7 +22,7 @@ QString failure_text(const std::exception_ptr &failure) noexcept
             return failure_text(error);
         } catch (...) {
         }
-        return QStringLiteral("Unexpected failure");
+        return i18n::tr(QStringLiteral("failure.unexpected"));
     } catch (...) {
         // Out of memory while making the text.
         return QString();

@@ -12,6 +12,11 @@ QString plain_tool_tip(const QString &text)
            QStringLiteral("</p>");
 }
 
+QString literal_label(const QString &text)
+{
+    return QString(text).replace(u'&', QStringLiteral("&&"));
+}
+
 QString elided_text(const QString &text, qsizetype code_points)
 {
     // Each code point takes at most two units: a text that short fits whole.

@@ -9,6 +9,10 @@
 // line breaks and runs of blanks.
 QString plain_tool_tip(const QString &text);
 
+// A button's or menu action's text that shows as written: "&" would
+// otherwise mark a keyboard shortcut and vanish, so it is doubled.
+QString literal_label(const QString &text);
+
 // At most `code_points` code points of `text`, followed by "…" when text was
 // left off: a window title or a list row shows a bounded prefix instead of
 // laying out megabytes.

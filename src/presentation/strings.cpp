@@ -4,7 +4,7 @@ namespace i18n {
 
 // Texts are UTF-8; "…" is U+2026. The Spanish description of the Appearance
 // page is empty on purpose.
-const std::array<UiString, 169> STRINGS{{
+const std::array<UiString, 170> STRINGS{{
     {"app.name", "Scrivelark", "Scrivelark"},
     {"common.save", "Save", "Guardar"},
     {"common.cancel", "Cancel", "Cancelar"},
@@ -305,6 +305,7 @@ const std::array<UiString, 169> STRINGS{{
     {"history.reason.autosave", "Automatic checkpoint", "Punto de control automático"},
     {"history.reason.before_restore", "Before restore", "Antes de restaurar"},
     {"history.reason.manual", "Manual checkpoint", "Punto de control manual"},
+    {"failure.unexpected", "Unexpected failure", "Fallo inesperado"},
 }};
 
 } // namespace i18n

@@ -16,12 +16,14 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <string>
 #include <thread>
 
 using namespace store_detail;
 
 namespace {
 
+// The schema this program writes; files record it in PRAGMA user_version.
 constexpr int SCHEMA_VERSION = 2;
 
 constexpr const char *CREATE_NOTES = "CREATE TABLE IF NOT EXISTS notes ("
@@ -229,7 +231,7 @@ void NoteRepository::_open(Access access)
         // so a rebuild that fails is repeated at the next opening.
         begin_if_needed(_connection);
         execute(_connection, REBUILD_FULL_TEXT_INDEX);
-        execute(_connection, "PRAGMA user_version = 2");
+        execute(_connection, ("PRAGMA user_version = " + std::to_string(SCHEMA_VERSION)).c_str());
     }
     commit(_connection);
     add_lookup_indexes(_connection);

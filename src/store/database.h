@@ -45,9 +45,9 @@ public:
     using Clock = std::function<QDateTime()>;
 
     // ReadWrite opens (creating when missing) the file and brings its schema
-    // to version 2; a file made by a newer version is only read. ReadOnly
-    // reads an existing file and changes nothing, also where no lock can be
-    // taken (a read-only folder or mount).
+    // to the version this program writes; a file made by a newer version is
+    // only read. ReadOnly reads an existing file and changes nothing, also
+    // where no lock can be taken (a read-only folder or mount).
     enum class Access { ReadWrite, ReadOnly };
 
     // Opens the database file. The folder must exist. Throws DatabaseError.
@@ -77,7 +77,7 @@ public:
     QString write_recovery_copy(const QString &destination);
 
     // Creation and lookup.
-    Note create(const QString &title = QStringLiteral("Untitled"));
+    Note create(const QString &title = DEFAULT_NOTE_TITLE);
     Note get(qint64 note_id);
     // The note a link with this text opens: trimmed, ASCII case ignored, most
     // recently updated first. Archived notes count.

@@ -100,7 +100,7 @@ QString clean_stem(const QString &title)
 
 QString with_suffix(const QString &stem)
 {
-    return (stem.isEmpty() ? QStringLiteral("Untitled") : stem) + QStringLiteral(".md");
+    return (stem.isEmpty() ? QString(DEFAULT_NOTE_TITLE) : stem) + QStringLiteral(".md");
 }
 
 [[noreturn]] void raise_system(const std::error_code &error, const QString &path)

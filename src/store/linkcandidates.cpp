@@ -7,6 +7,7 @@
 
 #include <sqlite3.h>
 #include <unicode/uchar.h>
+#include <unicode/unorm2.h>
 #include <unicode/ustring.h>
 #include <unicode/utf16.h>
 
@@ -152,7 +153,7 @@ Hazards find_hazards(const Tokenizer &tokenizer)
     UChar source[2];
     UChar folded[16];
     for (UChar32 c = 0; c <= 0x10FFFF; ++c) {
-        if (U_IS_SURROGATE(c))
+        if (U_IS_SURROGATE(c) || !case_fold_may_change(char32_t(c)))
             continue;
         int32_t size = 0;
         U16_APPEND_UNSAFE(source, size, c);
@@ -200,6 +201,15 @@ int utf8_length(char lead)
 }
 
 } // namespace
+
+bool case_fold_may_change(char32_t c)
+{
+    // Folding changes c itself, or only its decomposition: Unicode defines
+    // Changes_When_Casefolded on the decomposed form.
+    const auto code_point = UChar32(c);
+    return u_hasBinaryProperty(code_point, UCHAR_CHANGES_WHEN_CASEFOLDED) ||
+           u_getIntPropertyValue(code_point, UCHAR_NFD_QUICK_CHECK) != UNORM_YES;
+}
 
 std::optional<QString> link_match_expression(sqlite3 *db, const QString &key)
 {

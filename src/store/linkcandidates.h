@@ -18,10 +18,14 @@ namespace store_detail {
 // A link text whose folding equals the key holds the same index tokens as the
 // key, except where it uses a character that folds to something the index's
 // tokenizer treats differently (a sharp s, ligatures, old Cyrillic letter
-// forms, ...). Those characters are found once per process (about 30 ms) by
+// forms, ...). Those characters are found once per process (a few ms) by
 // asking the tokenizer itself; a key token that a link may spell with them
 // becomes a choice of every such spelling, and one with too many spellings is
 // left out. The caller still applies the exact link rule to each candidate.
 std::optional<QString> link_match_expression(sqlite3 *db, const QString &key);
+
+// True for every character that full case folding changes (and a few it does
+// not): the search for tokenizer disagreements looks at these alone.
+bool case_fold_may_change(char32_t c);
 
 } // namespace store_detail

@@ -1,17 +1,29 @@
 #pragma once
 
-// The parts of `list` that list_rows shares with it: the view and sort
-// tables and the full-text match expression of a query. Internal to the store.
+// What `list` and list_rows share: the view and sort tables, the rule that a
+// search of every note takes in the archived ones, the full-text match
+// expression of a query and the list order. Internal to the store.
 
 #include <QString>
 
+#include <string>
+
 namespace store_detail {
 
-// The SQL condition of a view, or null for a name not in the table.
-const char *list_view_condition(const QString &view);
-// The SQL column of a sort order, or null for a name not in the table.
-const char *list_sort_column(const QString &sort_by);
-// The match expression of the query's search terms; empty without a term.
-QString list_match_expression(const QString &query);
+// The SQL pieces of a list: the view's condition, the sort column and the
+// match expression of the query's search terms (empty without a term).
+struct ListQuery {
+    const char *condition;
+    const char *column;
+    QString match;
+};
+
+// Throws InvalidValueError for a view or sort order the tables do not name.
+ListQuery list_query(const QString &query, const QString &view, const QString &sort_by,
+                     bool search_archived);
+
+// " ORDER BY" the list order: pinned notes first, then the sort column, then
+// the id, each descending.
+std::string list_order(const char *column);
 
 } // namespace store_detail

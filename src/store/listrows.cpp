@@ -60,27 +60,6 @@ NoteListRow read_row(const Statement &select)
     return row;
 }
 
-struct ListQuery {
-    const char *condition;
-    const char *column;
-    QString match;
-};
-
-ListQuery list_query(const QString &query, const QString &view, const QString &sort_by,
-                     bool search_archived)
-{
-    const char *condition = list_view_condition(view);
-    if (!condition)
-        throw InvalidValueError(QStringLiteral("Unknown note view: ") + view);
-    const char *column = list_sort_column(sort_by);
-    if (!column)
-        throw InvalidValueError(QStringLiteral("Unknown note sort: ") + sort_by);
-    const QString match = list_match_expression(query);
-    if (!match.isEmpty() && view == QLatin1String("all") && search_archived)
-        condition = "1 = 1";
-    return {condition, column, match};
-}
-
 } // namespace
 
 // Above this many notes, adding the list indexes at open would keep the
@@ -139,8 +118,7 @@ void walk_list(StatementCache &statements, sqlite3 *db, const ListQuery &list,
                const std::string &columns, const std::optional<NoteListPlace> &after, int limit,
                const std::function<void(const Statement &)> &take)
 {
-    std::string order =
-        std::string(" ORDER BY n.pinned DESC, ") + list.column + " DESC, n.id DESC LIMIT ?";
+    std::string order = list_order(list.column) + " LIMIT ?";
     // The next page starts below the last place read: a range of the index.
     if (after)
         order = std::string(" AND (n.pinned, ") + list.column + ", n.id) < (?, ?, ?)" + order;

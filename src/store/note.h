@@ -7,6 +7,9 @@
 #include <QList>
 #include <QString>
 
+// The title of a note that has none of its own.
+inline constexpr QLatin1String DEFAULT_NOTE_TITLE("Untitled");
+
 class Note {
 public:
     // An empty record (id 0), only so that Qt containers can hold notes.

@@ -5,8 +5,7 @@
 #include "common/errors.h"
 #include "common/text.h"
 #include "store/statement.h"
-
-#include <QTimeZone>
+#include "store/timestamp.h"
 
 #include <sqlite3.h>
 
@@ -17,25 +16,11 @@ namespace {
 constexpr qint64 CHECKPOINT_INTERVAL_MS = 300 * 1000;
 constexpr int REVISIONS_KEPT = 50;
 
-// A revision time stamp as an instant. Stamps written by other means may lack
-// the offset (read as UTC) or not parse at all (no value).
-std::optional<QDateTime> parse_stamp(const QString &stamp)
-{
-    QDateTime time = QDateTime::fromString(stamp, Qt::ISODate);
-    if (!time.isValid())
-        time = QDateTime::fromString(stamp, Qt::ISODateWithMs);
-    if (!time.isValid())
-        return std::nullopt;
-    if (time.timeSpec() == Qt::LocalTime)
-        time = QDateTime(time.date(), time.time(), QTimeZone::utc());
-    return time;
-}
-
 // A title as the store keeps it: trimmed, and never empty.
 QString normalised_title(const QString &title)
 {
     const QString trimmed = text::trim(title);
-    return trimmed.isEmpty() ? QStringLiteral("Untitled") : trimmed;
+    return trimmed.isEmpty() ? QString(DEFAULT_NOTE_TITLE) : trimmed;
 }
 
 } // namespace
@@ -101,7 +86,7 @@ void NoteRepository::_periodic_checkpoint(const Note &note)
             _checkpoint_in(db, note, QStringLiteral("first edit"));
             return;
         }
-        newest = parse_stamp(select.text(0));
+        newest = parse_time_stamp(select.text(0));
     }
     // An unreadable stamp counts as old; a negative age (clock set back) as young.
     if (!newest || newest->msecsTo(_clock()) >= CHECKPOINT_INTERVAL_MS)

@@ -48,12 +48,22 @@ const QRegularExpression &term_pattern()
     return pattern;
 }
 
+// A link as backlinks count it: the text between the brackets holds no "["
+// either, so "[[a [[b]]" links to b alone. It differs on purpose from the
+// editor's NOTE_LINK_PATTERN (editing/editor_patterns.cpp: what a click in
+// the text opens) and from the excerpt's pattern (app/backlinkexcerpt.cpp:
+// one known title found in flattened text); do not merge the three.
 const QRegularExpression &backlink_pattern()
 {
     static const QRegularExpression pattern(QStringLiteral("\\[\\[([^\\[\\]\\n]+)\\]\\]"),
                                             QRegularExpression::UseUnicodePropertiesOption);
     return pattern;
 }
+
+// The note a link with a title opens: the same title in any letter case, the
+// most recently updated first. Completed by the columns to read.
+constexpr const char *LINK_TARGET = "FROM notes WHERE title = ? COLLATE NOCASE "
+                                    "ORDER BY updated_at DESC, id DESC LIMIT 1";
 
 // The terms of a query. A term of hyphens and underscores alone holds no word
 // for the full-text index and would match nothing, so it is left out: the
@@ -114,9 +124,7 @@ Note NoteRepository::get(qint64 note_id)
 std::optional<Note> NoteRepository::find_by_title(const QString &title)
 {
     sqlite3 *db = _require_open();
-    Statement select(*_statements, db,
-                     "SELECT * FROM notes WHERE title = ? COLLATE NOCASE "
-                     "ORDER BY updated_at DESC, id DESC LIMIT 1");
+    Statement select(*_statements, db, std::string("SELECT * ") + LINK_TARGET);
     select.bind(1, text::trim(title));
     if (!select.step())
         return std::nullopt;
@@ -133,9 +141,7 @@ QList<Note> NoteRepository::backlinks(qint64 note_id, bool include_archived)
     if (!title_of.step())
         throw NotFoundError(QStringLiteral("Note %1 does not exist").arg(note_id));
     const QString title = title_of.text(0);
-    Statement opener(*_statements, db,
-                     "SELECT id FROM notes WHERE title = ? COLLATE NOCASE "
-                     "ORDER BY updated_at DESC, id DESC LIMIT 1");
+    Statement opener(*_statements, db, std::string("SELECT id ") + LINK_TARGET);
     opener.bind(1, text::trim(title));
     if (!opener.step() || opener.integer(0) != note_id)
         return {};
@@ -144,17 +150,16 @@ QList<Note> NoteRepository::backlinks(qint64 note_id, bool include_archived)
     // The full-text index names the bodies that can hold such a link; the exact
     // rule below decides. Without a safe narrowing, every body is read.
     const std::optional<QString> narrowing = link_match_expression(db, key);
+    // No ORDER BY: SQLite would sort whole rows, bodies included; the few
+    // kept notes are sorted below, in the same order.
     std::string sql;
     if (narrowing)
         sql = std::string("SELECT n.* FROM notes_fts JOIN notes n ON n.id = notes_fts.rowid "
-                          "WHERE notes_fts MATCH ? AND n.id != ? AND instr(n.body, '[[') > 0 ") +
-              (include_archived ? "" : "AND n.archived = 0 ") +
-              "ORDER BY n.updated_at DESC, n.id DESC";
+                          "WHERE notes_fts MATCH ? AND n.id != ? AND instr(n.body, '[[') > 0") +
+              (include_archived ? "" : " AND n.archived = 0");
     else
-        sql = include_archived ? "SELECT * FROM notes WHERE id != ?  "
-                                 "ORDER BY updated_at DESC, id DESC"
-                               : "SELECT * FROM notes WHERE id != ? AND archived = 0 "
-                                 "ORDER BY updated_at DESC, id DESC";
+        sql = include_archived ? "SELECT * FROM notes WHERE id != ?"
+                               : "SELECT * FROM notes WHERE id != ? AND archived = 0";
     Statement select(*_statements, db, sql);
     if (narrowing)
         select.bind(1, *narrowing).bind(2, note_id);
@@ -164,48 +169,45 @@ QList<Note> NoteRepository::backlinks(qint64 note_id, bool include_archived)
     QList<Note> result;
     while (select.step()) {
         // Most bodies hold no link at all; only those that do are searched and built.
-        const QString body = select.text(body_column);
-        if (!body.contains(QLatin1String("[[")))
+        if (select.bytes(body_column).find("[[") == std::string_view::npos)
             continue;
+        const QString body = select.text(body_column);
         auto links = backlink_pattern().globalMatch(text::replace_lone_surrogates(body));
         while (links.hasNext()) {
             if (text::casefold(text::trim(links.next().captured(1))) == key) {
-                result.append(select.note());
+                result.append(select.note(body));
                 break;
             }
         }
     }
+    // Most recently updated first, then the higher id; code point order is
+    // the order of SQLite's text comparison (UTF-8 bytes).
+    std::sort(result.begin(), result.end(), [](const Note &a, const Note &b) {
+        const int order = text::compare_code_points(a.updated_at(), b.updated_at());
+        return order != 0 ? order > 0 : a.id() > b.id();
+    });
     return result;
 }
 
 QList<Note> NoteRepository::list(const QString &query, const QString &view, const QString &sort_by,
                                  bool search_archived)
 {
-    const char *condition = look_up(VIEWS, view);
-    if (!condition)
-        throw InvalidValueError(QStringLiteral("Unknown note view: ") + view);
-    const char *column = look_up(SORTS, sort_by);
-    if (!column)
-        throw InvalidValueError(QStringLiteral("Unknown note sort: ") + sort_by);
+    const ListQuery list = list_query(query, view, sort_by, search_archived);
     sqlite3 *db = _require_open();
-
-    const QStringList terms = search_terms(query);
-    if (!terms.isEmpty() && view == QLatin1String("all") && search_archived)
-        condition = "1 = 1";
     // Only the fixed table texts become SQL; the query is a bound parameter.
     std::string sql;
-    if (!terms.isEmpty())
+    if (!list.match.isEmpty())
         sql = std::string("SELECT n.* FROM notes_fts\n"
                           "JOIN notes n ON n.id = notes_fts.rowid\n"
                           "WHERE notes_fts MATCH ? AND ") +
-              condition + "\nORDER BY n.pinned DESC, " + column + " DESC, n.id DESC";
+              list.condition + list_order(list.column);
     else
-        sql = std::string("SELECT n.* FROM notes n WHERE ") + condition +
-              " ORDER BY n.pinned DESC, " + column + " DESC, n.id DESC";
+        sql = std::string("SELECT n.* FROM notes n WHERE ") + list.condition +
+              list_order(list.column);
 
     Statement select(*_statements, db, sql);
-    if (!terms.isEmpty())
-        select.bind(1, match_expression(terms));
+    if (!list.match.isEmpty())
+        select.bind(1, list.match);
     QList<Note> result;
     while (select.step())
         result.append(select.note());
@@ -214,20 +216,24 @@ QList<Note> NoteRepository::list(const QString &query, const QString &view, cons
 
 namespace store_detail {
 
-const char *list_view_condition(const QString &view)
+ListQuery list_query(const QString &query, const QString &view, const QString &sort_by,
+                     bool search_archived)
 {
-    return look_up(VIEWS, view);
-}
-
-const char *list_sort_column(const QString &sort_by)
-{
-    return look_up(SORTS, sort_by);
-}
-
-QString list_match_expression(const QString &query)
-{
+    const char *condition = look_up(VIEWS, view);
+    if (!condition)
+        throw InvalidValueError(QStringLiteral("Unknown note view: ") + view);
+    const char *column = look_up(SORTS, sort_by);
+    if (!column)
+        throw InvalidValueError(QStringLiteral("Unknown note sort: ") + sort_by);
     const QStringList terms = search_terms(query);
-    return terms.isEmpty() ? QString() : match_expression(terms);
+    if (!terms.isEmpty() && view == QLatin1String("all") && search_archived)
+        condition = "1 = 1";
+    return {condition, column, terms.isEmpty() ? QString() : match_expression(terms)};
+}
+
+std::string list_order(const char *column)
+{
+    return std::string(" ORDER BY n.pinned DESC, ") + column + " DESC, n.id DESC";
 }
 
 } // namespace store_detail

@@ -135,13 +135,18 @@ std::string_view Statement::bytes(int column) const
 
 Note Statement::note() const
 {
+    return note(text(column("body")));
+}
+
+Note Statement::note(QString body) const
+{
     if (_fields.empty())
         for (const char *name :
-             {"id", "title", "tags", "body", "created_at", "updated_at", "pinned", "archived"})
+             {"id", "title", "tags", "created_at", "updated_at", "pinned", "archived"})
             _fields.push_back(column(name));
     const auto &f = _fields;
-    return Note(integer(f[0]), text(f[1]), text(f[2]), text(f[3]), text(f[4]), text(f[5]),
-                int(integer(f[6])), int(integer(f[7])));
+    return Note(integer(f[0]), text(f[1]), text(f[2]), std::move(body), text(f[3]), text(f[4]),
+                int(integer(f[5])), int(integer(f[6])));
 }
 
 NoteRevision Statement::revision() const

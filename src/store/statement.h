@@ -72,6 +72,8 @@ public:
     std::string_view bytes(int column) const;
 
     Note note() const;
+    // The same with the body already read from this row.
+    Note note(QString body) const;
     NoteRevision revision() const;
 
 private:

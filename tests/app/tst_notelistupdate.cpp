@@ -2,6 +2,7 @@
 // list a full rebuild makes from the store, and start-up lists the first
 // page before the rest.
 
+#include "app/backlinkrows.h"
 #include "app/mainwindow.h"
 #include "app/notelist.h"
 #include "app/notelistview.h"
@@ -309,10 +310,14 @@ void TestNoteListUpdate::random_operations()
             qWarning("%s", context.constData());
         QCOMPARE(window.tags_edit()->entry->tag_model->stringList(), window.repository().tags());
         if (backlinks_checked) {
-            if (backlink_titles(window) != expected_backlink_titles(window))
+            // Rows are built as they are scrolled to: the first ones at least.
+            const QStringList built = backlink_titles(window);
+            const QStringList expected = expected_backlink_titles(window);
+            if (built != expected.mid(0, built.size()))
                 qWarning("%s", context.constData());
-            QCOMPARE(backlink_titles(window), expected_backlink_titles(window));
-            QCOMPARE(window.backlinks_count(), int(expected_backlink_titles(window).size()));
+            QVERIFY(built.size() >= std::min<qsizetype>(expected.size(), BacklinkRows::BATCH));
+            QCOMPARE(built, expected.mid(0, built.size()));
+            QCOMPARE(window.backlinks_count(), int(expected.size()));
         }
     }
 }

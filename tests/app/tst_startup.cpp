@@ -1,6 +1,7 @@
 #include "app/startup.h"
 #include "common/errors.h"
 #include "common/fileops.h"
+#include "common/folders.h"
 
 #include <QDir>
 #include <QFile>
@@ -185,11 +186,11 @@ void TestStartup::data_folder_created_with_parents()
 {
     QTemporaryDir temp;
     const QString folder = temp.filePath("a/b/c");
-    ensure_folder(folder);
+    make_folders(folder);
     QVERIFY(QFileInfo(folder).isDir());
-    ensure_folder(folder);
+    make_folders(folder);
     write_files(QDir(temp.path()), {"file"});
-    QVERIFY_THROWS_EXCEPTION(FileSystemError, ensure_folder(temp.filePath("file/sub")));
+    QVERIFY_THROWS_EXCEPTION(FileSystemError, make_folders(temp.filePath("file/sub")));
 }
 
 QTEST_APPLESS_MAIN(TestStartup)

@@ -35,7 +35,7 @@ void TestFolders::refusal_names_the_folder()
             make_folders(folder);
             QFAIL("no error");
         } catch (const FileSystemError &error) {
-            const QString suffix = QStringLiteral(": ") + folder;
+            const QString suffix = QStringLiteral(": ") + QDir::toNativeSeparators(folder);
             QVERIFY2(error.message().endsWith(suffix), qPrintable(error.message()));
             QVERIFY2(error.message().size() > suffix.size(), qPrintable(error.message()));
         }

@@ -95,6 +95,10 @@ void TestText::split_whitespace_data()
     QTest::newRow("unit separator") << QString("a\x1f" "b") << QStringList{"a", "b"};
     QTest::newRow("ideographic space") << QString::fromUtf16(u"x\u3000y") << QStringList{"x", "y"};
     QTest::newRow("empty") << "" << QStringList{};
+    QTest::newRow("only space") << " \n\t " << QStringList{};
+    QTest::newRow("surrogate pair")
+        << QString::fromUtf16(u"\U0001F600 \n a")
+        << QStringList{QString::fromUtf16(u"\U0001F600"), "a"};
 }
 
 void TestText::split_whitespace()
@@ -102,6 +106,7 @@ void TestText::split_whitespace()
     QFETCH(QString, input);
     QFETCH(QStringList, parts);
     QCOMPARE(text::split_whitespace(input), parts);
+    QCOMPARE(text::collapse_whitespace(input), parts.join(QLatin1Char(' ')));
 }
 
 void TestText::split_lines_data()

@@ -23,6 +23,8 @@ private slots:
     void initTestCase();
     void guarded_reports_data();
     void guarded_reports();
+    void unknown_failure_in_the_interface_language_data();
+    void unknown_failure_in_the_interface_language();
 
 private:
     std::unique_ptr<i18n::DictionaryTranslator> _translator;
@@ -69,6 +71,28 @@ void TestFailure::guarded_reports()
         texts << warning.text;
     }
     QCOMPARE(texts, shown);
+}
+
+void TestFailure::unknown_failure_in_the_interface_language_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("English") << "en"
+                             << "Unexpected failure";
+    QTest::newRow("Spanish") << "es"
+                             << "Fallo inesperado";
+}
+
+void TestFailure::unknown_failure_in_the_interface_language()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, shown);
+    // The translator installed last answers first.
+    i18n::DictionaryTranslator translator(language);
+    QCoreApplication::installTranslator(&translator);
+    const QString text = failure_text(std::make_exception_ptr(42));
+    QCoreApplication::removeTranslator(&translator);
+    QCOMPARE(text, shown);
 }
 
 QTEST_MAIN(TestFailure)

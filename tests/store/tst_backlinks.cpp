@@ -4,6 +4,7 @@
 
 #include "common/text.h"
 #include "store/database.h"
+#include "store/linkcandidates.h"
 #include "support/store_fixture.h"
 
 #include <QRegularExpression>
@@ -183,6 +184,7 @@ private slots:
     void same_as_scan_on_a_random_library();
     void plain_titles_read_only_candidates_data();
     void plain_titles_read_only_candidates();
+    void folding_characters_all_looked_at();
 };
 
 void TestBacklinks::same_as_scan_for_tricky_links_data()
@@ -412,6 +414,21 @@ void TestBacklinks::plain_titles_read_only_candidates()
              qPrintable(log.statements.join("\n")));
     QVERIFY2(log.statements.filter("SELECT * FROM notes WHERE id != ?").isEmpty(),
              qPrintable(log.statements.join("\n")));
+}
+
+// The search for characters the tokenizer reads otherwise than their folding
+// skips those that folding leaves alone: none that folding changes may be
+// skipped.
+void TestBacklinks::folding_characters_all_looked_at()
+{
+    for (char32_t c = 0; c <= 0x10FFFF; ++c) {
+        if (c >= 0xD800 && c <= 0xDFFF)
+            continue;
+        const QString character = QString::fromUcs4(&c, 1);
+        if (text::casefold(character) != character && !store_detail::case_fold_may_change(c))
+            QFAIL(qPrintable(
+                QStringLiteral("U+%1 is skipped").arg(quint32(c), 4, 16, QLatin1Char('0'))));
+    }
 }
 
 QTEST_APPLESS_MAIN(TestBacklinks)

@@ -1,4 +1,5 @@
 #include "store/database.h"
+#include "store/timestamp.h"
 
 #include <QRegularExpression>
 #include <QtTest>
@@ -16,6 +17,8 @@ private slots:
     void time_stamp_data();
     void time_stamp();
     void now_is_utc_whole_seconds();
+    void parse_time_stamp_data();
+    void parse_time_stamp();
     void records_are_values();
     void constants();
 };
@@ -159,6 +162,39 @@ void TestRecords::now_is_utc_whole_seconds()
     QVERIFY2(form.match(stamp).hasMatch(), qPrintable(stamp));
     const QDateTime parsed = QDateTime::fromString(stamp, Qt::ISODate);
     QVERIFY(qAbs(parsed.secsTo(QDateTime::currentDateTimeUtc())) <= 2);
+}
+
+void TestRecords::parse_time_stamp_data()
+{
+    QTest::addColumn<QString>("stamp");
+    QTest::addColumn<QDateTime>("instant");
+    const auto utc = [](int y, int mo, int d, int h, int mi, int s, int ms = 0) {
+        return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms), QTimeZone::utc());
+    };
+    QTest::newRow("own form") << "2024-03-05T07:08:09+00:00" << utc(2024, 3, 5, 7, 8, 9);
+    QTest::newRow("own form, leap day")
+        << "2024-02-29T23:59:59+00:00" << utc(2024, 2, 29, 23, 59, 59);
+    QTest::newRow("other offset") << "2024-06-10T01:30:00+02:00" << utc(2024, 6, 9, 23, 30, 0);
+    QTest::newRow("zulu") << "2024-06-10T01:30:00Z" << utc(2024, 6, 10, 1, 30, 0);
+    QTest::newRow("no offset reads as UTC") << "2024-06-10T01:30:00" << utc(2024, 6, 10, 1, 30, 0);
+    QTest::newRow("milliseconds") << "2024-06-10T01:30:00.250+00:00"
+                                  << utc(2024, 6, 10, 1, 30, 0, 250);
+    QTest::newRow("own form, no such month") << "2024-13-05T07:08:09+00:00" << QDateTime();
+    QTest::newRow("own form, letter in the year") << "2o24-03-05T07:08:09+00:00" << QDateTime();
+    QTest::newRow("no time stamp") << "yesterday" << QDateTime();
+    QTest::newRow("empty") << "" << QDateTime();
+}
+
+// Every reader of stamps (revision ages, list dates, the history rows) goes
+// through this one parser; its fast path must agree with the general one.
+void TestRecords::parse_time_stamp()
+{
+    QFETCH(QString, stamp);
+    QFETCH(QDateTime, instant);
+    const std::optional<QDateTime> parsed = ::parse_time_stamp(stamp);
+    QCOMPARE(parsed.has_value(), instant.isValid());
+    if (parsed)
+        QCOMPARE(parsed->toMSecsSinceEpoch(), instant.toMSecsSinceEpoch());
 }
 
 void TestRecords::records_are_values()
