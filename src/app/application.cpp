@@ -3,7 +3,6 @@
 #include "app/databaselock.h"
 #include "app/mainwindow.h"
 #include "app/startup.h"
-#include "app/windowsettings.h"
 #include "common/errors.h"
 #include "common/fileops.h"
 #include "common/folders.h"
@@ -12,6 +11,7 @@
 #include "presentation/i18n.h"
 #include "presentation/resources.h"
 #include "settings/databasepath.h"
+#include "settings/preferences.h"
 #include "store/database.h"
 #include "store/databasefile.h"
 #include "store/version.h"
@@ -32,7 +32,9 @@ void configure_application(QApplication &app)
     QApplication::setApplicationName(QStringLiteral("Scrivelark"));
     QApplication::setApplicationVersion(QString::fromLatin1(APP_VERSION));
     QApplication::setOrganizationName(QStringLiteral("Scrivelark"));
-    i18n::install_configured_language(app);
+    i18n::install_configured_language(
+        app, settings::stored_interface_language(
+                 QSettings(QStringLiteral("Scrivelark"), QStringLiteral("Scrivelark"))));
     QApplication::setStyle(QStringLiteral("Fusion"));
 
     QIcon icon;
@@ -96,11 +98,10 @@ int start(QApplication &app, bool show_boxes)
     make_folders(data_folder);
     move_legacy_database(data_folder);
 
-    QString configured;
-    {
-        const QSettings settings(QStringLiteral("Scrivelark"), QStringLiteral("Scrivelark"));
-        configured = settings_text(settings.value(QStringLiteral("data/database_path"), QString()));
-    }
+    const QString configured =
+        settings::stored_database_path(
+            QSettings(QStringLiteral("Scrivelark"), QStringLiteral("Scrivelark")))
+            .value_or(QString());
     const DatabaseChoice choice = choose_database(settings::default_database_path(), configured);
 
     // A device, a pipe or a file with several names is refused before

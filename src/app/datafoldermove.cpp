@@ -10,6 +10,7 @@
 #include "presentation/failure.h"
 #include "presentation/i18n.h"
 #include "settings/databasepath.h"
+#include "settings/preferences.h"
 #include "settings/settingsdialog.h"
 #include "store/databasefile.h"
 
@@ -18,12 +19,6 @@
 #include <QSettings>
 #include <QUrl>
 #include <QUuid>
-
-namespace {
-
-const QString DATABASE_PATH_KEY = QStringLiteral("data/database_path");
-
-} // namespace
 
 DataFolderMove::DataFolderMove(std::unique_ptr<NoteRepository> &store, QString organization,
                                QString application, SaveEdits save_edits, Reread reread,
@@ -117,15 +112,11 @@ void DataFolderMove::relocate(const QString &destination, SettingsDialog *dialog
                 // A settings object of its own: the window's keeps the status of
                 // any earlier failed write, and both share the same file.
                 QSettings record(_organization, _application);
-                const bool was_set = record.contains(DATABASE_PATH_KEY);
-                const QVariant previous = record.value(DATABASE_PATH_KEY);
-                record.setValue(DATABASE_PATH_KEY, native);
+                const std::optional<QString> previous = settings::stored_database_path(record);
+                settings::save_database_path(record, native);
                 record.sync();
                 if (record.status() != QSettings::NoError) {
-                    if (was_set)
-                        record.setValue(DATABASE_PATH_KEY, previous);
-                    else
-                        record.remove(DATABASE_PATH_KEY);
+                    settings::save_database_path(record, previous);
                     store->close();
                     throw FileSystemError(
                         QStringLiteral("The new location could not be stored in the settings "

@@ -18,9 +18,6 @@ struct ExportTarget {
 // with ".md" appended (also after another suffix).
 ExportTarget export_target(const QString &chosen_path);
 
-// The settings key of the folder the last export or backup went to.
-inline constexpr const char *EXPORT_FOLDER_KEY = "export/last_folder";
-
 // The folder that the export and backup dialogs open in: the one last used
 // while it is still a folder, else the user's documents folder, else home.
 // Never the process's working folder.

@@ -5,12 +5,10 @@
 #include "app/datafoldermove.h"
 #include "app/windowsettings.h"
 #include "editing/editor.h"
-#include "editing/spellcheck.h"
 #include "editing/tageditor.h"
 #include "presentation/dialogs.h"
 #include "presentation/theme.h"
-#include "settings/fonts.h"
-#include "settings/tables.h"
+#include "settings/preferences.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -51,8 +49,7 @@ MainWindow::MainWindow(std::unique_ptr<NoteRepository> repository_)
     // A stored value that is not a size leaves the window at its own size; a
     // stored size larger than the screen would make Qt allocate its backing
     // store at that size.
-    const QSize stored =
-        settings_size(_settings.value(QStringLiteral("size"), size())).value_or(size());
+    const QSize stored = settings::stored_window_size(_settings).value_or(size());
     const QScreen *shown_on = screen();
     resize(fit_to_screen(stored, shown_on ? shown_on->availableGeometry().size() : QSize()));
     theme::apply_palette(_preferences.theme_name);
@@ -60,7 +57,12 @@ MainWindow::MainWindow(std::unique_ptr<NoteRepository> repository_)
 
     _data_folder = std::make_unique<DataFolderMove>(
         _repository, _settings.organizationName(), _settings.applicationName(),
-        [this] { return save_current(false); }, [this] { refresh_notes(current_note_id()); }, this);
+        [this] { return save_current(false); },
+        [this] {
+            _preferences.database_path = QDir::toNativeSeparators(_repository->path());
+            refresh_notes(current_note_id());
+        },
+        this);
 
     _build_ui();
     _build_actions();
@@ -92,17 +94,7 @@ void MainWindow::close_note()
 
 void MainWindow::_read_settings()
 {
-    SettingsChoices choices;
-    for (const auto &[value, label] : i18n::LANGUAGES)
-        choices.interface_languages << QString::fromLatin1(value);
-    choices.themes = theme::theme_names();
-    for (const auto &[mode, width] : settings::EDITOR_WIDTHS)
-        choices.editor_widths << QString(mode);
-    choices.fonts = settings::available_monospace_fonts();
-    for (const auto &[code, name] : available_languages())
-        choices.spellcheck_languages << code;
-
-    _preferences = read_window_settings(_settings, choices);
+    _preferences = settings::load_preferences(_settings, settings::installed_choices());
 }
 
 void MainWindow::open_data_folder()
@@ -166,7 +158,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
     }
     // Storing the size or closing the store failing must not keep the window open.
     try {
-        _settings.setValue(QStringLiteral("size"), size());
+        settings::save_window_size(_settings, size());
     } catch (...) {
     }
     try {

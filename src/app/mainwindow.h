@@ -7,17 +7,16 @@
 // preview, the backlinks panel and the data-folder move are classes of their
 // own that the window connects; it owns the menus and the layout. Its code is
 // split by concern over mainwindow*.cpp; the pure logic lives in notelist.h
-// and windowsettings.h.
+// and windowsettings.h, its preferences in settings/preferences.h.
 
 #include "app/backlinkspanel.h"
 #include "app/notelist.h"
 #include "app/notesession.h"
 #include "app/notelistmodel.h"
 #include "app/tagcache.h"
-#include "app/windowsettings.h"
 #include "presentation/failure.h"
 #include "presentation/i18n.h"
-#include "settings/valuemap.h"
+#include "settings/preferences.h"
 #include "store/database.h"
 
 #include <QList>
@@ -180,8 +179,8 @@ public:
     // and what Cancel puts back.
     struct SettingsRun {
         std::unique_ptr<SettingsDialog> dialog;
-        QString start_theme;
-        settings::ValueMap start_appearance;
+        // The preferences when the dialog opened.
+        settings::Preferences start;
         SettingsRun();
         SettingsRun(SettingsRun &&) noexcept;
         ~SettingsRun();
@@ -232,7 +231,7 @@ private:
     QSettings _settings{QStringLiteral("Scrivelark"), QStringLiteral("Scrivelark")};
 
     // Read at construction, changed by the settings dialog.
-    WindowSettings _preferences;
+    settings::Preferences _preferences;
 
     NoteSession *_session = nullptr;
     std::unique_ptr<DataFolderMove> _data_folder;

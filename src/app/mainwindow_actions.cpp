@@ -4,7 +4,6 @@
 #include "app/mainwindow.h"
 #include "app/previewpane.h"
 
-#include "app/windowsettings.h"
 #include "editing/editor.h"
 #include "presentation/theme.h"
 #include "settings/fontsize.h"
@@ -72,11 +71,8 @@ void MainWindow::_build_actions()
         const auto &[id_view, handler] = ACTION_HANDLERS[row];
         const QString id(id_view);
         auto *action = new QAction(i18n::tr(QString(settings::SHORTCUT_LABELS[row].second)), this);
-        const QString fallback(settings::DEFAULT_SHORTCUTS[row].second);
-        // The window writes shortcuts in portable form; an empty text means none.
-        const QString stored =
-            settings_text(_settings.value(QStringLiteral("keymap/") + id, fallback));
-        action->setShortcut(QKeySequence::fromString(stored, QKeySequence::PortableText));
+        action->setShortcut(
+            QKeySequence::fromString(_preferences.shortcuts.value(id), QKeySequence::PortableText));
         connect_guarded(action, &QAction::triggered, this, [this, run = handler] { run(*this); });
         addAction(action);
         _actions_by_id.append({id, action});

@@ -60,7 +60,7 @@ void MainWindow::load_note(qint64 note_id)
     });
     _stored_tags = note.tags();
 
-    _settings.setValue(QStringLiteral("notes/last_active_id"), note.id());
+    settings::save_last_note(_settings, note.id());
     update_note_metrics(QStringLiteral("status.saved"));
     refresh_backlinks();
     _body_edit->setFocus();

@@ -2,7 +2,6 @@
 
 #include "app/exporttarget.h"
 #include "app/mainwindow.h"
-#include "app/windowsettings.h"
 #include "presentation/dialogs.h"
 #include "presentation/failure.h"
 
@@ -28,7 +27,7 @@ QSet<QString> backup_folders(const QString &folder)
 
 QString start_folder(const QSettings &settings)
 {
-    return export_start_folder(settings_text(settings.value(QLatin1String(EXPORT_FOLDER_KEY))),
+    return export_start_folder(settings::stored_export_folder(settings),
                                QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
                                QDir::homePath(),
                                [](const QString &folder) { return QFileInfo(folder).isDir(); });
@@ -36,7 +35,7 @@ QString start_folder(const QSettings &settings)
 
 void remember_folder(QSettings &settings, const QString &folder)
 {
-    settings.setValue(QLatin1String(EXPORT_FOLDER_KEY), QDir::cleanPath(folder));
+    settings::save_export_folder(settings, QDir::cleanPath(folder));
 }
 
 } // namespace

@@ -4,7 +4,6 @@
 
 #include "app/notelist.h"
 #include "app/notelistview.h"
-#include "app/windowsettings.h"
 #include "common/errors.h"
 #include "common/text.h"
 
@@ -127,7 +126,7 @@ void MainWindow::search_tag(const QString &tag)
 
 std::optional<Note> MainWindow::_last_active_note()
 {
-    const auto id = settings_whole_number(_settings.value(QStringLiteral("notes/last_active_id")));
+    const auto id = settings::stored_last_note(_settings);
     if (!id)
         return std::nullopt;
     try {

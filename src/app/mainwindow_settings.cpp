@@ -30,27 +30,12 @@ void MainWindow::open_settings()
 MainWindow::SettingsRun MainWindow::_prepare_settings()
 {
     SettingsRun run;
-    run.start_theme = _preferences.theme_name;
-    run.start_appearance = {{QStringLiteral("width"), _preferences.editor_width_mode},
-                            {QStringLiteral("font"), _preferences.editor_font_family},
-                            {QStringLiteral("font_size"), _preferences.editor_font_size}};
-    const settings::ValueMap editor{
-        {QStringLiteral("auto_pair"), _preferences.auto_pair_enabled},
-        {QStringLiteral("spellcheck_language"), _preferences.spellcheck_language
-                                                    ? QVariant(*_preferences.spellcheck_language)
-                                                    : QVariant()}};
-    const settings::ValueMap notes{
-        {QStringLiteral("startup_mode"), _preferences.startup_mode},
-        {QStringLiteral("sort_by"), _preferences.note_sort_by},
-        {QStringLiteral("search_archived"), _preferences.search_archived},
-        {QStringLiteral("confirm_delete"), _preferences.confirm_deletion}};
-    settings::ShortcutMap shortcuts;
+    run.start = _preferences;
+    // The actions hold the shortcuts in use.
     for (const auto &[id, action] : std::as_const(_actions_by_id))
-        shortcuts.insert(id, action->shortcut().toString(QKeySequence::PortableText));
+        run.start.shortcuts.insert(id, action->shortcut().toString(QKeySequence::PortableText));
 
-    run.dialog = std::make_unique<SettingsDialog>(run.start_theme, shortcuts, run.start_appearance,
-                                                  editor, notes, _preferences.interface_language,
-                                                  _repository->path(), this);
+    run.dialog = std::make_unique<SettingsDialog>(run.start, _repository->path(), this);
     SettingsDialog *dialog = run.dialog.get();
 
     // Connected only now, so that filling the controls previews nothing.
@@ -72,10 +57,9 @@ MainWindow::SettingsRun MainWindow::_prepare_settings()
     };
     const auto preview_editor = [this, dialog] {
         _guarded([this, dialog] {
-            const settings::ValueMap values = dialog->appearance_values();
-            apply_editor_appearance(values.value(QStringLiteral("width")).toString(),
-                                    values.value(QStringLiteral("font")).toString(),
-                                    values.value(QStringLiteral("font_size")).toInt());
+            const settings::Preferences values = dialog->preferences();
+            apply_editor_appearance(values.editor_width_mode, values.editor_font_family,
+                                    values.editor_font_size);
         });
     };
     connect(dialog->theme_combo, &QComboBox::currentTextChanged, this, preview_theme);
@@ -83,65 +67,42 @@ MainWindow::SettingsRun MainWindow::_prepare_settings()
     connect(dialog->editor_font_combo, &QComboBox::currentTextChanged, this, preview_editor);
     connect(dialog->editor_font_size, &QSpinBox::valueChanged, this, preview_editor);
 
-    dialog->setStyleSheet(theme::stylesheet_for_theme(run.start_theme));
+    dialog->setStyleSheet(theme::stylesheet_for_theme(run.start.theme_name));
     return run;
 }
 
 void MainWindow::_finish_settings(const SettingsRun &run, bool accepted)
 {
     if (!accepted) {
-        apply_theme(run.start_theme);
-        apply_editor_appearance(run.start_appearance.value(QStringLiteral("width")).toString(),
-                                run.start_appearance.value(QStringLiteral("font")).toString(),
-                                run.start_appearance.value(QStringLiteral("font_size")).toInt());
+        apply_theme(run.start.theme_name);
+        apply_editor_appearance(run.start.editor_width_mode, run.start.editor_font_family,
+                                run.start.editor_font_size);
         return;
     }
-    const SettingsDialog &dialog = *run.dialog;
 
-    _settings.setValue(QStringLiteral("theme"), _preferences.theme_name);
-    const settings::ValueMap appearance = dialog.appearance_values();
-    _settings.setValue(QStringLiteral("appearance/editor_width"),
-                       appearance.value(QStringLiteral("width")).toString());
-    _settings.setValue(QStringLiteral("appearance/editor_font"),
-                       appearance.value(QStringLiteral("font")).toString());
-    _settings.setValue(QStringLiteral("appearance/editor_font_size"),
-                       appearance.value(QStringLiteral("font_size")).toInt());
+    settings::Preferences chosen = run.dialog->preferences();
+    // Kept by the window while the dialog was open: the theme last previewed,
+    // and the database file a move made from the dialog recorded.
+    chosen.theme_name = _preferences.theme_name;
+    chosen.database_path = _preferences.database_path;
+    const bool language_changed = chosen.interface_language != _preferences.interface_language;
+    _preferences = chosen;
 
-    const settings::ValueMap editor = dialog.editor_values();
-    _preferences.auto_pair_enabled = editor.value(QStringLiteral("auto_pair")).toBool();
     _body_edit->set_auto_pair_enabled(_preferences.auto_pair_enabled);
-    _settings.setValue(QStringLiteral("editor/auto_pair"), _preferences.auto_pair_enabled);
-    _preferences.spellcheck_language =
-        spellcheck_language_value(editor.value(QStringLiteral("spellcheck_language")));
     _body_edit->configure_spellcheck(_preferences.spellcheck_language,
                                      personal_word_list_path(_preferences.spellcheck_language));
-    _settings.setValue(QStringLiteral("editor/spellcheck_language"),
-                       _preferences.spellcheck_language.value_or(QString()));
-
-    const settings::ValueMap notes = dialog.notes_values();
-    _preferences.startup_mode = notes.value(QStringLiteral("startup_mode")).toString();
-    _preferences.note_sort_by = notes.value(QStringLiteral("sort_by")).toString();
-    _preferences.search_archived = notes.value(QStringLiteral("search_archived")).toBool();
-    _preferences.confirm_deletion = notes.value(QStringLiteral("confirm_delete")).toBool();
-    _settings.setValue(QStringLiteral("notes/startup_mode"), _preferences.startup_mode);
-    _settings.setValue(QStringLiteral("notes/sort_by"), _preferences.note_sort_by);
-    _settings.setValue(QStringLiteral("notes/search_archived"), _preferences.search_archived);
-    _settings.setValue(QStringLiteral("notes/confirm_deletion"), _preferences.confirm_deletion);
-
-    const QString language = dialog.language_value();
-    if (language != _preferences.interface_language) {
-        _preferences.interface_language = language;
-        _settings.setValue(QStringLiteral("language/interface"), language);
+    settings::save_preferences(_settings, _preferences);
+    if (language_changed) {
+        settings::save_interface_language(_settings, _preferences.interface_language);
         dialogs().information(this, i18n::tr(QStringLiteral("language.changed_title")),
                               i18n::tr(QStringLiteral("language.changed_message")));
     }
 
     refresh_notes();
 
-    for (const auto &[id, text] : dialog.shortcut_values()) {
+    for (const auto &[id, text] : std::as_const(_preferences.shortcuts)) {
         if (QAction *target = action(id))
             target->setShortcut(QKeySequence::fromString(text, QKeySequence::PortableText));
-        _settings.setValue(QStringLiteral("keymap/") + id, text);
     }
     // The note actions menu shows the new shortcuts.
     if (current_note_id())

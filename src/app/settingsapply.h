@@ -3,7 +3,6 @@
 // Small rules the window follows when it applies the settings dialog's values.
 
 #include <QString>
-#include <QVariant>
 
 #include <optional>
 
@@ -11,7 +10,3 @@
 // + the language code, or "disabled" while spell checking is off, + ".txt" in
 // the application-data folder. Nothing is created.
 QString personal_word_list_path(const std::optional<QString> &language);
-
-// The spell-checking language of the dialog's "spellcheck_language" value:
-// none for a null or empty value, else its text.
-std::optional<QString> spellcheck_language_value(const QVariant &value);

@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
-#include <QSettings>
 
 #include <unicode/upluralrules.h>
 
@@ -136,11 +135,9 @@ QString resolved_language(const QString &value, const QLocale &system_locale)
     return QStringLiteral("en");
 }
 
-QString install_configured_language(QCoreApplication &app, const QLocale &system_locale)
+void install_configured_language(QCoreApplication &app, const QString &configured,
+                                 const QLocale &system_locale)
 {
-    QSettings settings(QStringLiteral("Scrivelark"), QStringLiteral("Scrivelark"));
-    const QString configured =
-        settings.value(QStringLiteral("language/interface"), QStringLiteral("system")).toString();
     const QString resolved = resolved_language(configured, system_locale);
 
     auto *translator = new DictionaryTranslator(resolved);
@@ -163,7 +160,6 @@ QString install_configured_language(QCoreApplication &app, const QLocale &system
     }
 
     app.setProperty("interfaceLanguage", resolved);
-    return configured;
 }
 
 DictionaryTranslator::DictionaryTranslator(const QString &language) : QTranslator(nullptr)

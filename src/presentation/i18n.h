@@ -85,15 +85,14 @@ QString fill_placeholders(const QString &text, const QList<NamedValue> &values);
 // follows system_locale's language, a LANGUAGES value stays, anything else is "en".
 QString resolved_language(const QString &value, const QLocale &system_locale = QLocale::system());
 
-// Reads "language/interface" (default "system"), installs the matching
-// translator into app for the rest of its life (object name
-// "_scrivelark_translator"), and for Spanish also Qt's own "qtbase_es"
-// catalogue when it is installed ("_scrivelark_qt_translator"); sets app's
-// property "interfaceLanguage" to the resolved code and returns the
-// configured value as read. Called once at start-up, after the application
-// object exists and before any window.
-QString install_configured_language(QCoreApplication &app,
-                                    const QLocale &system_locale = QLocale::system());
+// Installs the translator of the configured interface language (any text,
+// resolved as resolved_language does) into app for the rest of its life
+// (object name "_scrivelark_translator"), and for Spanish also Qt's own
+// "qtbase_es" catalogue when it is installed ("_scrivelark_qt_translator");
+// sets app's property "interfaceLanguage" to the resolved code. Called once
+// at start-up, after the application object exists and before any window.
+void install_configured_language(QCoreApplication &app, const QString &configured,
+                                 const QLocale &system_locale = QLocale::system());
 
 // Answers every translation request, whatever its context, from one column
 // of STRINGS ("es" picks Spanish, anything else English); other texts come

@@ -2,6 +2,7 @@
 
 #include "presentation/dialogs.h"
 #include "presentation/i18n.h"
+#include "settings/combobox.h"
 #include "settings/pagecontrols.h"
 #include "settings/shortcutcheck.h"
 #include "settings/switch.h"
@@ -22,13 +23,11 @@ constexpr int DIALOG_HEIGHT = 550;
 
 } // namespace
 
-SettingsDialog::SettingsDialog(const QString &theme, const settings::ShortcutMap &shortcuts,
-                               const settings::ValueMap &appearance,
-                               const settings::ValueMap &editor_settings,
-                               const settings::ValueMap &notes_settings, const QString &language,
+SettingsDialog::SettingsDialog(const settings::Preferences &preferences,
                                const QString &database_path, QWidget *parent)
-    : QDialog(parent)
+    : QDialog(parent), _given(preferences)
 {
+    const QString &theme = preferences.theme_name;
     // Before any page exists: the switches read it when they first paint.
     setProperty(THEME_PROPERTY, theme);
 
@@ -73,11 +72,11 @@ SettingsDialog::SettingsDialog(const QString &theme, const settings::ShortcutMap
     auto *page_layout = new QVBoxLayout(page_frame);
     page_layout->setContentsMargins(28, 22, 28, 18);
     pages = new QStackedWidget;
-    pages->addWidget(_scrollable_page(_editor_page(editor_settings, appearance)));
-    pages->addWidget(_scrollable_page(_notes_page(notes_settings)));
-    pages->addWidget(_scrollable_page(_language_page(language)));
+    pages->addWidget(_scrollable_page(_editor_page(preferences)));
+    pages->addWidget(_scrollable_page(_notes_page(preferences)));
+    pages->addWidget(_scrollable_page(_language_page(preferences.interface_language)));
     pages->addWidget(_scrollable_page(_appearance_page(theme)));
-    pages->addWidget(_scrollable_page(_keymap_page(shortcuts)));
+    pages->addWidget(_scrollable_page(_keymap_page(preferences.shortcuts)));
     pages->addWidget(_scrollable_page(_data_page(database_path)));
     pages->addWidget(_scrollable_page(_about_page()));
     page_layout->addWidget(pages, 1);
@@ -103,6 +102,16 @@ SettingsDialog::SettingsDialog(const QString &theme, const settings::ShortcutMap
     connect(category_list, &QListWidget::currentItemChanged, this,
             &SettingsDialog::_select_category);
     category_list->setCurrentRow(0);
+}
+
+settings::Preferences SettingsDialog::preferences() const
+{
+    settings::Preferences values = _given;
+    values.theme_name = theme_combo->currentText();
+    _take_editor_values(values);
+    _take_notes_values(values);
+    values.shortcuts = shortcut_values();
+    return values;
 }
 
 void SettingsDialog::set_theme_name(const QString &name)

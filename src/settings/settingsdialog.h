@@ -1,6 +1,7 @@
 #pragma once
 
-#include "settings/valuemap.h"
+#include "settings/orderedmap.h"
+#include "settings/preferences.h"
 
 #include <QDialog>
 #include <QString>
@@ -20,36 +21,23 @@ class SettingsSwitch;
 class ShortcutEdit;
 
 // The settings dialog with its category pages. It never writes settings:
-// the main window reads its values after Save and handles its requests.
-//
-// The maps it takes must hold every key their page reads:
-//   appearance      "width", "font", "font_size"
-//   editor_settings "auto_pair", "spellcheck_language" (null: spell checking off)
-//   notes_settings  "startup_mode" (optional, "last"), "sort_by", "search_archived",
-//                   "confirm_delete"
-//   shortcuts       one key-sequence text per action id of SHORTCUT_LABELS
+// it shows the preferences it is given, the main window reads them back
+// after Save and handles its requests.
 class SettingsDialog : public QDialog {
     Q_OBJECT
 public:
-    // theme: the current theme name, which the dialog's switches paint in.
-    SettingsDialog(const QString &theme, const settings::ShortcutMap &shortcuts,
-                   const settings::ValueMap &appearance, const settings::ValueMap &editor_settings,
-                   const settings::ValueMap &notes_settings, const QString &language,
-                   const QString &database_path, QWidget *parent = nullptr);
+    // The switches paint in the preferences' theme; database_path is the
+    // database file in use.
+    SettingsDialog(const settings::Preferences &preferences, const QString &database_path,
+                   QWidget *parent = nullptr);
 
     // Names the theme the switches paint in and repaints them; the style
     // sheet is the main window's to set.
     void set_theme_name(const QString &name);
 
-    // What the controls show at the moment of the call.
-    // "width" (mode), "font" (family), "font_size" (int).
-    settings::ValueMap appearance_values() const;
-    // "auto_pair" (bool), "spellcheck_language" (code, or null when disabled).
-    settings::ValueMap editor_values() const;
-    // "startup_mode", "sort_by" (texts), "search_archived", "confirm_delete" (bools).
-    settings::ValueMap notes_values() const;
-    // "system" or "en".
-    QString language_value() const;
+    // The preferences it was given, with every choice as the controls show
+    // it at the moment of the call.
+    settings::Preferences preferences() const;
     // Action id to portable key-sequence text, empty for a cleared field.
     settings::ShortcutMap shortcut_values() const;
 
@@ -88,10 +76,13 @@ private:
     void _validate_and_accept();
     void _select_category(QListWidgetItem *current, QListWidgetItem *_previous);
 
-    QWidget *_editor_page(const settings::ValueMap &editor_settings,
-                          const settings::ValueMap &appearance);
+    // Each page shows its part of the preferences; the _take_ functions
+    // write the choices of their pages' controls into values.
+    QWidget *_editor_page(const settings::Preferences &preferences);
+    void _take_editor_values(settings::Preferences &values) const;
     QWidget *_appearance_page(const QString &theme);
-    QWidget *_notes_page(const settings::ValueMap &notes_settings);
+    QWidget *_notes_page(const settings::Preferences &preferences);
+    void _take_notes_values(settings::Preferences &values) const;
     QWidget *_language_page(const QString &language);
     QWidget *_keymap_page(const settings::ShortcutMap &shortcuts);
     void _reset_shortcuts();
@@ -101,4 +92,6 @@ private:
     void _show_website_link();
 
     QLabel *_website_label = nullptr;
+    // What it was given: the fields no page shows pass through unchanged.
+    settings::Preferences _given;
 };

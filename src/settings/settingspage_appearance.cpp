@@ -36,8 +36,7 @@ QWidget *SettingsDialog::_appearance_page(const QString &theme)
     return page;
 }
 
-QWidget *SettingsDialog::_editor_page(const settings::ValueMap &editor_settings,
-                                      const settings::ValueMap &appearance)
+QWidget *SettingsDialog::_editor_page(const settings::Preferences &preferences)
 {
     auto [page, layout] = _page_heading(i18n::tr(QStringLiteral("settings.editor")),
                                         i18n::tr(QStringLiteral("settings.editor.description")));
@@ -48,13 +47,13 @@ QWidget *SettingsDialog::_editor_page(const settings::ValueMap &editor_settings,
         editor_width_combo->addItem(i18n::tr(QStringLiteral("appearance.width.") + mode),
                                     QString::fromLatin1(mode));
     }
-    settings::select_item_data(editor_width_combo, appearance.value(u"width"));
+    settings::select_item_data(editor_width_combo, preferences.editor_width_mode);
     form->addRow(settings::_settings_label(i18n::tr(QStringLiteral("appearance.width"))),
                  editor_width_combo);
 
     editor_font_combo = settings::_settings_control(new SettingsComboBox);
     editor_font_combo->addItems(settings::available_monospace_fonts());
-    const int font_index = editor_font_combo->findText(appearance.value(u"font").toString());
+    const int font_index = editor_font_combo->findText(preferences.editor_font_family);
     editor_font_combo->setCurrentIndex(font_index >= 0 ? font_index : 0);
     form->addRow(settings::_settings_label(i18n::tr(QStringLiteral("appearance.font"))),
                  editor_font_combo);
@@ -62,7 +61,7 @@ QWidget *SettingsDialog::_editor_page(const settings::ValueMap &editor_settings,
     editor_font_size = settings::_settings_control(new QSpinBox);
     editor_font_size->setRange(settings::FONT_SIZE_MIN, settings::FONT_SIZE_MAX);
     editor_font_size->setSuffix(QStringLiteral(" pt"));
-    editor_font_size->setValue(settings::font_size_value(appearance.value(u"font_size")));
+    editor_font_size->setValue(settings::font_size_value(preferences.editor_font_size));
     form->addRow(settings::_settings_label(i18n::tr(QStringLiteral("appearance.font_size"))),
                  editor_font_size);
 
@@ -71,14 +70,14 @@ QWidget *SettingsDialog::_editor_page(const settings::ValueMap &editor_settings,
     spellcheck_language_combo->addItem(i18n::tr(QStringLiteral("spellcheck.disabled")));
     for (const auto &[code, name] : available_languages())
         spellcheck_language_combo->addItem(name, code);
-    settings::select_item_data(spellcheck_language_combo,
-                               editor_settings.value(u"spellcheck_language"));
+    settings::select_item_data(
+        spellcheck_language_combo,
+        preferences.spellcheck_language ? QVariant(*preferences.spellcheck_language) : QVariant());
     form->addRow(settings::_settings_label(i18n::tr(QStringLiteral("editor.spellcheck.language"))),
                  spellcheck_language_combo);
 
     const QString auto_pair_text = i18n::tr(QStringLiteral("editor.auto_pair"));
-    auto_pair_switch =
-        settings::_settings_switch(editor_settings.value(u"auto_pair").toBool(), auto_pair_text);
+    auto_pair_switch = settings::_settings_switch(preferences.auto_pair_enabled, auto_pair_text);
     QLabel *auto_pair_label = settings::_settings_label(auto_pair_text);
     auto_pair_label->setBuddy(auto_pair_switch);
     form->addRow(auto_pair_label, auto_pair_switch);
@@ -88,19 +87,14 @@ QWidget *SettingsDialog::_editor_page(const settings::ValueMap &editor_settings,
     return page;
 }
 
-settings::ValueMap SettingsDialog::appearance_values() const
+void SettingsDialog::_take_editor_values(settings::Preferences &values) const
 {
-    return {
-        {QStringLiteral("width"), editor_width_combo->currentData()},
-        {QStringLiteral("font"), editor_font_combo->currentText()},
-        {QStringLiteral("font_size"), editor_font_size->value()},
-    };
-}
-
-settings::ValueMap SettingsDialog::editor_values() const
-{
-    return {
-        {QStringLiteral("auto_pair"), auto_pair_switch->isChecked()},
-        {QStringLiteral("spellcheck_language"), spellcheck_language_combo->currentData()},
-    };
+    values.editor_width_mode = editor_width_combo->currentData().toString();
+    values.editor_font_family = editor_font_combo->currentText();
+    values.editor_font_size = editor_font_size->value();
+    values.auto_pair_enabled = auto_pair_switch->isChecked();
+    // The "disabled" entry has no code; no entry has an empty one.
+    const QString language = spellcheck_language_combo->currentData().toString();
+    values.spellcheck_language =
+        language.isEmpty() ? std::nullopt : std::optional<QString>(language);
 }

@@ -24,7 +24,7 @@ void add_switch_row(QFormLayout *form, SettingsSwitch *control, const QString &t
 
 } // namespace
 
-QWidget *SettingsDialog::_notes_page(const settings::ValueMap &notes_settings)
+QWidget *SettingsDialog::_notes_page(const settings::Preferences &preferences)
 {
     auto [page, layout] = _page_heading(i18n::tr(QStringLiteral("settings.notes")),
                                         i18n::tr(QStringLiteral("settings.notes.description")));
@@ -36,8 +36,7 @@ QWidget *SettingsDialog::_notes_page(const settings::ValueMap &notes_settings)
                                 QStringLiteral("last"));
     note_startup_combo->addItem(i18n::tr(QStringLiteral("notes.startup.latest")),
                                 QStringLiteral("latest"));
-    settings::select_item_data(note_startup_combo,
-                               notes_settings.value(u"startup_mode", QStringLiteral("last")));
+    settings::select_item_data(note_startup_combo, preferences.startup_mode);
     form->addRow(settings::_settings_label(i18n::tr(QStringLiteral("notes.startup"))),
                  note_startup_combo);
 
@@ -46,18 +45,18 @@ QWidget *SettingsDialog::_notes_page(const settings::ValueMap &notes_settings)
                              QStringLiteral("modified"));
     note_sort_combo->addItem(i18n::tr(QStringLiteral("notes.sort.newest")),
                              QStringLiteral("newest"));
-    settings::select_item_data(note_sort_combo, notes_settings.value(u"sort_by"));
+    settings::select_item_data(note_sort_combo, preferences.note_sort_by);
     form->addRow(settings::_settings_label(i18n::tr(QStringLiteral("notes.sort"))),
                  note_sort_combo);
 
     const QString search_archived_text = i18n::tr(QStringLiteral("notes.search_archived"));
-    search_archived_switch = settings::_settings_switch(
-        notes_settings.value(u"search_archived").toBool(), search_archived_text);
+    search_archived_switch =
+        settings::_settings_switch(preferences.search_archived, search_archived_text);
     add_switch_row(form, search_archived_switch, search_archived_text);
 
     const QString confirm_delete_text = i18n::tr(QStringLiteral("notes.confirm_delete"));
-    confirm_delete_switch = settings::_settings_switch(
-        notes_settings.value(u"confirm_delete").toBool(), confirm_delete_text);
+    confirm_delete_switch =
+        settings::_settings_switch(preferences.confirm_deletion, confirm_delete_text);
     add_switch_row(form, confirm_delete_switch, confirm_delete_text);
 
     layout->addLayout(form);
@@ -84,17 +83,11 @@ QWidget *SettingsDialog::_language_page(const QString &language)
     return page;
 }
 
-settings::ValueMap SettingsDialog::notes_values() const
+void SettingsDialog::_take_notes_values(settings::Preferences &values) const
 {
-    return {
-        {QStringLiteral("startup_mode"), note_startup_combo->currentData().toString()},
-        {QStringLiteral("sort_by"), note_sort_combo->currentData().toString()},
-        {QStringLiteral("search_archived"), search_archived_switch->isChecked()},
-        {QStringLiteral("confirm_delete"), confirm_delete_switch->isChecked()},
-    };
-}
-
-QString SettingsDialog::language_value() const
-{
-    return language_combo->currentData().toString();
+    values.startup_mode = note_startup_combo->currentData().toString();
+    values.note_sort_by = note_sort_combo->currentData().toString();
+    values.search_archived = search_archived_switch->isChecked();
+    values.confirm_deletion = confirm_delete_switch->isChecked();
+    values.interface_language = language_combo->currentData().toString();
 }

@@ -50,7 +50,8 @@ private:
 
 void TestNoteSession::initTestCase()
 {
-    i18n::install_configured_language(*QCoreApplication::instance(), QLocale(QLocale::English));
+    i18n::install_configured_language(*QCoreApplication::instance(), QStringLiteral("system"),
+                                      QLocale(QLocale::English));
 }
 
 void TestNoteSession::init()

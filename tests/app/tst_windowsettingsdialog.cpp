@@ -112,7 +112,7 @@ void TestWindowSettingsDialog::save_stores_and_applies()
 
     // Opening again shows what was saved.
     const MainWindow::SettingsRun again = window->_prepare_settings();
-    QCOMPARE(again.dialog->language_value(), QString("en"));
+    QCOMPARE(again.dialog->preferences().interface_language, QString("en"));
     QCOMPARE(again.dialog->shortcut_values().value(u"save"), QString());
 }
 

@@ -52,7 +52,7 @@ private slots:
     {
         QStandardPaths::setTestModeEnabled(true);
         QVERIFY(_dir.isValid());
-        i18n::install_configured_language(*qApp);
+        i18n::install_configured_language(*qApp, QStringLiteral("system"));
         QVERIFY(write_file(lists() + "/en.json.gz", gzip(ENGLISH_JSON)));
         spell::set_word_list_folder(lists());
     }

@@ -83,7 +83,7 @@ private slots:
     {
         QStandardPaths::setTestModeEnabled(true);
         QVERIFY(_dir.isValid());
-        i18n::install_configured_language(*qApp);
+        i18n::install_configured_language(*qApp, QStringLiteral("system"));
         QCOMPARE(i18n::tr("spellcheck.add_personal"), QStringLiteral("Add to personal dictionary"));
     }
 

@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QRegularExpression>
 #include <QSet>
-#include <QSettings>
 #include <QStandardPaths>
 #include <QtTest>
 
@@ -86,9 +85,6 @@ void TestI18n::initTestCase()
 
 void TestI18n::init()
 {
-    QSettings settings(QStringLiteral("Scrivelark"), QStringLiteral("Scrivelark"));
-    settings.remove(QStringLiteral("language/interface"));
-    settings.sync();
     QCoreApplication::instance()->setProperty("interfaceLanguage", QVariant());
 }
 
@@ -548,48 +544,47 @@ void TestI18n::resolved_language()
 
 void TestI18n::install_configured_language_data()
 {
-    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<QString>("configured");
     QTest::addColumn<QString>("system");
     QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("untitled");
-    QTest::newRow("missing on Spanish system") << QVariant() << "es_MX"
-                                               << "es" << QString::fromUtf8("Sin título");
-    QTest::newRow("missing on English system") << QVariant() << "en_US"
-                                               << "en"
-                                               << "Untitled";
-    QTest::newRow("system on Spanish system") << QVariant("system") << "es_ES"
+    QTest::newRow("system on Mexican Spanish system") << "system"
+                                                      << "es_MX"
+                                                      << "es" << QString::fromUtf8("Sin título");
+    QTest::newRow("system on English system") << "system"
+                                              << "en_US"
+                                              << "en"
+                                              << "Untitled";
+    QTest::newRow("system on Spanish system") << "system"
+                                              << "es_ES"
                                               << "es" << QString::fromUtf8("Sin título");
-    QTest::newRow("system on C system") << QVariant("system") << "C"
+    QTest::newRow("system on C system") << "system"
+                                        << "C"
                                         << "en"
                                         << "Untitled";
-    QTest::newRow("en on Spanish system") << QVariant("en") << "es_ES"
+    QTest::newRow("en on Spanish system") << "en"
+                                          << "es_ES"
                                           << "en"
                                           << "Untitled";
-    QTest::newRow("es stored") << QVariant("es") << "es_ES"
+    QTest::newRow("es stored") << "es"
+                               << "es_ES"
                                << "en"
                                << "Untitled";
-    QTest::newRow("empty stored") << QVariant("") << "es_ES"
+    QTest::newRow("empty stored") << ""
+                                  << "es_ES"
                                   << "en"
                                   << "Untitled";
 }
 
 void TestI18n::install_configured_language()
 {
-    QFETCH(QVariant, stored);
+    QFETCH(QString, configured);
     QFETCH(QString, system);
     QFETCH(QString, code);
     QFETCH(QString, untitled);
-    {
-        QSettings settings(QStringLiteral("Scrivelark"), QStringLiteral("Scrivelark"));
-        if (stored.isValid())
-            settings.setValue(QStringLiteral("language/interface"), stored);
-        settings.sync();
-    }
 
-    const QString returned =
-        i18n::install_configured_language(*QCoreApplication::instance(), QLocale(system));
+    i18n::install_configured_language(*QCoreApplication::instance(), configured, QLocale(system));
 
-    QCOMPARE(returned, stored.isValid() ? stored.toString() : QStringLiteral("system"));
     QCOMPARE(QCoreApplication::instance()->property("interfaceLanguage").toString(), code);
     QVERIFY(QCoreApplication::instance()->findChild<QTranslator *>(
         QStringLiteral("_scrivelark_translator"), Qt::FindDirectChildrenOnly));

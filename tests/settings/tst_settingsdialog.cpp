@@ -393,9 +393,9 @@ void TestSettingsDialog::shortcut_values()
     QFETCH(QStringList, expected);
 
     testing::DialogArgs args;
-    args.shortcuts = {};
+    args.preferences.shortcuts = {};
     for (qsizetype i = 0; i + 1 < given.size(); i += 2)
-        args.shortcuts.insert(given[i], given[i + 1]);
+        args.preferences.shortcuts.insert(given[i], given[i + 1]);
     const auto dialog = args.make();
     const settings::ShortcutMap values = dialog->shortcut_values();
     QCOMPARE(values.keys(), (QStringList{"new", "find", "save", "preview", "delete", "pin",
@@ -406,9 +406,9 @@ void TestSettingsDialog::shortcut_values()
 void TestSettingsDialog::reset_shortcuts()
 {
     testing::DialogArgs args;
-    args.shortcuts.insert("new", "F2");
-    args.shortcuts.insert("find", "");
-    args.shortcuts.insert("pin", "Ctrl+S");
+    args.preferences.shortcuts.insert("new", "F2");
+    args.preferences.shortcuts.insert("find", "");
+    args.preferences.shortcuts.insert("pin", "Ctrl+S");
     const auto dialog = args.make();
     dialog->shortcut_edits.value(u"history")->setKeySequence(portable("Ctrl+Shift+K"));
 

@@ -1,8 +1,8 @@
 #include "settings/databasepath.h"
 #include "settings/fontsize.h"
+#include "settings/orderedmap.h"
 #include "settings/pagecontrols.h"
 #include "settings/shortcutcheck.h"
-#include "settings/valuemap.h"
 
 #include <QDir>
 #include <QFile>
@@ -122,15 +122,15 @@ void TestSettingsLogic::about_website_html()
 
 void TestSettingsLogic::ordered_map()
 {
-    settings::ValueMap map{{"width", "cozy"}, {"font", "Mono"}, {"font_size", 11}};
-    map.insert("width", "full");
-    map.insert("extra", true);
-    QCOMPARE(map.keys(), (QStringList{"width", "font", "font_size", "extra"}));
-    QCOMPARE(map.value(u"width"), QVariant("full"));
-    QVERIFY(map.contains(u"font_size"));
+    settings::ShortcutMap map{{"save", "Ctrl+S"}, {"new", "Ctrl+N"}, {"find", "Ctrl+F"}};
+    map.insert("save", "F2");
+    map.insert("pin", "");
+    QCOMPARE(map.keys(), (QStringList{"save", "new", "find", "pin"}));
+    QCOMPARE(map.value(u"save"), "F2");
+    QVERIFY(map.contains(u"find"));
     QVERIFY(!map.contains(u"missing"));
-    QVERIFY(!map.value(u"missing").isValid());
-    QCOMPARE(map.value(u"missing", "last"), QVariant("last"));
+    QVERIFY(map.value(u"missing").isNull());
+    QCOMPARE(map.value(u"missing", "F3"), "F3");
 }
 
 QTEST_APPLESS_MAIN(TestSettingsLogic)

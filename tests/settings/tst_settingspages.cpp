@@ -18,6 +18,12 @@
 
 namespace {
 
+// A language code given or expected as a variant: invalid for none.
+std::optional<QString> code(const QVariant &value)
+{
+    return value.isValid() ? std::optional<QString>(value.toString()) : std::nullopt;
+}
+
 QWidget *page(const SettingsDialog &dialog, int index)
 {
     return qobject_cast<QScrollArea *>(dialog.pages->widget(index))->widget();
@@ -135,40 +141,44 @@ void TestSettingsPages::appearance_page()
 void TestSettingsPages::appearance_fallbacks_data()
 {
     // font: "first", "second" or "last" pick an offered family; other text is used as is.
-    QTest::addColumn<QVariant>("width");
+    QTest::addColumn<QString>("width");
     QTest::addColumn<QString>("font");
-    QTest::addColumn<QVariant>("font_size");
+    QTest::addColumn<int>("font_size");
     QTest::addColumn<QString>("expected_width");
     QTest::addColumn<QString>("expected_font");
     QTest::addColumn<int>("expected_size");
 
-    QTest::newRow("as given") << QVariant("comfy") << "last" << QVariant(14) << "comfy"
+    QTest::newRow("as given") << "comfy"
+                              << "last" << 14 << "comfy"
                               << "last" << 14;
-    QTest::newRow("full width") << QVariant("full") << "first" << QVariant(9) << "full"
+    QTest::newRow("full width") << "full"
+                                << "first" << 9 << "full"
                                 << "first" << 9;
-    QTest::newRow("unknown width") << QVariant("wide") << "first" << QVariant(11) << "cozy"
+    QTest::newRow("unknown width") << "wide"
+                                   << "first" << 11 << "cozy"
                                    << "first" << 11;
-    QTest::newRow("width is case-sensitive")
-        << QVariant("Comfy") << "first" << QVariant(11) << "cozy"
-        << "first" << 11;
-    QTest::newRow("unknown font") << QVariant("cozy") << "No Such Mono" << QVariant(11) << "cozy"
+    QTest::newRow("width is case-sensitive") << "Comfy"
+                                             << "first" << 11 << "cozy"
+                                             << "first" << 11;
+    QTest::newRow("unknown font") << "cozy"
+                                  << "No Such Mono" << 11 << "cozy"
                                   << "first" << 11;
-    QTest::newRow("font in other letter case")
-        << QVariant("cozy") << "lower last" << QVariant(11) << "cozy"
-        << "first" << 11;
-    QTest::newRow("size too large") << QVariant("cozy") << "first" << QVariant(40) << "cozy"
+    QTest::newRow("font in other letter case") << "cozy"
+                                               << "lower last" << 11 << "cozy"
+                                               << "first" << 11;
+    QTest::newRow("size too large") << "cozy"
+                                    << "first" << 40 << "cozy"
                                     << "first" << 28;
-    QTest::newRow("size too small") << QVariant("cozy") << "first" << QVariant(5) << "cozy"
+    QTest::newRow("size too small") << "cozy"
+                                    << "first" << 5 << "cozy"
                                     << "first" << 9;
-    QTest::newRow("size as text") << QVariant("cozy") << "first" << QVariant("16") << "cozy"
-                                  << "first" << 16;
 }
 
 void TestSettingsPages::appearance_fallbacks()
 {
-    QFETCH(QVariant, width);
+    QFETCH(QString, width);
     QFETCH(QString, font);
-    QFETCH(QVariant, font_size);
+    QFETCH(int, font_size);
     QFETCH(QString, expected_width);
     QFETCH(QString, expected_font);
     QFETCH(int, expected_size);
@@ -187,13 +197,14 @@ void TestSettingsPages::appearance_fallbacks()
         QSKIP("the last offered family has no upper-case letter");
 
     testing::DialogArgs args;
-    args.appearance = {{"width", width}, {"font", family(font)}, {"font_size", font_size}};
+    args.preferences.editor_width_mode = width;
+    args.preferences.editor_font_family = family(font);
+    args.preferences.editor_font_size = font_size;
     const auto dialog = args.make();
-    const settings::ValueMap values = dialog->appearance_values();
-    QCOMPARE(values.keys(), (QStringList{"width", "font", "font_size"}));
-    QCOMPARE(values.value(u"width"), QVariant(expected_width));
-    QCOMPARE(values.value(u"font"), QVariant(family(expected_font)));
-    QCOMPARE(values.value(u"font_size"), QVariant(expected_size));
+    const settings::Preferences values = dialog->preferences();
+    QCOMPARE(values.editor_width_mode, expected_width);
+    QCOMPARE(values.editor_font_family, family(expected_font));
+    QCOMPARE(values.editor_font_size, expected_size);
     QCOMPARE(dialog->editor_font_size->value(), expected_size);
 }
 
@@ -220,7 +231,7 @@ void TestSettingsPages::theme_choice()
     QFETCH(QString, shown);
 
     testing::DialogArgs args;
-    args.theme = theme;
+    args.preferences.theme_name = theme;
     const auto dialog = args.make();
     QCOMPARE(dialog->theme_combo->currentText(), shown);
     // The switches still paint in the name given, checked or not.
@@ -246,12 +257,12 @@ void TestSettingsPages::spellcheck_language()
     QFETCH(QVariant, expected);
 
     testing::DialogArgs args;
-    args.editor = {{"auto_pair", false}, {"spellcheck_language", given}};
+    args.preferences.auto_pair_enabled = false;
+    args.preferences.spellcheck_language = code(given);
     const auto dialog = args.make();
-    const settings::ValueMap values = dialog->editor_values();
-    QCOMPARE(values.keys(), (QStringList{"auto_pair", "spellcheck_language"}));
-    QCOMPARE(values.value(u"spellcheck_language"), expected);
-    QCOMPARE(values.value(u"auto_pair"), QVariant(false));
+    const settings::Preferences values = dialog->preferences();
+    QCOMPARE(values.spellcheck_language, code(expected));
+    QCOMPARE(values.auto_pair_enabled, false);
 }
 
 void TestSettingsPages::values_follow_the_controls()
@@ -262,25 +273,25 @@ void TestSettingsPages::values_follow_the_controls()
         QSKIP("no spell-checking language is available");
 
     testing::DialogArgs args;
-    args.editor = {{"auto_pair", true}, {"spellcheck_language", languages.first().first}};
+    args.preferences.spellcheck_language = languages.first().first;
     const auto dialog = args.make();
 
     dialog->editor_width_combo->setCurrentIndex(2);
     dialog->editor_font_combo->setCurrentIndex(fonts.size() - 1);
     dialog->editor_font_size->setValue(20);
     dialog->auto_pair_switch->click();
-    QCOMPARE(dialog->appearance_values(),
-             (settings::ValueMap{{"width", "full"}, {"font", fonts.last()}, {"font_size", 20}}));
-    QCOMPARE(dialog->editor_values().value(u"auto_pair"), QVariant(false));
-    QCOMPARE(dialog->editor_values().value(u"spellcheck_language"),
-             QVariant(languages.first().first));
+    const settings::Preferences values = dialog->preferences();
+    QCOMPARE(values.editor_width_mode, "full");
+    QCOMPARE(values.editor_font_family, fonts.last());
+    QCOMPARE(values.editor_font_size, 20);
+    QCOMPARE(values.auto_pair_enabled, false);
+    QCOMPARE(values.spellcheck_language, languages.first().first);
 
     // Choosing "Disabled" reports no language, not a text that stands for it.
     dialog->spellcheck_language_combo->setCurrentIndex(0);
-    QVERIFY(!dialog->editor_values().value(u"spellcheck_language").isValid());
+    QCOMPARE(dialog->preferences().spellcheck_language, std::nullopt);
     dialog->spellcheck_language_combo->setCurrentIndex(languages.size());
-    QCOMPARE(dialog->editor_values().value(u"spellcheck_language"),
-             QVariant(languages.last().first));
+    QCOMPARE(dialog->preferences().spellcheck_language, languages.last().first);
 }
 
 void TestSettingsPages::notes_page_rows()
@@ -317,7 +328,7 @@ void TestSettingsPages::notes_page_rows()
 
 void TestSettingsPages::notes_choices_data()
 {
-    QTest::addColumn<QVariant>("startup_mode"); // invalid: the key is left out
+    QTest::addColumn<QVariant>("startup_mode"); // invalid: the default is left
     QTest::addColumn<QString>("sort_by");
     QTest::addColumn<QString>("expected_startup");
     QTest::addColumn<QString>("expected_sort");
@@ -334,9 +345,9 @@ void TestSettingsPages::notes_choices_data()
     QTest::newRow("unknown texts") << QVariant("Latest") << "title"
                                    << "last"
                                    << "modified";
-    QTest::newRow("no start-up mode") << QVariant() << "modified"
-                                      << "last"
-                                      << "modified";
+    QTest::newRow("default start-up mode") << QVariant() << "modified"
+                                           << "last"
+                                           << "modified";
 }
 
 void TestSettingsPages::notes_choices()
@@ -347,53 +358,44 @@ void TestSettingsPages::notes_choices()
     QFETCH(QString, expected_sort);
 
     testing::DialogArgs args;
-    args.notes = {{"sort_by", sort_by}, {"search_archived", false}, {"confirm_delete", true}};
+    args.preferences.note_sort_by = sort_by;
     if (startup_mode.isValid())
-        args.notes.insert("startup_mode", startup_mode);
+        args.preferences.startup_mode = startup_mode.toString();
     const auto dialog = args.make();
-    const settings::ValueMap values = dialog->notes_values();
-    QCOMPARE(values.keys(),
-             (QStringList{"startup_mode", "sort_by", "search_archived", "confirm_delete"}));
-    QCOMPARE(values.value(u"startup_mode"), QVariant(expected_startup));
-    QCOMPARE(values.value(u"sort_by"), QVariant(expected_sort));
+    const settings::Preferences values = dialog->preferences();
+    QCOMPARE(values.startup_mode, expected_startup);
+    QCOMPARE(values.note_sort_by, expected_sort);
 }
 
 void TestSettingsPages::notes_switches_data()
 {
-    QTest::addColumn<QVariant>("search_archived");
-    QTest::addColumn<QVariant>("confirm_delete");
-    QTest::addColumn<bool>("expected_search");
-    QTest::addColumn<bool>("expected_confirm");
+    QTest::addColumn<bool>("search_archived");
+    QTest::addColumn<bool>("confirm_delete");
 
-    QTest::newRow("booleans") << QVariant(true) << QVariant(false) << true << false;
-    QTest::newRow("numbers") << QVariant(0) << QVariant(1) << false << true;
-    QTest::newRow("stored texts") << QVariant("true") << QVariant("false") << true << false;
+    QTest::newRow("search, no confirmation") << true << false;
+    QTest::newRow("confirmation, no search") << false << true;
 }
 
 void TestSettingsPages::notes_switches()
 {
-    QFETCH(QVariant, search_archived);
-    QFETCH(QVariant, confirm_delete);
-    QFETCH(bool, expected_search);
-    QFETCH(bool, expected_confirm);
+    QFETCH(bool, search_archived);
+    QFETCH(bool, confirm_delete);
 
     testing::DialogArgs args;
-    args.notes.insert("search_archived", search_archived);
-    args.notes.insert("confirm_delete", confirm_delete);
+    args.preferences.search_archived = search_archived;
+    args.preferences.confirm_deletion = confirm_delete;
     const auto dialog = args.make();
-    QCOMPARE(dialog->search_archived_switch->isChecked(), expected_search);
-    QCOMPARE(dialog->confirm_delete_switch->isChecked(), expected_confirm);
-    // Booleans come back whatever form the values were given in.
-    settings::ValueMap values = dialog->notes_values();
-    QCOMPARE(values.value(u"search_archived").typeId(), QMetaType::Bool);
-    QCOMPARE(values.value(u"search_archived"), QVariant(expected_search));
-    QCOMPARE(values.value(u"confirm_delete"), QVariant(expected_confirm));
+    QCOMPARE(dialog->search_archived_switch->isChecked(), search_archived);
+    QCOMPARE(dialog->confirm_delete_switch->isChecked(), confirm_delete);
+    settings::Preferences values = dialog->preferences();
+    QCOMPARE(values.search_archived, search_archived);
+    QCOMPARE(values.confirm_deletion, confirm_delete);
 
     dialog->search_archived_switch->click();
     dialog->confirm_delete_switch->click();
-    values = dialog->notes_values();
-    QCOMPARE(values.value(u"search_archived"), QVariant(!expected_search));
-    QCOMPARE(values.value(u"confirm_delete"), QVariant(!expected_confirm));
+    values = dialog->preferences();
+    QCOMPARE(values.search_archived, !search_archived);
+    QCOMPARE(values.confirm_deletion, !confirm_delete);
 }
 
 void TestSettingsPages::language_choice_data()
@@ -419,11 +421,11 @@ void TestSettingsPages::language_choice()
     QFETCH(QString, expected);
 
     testing::DialogArgs args;
-    args.language = language;
+    args.preferences.interface_language = language;
     const auto dialog = args.make();
-    QCOMPARE(dialog->language_value(), expected);
+    QCOMPARE(dialog->preferences().interface_language, expected);
     dialog->language_combo->setCurrentIndex(expected == "en" ? 0 : 1);
-    QCOMPARE(dialog->language_value(), expected == "en" ? "system" : "en");
+    QCOMPARE(dialog->preferences().interface_language, expected == "en" ? "system" : "en");
 }
 
 QTEST_MAIN(TestSettingsPages)

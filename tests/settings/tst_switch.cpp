@@ -290,7 +290,7 @@ void TestSwitch::keyboard_toggles()
 void TestSwitch::dialog_theme_property()
 {
     testing::DialogArgs args;
-    args.theme = "Dracula";
+    args.preferences.theme_name = "Dracula";
     const auto owner = args.make();
     SettingsDialog &dialog = *owner;
     QCOMPARE(dialog.property("scrivelarkTheme").toString(), "Dracula");

@@ -59,7 +59,8 @@ void prepare_window_tests()
     QCoreApplication::setOrganizationName(QStringLiteral("Scrivelark"));
     QCoreApplication::setApplicationName(QStringLiteral("Scrivelark"));
     clear_window_settings();
-    i18n::install_configured_language(*QCoreApplication::instance(), QLocale(QLocale::English));
+    i18n::install_configured_language(*QCoreApplication::instance(), QStringLiteral("system"),
+                                      QLocale(QLocale::English));
 }
 
 void clear_window_settings()

@@ -14,25 +14,14 @@ settings::ShortcutMap default_shortcut_map()
     return map;
 }
 
-DialogArgs::DialogArgs()
-    : shortcuts(default_shortcut_map()),
-      appearance{{QStringLiteral("width"), QStringLiteral("cozy")},
-                 {QStringLiteral("font"), settings::available_monospace_fonts().value(0)},
-                 {QStringLiteral("font_size"), 11}},
-      editor{{QStringLiteral("auto_pair"), true},
-             {QStringLiteral("spellcheck_language"), QVariant()}},
-      notes{{QStringLiteral("startup_mode"), QStringLiteral("last")},
-            {QStringLiteral("sort_by"), QStringLiteral("modified")},
-            {QStringLiteral("search_archived"), false},
-            {QStringLiteral("confirm_delete"), true}},
-      database_path(settings::default_database_path())
+DialogArgs::DialogArgs() : database_path(settings::default_database_path())
 {
+    preferences.editor_font_family = settings::available_monospace_fonts().value(0);
 }
 
 std::unique_ptr<SettingsDialog> DialogArgs::make(QWidget *parent) const
 {
-    return std::make_unique<SettingsDialog>(theme, shortcuts, appearance, editor, notes, language,
-                                            database_path, parent);
+    return std::make_unique<SettingsDialog>(preferences, database_path, parent);
 }
 
 } // namespace testing

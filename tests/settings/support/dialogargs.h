@@ -1,7 +1,7 @@
 #pragma once
 
-// The eight constructor arguments of a settings dialog, filled with the
-// values a fresh installation would pass; tests change what they need.
+// The arguments of a settings dialog, filled with the values a fresh
+// installation would pass; tests change what they need.
 
 #include "settings/settingsdialog.h"
 
@@ -14,12 +14,7 @@ namespace testing {
 struct DialogArgs {
     DialogArgs(); // needs the application object (font list, data folder)
 
-    QString theme = QStringLiteral("Dark");
-    settings::ShortcutMap shortcuts;
-    settings::ValueMap appearance;
-    settings::ValueMap editor;
-    settings::ValueMap notes;
-    QString language = QStringLiteral("system");
+    settings::Preferences preferences;
     QString database_path;
 
     std::unique_ptr<SettingsDialog> make(QWidget *parent = nullptr) const;

@@ -1,13 +1,11 @@
 #pragma once
 
-// The value maps the settings dialog takes and gives back: text keys in the
-// order they were inserted, so that walking one follows the order it was
-// built in (the keymap's rows, the window's actions).
+// A map with text keys in the order they were inserted, so that walking one
+// follows the order it was built in (the keymap's rows, the window's actions).
 
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <QVariant>
 
 #include <initializer_list>
 #include <utility>
@@ -83,8 +81,6 @@ private:
     QList<Entry> _entries;
 };
 
-// A map of preference values; "no value" is a null QVariant.
-using ValueMap = OrderedMap<QVariant>;
 // Action id to key-sequence text in Qt's portable form; empty text is no shortcut.
 using ShortcutMap = OrderedMap<QString>;
 
