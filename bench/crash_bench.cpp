@@ -4,6 +4,7 @@
 // of kills (250 by default). Exits 1 when any round loses a reported update.
 
 #include "support/crashrounds.h"
+#include "support/figures.h"
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>
@@ -26,14 +27,17 @@ int main()
     const crash_rounds::Result result =
         crash_rounds::run(QStringLiteral(STORE_CRASH_WRITER),
                           dir.filePath(QStringLiteral("notes.db")), kills, seed, 150);
-    std::printf("crash.seed %llu\n", static_cast<unsigned long long>(seed));
-    std::printf("crash.kills %d\n", result.kills);
-    std::printf("crash.kills_before_first_report %d\n", result.kills_before_first_report);
-    std::printf("crash.updates_reported %lld\n", static_cast<long long>(result.reported));
-    std::printf("crash.committed_unreported_found %d\n", result.unreported_found);
-    std::printf("crash.failures %lld\n", static_cast<long long>(result.failures.size()));
-    std::printf("crash.seconds %.1f\n", double(timer.elapsed()) / 1000.0);
+    // The seed as text: a double would round it.
+    const QByteArray seed_text = "seed=" + QByteArray::number(seed);
+    bench::print_fields("crash", kills,
+                        {{"kills", double(result.kills)},
+                         {"kills_before_first_report", double(result.kills_before_first_report)},
+                         {"updates_reported", double(result.reported)},
+                         {"committed_unreported_found", double(result.unreported_found)},
+                         {"failures", double(result.failures.size())},
+                         {"seconds", double(timer.elapsed()) / 1000.0}},
+                        seed_text.constData());
     for (const QString &failure : result.failures)
-        std::printf("crash.failure %s\n", qPrintable(failure));
+        std::printf("# crash failure: %s\n", qPrintable(failure));
     return result.failures.isEmpty() && result.kills == kills ? 0 : 1;
 }

@@ -3,11 +3,12 @@
 
 #include "common/text.h"
 #include "history/unifieddiff.h"
+#include "support/figures.h"
 
+#include <QByteArray>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
 
-#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -42,13 +43,9 @@ QStringList random_lines(QRandomGenerator &random, int count)
     return lines;
 }
 
-struct Result {
-    double best_ms = 0;
-    double median_ms = 0;
-    qsizetype output_lines = 0;
-};
-
-Result measure(const QString &from, const QString &to)
+// Prints the figure of RUNS diffs from `from` to `to`, with the lines of the
+// diff and whether the median meets the goal.
+void measure(const char *name, const QString &from, const QString &to)
 {
     std::vector<double> times;
     qsizetype output_lines = 0;
@@ -61,15 +58,10 @@ Result measure(const QString &from, const QString &to)
         times.push_back(double(timer.nsecsElapsed()) / 1e6);
         output_lines = shown.isEmpty() ? 0 : shown.count(u'\n') + 1;
     }
-    std::sort(times.begin(), times.end());
-    return {times.front(), times[times.size() / 2], output_lines};
-}
-
-void report(const char *name, const Result &result)
-{
-    std::printf("%-40s best %7.2f ms  median %7.2f ms  (%lld diff lines)  goal <= %.0f ms: %s\n",
-                name, result.best_ms, result.median_ms, static_cast<long long>(result.output_lines),
-                GOAL_MS, result.median_ms <= GOAL_MS ? "met" : "MISSED");
+    const QByteArray extra = "diff_lines=" + QByteArray::number(output_lines) +
+                             " goal_ms=" + QByteArray::number(GOAL_MS) +
+                             (bench::percentile(times, 0.5) <= GOAL_MS ? " met" : " MISSED");
+    bench::print_figure(name, LINES, times, extra.constData());
 }
 
 } // namespace
@@ -97,9 +89,9 @@ int main()
     const QStringList unrelated = random_lines(random, LINES);
 
     const QString base_text = base.join(u'\n');
-    std::printf("Unified diff of %d-line texts, %d runs each\n", LINES, RUNS);
-    report("1% of lines changed", measure(base_text, edited.join(u'\n')));
-    report("unrelated texts", measure(base_text, unrelated.join(u'\n')));
-    report("equal texts", measure(base_text, base_text));
+    std::printf("# unified diff of %d-line texts, %d runs each\n", LINES, RUNS);
+    measure("diff_one_percent_changed", base_text, edited.join(u'\n'));
+    measure("diff_unrelated", base_text, unrelated.join(u'\n'));
+    measure("diff_equal", base_text, base_text);
     return 0;
 }

@@ -39,13 +39,10 @@ QString random_word(QRandomGenerator &random, int min_length, int max_length)
     return word;
 }
 
-struct Figures {
-    double median_ms;
-    double worst_ms;
-};
-
-// Runs `once` `rounds` times (after `prepare`, which is not timed).
-Figures measure(int rounds, const std::function<void()> &prepare, const std::function<void()> &once)
+// Runs `once` `rounds` times (after `prepare`, which is not timed): the
+// times in ms.
+std::vector<double> measure(int rounds, const std::function<void()> &prepare,
+                            const std::function<void()> &once)
 {
     std::vector<double> times;
     for (int i = 0; i < rounds; ++i) {
@@ -55,14 +52,15 @@ Figures measure(int rounds, const std::function<void()> &prepare, const std::fun
         once();
         times.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
-    return {bench::percentile(times, 0.5), bench::percentile(times, 1.0)};
+    return times;
 }
 
-void report(const char *what, const Figures &figures, double goal_ms)
+// The figure, then whether its median meets `goal_ms`.
+void report(const char *name, long long size, const std::vector<double> &times, double goal_ms)
 {
-    std::printf("%-58s median %8.3f ms  worst %8.3f ms  goal <= %.0f ms  %s\n", what,
-                figures.median_ms, figures.worst_ms, goal_ms,
-                figures.median_ms <= goal_ms ? "ok" : "OVER");
+    const QByteArray goal = "goal_ms=" + QByteArray::number(goal_ms) +
+                            (bench::percentile(times, 0.5) <= goal_ms ? " ok" : " OVER");
+    bench::print_figure(name, size, times, goal.constData());
 }
 
 void bench_spellcheck(const QTemporaryDir &dir)
@@ -104,14 +102,15 @@ void bench_spellcheck(const QTemporaryDir &dir)
     editor.spellcheck_timer()->stop();
     editor.run_spellcheck(); // builds the checker: loading a list is not part of a run
     if (!editor.spellchecker() || editor.misspellings().size() != misspelt) {
-        std::printf("spell check: unexpected result (%lld of %d found)\n",
+        std::printf("# spell check: unexpected result (%lld of %d found)\n",
                     static_cast<long long>(editor.misspellings().size()), misspelt);
         return;
     }
-    const Figures figures = measure(
+    const std::vector<double> times = measure(
         9, [] {}, [&] { editor.run_spellcheck(); });
-    std::printf("spell check: 50 000 words, %d misspelt\n", misspelt);
-    report("run_spellcheck incl. extra selections", figures, 100);
+    // The size is the note's words; the run includes the extra selections.
+    std::printf("# spell check: 50 000 words, %d misspelt\n", misspelt);
+    report("spellcheck_run", 50000, times, 100);
 }
 
 void bench_key_press()
@@ -137,19 +136,21 @@ void bench_key_press()
         QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier, text);
         QCoreApplication::sendEvent(&editor, &event);
     };
-    std::printf("auto-pairing: %lld UTF-16 units, %d paragraphs\n",
-                static_cast<long long>(editor.document()->characterCount()),
-                editor.document()->blockCount());
-    report("key press \"(\" (pair inserted)",
+    // The size is the document's paragraphs.
+    const long long paragraphs = editor.document()->blockCount();
+    std::printf("# auto-pairing: %lld UTF-16 units, %lld paragraphs\n",
+                static_cast<long long>(editor.document()->characterCount()), paragraphs);
+    report("key_open_paren_pair_inserted", paragraphs,
            measure(
                25, [] {}, [&] { press(Qt::Key_ParenLeft, QStringLiteral("(")); }),
            2);
-    report("key press \")\" (step over)",
+    report("key_close_paren_step_over", paragraphs,
            measure(
                25, [&] { press(Qt::Key_ParenLeft, QStringLiteral("(")); },
                [&] { press(Qt::Key_ParenRight, QStringLiteral(")")); }),
            2);
-    report("key press Backspace (pair removed: two edits)",
+    // The pair removed: two edits.
+    report("key_backspace_pair_removed", paragraphs,
            measure(
                25, [&] { press(Qt::Key_ParenLeft, QStringLiteral("(")); },
                [&] { press(Qt::Key_Backspace, QStringLiteral("\b")); }),
@@ -157,7 +158,7 @@ void bench_key_press()
     // For comparison: the same key without pairing, i.e. QTextEdit's own cost of
     // one edit, which re-positions every paragraph after the caret.
     editor.set_auto_pair_enabled(false);
-    report("  reference: key press \"(\" with auto-pairing off",
+    report("key_open_paren_without_pairing", paragraphs,
            measure(
                25, [] {}, [&] { press(Qt::Key_ParenLeft, QStringLiteral("(")); }),
            2);
@@ -199,9 +200,8 @@ void bench_pointer_move()
         QCoreApplication::sendEvent(editor.viewport(), &event);
     };
     move(); // first layout of the line is not a move's cost
-    std::printf("hit testing: one line of %lld UTF-16 units\n",
-                static_cast<long long>(line.size()));
-    report("mouse move (tag, then link hit test)",
+    // A tag, then a link hit test; the size is the line's UTF-16 units.
+    report("mouse_move_hit_test", static_cast<long long>(line.size()),
            measure(
                200, [] {}, move),
            2);

@@ -48,11 +48,7 @@ void set_body(NoteRepository &store, qint64 id, const QString &body)
 }
 
 // The store holds three notes.
-void print_figure(const char *name, const std::vector<double> &samples)
-{
-    const QByteArray max = "max=" + QByteArray::number(bench::percentile(samples, 1.0), 'f', 1);
-    bench::print_figure(name, 3, samples, max.constData());
-}
+constexpr int NOTES = 3;
 
 void select(MainWindow &window, qint64 id)
 {
@@ -128,9 +124,10 @@ int main(int argc, char **argv)
     window.body_edit()->ensureCursorVisible();
     QTest::qWait(600);
     probe.start();
-    print_figure("keystroke_large_note", type_keys(window, 60));
+    bench::print_figure("keystroke_large_note", NOTES, type_keys(window, 60));
     QTest::qWait(1200);
-    std::printf("figure keystroke_large_note_stall stall_ms=%lld\n", probe.longest());
+    bench::print_fields("keystroke_large_note_stall", NOTES,
+                        {{"stall_ms", double(probe.longest())}});
     window.save_current();
 
     // 50 MB: selecting it until the body is shown, then what follows.
@@ -143,21 +140,23 @@ int main(int argc, char **argv)
     const qint64 open_ms = open.elapsed();
     probe.start();
     QTest::qWait(3000);
-    std::printf("figure open_huge_note ms=%lld body_chars=%d after_open_stall_ms=%lld\n", open_ms,
-                window.body_edit()->document()->characterCount(), probe.longest());
-    std::fflush(stdout);
+    bench::print_fields("open_huge_note", NOTES,
+                        {{"ms", double(open_ms)},
+                         {"body_chars", double(window.body_edit()->document()->characterCount())},
+                         {"after_open_stall_ms", double(probe.longest())}});
 
     // Keys at the top of the huge body, then at its end.
     window.body_edit()->setFocus();
     probe.start();
-    print_figure("keystroke_huge_note_top", type_keys(window, 20));
+    bench::print_figure("keystroke_huge_note_top", NOTES, type_keys(window, 20));
     window.body_edit()->moveCursor(QTextCursor::End);
     window.body_edit()->ensureCursorVisible();
     QTest::qWait(1000);
-    print_figure("keystroke_huge_note_end", type_keys(window, 20));
+    bench::print_figure("keystroke_huge_note_end", NOTES, type_keys(window, 20));
     QTest::qWait(1000);
-    std::printf("figure keystroke_huge_note_stall stall_ms=%lld status=%s\n", probe.longest(),
-                qPrintable(window.status()->text()));
+    const QByteArray status = "status=" + window.status()->text().toUtf8();
+    bench::print_fields("keystroke_huge_note_stall", NOTES, {{"stall_ms", double(probe.longest())}},
+                        status.constData());
     window.save_timer()->stop();
     return 0;
 }

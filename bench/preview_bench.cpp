@@ -80,12 +80,6 @@ void insert_notes(NoteRepository &store, int notes)
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
 }
 
-void print_figure(const char *name, int notes, const std::vector<double> &samples)
-{
-    const QByteArray max = "max=" + QByteArray::number(bench::percentile(samples, 1.0), 'f', 1);
-    bench::print_figure(name, notes, samples, max.constData());
-}
-
 // One key into `widget`; the time the GUI thread spent handling it.
 double key_ms(QWidget *widget, char key)
 {
@@ -164,7 +158,7 @@ int main(int argc, char **argv)
         hidden.push_back(key_ms(window.body_edit(), 'a' + i % 26));
         QCoreApplication::processEvents();
     }
-    print_figure("keystroke_hidden_preview", notes, hidden);
+    bench::print_figure("keystroke_hidden_preview", notes, hidden);
     window.save_current();
 
     // Shown preview: keys go to the title; each key's own handling, then the
@@ -184,11 +178,12 @@ int main(int argc, char **argv)
         visible_with_render.push_back(double(clock.nsecsElapsed()) / 1e6);
         QTest::qWait(40);
     }
-    print_figure("keystroke_visible_preview", notes, visible);
-    print_figure("keystroke_visible_preview_until_rendered", notes, visible_with_render);
+    bench::print_figure("keystroke_visible_preview", notes, visible);
+    bench::print_figure("keystroke_visible_preview_until_rendered", notes, visible_with_render);
     // The coalesced renders' own GUI-thread work lands between keys.
-    std::printf("figure keystroke_visible_preview_stall %d stall_ms=%lld renders=%d\n", notes,
-                probe.longest(), window.preview_renderer()->renders_started());
+    bench::print_fields("keystroke_visible_preview_stall", notes,
+                        {{"stall_ms", double(probe.longest())},
+                         {"renders", double(window.preview_renderer()->renders_started())}});
     window.save_current();
 
     // 256 KB of log lines in one paragraph, preview shown, typing in the
@@ -209,10 +204,11 @@ int main(int argc, char **argv)
         QTest::qWait(30);
     }
     wait_until_rendered(window);
-    std::printf(
-        "figure preview_large_visible %d stall_ms=%lld first_show_stall_ms=%lld renders=%d\n",
-        notes, probe.longest(), first_render_stall, window.preview_renderer()->renders_started());
-    print_figure("keystroke_large_visible", notes, large_keys);
+    bench::print_fields("preview_large_visible", notes,
+                        {{"stall_ms", double(probe.longest())},
+                         {"first_show_stall_ms", double(first_render_stall)},
+                         {"renders", double(window.preview_renderer()->renders_started())}});
+    bench::print_figure("keystroke_large_visible", notes, large_keys);
     window.save_current();
 
     // The 50 MB note with the preview hidden: selecting it until its body is
@@ -225,9 +221,11 @@ int main(int argc, char **argv)
     select(window, huge);
     QCoreApplication::processEvents();
     const qint64 open_ms = open.elapsed();
-    std::printf("figure open_huge_note %d ms=%lld body_chars=%lld preview_renders=%d\n", notes,
-                open_ms, qint64(window.body_edit()->document()->characterCount()),
-                window.preview_renderer()->renders_started() - renders_before);
+    bench::print_fields("open_huge_note", notes,
+                        {{"ms", double(open_ms)},
+                         {"body_chars", double(window.body_edit()->document()->characterCount())},
+                         {"preview_renders",
+                          double(window.preview_renderer()->renders_started() - renders_before)}});
     window.save_timer()->stop();
     return 0;
 }

@@ -129,7 +129,7 @@ int main(int argc, char **argv)
     for (const QString &code : spell::languages()) {
         const QString path = spell::word_list_path(code);
         if (path.isEmpty()) {
-            std::printf("%s: no word list installed\n", qPrintable(code));
+            std::printf("# %s: no word list installed\n", qPrintable(code));
             continue;
         }
         Figures f;
@@ -161,16 +161,22 @@ int main(int argc, char **argv)
         }
     }
 
-    std::printf("\n(medians of 5 runs; \"first\" is the language's first construction)\n");
-    std::printf("%-4s %7s %4s %10s %9s %9s %6s %8s %11s %9s %9s\n", "lang", "words", "abc",
-                "inflate ms", "first ms", "create ms", "ratio", "peak MB", "unknown ms",
-                "sugg12 ms", "sugg20 ms");
+    // Times in ms, medians of 5 runs; "first" is the language's first
+    // construction, "ratio" that of creating to inflating the list.
     bool ok = true;
     for (const Figures &f : rows) {
         const double ratio = f.construct / f.inflate;
-        std::printf("%-4s %7zu %4zu %10.1f %9.1f %9.1f %6.2f %8.1f %11.2f %9.3f %9.3f\n",
-                    qPrintable(f.code), f.words, f.alphabet, f.inflate, f.first, f.construct, ratio,
-                    f.peak_mb, f.unknown, f.s12, f.s20);
+        const QByteArray name = "spell_" + f.code.toLatin1();
+        bench::print_fields(name.constData(), static_cast<long long>(f.words),
+                            {{"alphabet", double(f.alphabet)},
+                             {"inflate_ms", f.inflate},
+                             {"first_ms", f.first},
+                             {"create_ms", f.construct},
+                             {"ratio", ratio},
+                             {"peak_mb", f.peak_mb},
+                             {"unknown_ms", f.unknown},
+                             {"suggest12_ms", f.s12},
+                             {"suggest20_ms", f.s20}});
         const double limit = f.code == QLatin1String("en") ? 300 : 1000;
         ok = ok && f.construct <= limit && f.peak_mb <= 150 && ratio <= 4 && f.s12 <= 2 &&
              f.s20 <= 2 && f.unknown <= 50;
@@ -182,9 +188,11 @@ int main(int argc, char **argv)
         const double first = median_ms(1, [&] { checker.add(QStringLiteral("firstword")); });
         const double later = median_ms(
             101, [&] { checker.add(QStringLiteral("addedword") + QString::number(n++)); });
-        std::printf("\nadd on the largest list (%s, %zu words): first %.3f ms, "
-                    "later (median of 101, file growing to 102 lines) %.3f ms\n",
-                    qPrintable(largest), largest_words, first, later);
+        // On the largest list; "later" is the median of 101, the file growing
+        // to 102 lines.
+        const QByteArray name = "spell_add_" + largest.toLatin1();
+        bench::print_fields(name.constData(), static_cast<long long>(largest_words),
+                            {{"first_ms", first}, {"later_ms", later}});
     }
 
     // The reason for the JSON reader: Qt's DOM reader on the same English text.
@@ -197,9 +205,9 @@ int main(int argc, char **argv)
             const QVariantMap map = doc.object().toVariantMap();
             Q_UNUSED(map);
         });
-        std::printf("QJsonDocument parse + map of en (for comparison): %.1f ms\n", qt);
+        bench::print_fields("spell_qjsondocument_en", 0, {{"parse_and_map_ms", qt}});
     }
-    std::printf("\ngoals (en create <= 300 ms, create <= 1000 ms, peak <= 150 MB, ratio <= 4, "
+    std::printf("# goals (en create <= 300 ms, create <= 1000 ms, peak <= 150 MB, ratio <= 4, "
                 "suggestions <= 2 ms, unknown <= 50 ms): %s\n",
                 ok ? "met" : "NOT met");
     return 0;

@@ -18,6 +18,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -194,8 +195,10 @@ Corpus generate(const QString &file, int note_count)
     return corpus;
 }
 
+// The times of one operation's runs, in ms.
 struct Figures {
-    double p50 = 0, p95 = 0;
+    std::vector<double> ms;
+    double p50() const { return bench::percentile(ms, 0.5); }
 };
 
 Figures time_runs(int runs, const std::function<void()> &call)
@@ -208,7 +211,7 @@ Figures time_runs(int runs, const std::function<void()> &call)
         call();
         ms.push_back(timer.nsecsElapsed() / 1e6);
     }
-    return {bench::percentile(ms, 0.50), bench::percentile(ms, 0.95)};
+    return {ms};
 }
 
 // The same SQL through the C API: prepared once, every column of every row read.
@@ -276,23 +279,42 @@ std::string phrase(const std::vector<std::string> &terms)
     return expression;
 }
 
-// One figure line: the store's p50/p95, then the same SQL through the C API
-// and the leanest SQL giving the same rows, each with the ratio store/that.
+// The notes the library was generated with: the size of every figure.
+int library_notes = 0;
+
+// One figure of the store, then the same SQL through the C API and the
+// leanest SQL giving the same rows, each with the ratio store/that. The name
+// is written as one word: "list all/newest" is "list_all_newest".
 void print_row(const char *name, const Figures &store, const Figures *raw = nullptr,
                std::size_t rows = 0, const Figures *lean = nullptr)
 {
-    std::printf("%-44s %9.3f %9.3f", name, store.p50, store.p95);
-    if (raw)
-        std::printf(" %9.3f %6.2f", raw->p50, store.p50 / raw->p50);
-    else
-        std::printf(" %9s %6s", "", "");
-    if (lean)
-        std::printf(" %9.3f %6.2f", lean->p50, store.p50 / lean->p50);
-    else
-        std::printf(" %9s %6s", "", "");
+    QByteArray word;
+    for (const char *c = name; *c; ++c) {
+        if (std::isalnum(static_cast<unsigned char>(*c)))
+            word += *c;
+        else if (!word.isEmpty() && !word.endsWith('_'))
+            word += '_';
+    }
+    while (word.endsWith('_'))
+        word.chop(1);
+    QByteArray extra;
+    const auto add = [&extra](const char *key, const QByteArray &value) {
+        if (!extra.isEmpty())
+            extra += ' ';
+        extra += QByteArray(key) + '=' + value;
+    };
+    if (raw) {
+        add("raw_p50", QByteArray::number(raw->p50(), 'f', 3));
+        add("raw_ratio", QByteArray::number(store.p50() / raw->p50(), 'f', 2));
+    }
+    if (lean) {
+        add("lean_p50", QByteArray::number(lean->p50(), 'f', 3));
+        add("lean_ratio", QByteArray::number(store.p50() / lean->p50(), 'f', 2));
+    }
     if (rows)
-        std::printf("  (%zu rows)", rows);
-    std::printf("\n");
+        add("rows", QByteArray::number(qulonglong(rows)));
+    bench::print_figure(word.constData(), library_notes, store.ms,
+                        extra.isEmpty() ? nullptr : extra.constData());
 }
 
 } // namespace
@@ -308,18 +330,18 @@ int main(int argc, char **argv)
     QElapsedTimer setup;
     setup.start();
     const Corpus corpus = generate(file, note_count);
-    std::printf("store_bench: %d notes generated in %.1f s (seed %llu), file %.0f MB\n", note_count,
-                setup.elapsed() / 1000.0, (unsigned long long)SEED, QFileInfo(file).size() / 1e6);
+    library_notes = note_count;
+    std::printf("# store_bench: %d notes generated in %.1f s (seed %llu), file %.0f MB\n",
+                note_count, setup.elapsed() / 1000.0, (unsigned long long)SEED,
+                QFileInfo(file).size() / 1e6);
 
     NoteRepository repo(file);
     sqlite3 *raw = nullptr;
     sqlite3_open(file.toUtf8().constData(), &raw);
     sqlite3_busy_timeout(raw, 5000);
 
-    std::printf("\n%-44s %9s %9s %9s %6s %9s %6s\n", "operation (ms)", "p50", "p95", "raw p50",
-                "ratio", "lean p50", "ratio");
-    std::printf("(raw: the same SQL through the C API; lean: ids from the index, then only the\n"
-                " fields a list row shows: id, title, dates, flags, the first 200 characters)\n");
+    std::printf("# raw: the same SQL through the C API; lean: ids from the index, then only the\n"
+                "# fields a list row shows: id, title, dates, flags, the first 200 characters\n");
 
     struct ListCase {
         const char *name;
@@ -435,7 +457,7 @@ int main(int argc, char **argv)
             time_runs(5, [&] { rows = repo.backlinks(target.id(), false).size(); });
         const std::optional<QString> narrowing = store_detail::link_match_expression(
             repo.connection(), text::casefold(text::trim(target.title())));
-        std::printf("backlinks of \"%s\": match expression %s\n", title.c_str(),
+        std::printf("# backlinks of \"%s\": match expression %s\n", title.c_str(),
                     narrowing ? qPrintable(*narrowing) : "(none: every body is read)");
         Figures direct;
         if (narrowing) {
@@ -514,7 +536,7 @@ int main(int argc, char **argv)
             text += std::string(text.empty() ? "" : "; ") +
                     reinterpret_cast<const char *>(sqlite3_column_text(stmt, 3));
         sqlite3_finalize(stmt);
-        std::printf("\nfind_by_title plan: %s\n", text.c_str());
+        std::printf("# find_by_title plan: %s\n", text.c_str());
     }
     sqlite3_close(raw);
     repo.close();

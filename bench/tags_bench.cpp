@@ -9,6 +9,8 @@
 #include "editing/tageditor.h"
 #include "store/database.h"
 #include "store/tags.h"
+#include "support/benchhome.h"
+#include "support/figures.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -19,14 +21,9 @@
 #include <cstdio>
 #include <memory>
 
-#include "support/benchhome.h"
-
 namespace {
 
-double elapsed_ms(const QElapsedTimer &timer)
-{
-    return double(timer.nsecsElapsed()) / 1e6;
-}
+using bench::elapsed_ms;
 
 // Runs the event loop until nothing is left to do now (timers excluded).
 void settle()
@@ -97,11 +94,13 @@ void measure(int count, const QTemporaryDir &home)
     settle();
     const double save_ms = elapsed_ms(timer);
 
-    std::printf("figure tags count=%d names=%lld parse_ms=%.1f editor_set_ms=%.1f "
-                "editor_add_ms=%.1f window_start_ms=%.1f save_ms=%.1f\n",
-                count, static_cast<long long>(names.size()), parse_ms, set_ms, add_ms, start_ms,
-                save_ms);
-    std::fflush(stdout);
+    bench::print_fields("tags", count,
+                        {{"names", double(names.size())},
+                         {"parse_ms", parse_ms},
+                         {"editor_set_ms", set_ms},
+                         {"editor_add_ms", add_ms},
+                         {"window_start_ms", start_ms},
+                         {"save_ms", save_ms}});
 }
 
 } // namespace

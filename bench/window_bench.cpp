@@ -30,11 +30,11 @@
 //                       100 000 only); keystroke_huge_note: keystroke_cycle in it.
 //   peak_rss            the largest of the session children's own peak memory.
 // Every figure is printed as
-//   figure <name> <notes> p50=<ms> p95=<ms>
+//   figure <name> <notes> p50=<ms> p95=<ms> max=<ms>
 // and the peak memory as
 //   figure peak_rss <notes> mb=<MB>
 // A figure whose child ran past its time limit is printed with the limit as
-// both values, after a line starting "timeout" (the figures are then lower bounds).
+// its values, after a line starting "timeout" (the figures are then lower bounds).
 //
 // Generated libraries are kept under /tmp, keyed by their parameters, so
 // reruns skip the generation. Arguments: none for all three sizes, or note
@@ -709,8 +709,9 @@ ChildRun run_child(const QString &program, const QString &mode, const QString &d
         std::printf("timeout %s %d: killed after %d ms; the figures below are lower bounds\n",
                     qPrintable(mode), notes, limit_ms);
         for (const QString &name : missing)
-            std::printf("figure %s %d p50=%d p95=%d\n", qPrintable(name), notes, limit_ms,
-                        limit_ms);
+            bench::print_fields(
+                qPrintable(name), notes,
+                {{"p50", double(limit_ms)}, {"p95", double(limit_ms)}, {"max", double(limit_ms)}});
         std::fflush(stdout);
     }
     process.waitForFinished();

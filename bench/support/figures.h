@@ -2,8 +2,11 @@
 
 // The one way benchmarks reduce and print their samples, so that figures of
 // different benchmarks compare: nearest-rank percentiles, lines a script reads
-//   figure <name> <notes> p50=<ms> p95=<ms>
+//   figure <name> <notes> p50=<ms> p95=<ms> max=<ms> [...]
+//   figure <name> <notes> <key>=<value> ...
 //   figure peak_rss <notes> mb=<MB>
+// <notes> is the size the figure was taken at: notes in the library, or the
+// lines, words or tags worked on.
 
 #include <sys/resource.h>
 
@@ -12,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <initializer_list>
 #include <vector>
 
 namespace bench {
@@ -32,13 +36,37 @@ inline double elapsed_ms(const QElapsedTimer &timer)
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
-// `extra` is appended to the line as it is ("max=..", a note on what the
-// figure leaves out); the first four fields never change.
+// `extra` is appended to the line as it is (a goal met or missed, a note on
+// what the figure leaves out); the first four fields never change.
 inline void print_figure(const char *name, long long notes, const std::vector<double> &samples,
                          const char *extra = nullptr)
 {
-    std::printf("figure %s %lld p50=%.1f p95=%.1f", name, notes, percentile(samples, 0.5),
-                percentile(samples, 0.95));
+    std::printf("figure %s %lld p50=%.3f p95=%.3f max=%.3f", name, notes, percentile(samples, 0.5),
+                percentile(samples, 0.95), percentile(samples, 1.0));
+    if (extra)
+        std::printf(" %s", extra);
+    std::printf("\n");
+    std::fflush(stdout);
+}
+
+// One value of a figure that is not a set of samples.
+struct Field {
+    const char *key;
+    double value;
+};
+
+// A figure of named values; whole numbers are printed without decimals,
+// others with three. `extra` as for print_figure.
+inline void print_fields(const char *name, long long notes, std::initializer_list<Field> fields,
+                         const char *extra = nullptr)
+{
+    std::printf("figure %s %lld", name, notes);
+    for (const Field &field : fields) {
+        if (field.value == std::floor(field.value) && std::fabs(field.value) < 1e15)
+            std::printf(" %s=%lld", field.key, static_cast<long long>(field.value));
+        else
+            std::printf(" %s=%.3f", field.key, field.value);
+    }
     if (extra)
         std::printf(" %s", extra);
     std::printf("\n");

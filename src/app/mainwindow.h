@@ -40,7 +40,6 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QMenu;
-class QMessageBox;
 class QPushButton;
 class QScrollArea;
 class QTextBrowser;
@@ -172,8 +171,6 @@ public:
     // History and deletion.
     void open_history();
     void delete_current();
-    // The delete prompt, parented to the window; the caller runs and deletes it.
-    QMessageBox *_delete_confirmation_dialog();
 
     // The settings dialog: opened from the application menu, previewing the
     // theme and editor appearance while open, stored and applied on Save.

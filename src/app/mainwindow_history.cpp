@@ -10,10 +10,6 @@
 
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPushButton>
-#include <QStyle>
-
-#include <memory>
 
 void MainWindow::open_history()
 {
@@ -37,8 +33,14 @@ void MainWindow::delete_current()
     if (!current_note_id())
         return;
     if (_preferences.confirm_deletion) {
-        const std::unique_ptr<QMessageBox> prompt(_delete_confirmation_dialog());
-        if (dialogs().exec_dialog(*prompt) != QMessageBox::Yes)
+        const QString question = i18n::tr(
+            QStringLiteral("dialog.delete_named_note"),
+            {{QStringLiteral("title"),
+              prompt_title(_title_edit->text(), i18n::tr(QStringLiteral("note.untitled")))}});
+        if (dialogs().destructive_question(this, i18n::tr(QStringLiteral("action.delete")),
+                                           question, i18n::tr(QStringLiteral("action.delete")),
+                                           i18n::tr(QStringLiteral("common.cancel"))) !=
+            QMessageBox::Yes)
             return;
     }
     const QString deleted_tags = _repository->get(*current_note_id()).tags();
@@ -50,34 +52,4 @@ void MainWindow::delete_current()
         _note_list->setCurrentRow(0);
     else
         new_note();
-}
-
-QMessageBox *MainWindow::_delete_confirmation_dialog()
-{
-    auto *box = new QMessageBox(this);
-    box->setObjectName(QStringLiteral("destructiveDialog"));
-    box->setWindowTitle(i18n::tr(QStringLiteral("action.delete")));
-    box->setText(
-        i18n::tr(QStringLiteral("dialog.delete_named_note"),
-                 {{QStringLiteral("title"),
-                   prompt_title(_title_edit->text(), i18n::tr(QStringLiteral("note.untitled")))}}));
-    box->setTextFormat(Qt::PlainText);
-    box->setIcon(QMessageBox::Warning);
-    box->setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-    if (QAbstractButton *no = box->button(QMessageBox::No)) {
-        no->setObjectName(QStringLiteral("cancelDeleteButton"));
-        no->setText(i18n::tr(QStringLiteral("common.cancel")));
-        box->setDefaultButton(QMessageBox::No);
-    }
-    if (QAbstractButton *yes = box->button(QMessageBox::Yes)) {
-        yes->setObjectName(QStringLiteral("deleteConfirmButton"));
-        yes->setText(i18n::tr(QStringLiteral("action.delete")));
-    }
-    // Qt styled the buttons before they had these names; style them again so
-    // that the sheet's rule for the delete button reaches it.
-    for (QAbstractButton *button : box->buttons()) {
-        button->style()->unpolish(button);
-        button->style()->polish(button);
-    }
-    return box;
 }

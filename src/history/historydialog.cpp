@@ -2,6 +2,7 @@
 
 #include "common/text.h"
 #include "history/unifieddiff.h"
+#include "presentation/dialogs.h"
 #include "presentation/failure.h"
 #include "presentation/i18n.h"
 #include "presentation/plaintext.h"
@@ -62,9 +63,6 @@ HistoryDialog::HistoryDialog(const Note &current, const QList<NoteRevision> &sna
                              QWidget *parent)
     : QDialog(parent), note(current), revisions(snapshots)
 {
-    ask_question = [](QWidget *owner, const QString &title, const QString &text) {
-        return QMessageBox::question(owner, title, text);
-    };
     // A bounded prefix: a title of megabytes would be laid out in the title bar.
     setWindowTitle(i18n::tr(QStringLiteral("history.title"),
                             {{"title", elided_text(note.title(), WINDOW_TITLE_CODE_POINTS)}}));
@@ -176,9 +174,12 @@ void HistoryDialog::_restore()
 {
     if (!selected_revision_id)
         return;
+    // Qt's plain question: Yes and No, and no default named, so Qt makes Yes
+    // the default as it does for any question.
     const QMessageBox::StandardButton answer =
-        ask_question(this, i18n::tr(QStringLiteral("history.restore")),
-                     i18n::tr(QStringLiteral("history.restore_confirm")));
+        dialogs().question(this, i18n::tr(QStringLiteral("history.restore")),
+                           i18n::tr(QStringLiteral("history.restore_confirm")),
+                           QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton);
     if (answer == QMessageBox::Yes)
         accept();
 }

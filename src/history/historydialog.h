@@ -6,10 +6,8 @@
 #include <QColor>
 #include <QDialog>
 #include <QList>
-#include <QMessageBox>
 #include <QString>
 
-#include <functional>
 #include <optional>
 
 class QListWidget;
@@ -57,11 +55,6 @@ public:
     QListWidget *timeline = nullptr;
     QTextEdit *diff = nullptr;
     QPushButton *restore_button = nullptr;
-
-    // Asks the Restore question (parent, title, text); a Qt question box
-    // unless replaced, as tests do.
-    std::function<QMessageBox::StandardButton(QWidget *, const QString &, const QString &)>
-        ask_question;
 
 private:
     // The kind of each line shown in `diff`; empty when it shows no diff.

@@ -1,8 +1,10 @@
 #include "presentation/dialogs.h"
 
-#include <QDialog>
 #include <QDesktopServices>
+#include <QDialog>
 #include <QFileDialog>
+#include <QPushButton>
+#include <QStyle>
 #include <QUrl>
 
 namespace {
@@ -70,9 +72,47 @@ void Dialogs::critical(QWidget *parent, const QString &title, const QString &tex
     show_box(parent, QMessageBox::Critical, title, text, QMessageBox::Ok, QMessageBox::Ok);
 }
 
+QMessageBox::StandardButton Dialogs::destructive_question(QWidget *parent, const QString &title,
+                                                          const QString &text,
+                                                          const QString &confirm,
+                                                          const QString &cancel)
+{
+    const std::unique_ptr<QMessageBox> box = destructive_box(parent, title, text, confirm, cancel);
+    return static_cast<QMessageBox::StandardButton>(box->exec());
+}
+
 bool Dialogs::open_url(const QUrl &url)
 {
     return QDesktopServices::openUrl(url);
+}
+
+std::unique_ptr<QMessageBox> destructive_box(QWidget *parent, const QString &title,
+                                             const QString &text, const QString &confirm,
+                                             const QString &cancel)
+{
+    auto box = std::make_unique<QMessageBox>(parent);
+    box->setObjectName(QStringLiteral("destructiveDialog"));
+    box->setWindowTitle(title);
+    box->setText(text);
+    box->setTextFormat(Qt::PlainText);
+    box->setIcon(QMessageBox::Warning);
+    box->setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+    if (QAbstractButton *no = box->button(QMessageBox::No)) {
+        no->setObjectName(QStringLiteral("cancelDeleteButton"));
+        no->setText(cancel);
+        box->setDefaultButton(QMessageBox::No);
+    }
+    if (QAbstractButton *yes = box->button(QMessageBox::Yes)) {
+        yes->setObjectName(QStringLiteral("deleteConfirmButton"));
+        yes->setText(confirm);
+    }
+    // Qt styled the buttons before they had these names; style them again so
+    // that the sheet's rule for the confirming button reaches it.
+    for (QAbstractButton *button : box->buttons()) {
+        button->style()->unpolish(button);
+        button->style()->polish(button);
+    }
+    return box;
 }
 
 Dialogs &dialogs()

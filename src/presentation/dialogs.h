@@ -7,6 +7,8 @@
 #include <QMessageBox>
 #include <QString>
 
+#include <memory>
+
 class QDialog;
 class QUrl;
 class QWidget;
@@ -35,10 +37,24 @@ public:
                      QMessageBox::StandardButtons buttons,
                      QMessageBox::StandardButton default_button);
     virtual void critical(QWidget *parent, const QString &title, const QString &text);
+    // A warning question whose Yes destroys something (see destructive_box);
+    // returns the button pressed.
+    virtual QMessageBox::StandardButton destructive_question(QWidget *parent, const QString &title,
+                                                             const QString &text,
+                                                             const QString &confirm,
+                                                             const QString &cancel);
     // Hands a location to the desktop (a folder opens in the file manager);
     // false when the desktop refused it.
     virtual bool open_url(const QUrl &url);
 };
+
+// The box of a question whose Yes destroys something: Yes reads `confirm`, No
+// reads `cancel` and is the default, so Enter keeps what would be lost. Its
+// object names ("destructiveDialog", "deleteConfirmButton",
+// "cancelDeleteButton") give it the theme's alarming look. Not yet shown.
+std::unique_ptr<QMessageBox> destructive_box(QWidget *parent, const QString &title,
+                                             const QString &text, const QString &confirm,
+                                             const QString &cancel);
 
 // The dialogs in use; the plain Qt ones unless a test installed its own.
 Dialogs &dialogs();

@@ -2,9 +2,9 @@
 #include "app/databaselock.h"
 #include "app/mainwindow.h"
 #include "common/fileops.h"
-#include "presentation/dialogs.h"
 #include "presentation/resources.h"
 #include "settings/databasepath.h"
+#include "support/scripteddialogs.h"
 
 #include <QApplication>
 #include <QDir>
@@ -21,22 +21,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-// Records the boxes start-up shows.
-class StartDialogs : public Dialogs {
-public:
-    QStringList titles;
-    QStringList texts;
-    void warning(QWidget *, const QString &title, const QString &text) override
-    {
-        titles << title;
-        texts << text;
-    }
-    void critical(QWidget *, const QString &title, const QString &text) override
-    {
-        titles << title;
-        texts << text;
-    }
-};
+using test_support::ScriptedDialogs;
+using Kind = ScriptedDialogs::Kind;
 
 class TestApplication : public QObject {
     Q_OBJECT
@@ -61,7 +47,7 @@ private:
     // loop runs.
     int start();
 
-    StartDialogs _dialogs;
+    ScriptedDialogs _dialogs;
 };
 
 namespace {
@@ -82,8 +68,7 @@ QProcessEnvironment program_environment(const QDir &home)
 
 void TestApplication::init()
 {
-    _dialogs = StartDialogs();
-    set_dialogs(&_dialogs);
+    _dialogs.clear();
     QSettings("Scrivelark", "Scrivelark").clear();
     QSettings("Scrivelark", "Scrivelark").sync();
     QDir(settings::default_data_folder()).removeRecursively();
@@ -91,7 +76,8 @@ void TestApplication::init()
 
 void TestApplication::cleanup()
 {
-    set_dialogs(nullptr);
+    const QString left = _dialogs.unanswered();
+    QVERIFY2(left.isEmpty(), qPrintable(left));
 }
 
 int TestApplication::start()
@@ -186,7 +172,7 @@ void TestApplication::configured_database_opens_after_legacy_move()
     QVERIFY(!QFileInfo::exists(legacy));
     QCOMPARE(NoteRepository(settings::default_database_path()).get(1).title(),
              QString("Legacy note"));
-    QVERIFY(_dialogs.titles.isEmpty());
+    QVERIFY(_dialogs.calls.isEmpty());
 }
 
 // A drive that is not attached: the default file opens, the user is told at
@@ -195,12 +181,13 @@ void TestApplication::missing_configured_database_is_named()
 {
     const QString missing = "/media/removed-drive/notes/scrivelark.db";
     QSettings("Scrivelark", "Scrivelark").setValue(KEY, missing);
+    _dialogs.expect_warning();
     QCOMPARE(start(), 0);
-    QCOMPARE(_dialogs.titles, QStringList({"Notes database not found"}));
-    QVERIFY2(_dialogs.texts.first().contains(missing), qPrintable(_dialogs.texts.first()));
-    QVERIFY2(_dialogs.texts.first().contains(
-                 QDir::toNativeSeparators(settings::default_database_path())),
-             qPrintable(_dialogs.texts.first()));
+    QCOMPARE(_dialogs.box_titles(), QStringList({"Notes database not found"}));
+    const QString told = _dialogs.last_text(Kind::Warning);
+    QVERIFY2(told.contains(missing), qPrintable(told));
+    QVERIFY2(told.contains(QDir::toNativeSeparators(settings::default_database_path())),
+             qPrintable(told));
     QVERIFY(QFileInfo::exists(settings::default_database_path()));
     QCOMPARE(QSettings("Scrivelark", "Scrivelark").value(KEY).toString(), missing);
 }
@@ -213,10 +200,12 @@ void TestApplication::failure_is_shown_in_a_box()
     junk.write(QByteArray(4096, 'x'));
     junk.close();
     QSettings("Scrivelark", "Scrivelark").setValue(KEY, junk.fileName());
+    _dialogs.expect_critical();
     QCOMPARE(start(), 1);
-    QCOMPARE(_dialogs.titles, QStringList({"Scrivelark could not start"}));
-    QVERIFY2(_dialogs.texts.first().contains("not a database"), qPrintable(_dialogs.texts.first()));
-    QVERIFY2(_dialogs.texts.first().contains(junk.fileName()), qPrintable(_dialogs.texts.first()));
+    QCOMPARE(_dialogs.box_titles(), QStringList({"Scrivelark could not start"}));
+    const QString told = _dialogs.last_text(Kind::Critical);
+    QVERIFY2(told.contains("not a database"), qPrintable(told));
+    QVERIFY2(told.contains(junk.fileName()), qPrintable(told));
 }
 
 void TestApplication::database_in_use_is_not_opened_twice()
@@ -225,9 +214,10 @@ void TestApplication::database_in_use_is_not_opened_twice()
     const QString database = settings::default_database_path();
     auto other = fileops::ExclusiveLock::try_acquire(database_lock::lock_path(database));
     QVERIFY(other);
+    _dialogs.expect_warning();
     QCOMPARE(start(), 1);
-    QCOMPARE(_dialogs.titles, QStringList({"Scrivelark is already open"}));
-    QVERIFY(_dialogs.texts.first().contains(QDir::toNativeSeparators(database)));
+    QCOMPARE(_dialogs.box_titles(), QStringList({"Scrivelark is already open"}));
+    QVERIFY(_dialogs.last_text(Kind::Warning).contains(QDir::toNativeSeparators(database)));
     QVERIFY(!QFileInfo::exists(database));
 }
 
@@ -315,10 +305,11 @@ void TestApplication::second_name_of_the_library_is_refused()
     QVERIFY(::link(QFile::encodeName(database).constData(), QFile::encodeName(alias).constData()) ==
             0);
     QSettings("Scrivelark", "Scrivelark").setValue(KEY, alias);
+    _dialogs.expect_critical();
     QCOMPARE(start(), 1);
-    QCOMPARE(_dialogs.titles, QStringList({"Scrivelark could not start"}));
-    QVERIFY2(_dialogs.texts.first().contains("2 names (hard links)"),
-             qPrintable(_dialogs.texts.first()));
+    QCOMPARE(_dialogs.box_titles(), QStringList({"Scrivelark could not start"}));
+    QVERIFY2(_dialogs.last_text(Kind::Critical).contains("2 names (hard links)"),
+             qPrintable(_dialogs.last_text(Kind::Critical)));
     QVERIFY(!QFileInfo::exists(alias + ".lock"));
     QVERIFY(!QFileInfo::exists(alias + "-wal"));
 }
@@ -332,10 +323,12 @@ void TestApplication::newer_version_is_opened_read_only()
         store.create("Future");
         sqlite3_exec(store.connection(), "PRAGMA user_version = 3", nullptr, nullptr, nullptr);
     }
+    _dialogs.expect_warning();
     QCOMPARE(start(), 0);
-    QCOMPARE(_dialogs.titles, QStringList({"Scrivelark"}));
-    QVERIFY2(_dialogs.texts.first().startsWith("This library was made by a newer version"),
-             qPrintable(_dialogs.texts.first()));
+    QCOMPARE(_dialogs.box_titles(), QStringList({"Scrivelark"}));
+    QVERIFY2(
+        _dialogs.last_text(Kind::Warning).startsWith("This library was made by a newer version"),
+        qPrintable(_dialogs.last_text(Kind::Warning)));
     NoteRepository after(database);
     QVERIFY(after.made_by_newer_version());
 }

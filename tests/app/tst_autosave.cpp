@@ -20,13 +20,11 @@
 
 #include <unistd.h>
 
-class TestAutosave : public QObject {
+using Kind = ScriptedDialogs::Kind;
+
+class TestAutosave : public WindowTest {
     Q_OBJECT
 private slots:
-    void initTestCase();
-    void init();
-    void cleanup();
-
     void edits_make_one_save();
     void loading_schedules_nothing();
     void switching_saves_old_note_once();
@@ -49,38 +47,20 @@ private slots:
     void close_asks_when_save_fails();
 
 private:
+    void prepare_test() override;
     // A window on a store holding the notes "First" and "Second", with "First" open.
     std::unique_ptr<MainWindow> make_window();
     qint64 id_of(const QString &title) const { return _ids.value(title); }
 
-    std::unique_ptr<QTemporaryDir> _folder;
-    QString _db_path;
     QHash<QString, qint64> _ids;
-    ScriptedDialogs _dialogs;
 };
 
-void TestAutosave::initTestCase()
+void TestAutosave::prepare_test()
 {
-    prepare_window_tests();
-    set_dialogs(&_dialogs);
-}
-
-void TestAutosave::init()
-{
-    clear_window_settings();
-    _dialogs.shown.clear();
-    _dialogs.answer = QMessageBox::Cancel;
-    _folder = std::make_unique<QTemporaryDir>();
-    _db_path = _folder->filePath("notes.db");
     NoteRepository store(_db_path);
     _ids["First"] = store.create("First").id();
     _ids["Second"] = store.create("Second").id();
     QSettings().setValue("notes/last_active_id", _ids["First"]);
-}
-
-void TestAutosave::cleanup()
-{
-    _folder.reset();
 }
 
 std::unique_ptr<MainWindow> TestAutosave::make_window()
@@ -308,7 +288,7 @@ void TestAutosave::close_without_open_note()
     window->close_note();
     window->body_edit()->setPlainText("not saved");
     QVERIFY(send_close(*window));
-    QVERIFY(_dialogs.shown.isEmpty());
+    QVERIFY(_dialogs.calls.isEmpty());
     NoteRepository reopened(_db_path);
     QCOMPARE(reopened.get(id_of("First")).body(), "");
 }
@@ -386,21 +366,23 @@ void TestAutosave::read_only_library_said_at_open()
     QVERIFY(store);
     QVERIFY(store->read_only());
     {
+        _dialogs.expect_warning();
         MainWindow window(std::move(store));
         QCOMPARE(*window.current_note_id(), id_of("First"));
-        QTRY_COMPARE(_dialogs.shown.size(), 1);
-        QVERIFY2(_dialogs.shown.first().startsWith("This library is read-only:\n" +
-                                                   QDir::toNativeSeparators(_db_path)),
-                 qPrintable(_dialogs.shown.first()));
+        QTRY_COMPARE(_dialogs.count(Kind::Warning), 1);
+        QVERIFY2(
+            _dialogs.last_text(Kind::Warning)
+                .startsWith("This library is read-only:\n" + QDir::toNativeSeparators(_db_path)),
+            qPrintable(_dialogs.last_text(Kind::Warning)));
     }
 
     // A writable library says nothing.
-    _dialogs.shown.clear();
+    _dialogs.clear();
     QTemporaryDir other;
     MainWindow writable(open_store(other));
     QVERIFY(!writable.repository().read_only());
     QTest::qWait(20);
-    QVERIFY(_dialogs.shown.isEmpty());
+    QVERIFY(_dialogs.calls.isEmpty());
 }
 
 void TestAutosave::close_asks_when_save_fails_data()
@@ -418,9 +400,9 @@ void TestAutosave::close_asks_when_save_fails()
     auto window = make_window();
     set_read_only(window->repository(), true);
     window->body_edit()->setPlainText("unsaved <b>text</b>");
-    _dialogs.answer = QMessageBox::StandardButton(answer);
+    _dialogs.expect_question(QMessageBox::StandardButton(answer));
     QCOMPARE(send_close(*window), closed);
-    QCOMPARE(_dialogs.shown.size(), 1);
+    QCOMPARE(_dialogs.calls.size(), 1);
     QCOMPARE(window->repository().connection() == nullptr, closed);
     QCOMPARE(window->body_edit()->toPlainText(), "unsaved <b>text</b>");
 }

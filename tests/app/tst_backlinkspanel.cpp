@@ -12,13 +12,9 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
-class TestBacklinksPanel : public QObject {
+class TestBacklinksPanel : public WindowTest {
     Q_OBJECT
 private slots:
-    void initTestCase();
-    void init();
-    void cleanup();
-
     void rows_for_the_open_note_data();
     void rows_for_the_open_note();
     void toggle_collapses_and_expands();
@@ -27,9 +23,10 @@ private slots:
     void save_rebuilds_only_on_change();
 
 private:
+    void prepare_test() override;
+    void finish_test() override;
     std::unique_ptr<BacklinksPanel> make_panel();
 
-    std::unique_ptr<QTemporaryDir> _folder;
     std::unique_ptr<NoteRepository> _store;
     std::optional<qint64> _open;
     bool _include_archived = false;
@@ -40,14 +37,8 @@ private:
     qint64 _linking = 0;
 };
 
-void TestBacklinksPanel::initTestCase()
+void TestBacklinksPanel::prepare_test()
 {
-    prepare_window_tests();
-}
-
-void TestBacklinksPanel::init()
-{
-    _folder = std::make_unique<QTemporaryDir>();
     _store = open_store(*_folder);
     _plan = _store->update(_store->create().id(), "Plan", "", "the plan").id();
     _alone = _store->update(_store->create().id(), "Alone", "", "no links").id();
@@ -59,10 +50,9 @@ void TestBacklinksPanel::init()
     _store_uses = 0;
 }
 
-void TestBacklinksPanel::cleanup()
+void TestBacklinksPanel::finish_test()
 {
     _store.reset();
-    _folder.reset();
 }
 
 std::unique_ptr<BacklinksPanel> TestBacklinksPanel::make_panel()

@@ -7,7 +7,7 @@
 #include "presentation/i18n.h"
 #include "presentation/resources.h"
 #include "settings/settingsdialog.h"
-#include "support/windowfixture.h"
+#include "support/featurefixture.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -212,51 +212,26 @@ void for_each_settings_page(QDialog &dialog,
     }
 }
 
-// Runs the settings dialog without a modal loop: shows it, checks each page.
-class InspectingDialogs : public ScriptedDialogs {
-public:
-    std::function<void(QDialog &)> inspect;
-    int exec_dialog(QDialog &dialog) override
-    {
-        dialog.show();
-        if (inspect)
-            inspect(dialog);
-        dialog.hide();
-        return QDialog::Rejected;
-    }
-};
-
 } // namespace
 
-class TestClipping : public QObject {
+class TestClipping : public WindowTest {
     Q_OBJECT
 private slots:
-    void initTestCase();
-    void init();
-    void cleanup();
     void nothing_clipped_data();
     void nothing_clipped();
     void settings_pages_line_up_data();
     void settings_pages_line_up();
+
+private:
+    void prepare_test_case() override;
 };
 
-void TestClipping::initTestCase()
+void TestClipping::prepare_test_case()
 {
-    prepare_window_tests();
     resources::register_resources();
     QFont font = QApplication::font();
     font.setPointSize(DEFAULT_POINT_SIZE);
     QApplication::setFont(font);
-}
-
-void TestClipping::init()
-{
-    clear_window_settings();
-}
-
-void TestClipping::cleanup()
-{
-    set_dialogs(nullptr);
 }
 
 void TestClipping::nothing_clipped_data()
@@ -292,6 +267,8 @@ void TestClipping::nothing_clipped()
     QStringList found = clipped(&window);
 
     InspectingDialogs dialogs;
+    dialogs.expect_dialog();
+    dialogs.expect_dialog();
     dialogs.inspect = [&found](QDialog &dialog) {
         for_each_settings_page(dialog, [&found](const QString &name, QWidget *page) {
             for (const QString &fault : clipped(page))
@@ -300,7 +277,6 @@ void TestClipping::nothing_clipped()
         found << clipped(dialog.findChild<QDialogButtonBox *>());
         found << clipped(dialog.findChild<QListWidget *>(QStringLiteral("settingsCategories")));
     };
-    set_dialogs(&dialogs);
     window.open_settings();
 
     // The history of the open note: its rows hold the longest reasons.
@@ -335,6 +311,7 @@ void TestClipping::settings_pages_line_up()
     QStringList found;
     QHash<int, QStringList> field_columns;
     InspectingDialogs dialogs;
+    dialogs.expect_dialog();
     dialogs.inspect = [&](QDialog &dialog) {
         for_each_settings_page(dialog, [&](const QString &page, QWidget *shown) {
             auto *area = qobject_cast<QScrollArea *>(shown);
@@ -361,7 +338,6 @@ void TestClipping::settings_pages_line_up()
             }
         });
     };
-    set_dialogs(&dialogs);
     window.open_settings();
 
     if (field_columns.size() != 1) {

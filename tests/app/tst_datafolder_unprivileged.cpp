@@ -18,36 +18,11 @@
 #include <QProcess>
 #include <QtTest>
 
-// Records the boxes of a move and says Yes to every question.
-class MoveDialogs : public ScriptedDialogs {
-public:
-    QStringList titles;
-    QMessageBox::StandardButton warning_question(QWidget *, const QString &title, const QString &,
-                                                 QMessageBox::StandardButtons,
-                                                 QMessageBox::StandardButton) override
-    {
-        titles << title;
-        return QMessageBox::Yes;
-    }
-    void information(QWidget *, const QString &title, const QString &text) override
-    {
-        titles << title;
-        shown << text;
-    }
-    void critical(QWidget *, const QString &title, const QString &text) override
-    {
-        titles << title;
-        shown << text;
-    }
-};
+using Kind = ScriptedDialogs::Kind;
 
-class TestDataFolderUnprivileged : public QObject {
+class TestDataFolderUnprivileged : public WindowTest {
     Q_OBJECT
 private slots:
-    void initTestCase();
-    void init();
-    void cleanup();
-
     void read_only_data_folder_at_start_up_data();
     void read_only_data_folder_at_start_up();
     void read_only_data_folder_holding_notes();
@@ -56,8 +31,8 @@ private slots:
     void preferences_in_a_read_only_settings_folder();
 
 private:
-    std::unique_ptr<QTemporaryDir> _folder;
-    MoveDialogs _dialogs;
+    void prepare_test_case() override;
+    void finish_test() override;
 };
 
 namespace {
@@ -101,29 +76,18 @@ QString settings_folder_made_read_only()
 
 } // namespace
 
-void TestDataFolderUnprivileged::initTestCase()
+void TestDataFolderUnprivileged::prepare_test_case()
 {
     test_support::announce_user();
-    prepare_window_tests();
 }
 
-void TestDataFolderUnprivileged::init()
+void TestDataFolderUnprivileged::finish_test()
 {
-    clear_window_settings();
-    _folder = std::make_unique<QTemporaryDir>();
-    _dialogs = MoveDialogs();
-    set_dialogs(&_dialogs);
-}
-
-void TestDataFolderUnprivileged::cleanup()
-{
-    set_dialogs(nullptr);
     // Writable again, so the temporary folder can be removed.
     QDirIterator it(_folder->path(), QDir::Dirs | QDir::NoDotAndDotDot,
                     QDirIterator::Subdirectories);
     while (it.hasNext())
         QFile::setPermissions(it.next(), WRITABLE);
-    _folder.reset();
 }
 
 void TestDataFolderUnprivileged::read_only_data_folder_at_start_up_data()
@@ -180,14 +144,15 @@ void TestDataFolderUnprivileged::read_only_data_folder_holding_notes()
     }
     const QStringList before = folder_state(data_folder);
     QVERIFY(QFile::setPermissions(data_folder, READ_ONLY));
+    _dialogs.expect_warning();
     QTimer::singleShot(0, qApp, [] { QApplication::closeAllWindows(); });
     const int status = start_application(*qApp, true);
     QVERIFY(QFile::setPermissions(data_folder, WRITABLE));
     QCOMPARE(status, 0);
     QCOMPARE(folder_state(data_folder), before);
-    QCOMPARE(_dialogs.shown.size(), 1);
-    QVERIFY2(_dialogs.shown.first().startsWith("This library is read-only:"),
-             qPrintable(_dialogs.shown.first()));
+    QCOMPARE(_dialogs.box_texts().size(), 1);
+    QVERIFY2(_dialogs.last_text(Kind::Warning).startsWith("This library is read-only:"),
+             qPrintable(_dialogs.last_text(Kind::Warning)));
 }
 
 // The copy cannot be written: the store in use stays, nothing is left behind.
@@ -201,8 +166,9 @@ void TestDataFolderUnprivileged::read_only_destination_folder()
     const QString target = _folder->filePath("target");
     QVERIFY(QFile::setPermissions(target, READ_ONLY));
 
+    _dialogs.expect_critical();
     window._relocate_database(QDir(target).filePath("scrivelark.db"), nullptr);
-    QCOMPARE(_dialogs.titles, QStringList({"Could not move data"}));
+    QCOMPARE(_dialogs.box_titles(), QStringList({"Could not move data"}));
     QVERIFY(QDir(target).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System |
                                  QDir::NoDotAndDotDot));
     QCOMPARE(window.repository().path(), _folder->filePath("home/scrivelark.db"));
@@ -222,12 +188,13 @@ void TestDataFolderUnprivileged::read_only_settings_folder()
     QVERIFY(!settings_folder.isEmpty());
 
     const QString target = _folder->filePath("target");
+    _dialogs.expect_critical();
     window._relocate_database(QDir(target).filePath("scrivelark.db"), nullptr);
     QVERIFY(QFile::setPermissions(settings_folder, WRITABLE));
 
-    QCOMPARE(_dialogs.titles, QStringList({"Could not move data"}));
-    QVERIFY2(_dialogs.shown.last().contains("could not be stored"),
-             qPrintable(_dialogs.shown.last()));
+    QCOMPARE(_dialogs.box_titles(), QStringList({"Could not move data"}));
+    QVERIFY2(_dialogs.last_text(Kind::Critical).contains("could not be stored"),
+             qPrintable(_dialogs.last_text(Kind::Critical)));
     QVERIFY(QDir(target).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System |
                                  QDir::NoDotAndDotDot));
     QCOMPARE(window.repository().path(), _folder->filePath("home/scrivelark.db"));
@@ -245,12 +212,12 @@ void TestDataFolderUnprivileged::preferences_in_a_read_only_settings_folder()
     MainWindow window(std::make_unique<NoteRepository>(_folder->filePath("home/scrivelark.db")));
     const QString settings_folder = settings_folder_made_read_only();
     QVERIFY(!settings_folder.isEmpty());
+    _dialogs.expect_warning();
     save_settings(window, [](SettingsDialog &) {});
     QVERIFY(QFile::setPermissions(settings_folder, WRITABLE));
-    QVERIFY(!_dialogs.shown.isEmpty());
-    QVERIFY2(_dialogs.shown.last().startsWith("Your settings could not be saved to"),
-             qPrintable(_dialogs.shown.last()));
-    QVERIFY(_dialogs.shown.last().contains(QDir::toNativeSeparators(QSettings().fileName())));
+    const QString told = _dialogs.last_text(Kind::Warning);
+    QVERIFY2(told.startsWith("Your settings could not be saved to"), qPrintable(told));
+    QVERIFY(told.contains(QDir::toNativeSeparators(QSettings().fileName())));
 }
 
 QTEST_MAIN(TestDataFolderUnprivileged)

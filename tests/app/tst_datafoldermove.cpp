@@ -9,55 +9,9 @@
 #include <QUrl>
 #include <QtTest>
 
-// Records the title of every box and answers questions and the chooser.
-class MoveScript : public ScriptedDialogs {
-public:
-    QStringList titles;
-    QString chosen;
-    bool opens = true;
-    QList<QUrl> opened;
-
-    QMessageBox::StandardButton warning_question(QWidget *, const QString &title, const QString &,
-                                                 QMessageBox::StandardButtons,
-                                                 QMessageBox::StandardButton) override
-    {
-        titles << title;
-        return answer;
-    }
-    void information(QWidget *, const QString &title, const QString &text) override
-    {
-        titles << title;
-        shown << text;
-    }
-    void warning(QWidget *, const QString &title, const QString &text) override
-    {
-        titles << title;
-        shown << text;
-    }
-    void critical(QWidget *, const QString &title, const QString &text) override
-    {
-        titles << title;
-        shown << text;
-    }
-    QString existing_directory(QWidget *, const QString &title, const QString &) override
-    {
-        titles << title;
-        return chosen;
-    }
-    bool open_url(const QUrl &url) override
-    {
-        opened << url;
-        return opens;
-    }
-};
-
-class TestDataFolderMove : public QObject {
+class TestDataFolderMove : public WindowTest {
     Q_OBJECT
 private slots:
-    void initTestCase();
-    void init();
-    void cleanup();
-
     void relocate_data();
     void relocate();
     void change_data();
@@ -66,16 +20,35 @@ private slots:
     void open_folder();
 
 private:
+    void prepare_test() override;
+    void finish_test() override;
     std::unique_ptr<DataFolderMove> make_move();
     // The path of the database file in folder `name` under the test folder.
     QString database_in(const QString &name) const;
+    // Expects the boxes and the chooser titled `titles`, in order: questions
+    // answered with `answer`, the chooser with the folder `chosen`.
+    void expect(const QStringList &titles, QMessageBox::StandardButton answer,
+                const QString &chosen = QString());
+    // The titles of every box and chooser shown, in order.
+    QStringList shown_titles() const;
 
-    std::unique_ptr<QTemporaryDir> _folder;
     std::unique_ptr<NoteRepository> _store;
-    MoveScript _dialogs;
     bool _edits_stored = true;
     int _rereads = 0;
 };
+
+void TestDataFolderMove::prepare_test()
+{
+    _store = std::make_unique<NoteRepository>(database_in("home"));
+    _store->update(_store->create().id(), "Moved along", "", "body");
+    _edits_stored = true;
+    _rereads = 0;
+}
+
+void TestDataFolderMove::finish_test()
+{
+    _store.reset();
+}
 
 namespace {
 
@@ -83,35 +56,33 @@ const QString KEY = QStringLiteral("data/database_path");
 
 } // namespace
 
-void TestDataFolderMove::initTestCase()
-{
-    prepare_window_tests();
-}
-
-void TestDataFolderMove::init()
-{
-    clear_window_settings();
-    _folder = std::make_unique<QTemporaryDir>();
-    _store = std::make_unique<NoteRepository>(database_in("home"));
-    _store->update(_store->create().id(), "Moved along", "", "body");
-    _dialogs = MoveScript();
-    _dialogs.answer = QMessageBox::Yes;
-    set_dialogs(&_dialogs);
-    _edits_stored = true;
-    _rereads = 0;
-}
-
-void TestDataFolderMove::cleanup()
-{
-    set_dialogs(nullptr);
-    _store.reset();
-    _folder.reset();
-}
-
 QString TestDataFolderMove::database_in(const QString &name) const
 {
     QDir(_folder->path()).mkpath(name);
     return _folder->filePath(name + "/scrivelark.db");
+}
+
+void TestDataFolderMove::expect(const QStringList &titles, QMessageBox::StandardButton answer,
+                                const QString &chosen)
+{
+    for (const QString &title : titles) {
+        if (title == "Database already exists" || title == "Change data folder")
+            _dialogs.expect_warning_question(answer);
+        else if (title == "Choose New Data Folder")
+            _dialogs.expect_existing_directory(chosen);
+        else if (title == "Could not move data")
+            _dialogs.expect_critical();
+        else
+            _dialogs.expect_information();
+    }
+}
+
+QStringList TestDataFolderMove::shown_titles() const
+{
+    QStringList titles;
+    for (const ScriptedDialogs::Call &call : _dialogs.calls)
+        titles << call.title;
+    return titles;
 }
 
 std::unique_ptr<DataFolderMove> TestDataFolderMove::make_move()
@@ -157,12 +128,12 @@ void TestDataFolderMove::relocate()
     if (database_there)
         NoteRepository(target).create("Already there");
     _edits_stored = edits_stored;
-    _dialogs.answer = answer;
+    expect(titles, answer);
     auto move = make_move();
 
     move->relocate(target, nullptr);
 
-    QCOMPARE(_dialogs.titles, titles);
+    QCOMPARE(shown_titles(), titles);
     QCOMPARE(_rereads, moved ? 1 : 0);
     QCOMPARE(_store->path(), moved ? target : home);
     const QSettings settings(QStringLiteral("Scrivelark"), QStringLiteral("Scrivelark"));
@@ -200,14 +171,12 @@ void TestDataFolderMove::change()
     QFETCH(QString, chosen);
     QFETCH(QStringList, titles);
     const QString home = _store->path();
-    _dialogs.answer = answer;
-    if (!chosen.isEmpty())
-        _dialogs.chosen = QFileInfo(database_in(chosen)).path();
+    expect(titles, answer, chosen.isEmpty() ? QString() : QFileInfo(database_in(chosen)).path());
     auto move = make_move();
 
     move->change(nullptr);
 
-    QCOMPARE(_dialogs.titles, titles);
+    QCOMPARE(shown_titles(), titles);
     const bool moved = titles.endsWith("Data folder changed");
     QCOMPARE(_store->path(), moved ? database_in(chosen) : home);
 }
@@ -222,14 +191,17 @@ void TestDataFolderMove::open_folder_data()
 void TestDataFolderMove::open_folder()
 {
     QFETCH(bool, opens);
-    _dialogs.opens = opens;
+    _dialogs.expect_open_url(opens);
+    if (!opens)
+        _dialogs.expect_warning();
     auto move = make_move();
     move->open_folder();
     const QString folder = QDir::toNativeSeparators(QFileInfo(_store->path()).path());
-    QCOMPARE(_dialogs.opened, QList<QUrl>{QUrl::fromLocalFile(folder)});
-    QCOMPARE(_dialogs.titles,
+    QCOMPARE(_dialogs.texts(ScriptedDialogs::Kind::OpenUrl),
+             QStringList{QUrl::fromLocalFile(folder).toString()});
+    QCOMPARE(_dialogs.box_titles(),
              opens ? QStringList() : QStringList{QStringLiteral("Could not open folder")});
-    QCOMPARE(_dialogs.shown, opens ? QStringList() : QStringList{folder});
+    QCOMPARE(_dialogs.box_texts(), opens ? QStringList() : QStringList{folder});
 }
 
 QTEST_MAIN(TestDataFolderMove)

@@ -3,7 +3,7 @@
 // that carry no stock icons in any theme.
 
 #include "app/mainwindow.h"
-#include "support/windowfixture.h"
+#include "support/featurefixture.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -33,20 +33,6 @@ public:
     }
 };
 
-// Shows each dialog the window runs, lets the test look at it, cancels it.
-class InspectingDialogs : public ScriptedDialogs {
-public:
-    std::function<void(QDialog &)> inspect;
-    int exec_dialog(QDialog &dialog) override
-    {
-        dialog.show();
-        if (inspect)
-            inspect(dialog);
-        dialog.hide();
-        return QDialog::Rejected;
-    }
-};
-
 // The texts of dialog buttons that carry an icon.
 QStringList buttons_with_icons(const QWidget &dialog)
 {
@@ -62,12 +48,9 @@ QStringList buttons_with_icons(const QWidget &dialog)
 
 } // namespace
 
-class TestDialogLooks : public QObject {
+class TestDialogLooks : public WindowTest {
     Q_OBJECT
 private slots:
-    void initTestCase();
-    void init();
-    void cleanup();
     void delete_prompt_data();
     void delete_prompt();
     void dialogs_without_stock_icons();
@@ -75,29 +58,13 @@ private slots:
     void disabled_button_looks_disabled();
 
 private:
+    void prepare_test_case() override;
     std::unique_ptr<MainWindow> make_window(const QString &theme);
-
-    std::unique_ptr<QTemporaryDir> _folder;
-    InspectingDialogs _dialogs;
 };
 
-void TestDialogLooks::initTestCase()
+void TestDialogLooks::prepare_test_case()
 {
-    prepare_window_tests();
     QApplication::setStyle(new IconButtonsStyle);
-    set_dialogs(&_dialogs);
-}
-
-void TestDialogLooks::init()
-{
-    clear_window_settings();
-    _folder = std::make_unique<QTemporaryDir>();
-    _dialogs.inspect = nullptr;
-}
-
-void TestDialogLooks::cleanup()
-{
-    _folder.reset();
 }
 
 std::unique_ptr<MainWindow> TestDialogLooks::make_window(const QString &theme)
@@ -122,27 +89,37 @@ void TestDialogLooks::delete_prompt()
 {
     QFETCH(QString, theme);
     const auto window = make_window(theme);
-    const std::unique_ptr<QMessageBox> prompt(window->_delete_confirmation_dialog());
-    prompt->show();
-    QVERIFY(QTest::qWaitForWindowExposed(prompt.get()));
-
-    auto *remove = qobject_cast<QPushButton *>(prompt->button(QMessageBox::Yes));
-    auto *cancel = qobject_cast<QPushButton *>(prompt->button(QMessageBox::No));
-    QVERIFY(remove && cancel);
-    // The sheet's destructive rule reaches the delete button: bold on bright red.
-    QVERIFY(remove->font().bold());
-    QCOMPARE(remove->palette().color(QPalette::Button).name(), "#dc2637");
-    QVERIFY(!cancel->font().bold());
-    QCOMPARE(cancel->palette().color(QPalette::Button).name(), "#741821");
-    // No green "Yes" tick on Delete, no red "No" cross on Cancel.
-    QCOMPARE(buttons_with_icons(*prompt), QStringList());
+    InspectingDialogs dialogs;
+    dialogs.expect_destructive_question(QMessageBox::No);
+    bool seen = false;
+    dialogs.inspect = [&seen](QDialog &prompt) {
+        QVERIFY(QTest::qWaitForWindowExposed(&prompt));
+        auto *box = qobject_cast<QMessageBox *>(&prompt);
+        QVERIFY(box);
+        auto *remove = qobject_cast<QPushButton *>(box->button(QMessageBox::Yes));
+        auto *cancel = qobject_cast<QPushButton *>(box->button(QMessageBox::No));
+        QVERIFY(remove && cancel);
+        // The sheet's destructive rule reaches the delete button: bold on bright red.
+        QVERIFY(remove->font().bold());
+        QCOMPARE(remove->palette().color(QPalette::Button).name(), "#dc2637");
+        QVERIFY(!cancel->font().bold());
+        QCOMPARE(cancel->palette().color(QPalette::Button).name(), "#741821");
+        // No green "Yes" tick on Delete, no red "No" cross on Cancel.
+        QCOMPARE(buttons_with_icons(prompt), QStringList());
+        seen = true;
+    };
+    window->delete_current();
+    QVERIFY(seen);
 }
 
 void TestDialogLooks::dialogs_without_stock_icons()
 {
     const auto window = make_window(QStringLiteral("Dark"));
     QStringList found;
-    _dialogs.inspect = [&found](QDialog &dialog) { found << buttons_with_icons(dialog); };
+    InspectingDialogs dialogs;
+    dialogs.expect_dialog();
+    dialogs.expect_dialog();
+    dialogs.inspect = [&found](QDialog &dialog) { found << buttons_with_icons(dialog); };
     window->open_settings();
     window->title_edit()->setText(QStringLiteral("Edited"));
     window->open_history();

@@ -48,36 +48,27 @@ QString long_body(const QString &word)
 
 } // namespace
 
-class TestFullDisk : public QObject {
+class TestFullDisk : public WindowTest {
     Q_OBJECT
 private slots:
-    void initTestCase();
-    void init();
-    void cleanup();
-
     void store_on_full_disk();
     void window_on_full_disk();
 
 private:
+    void prepare_test_case() override;
+    void prepare_test() override;
+    void finish_test() override;
     bool mount_disk();
     // Fills the disk with one file, to the last byte it takes.
     void fill_disk();
     void free_disk() { QVERIFY(QFile::remove(_mount.filePath("filler"))); }
 
     QTemporaryDir _mount;
-    QString _db_path;
     bool _mounted = false;
 };
 
-bool TestFullDisk::mount_disk()
+void TestFullDisk::prepare_test_case()
 {
-    return mount("scrivelark-full-disk", QFile::encodeName(_mount.path()).constData(), "tmpfs",
-                 MS_NOSUID | MS_NODEV, "size=2m,mode=0700") == 0;
-}
-
-void TestFullDisk::initTestCase()
-{
-    prepare_window_tests();
     QVERIFY(_mount.isValid());
     if (!mount_disk()) {
         const QByteArray reason = QByteArray("mounting a small tmpfs is refused here (") +
@@ -90,19 +81,24 @@ void TestFullDisk::initTestCase()
           PRIVATE_MOUNTS ? "yes" : "no");
 }
 
-void TestFullDisk::init()
+void TestFullDisk::prepare_test()
 {
     QVERIFY(mount_disk());
     _mounted = true;
     _db_path = _mount.filePath("notes.db");
-    clear_window_settings();
 }
 
-void TestFullDisk::cleanup()
+void TestFullDisk::finish_test()
 {
     if (_mounted)
         QCOMPARE(umount2(QFile::encodeName(_mount.path()).constData(), MNT_DETACH), 0);
     _mounted = false;
+}
+
+bool TestFullDisk::mount_disk()
+{
+    return mount("scrivelark-full-disk", QFile::encodeName(_mount.path()).constData(), "tmpfs",
+                 MS_NOSUID | MS_NODEV, "size=2m,mode=0700") == 0;
 }
 
 void TestFullDisk::fill_disk()

@@ -25,13 +25,9 @@
 #include <QToolButton>
 #include <QtTest>
 
-class TestMainWindow : public QObject {
+class TestMainWindow : public WindowTest {
     Q_OBJECT
 private slots:
-    void initTestCase();
-    void init();
-    void cleanup();
-
     void widget_tree();
     void spellcheck_word_list();
     void stored_size();
@@ -54,27 +50,7 @@ private slots:
 
 private:
     std::unique_ptr<MainWindow> make_window();
-
-    std::unique_ptr<QTemporaryDir> _folder;
-    QString _db_path;
 };
-
-void TestMainWindow::initTestCase()
-{
-    prepare_window_tests();
-}
-
-void TestMainWindow::init()
-{
-    clear_window_settings();
-    _folder = std::make_unique<QTemporaryDir>();
-    _db_path = _folder->filePath("notes.db");
-}
-
-void TestMainWindow::cleanup()
-{
-    _folder.reset();
-}
 
 std::unique_ptr<MainWindow> TestMainWindow::make_window()
 {

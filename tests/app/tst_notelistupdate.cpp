@@ -168,34 +168,14 @@ template <> char *toString(const ListState &state)
 }
 } // namespace QTest
 
-class TestNoteListUpdate : public QObject {
+class TestNoteListUpdate : public WindowTest {
     Q_OBJECT
 private slots:
-    void initTestCase();
-    void init();
     void random_operations_data();
     void random_operations();
     void startup_reads_pages_through_the_open_note();
     void new_search_shows_its_top();
-
-private:
-    std::unique_ptr<QTemporaryDir> _folder;
-    QString _db_path;
-    ScriptedDialogs _dialogs;
 };
-
-void TestNoteListUpdate::initTestCase()
-{
-    prepare_window_tests();
-    set_dialogs(&_dialogs);
-}
-
-void TestNoteListUpdate::init()
-{
-    clear_window_settings();
-    _folder = std::make_unique<QTemporaryDir>();
-    _db_path = _folder->filePath("notes.db");
-}
 
 void TestNoteListUpdate::random_operations_data()
 {

@@ -13,24 +13,12 @@
 #include <QLineEdit>
 #include <QtTest>
 
-class TestPlaceholders : public QObject {
+class TestPlaceholders : public WindowTest {
     Q_OBJECT
 private slots:
-    void initTestCase();
-    void init();
     void placeholders_follow_the_theme_data();
     void placeholders_follow_the_theme();
 };
-
-void TestPlaceholders::initTestCase()
-{
-    prepare_window_tests();
-}
-
-void TestPlaceholders::init()
-{
-    clear_window_settings();
-}
 
 void TestPlaceholders::placeholders_follow_the_theme_data()
 {

@@ -18,13 +18,9 @@
 
 #include <sys/stat.h>
 
-class TestPreview : public QObject {
+class TestPreview : public WindowTest {
     Q_OBJECT
 private slots:
-    void initTestCase();
-    void init();
-    void cleanup();
-
     void hidden_preview_never_renders();
     void shown_preview_renders_on_show_and_load();
     void typing_is_coalesced();
@@ -48,10 +44,6 @@ private slots:
 
 private:
     std::unique_ptr<MainWindow> window_on(const QString &body, qint64 *other = nullptr);
-
-    std::unique_ptr<QTemporaryDir> _folder;
-    QString _db_path;
-    FeatureDialogs _dialogs;
 };
 
 namespace {
@@ -84,25 +76,6 @@ PreviewStyle test_style(const QString &theme = QStringLiteral("Dark"))
 }
 
 } // namespace
-
-void TestPreview::initTestCase()
-{
-    prepare_window_tests();
-    set_dialogs(&_dialogs);
-}
-
-void TestPreview::init()
-{
-    clear_window_settings();
-    _dialogs.reset();
-    _folder = std::make_unique<QTemporaryDir>();
-    _db_path = _folder->filePath("notes.db");
-}
-
-void TestPreview::cleanup()
-{
-    _folder.reset();
-}
 
 std::unique_ptr<MainWindow> TestPreview::window_on(const QString &body, qint64 *other)
 {

@@ -10,13 +10,9 @@
 #include <QTextBrowser>
 #include <QtTest>
 
-class TestPreviewPane : public QObject {
+class TestPreviewPane : public WindowTest {
     Q_OBJECT
 private slots:
-    void initTestCase();
-    void init();
-    void cleanup();
-
     void hidden_pane_renders_nothing_data();
     void hidden_pane_renders_nothing();
     void shown_pane_renders_until_hidden();
@@ -26,14 +22,28 @@ private slots:
     void clicked_link_is_reported();
 
 private:
+    void prepare_test() override;
+    void finish_test() override;
     std::unique_ptr<PreviewPane> make_pane();
 
-    std::unique_ptr<QTemporaryDir> _folder;
     std::unique_ptr<NoteRepository> _store;
     QString _text;
     QString _theme;
     qint64 _plan = 0;
 };
+
+void TestPreviewPane::prepare_test()
+{
+    _store = open_store(*_folder);
+    _plan = _store->update(_store->create().id(), "Plan", "", "the plan").id();
+    _text = QStringLiteral("the editor's text");
+    _theme = theme::theme_names().first();
+}
+
+void TestPreviewPane::finish_test()
+{
+    _store.reset();
+}
 
 namespace {
 
@@ -48,26 +58,6 @@ QColor link_colour(const QTextDocument &document)
 }
 
 } // namespace
-
-void TestPreviewPane::initTestCase()
-{
-    prepare_window_tests();
-}
-
-void TestPreviewPane::init()
-{
-    _folder = std::make_unique<QTemporaryDir>();
-    _store = open_store(*_folder);
-    _plan = _store->update(_store->create().id(), "Plan", "", "the plan").id();
-    _text = QStringLiteral("the editor's text");
-    _theme = theme::theme_names().first();
-}
-
-void TestPreviewPane::cleanup()
-{
-    _store.reset();
-    _folder.reset();
-}
 
 std::unique_ptr<PreviewPane> TestPreviewPane::make_pane()
 {

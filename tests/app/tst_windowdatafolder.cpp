@@ -3,8 +3,8 @@
 #include "common/fileops.h"
 #include "settings/combobox.h"
 #include "settings/settingsdialog.h"
-#include "support/windowfixture.h"
 #include "support/files.h"
+#include "support/windowfixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,37 +12,11 @@
 
 #include <unistd.h>
 
-// Records every box of the data-folder work and answers questions.
-class MoveDialogs : public ScriptedDialogs {
-public:
-    QStringList titles;
+using Kind = ScriptedDialogs::Kind;
 
-    QMessageBox::StandardButton warning_question(QWidget *, const QString &title, const QString &,
-                                                 QMessageBox::StandardButtons,
-                                                 QMessageBox::StandardButton) override
-    {
-        titles << title;
-        return answer;
-    }
-    void information(QWidget *, const QString &title, const QString &text) override
-    {
-        titles << title;
-        shown << text;
-    }
-    void critical(QWidget *, const QString &title, const QString &text) override
-    {
-        titles << title;
-        shown << text;
-    }
-};
-
-class TestWindowDataFolder : public QObject {
+class TestWindowDataFolder : public WindowTest {
     Q_OBJECT
 private slots:
-    void initTestCase();
-    void init();
-    void cleanup();
-
     void hard_link_to_the_database_in_use_is_no_move();
     void unstored_location_moves_nothing();
     void database_in_use_elsewhere_is_not_put_aside();
@@ -52,9 +26,6 @@ private slots:
 private:
     std::unique_ptr<MainWindow> make_window();
     QString target_database();
-
-    std::unique_ptr<QTemporaryDir> _folder;
-    MoveDialogs _dialogs;
 };
 
 namespace {
@@ -66,26 +37,6 @@ using test_support::read_file;
 using test_support::write_file;
 
 } // namespace
-
-void TestWindowDataFolder::initTestCase()
-{
-    prepare_window_tests();
-}
-
-void TestWindowDataFolder::init()
-{
-    clear_window_settings();
-    _folder = std::make_unique<QTemporaryDir>();
-    _dialogs = MoveDialogs();
-    _dialogs.answer = QMessageBox::Yes;
-    set_dialogs(&_dialogs);
-}
-
-void TestWindowDataFolder::cleanup()
-{
-    set_dialogs(nullptr);
-    _folder.reset();
-}
 
 std::unique_ptr<MainWindow> TestWindowDataFolder::make_window()
 {
@@ -110,8 +61,9 @@ void TestWindowDataFolder::hard_link_to_the_database_in_use_is_no_move()
     QCOMPARE(::link(QFile::encodeName(window->repository().path()).constData(),
                     QFile::encodeName(destination).constData()),
              0);
+    _dialogs.expect_information();
     window->_relocate_database(destination, nullptr);
-    QCOMPARE(_dialogs.titles, QStringList({"Data folder unchanged"}));
+    QCOMPARE(_dialogs.box_titles(), QStringList({"Data folder unchanged"}));
     QCOMPARE(entries(_folder->filePath("target")), QStringList({"scrivelark.db"}));
     QCOMPARE(window->repository().path(), _folder->filePath("home/scrivelark.db"));
     QVERIFY(!window->settings().contains(KEY));
@@ -130,12 +82,15 @@ void TestWindowDataFolder::unstored_location_moves_nothing()
     const QString settings_file = window->settings().fileName();
     QFile::remove(settings_file);
     QVERIFY(QDir().mkpath(settings_file));
+    _dialogs.expect_warning_question(QMessageBox::Yes);
+    _dialogs.expect_critical();
     window->_relocate_database(destination, nullptr);
     QVERIFY(QDir().rmdir(settings_file));
 
-    QCOMPARE(_dialogs.titles, QStringList({"Database already exists", "Could not move data"}));
-    QVERIFY2(_dialogs.shown.last().contains("could not be stored"),
-             qPrintable(_dialogs.shown.last()));
+    QCOMPARE(_dialogs.box_titles(),
+             QStringList({"Database already exists", "Could not move data"}));
+    QVERIFY2(_dialogs.last_text(Kind::Critical).contains("could not be stored"),
+             qPrintable(_dialogs.last_text(Kind::Critical)));
     QCOMPARE(window->repository().path(), _folder->filePath("home/scrivelark.db"));
     QCOMPARE(window->repository().get(note.id()).title(), QString("Stays here"));
     QCOMPARE(entries(_folder->filePath("target")), QStringList({"scrivelark.db"}));
@@ -155,10 +110,13 @@ void TestWindowDataFolder::database_in_use_elsewhere_is_not_put_aside()
     auto other = fileops::ExclusiveLock::try_acquire(database_lock::lock_path(destination));
     QVERIFY(other);
 
+    _dialogs.expect_warning_question(QMessageBox::Yes);
+    _dialogs.expect_critical();
     window->_relocate_database(destination, nullptr);
-    QCOMPARE(_dialogs.titles, QStringList({"Database already exists", "Could not move data"}));
-    QVERIFY2(_dialogs.shown.last().contains("Another Scrivelark"),
-             qPrintable(_dialogs.shown.last()));
+    QCOMPARE(_dialogs.box_titles(),
+             QStringList({"Database already exists", "Could not move data"}));
+    QVERIFY2(_dialogs.last_text(Kind::Critical).contains("Another Scrivelark"),
+             qPrintable(_dialogs.last_text(Kind::Critical)));
     QCOMPARE(read_file(destination), QByteArray("another program's database"));
     QCOMPARE(window->repository().path(), _folder->filePath("home/scrivelark.db"));
     QVERIFY(!window->settings().contains(KEY));
@@ -171,8 +129,9 @@ void TestWindowDataFolder::move_takes_the_lock_along()
     QVERIFY(database_lock::acquire(old_path));
     const QString destination = target_database();
 
+    _dialogs.expect_information();
     window->_relocate_database(destination, nullptr);
-    QCOMPARE(_dialogs.titles, QStringList({"Data folder changed"}));
+    QCOMPARE(_dialogs.box_titles(), QStringList({"Data folder changed"}));
     QCOMPARE(window->settings().value(KEY).toString(), QDir::toNativeSeparators(destination));
     QVERIFY(!fileops::ExclusiveLock::try_acquire(database_lock::lock_path(destination)));
     QVERIFY(fileops::ExclusiveLock::try_acquire(database_lock::lock_path(old_path)));
@@ -187,7 +146,9 @@ void TestWindowDataFolder::earlier_failed_settings_write_does_not_block_a_move()
     const QString settings_file = window->settings().fileName();
     QFile::remove(settings_file);
     QVERIFY(QDir().mkpath(settings_file));
-    // The theme is stored when the dialog is saved, synced once events run.
+    // The theme is stored when the dialog is saved, synced once events run;
+    // the failed write is told.
+    _dialogs.expect_warning();
     save_settings(*window,
                   [](SettingsDialog &dialog) { dialog.theme_combo->setCurrentText("Light"); });
     QCoreApplication::processEvents();
@@ -195,8 +156,10 @@ void TestWindowDataFolder::earlier_failed_settings_write_does_not_block_a_move()
     QVERIFY(QDir().rmdir(settings_file));
 
     const QString destination = target_database();
+    _dialogs.clear();
+    _dialogs.expect_information();
     window->_relocate_database(destination, nullptr);
-    QCOMPARE(_dialogs.titles, QStringList({"Data folder changed"}));
+    QCOMPARE(_dialogs.box_titles(), QStringList({"Data folder changed"}));
     QCOMPARE(QSettings().value(KEY).toString(), QDir::toNativeSeparators(destination));
     database_lock::release(destination);
 }

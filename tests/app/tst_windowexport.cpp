@@ -10,13 +10,11 @@
 #include <QStandardPaths>
 #include <QtTest>
 
-class TestWindowExport : public QObject {
+using Kind = ScriptedDialogs::Kind;
+
+class TestWindowExport : public WindowTest {
     Q_OBJECT
 private slots:
-    void initTestCase();
-    void init();
-    void cleanup();
-
     void no_open_note_exports_nothing();
     void cancel_writes_nothing();
     void suffix_data();
@@ -38,30 +36,8 @@ private:
     std::unique_ptr<MainWindow> window_on_note(const QString &title);
     static QString read(const QString &path);
 
-    std::unique_ptr<QTemporaryDir> _folder;
-    QString _db_path;
     qint64 _note = 0;
-    FeatureDialogs _dialogs;
 };
-
-void TestWindowExport::initTestCase()
-{
-    prepare_window_tests();
-    set_dialogs(&_dialogs);
-}
-
-void TestWindowExport::init()
-{
-    clear_window_settings();
-    _dialogs.reset();
-    _folder = std::make_unique<QTemporaryDir>();
-    _db_path = _folder->filePath("notes.db");
-}
-
-void TestWindowExport::cleanup()
-{
-    _folder.reset();
-}
 
 std::unique_ptr<MainWindow> TestWindowExport::window_on_note(const QString &title)
 {
@@ -85,16 +61,16 @@ void TestWindowExport::no_open_note_exports_nothing()
     auto window = window_on_note("Note");
     window->close_note();
     window->export_current();
-    QCOMPARE(_dialogs.file_requests, 0);
+    QVERIFY(_dialogs.calls.isEmpty());
 }
 
 void TestWindowExport::cancel_writes_nothing()
 {
     auto window = window_on_note("Plan: a/b?");
     window->body_edit()->setPlainText("pending");
+    _dialogs.expect_save_file_name(QString());
     window->export_current();
-    QCOMPARE(_dialogs.file_requests, 1);
-    QCOMPARE(QFileInfo(_dialogs.suggested_name).fileName(), "Plan- a-b.md");
+    QCOMPARE(QFileInfo(_dialogs.last_text(Kind::SaveFileName)).fileName(), "Plan- a-b.md");
     // The pending edit was saved before the dialog.
     QCOMPARE(window->repository().get(_note).body(), "pending");
     QVERIFY(!window->status()->text().endsWith("Exported"));
@@ -118,10 +94,9 @@ void TestWindowExport::suffix()
     QFETCH(QString, written);
     auto window = window_on_note("Plan");
     window->body_edit()->setPlainText("two words");
-    _dialogs.file_name = _folder->filePath(typed);
+    _dialogs.expect_save_file_name(_folder->filePath(typed));
     window->export_current();
-    QVERIFY(_dialogs.questions.isEmpty());
-    QVERIFY(_dialogs.warnings.isEmpty());
+    QCOMPARE(_dialogs.calls.size(), 1);
     const QString text = read(_folder->filePath(written));
     QVERIFY(text.startsWith("---\nid: "));
     QVERIFY(text.endsWith("\n\ntwo words\n"));
@@ -153,12 +128,13 @@ void TestWindowExport::appended_suffix_asks_before_replacing()
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("keep me");
     }
-    _dialogs.file_name = _folder->filePath(typed);
-    _dialogs.answer = QMessageBox::StandardButton(answer);
-    window->export_current();
-    QCOMPARE(_dialogs.questions.size(), asked ? 1 : 0);
+    _dialogs.expect_save_file_name(_folder->filePath(typed));
     if (asked)
-        QVERIFY(_dialogs.questions.first().contains(QDir::toNativeSeparators(existing)));
+        _dialogs.expect_question(QMessageBox::StandardButton(answer));
+    window->export_current();
+    QCOMPARE(_dialogs.count(Kind::Question), asked ? 1 : 0);
+    if (asked)
+        QVERIFY(_dialogs.last_text(Kind::Question).contains(QDir::toNativeSeparators(existing)));
     QCOMPARE(read(existing) != "keep me", replaced);
     QCOMPARE(window->status()->text().endsWith("Exported"), replaced);
 }
@@ -185,10 +161,10 @@ void TestWindowExport::unwritable_folder_reported()
         QVERIFY(file.open(QIODevice::WriteOnly));
     }
     const QString target = blocked + "/plan.md";
-    _dialogs.file_name = target;
+    _dialogs.expect_save_file_name(target);
+    _dialogs.expect_warning();
     window->export_current();
-    QCOMPARE(_dialogs.warnings.size(), 1);
-    QVERIFY(_dialogs.warnings.first().contains(QDir::toNativeSeparators(target)));
+    QVERIFY(_dialogs.last_text(Kind::Warning).contains(QDir::toNativeSeparators(target)));
     QVERIFY(!QFile::exists(target));
     QCOMPARE(window->status()->text(), QString::fromUtf8("0 words · 0 min · Saved"));
     QFile::setPermissions(blocked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -202,11 +178,10 @@ void TestWindowExport::unwritable_backup_folder_reported()
         QFile file(blocked);
         QVERIFY(file.open(QIODevice::WriteOnly));
     }
-    _dialogs.folder = blocked;
+    _dialogs.expect_existing_directory(blocked);
+    _dialogs.expect_warning();
     window->backup_all();
-    QVERIFY(_dialogs.informations.isEmpty());
-    QCOMPARE(_dialogs.warnings.size(), 1);
-    QVERIFY(_dialogs.warnings.first().startsWith("The backup could not be completed"));
+    QVERIFY(_dialogs.last_text(Kind::Warning).startsWith("The backup could not be completed"));
 }
 
 void TestWindowExport::backup_writes_every_note()
@@ -223,7 +198,8 @@ void TestWindowExport::backup_writes_every_note()
     window->body_edit()->setPlainText("pending");
     const QString target = _folder->filePath("backups");
     QVERIFY(QDir().mkdir(target));
-    _dialogs.folder = target;
+    _dialogs.expect_existing_directory(target);
+    _dialogs.expect_information();
     window->backup_all();
 
     const QStringList folders = QDir(target).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
@@ -236,19 +212,17 @@ void TestWindowExport::backup_writes_every_note()
     QVERIFY(
         read(backup.filePath(QStringLiteral("%1 - Plan.md").arg(_note, 6, 10, QLatin1Char('0'))))
             .endsWith("\npending\n"));
-    QCOMPARE(_dialogs.informations,
+    QCOMPARE(_dialogs.texts(Kind::Information),
              QStringList("Exported 2 notes to:\n" + QDir::toNativeSeparators(backup.path())));
-    QVERIFY(_dialogs.warnings.isEmpty());
 }
 
 void TestWindowExport::backup_cancelled()
 {
     auto window = window_on_note("Plan");
     window->close_note();
+    _dialogs.expect_existing_directory(QString());
     window->backup_all();
-    QCOMPARE(_dialogs.file_requests, 1);
-    QVERIFY(_dialogs.informations.isEmpty());
-    QVERIFY(_dialogs.warnings.isEmpty());
+    QCOMPARE(_dialogs.calls.size(), 1);
 }
 
 void TestWindowExport::backup_when_open_note_unsaved_data()
@@ -270,17 +244,19 @@ void TestWindowExport::backup_when_open_note_unsaved()
     window->body_edit()->setPlainText("cannot be written");
     const QString target = _folder->filePath("backups");
     QVERIFY(QDir().mkdir(target));
-    _dialogs.folder = target;
-    _dialogs.answer = QMessageBox::StandardButton(answer);
+    _dialogs.expect_question(QMessageBox::StandardButton(answer));
+    if (backed_up) {
+        _dialogs.expect_existing_directory(target);
+        _dialogs.expect_information();
+    }
     window->backup_all();
 
-    QCOMPARE(_dialogs.questions.size(), 1);
-    QVERIFY(_dialogs.questions.first().startsWith("The open note could not be saved"));
+    QVERIFY(_dialogs.last_text(Kind::Question).startsWith("The open note could not be saved"));
     QCOMPARE(window->body_edit()->toPlainText(), "cannot be written");
     QVERIFY(window->status()->text().contains("Not saved: "));
     const QStringList folders = QDir(target).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     if (!backed_up) {
-        QCOMPARE(_dialogs.file_requests, 0);
+        QCOMPARE(_dialogs.count(Kind::ExistingDirectory), 0);
         QVERIFY(folders.isEmpty());
         return;
     }
@@ -289,7 +265,6 @@ void TestWindowExport::backup_when_open_note_unsaved()
     QVERIFY(
         read(backup.filePath(QStringLiteral("%1 - Plan.md").arg(_note, 6, 10, QLatin1Char('0'))))
             .endsWith("\nstored\n"));
-    QCOMPARE(_dialogs.informations.size(), 1);
 }
 
 void TestWindowExport::second_backup_in_same_second_fails()
@@ -304,12 +279,11 @@ void TestWindowExport::second_backup_in_same_second_fails()
                              now.addSecs(second).toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
         QVERIFY(QDir().mkpath(QDir(target).filePath(name)));
     }
-    _dialogs.folder = target;
+    _dialogs.expect_existing_directory(target);
+    _dialogs.expect_warning();
     window->backup_all();
-    QVERIFY(_dialogs.informations.isEmpty());
-    QCOMPARE(_dialogs.warnings.size(), 1);
     // No partial backup to point to: the folder was there before.
-    QVERIFY(!_dialogs.warnings.first().contains("written before the failure"));
+    QVERIFY(!_dialogs.last_text(Kind::Warning).contains("written before the failure"));
     QCOMPARE(QDir(target).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot).size(), 5);
 }
 
@@ -324,47 +298,56 @@ void TestWindowExport::dialogs_open_in_the_last_folder_used()
     QVERIFY(QDir::setCurrent(_folder->path()));
     {
         auto window = window_on_note("Plan");
+        _dialogs.expect_save_file_name(QString());
         window->export_current();
-        QCOMPARE(QFileInfo(_dialogs.suggested_name).absolutePath(), QDir(first).absolutePath());
+        QCOMPARE(QFileInfo(_dialogs.last_text(Kind::SaveFileName)).absolutePath(),
+                 QDir(first).absolutePath());
+        _dialogs.expect_existing_directory(QString());
         window->backup_all();
-        QCOMPARE(QDir(_dialogs.start_folder).absolutePath(), QDir(first).absolutePath());
+        QCOMPARE(QDir(_dialogs.last_text(Kind::ExistingDirectory)).absolutePath(),
+                 QDir(first).absolutePath());
 
         const QString exports = _folder->filePath("exports");
-        _dialogs.file_name = QDir(exports).filePath("plan.md");
+        const QString exported = QDir(exports).filePath("plan.md");
+        _dialogs.expect_save_file_name(exported);
         window->export_current();
-        QVERIFY(QFileInfo::exists(_dialogs.file_name));
+        QVERIFY(QFileInfo::exists(exported));
+        _dialogs.expect_save_file_name(exported);
         window->export_current();
-        QCOMPARE(_dialogs.suggested_name, QDir(exports).filePath("Plan.md"));
-        _dialogs.folder.clear();
+        QCOMPARE(_dialogs.last_text(Kind::SaveFileName), QDir(exports).filePath("Plan.md"));
+        _dialogs.expect_existing_directory(QString());
         window->backup_all();
-        QCOMPARE(_dialogs.start_folder, exports);
+        QCOMPARE(_dialogs.last_text(Kind::ExistingDirectory), exports);
 
         const QString backups = _folder->filePath("backups");
         QVERIFY(QDir().mkdir(backups));
-        _dialogs.folder = backups;
+        _dialogs.expect_existing_directory(backups);
+        _dialogs.expect_information();
         window->backup_all();
-        _dialogs.file_name.clear();
+        _dialogs.expect_save_file_name(QString());
         window->export_current();
-        QCOMPARE(_dialogs.suggested_name, QDir(backups).filePath("Plan.md"));
+        QCOMPARE(_dialogs.last_text(Kind::SaveFileName), QDir(backups).filePath("Plan.md"));
     }
     // Remembered for the next start; a folder removed since is passed over.
     auto window = window_with_open_note(_db_path, _note);
-    _dialogs.folder.clear();
+    _dialogs.expect_existing_directory(QString());
     window->backup_all();
-    QCOMPARE(_dialogs.start_folder, _folder->filePath("backups"));
+    QCOMPARE(_dialogs.last_text(Kind::ExistingDirectory), _folder->filePath("backups"));
     QVERIFY(QDir(_folder->filePath("backups")).removeRecursively());
+    _dialogs.expect_existing_directory(QString());
     window->backup_all();
-    QCOMPARE(QDir(_dialogs.start_folder).absolutePath(), QDir(first).absolutePath());
+    QCOMPARE(QDir(_dialogs.last_text(Kind::ExistingDirectory)).absolutePath(),
+             QDir(first).absolutePath());
 }
 
 void TestWindowExport::backup_of_one_note_says_note()
 {
     auto window = window_on_note("Plan");
-    _dialogs.folder = _folder->path();
+    _dialogs.expect_existing_directory(_folder->path());
+    _dialogs.expect_information();
     window->backup_all();
-    QCOMPARE(_dialogs.informations.size(), 1);
-    QVERIFY2(_dialogs.informations.first().startsWith("Exported 1 note to:\n"),
-             qPrintable(_dialogs.informations.first()));
+    QVERIFY2(_dialogs.last_text(Kind::Information).startsWith("Exported 1 note to:\n"),
+             qPrintable(_dialogs.last_text(Kind::Information)));
 }
 
 QTEST_MAIN(TestWindowExport)

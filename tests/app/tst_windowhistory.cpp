@@ -16,13 +16,11 @@
 #include <QPushButton>
 #include <QtTest>
 
-class TestWindowHistory : public QObject {
+using Kind = ScriptedDialogs::Kind;
+
+class TestWindowHistory : public WindowTest {
     Q_OBJECT
 private slots:
-    void initTestCase();
-    void init();
-    void cleanup();
-
     void no_open_note_opens_nothing();
     void cancelled_history_keeps_saved_edits();
     void restore_shows_revision();
@@ -32,31 +30,7 @@ private slots:
     void delete_without_confirmation();
     void deleting_last_listed_note_data();
     void deleting_last_listed_note();
-
-private:
-    std::unique_ptr<QTemporaryDir> _folder;
-    QString _db_path;
-    FeatureDialogs _dialogs;
 };
-
-void TestWindowHistory::initTestCase()
-{
-    prepare_window_tests();
-    set_dialogs(&_dialogs);
-}
-
-void TestWindowHistory::init()
-{
-    clear_window_settings();
-    _dialogs.reset();
-    _folder = std::make_unique<QTemporaryDir>();
-    _db_path = _folder->filePath("notes.db");
-}
-
-void TestWindowHistory::cleanup()
-{
-    _folder.reset();
-}
 
 void TestWindowHistory::no_open_note_opens_nothing()
 {
@@ -69,7 +43,7 @@ void TestWindowHistory::no_open_note_opens_nothing()
     window->close_note();
     window->open_history();
     window->delete_current();
-    QCOMPARE(_dialogs.modal_runs, 0);
+    QVERIFY(_dialogs.calls.isEmpty());
     QCOMPARE(window->repository().list().size(), 1);
 }
 
@@ -84,14 +58,14 @@ void TestWindowHistory::cancelled_history_keeps_saved_edits()
     window->body_edit()->setPlainText("pending edit");
     QString shown_body;
     QString sheet;
-    _dialogs.modal = [&](QDialog &dialog) {
+    _dialogs.expect_dialog([&](QDialog &dialog) {
         auto &history = dynamic_cast<HistoryDialog &>(dialog);
         shown_body = history.note.body();
         sheet = dialog.styleSheet();
         return int(QDialog::Rejected);
-    };
+    });
     window->history_menu_action()->trigger();
-    QCOMPARE(_dialogs.modal_runs, 1);
+    QCOMPARE(_dialogs.count(Kind::Dialog), 1);
     QCOMPARE(shown_body, "pending edit");
     QVERIFY(!sheet.isEmpty());
     QCOMPARE(window->repository().get(note).body(), "pending edit");
@@ -111,7 +85,7 @@ void TestWindowHistory::restore_shows_revision()
     auto window = window_with_open_note(_db_path, note);
     window->body_edit()->setPlainText("second body, edited");
     qint64 chosen = 0;
-    _dialogs.modal = [&](QDialog &dialog) {
+    _dialogs.expect_dialog([&](QDialog &dialog) {
         auto &history = dynamic_cast<HistoryDialog &>(dialog);
         for (int row = 0; row < history.revisions.size(); ++row) {
             if (history.revisions[row].title() == "Draft one") {
@@ -120,7 +94,7 @@ void TestWindowHistory::restore_shows_revision()
             }
         }
         return int(QDialog::Accepted);
-    };
+    });
     window->open_history();
     QVERIFY(chosen != 0);
     QCOMPARE(window->current_note_id(), note);
@@ -144,22 +118,45 @@ void TestWindowHistory::delete_prompt()
         note = store.create("Note").id();
     }
     auto window = window_with_open_note(_db_path, note);
-    const std::unique_ptr<QMessageBox> box(window->_delete_confirmation_dialog());
-    QCOMPARE(box->parent(), window.get());
-    QCOMPARE(box->objectName(), "destructiveDialog");
-    QCOMPARE(box->windowTitle(), "Delete note");
-    QCOMPARE(box->text(), QString::fromUtf8("Delete “\u2068Note\u2069”?\n\nThis action cannot be "
-                                            "undone!"));
-    QCOMPARE(box->textFormat(), Qt::PlainText);
-    QCOMPARE(box->icon(), QMessageBox::Warning);
-    QCOMPARE(box->standardButtons(), QMessageBox::Yes | QMessageBox::No);
-    QAbstractButton *no = box->button(QMessageBox::No);
-    QAbstractButton *yes = box->button(QMessageBox::Yes);
-    QCOMPARE(no->objectName(), "cancelDeleteButton");
-    QCOMPARE(no->text(), "Cancel");
-    QCOMPARE(box->defaultButton(), no);
-    QCOMPARE(yes->objectName(), "deleteConfirmButton");
-    QCOMPARE(yes->text(), "Delete note");
+    // What the prompt looked like while it was up.
+    struct {
+        QObject *parent = nullptr;
+        QString name, title, text, no_name, no_text, yes_name, yes_text;
+        Qt::TextFormat format = Qt::AutoText;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QMessageBox::StandardButtons buttons;
+        bool no_is_default = false;
+    } seen;
+    InspectingDialogs dialogs;
+    dialogs.expect_destructive_question(QMessageBox::No);
+    dialogs.inspect = [&seen](QDialog &dialog) {
+        auto *box = qobject_cast<QMessageBox *>(&dialog);
+        QAbstractButton *no = box ? box->button(QMessageBox::No) : nullptr;
+        QAbstractButton *yes = box ? box->button(QMessageBox::Yes) : nullptr;
+        if (!no || !yes)
+            return;
+        seen = {box->parent(),          box->objectName(),
+                box->windowTitle(),     box->text(),
+                no->objectName(),       no->text(),
+                yes->objectName(),      yes->text(),
+                box->textFormat(),      box->icon(),
+                box->standardButtons(), box->defaultButton() == no};
+    };
+    window->delete_current();
+    QCOMPARE(seen.parent, window.get());
+    QCOMPARE(seen.name, "destructiveDialog");
+    QCOMPARE(seen.title, "Delete note");
+    QCOMPARE(seen.text, QString::fromUtf8("Delete “\u2068Note\u2069”?\n\nThis action cannot be "
+                                          "undone!"));
+    QCOMPARE(seen.format, Qt::PlainText);
+    QCOMPARE(seen.icon, QMessageBox::Warning);
+    QCOMPARE(seen.buttons, QMessageBox::Yes | QMessageBox::No);
+    QCOMPARE(seen.no_name, "cancelDeleteButton");
+    QCOMPARE(seen.no_text, "Cancel");
+    QVERIFY(seen.no_is_default);
+    QCOMPARE(seen.yes_name, "deleteConfirmButton");
+    QCOMPARE(seen.yes_text, "Delete note");
+    QCOMPARE(window->repository().list().size(), 1);
 }
 
 void TestWindowHistory::delete_answers_data()
@@ -184,11 +181,9 @@ void TestWindowHistory::delete_answers()
     auto window = window_with_open_note(_db_path, note);
     window->search()->setText("o");
     window->body_edit()->setPlainText("unsaved");
-    _dialogs.modal = [&](QDialog &dialog) {
-        return qobject_cast<QMessageBox *>(&dialog) ? result : int(QDialog::Rejected);
-    };
+    _dialogs.expect_destructive_question(QMessageBox::StandardButton(result));
     window->delete_current();
-    QCOMPARE(_dialogs.modal_runs, 1);
+    QCOMPARE(_dialogs.count(Kind::DestructiveQuestion), 1);
     QCOMPARE(window->repository().list(QString(), "all").size(), deleted ? 1 : 2);
     QCOMPARE(window->current_note_id(), deleted ? other : note);
     if (deleted) {
@@ -211,7 +206,7 @@ void TestWindowHistory::delete_without_confirmation()
     save_settings(*window,
                   [](SettingsDialog &dialog) { dialog.confirm_delete_switch->setChecked(false); });
     window->delete_current();
-    QCOMPARE(_dialogs.modal_runs, 0);
+    QVERIFY(_dialogs.calls.isEmpty());
     QVERIFY_THROWS_EXCEPTION(NotFoundError, window->repository().get(note));
 }
 

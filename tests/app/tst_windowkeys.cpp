@@ -18,13 +18,11 @@
 #include <QTextBrowser>
 #include <QtTest>
 
-class TestWindowKeys : public QObject {
+using Kind = ScriptedDialogs::Kind;
+
+class TestWindowKeys : public WindowTest {
     Q_OBJECT
 private slots:
-    void initTestCase();
-    void init();
-    void cleanup();
-
     void editing_keys_edit_the_field_data();
     void editing_keys_edit_the_field();
     void delete_key_from_the_list();
@@ -37,30 +35,18 @@ private slots:
     void new_button_tooltip_follows_shortcut();
 
 private:
+    void prepare_test() override;
     // A shown, active window on a store holding "First" (open) and "Second",
     // with deletion unconfirmed.
     std::unique_ptr<MainWindow> shown_window();
     static void press(const QKeySequence &keys);
 
-    std::unique_ptr<QTemporaryDir> _folder;
-    QString _db_path;
     qint64 _first = 0;
     qint64 _second = 0;
-    FeatureDialogs _dialogs;
 };
 
-void TestWindowKeys::initTestCase()
+void TestWindowKeys::prepare_test()
 {
-    prepare_window_tests();
-    set_dialogs(&_dialogs);
-}
-
-void TestWindowKeys::init()
-{
-    clear_window_settings();
-    _dialogs.reset();
-    _folder = std::make_unique<QTemporaryDir>();
-    _db_path = _folder->filePath("notes.db");
     NoteRepository store(_db_path);
     _second = store.create("Second").id();
     _first = store.create("First").id();
@@ -68,11 +54,6 @@ void TestWindowKeys::init()
     // A revision the deletion would take with the note.
     store.checkpoint(_first);
     QSettings().setValue("notes/confirm_deletion", false);
-}
-
-void TestWindowKeys::cleanup()
-{
-    _folder.reset();
 }
 
 std::unique_ptr<MainWindow> TestWindowKeys::shown_window()
@@ -201,6 +182,8 @@ void TestWindowKeys::actions_through_shortcuts()
     window->note_list()->setFocus();
     window->title_edit()->setText("First edited");
     QVERIFY(window->save_timer()->isActive());
+    if (id == "history")
+        _dialogs.expect_dialog();
     press(keys);
 
     NoteRepository &store = window->repository();
@@ -224,7 +207,7 @@ void TestWindowKeys::actions_through_shortcuts()
     } else if (id == "archive") {
         QVERIFY(store.get(_first).archived());
     } else if (id == "history") {
-        QCOMPARE(_dialogs.modal_runs, 1);
+        QCOMPARE(_dialogs.count(Kind::Dialog), 1);
         // Opening the history saves the edit first.
         QCOMPARE(store.get(_first).title(), "First edited");
     } else {
@@ -271,7 +254,8 @@ void TestWindowKeys::click_opens_note_for_typing()
     auto window = shown_window();
     window->note_list()->setFocus();
     const int row = listed_ids(*window).indexOf(_second);
-    const QRect place = window->note_list()->visualRect(window->note_list()->model()->index(row, 0));
+    const QRect place =
+        window->note_list()->visualRect(window->note_list()->model()->index(row, 0));
     QTest::mouseClick(window->note_list()->viewport(), Qt::LeftButton, {}, place.center());
     QCOMPARE(window->current_note_id(), _second);
     QCOMPARE(QApplication::focusWidget(), window->body_edit());

@@ -19,13 +19,9 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
-class TestWindowLinks : public QObject {
+class TestWindowLinks : public WindowTest {
     Q_OBJECT
 private slots:
-    void initTestCase();
-    void init();
-    void cleanup();
-
     void link_opens_note_after_saving();
     void missing_link_changes_nothing();
     void link_to_archived_note_opens_in_all();
@@ -50,30 +46,7 @@ private:
     QString checked_view(const MainWindow &window) const;
     // Buttons of the backlinks panel, in order.
     QList<QPushButton *> backlink_buttons(const MainWindow &window) const;
-
-    std::unique_ptr<QTemporaryDir> _folder;
-    QString _db_path;
-    FeatureDialogs _dialogs;
 };
-
-void TestWindowLinks::initTestCase()
-{
-    prepare_window_tests();
-    set_dialogs(&_dialogs);
-}
-
-void TestWindowLinks::init()
-{
-    clear_window_settings();
-    _dialogs.reset();
-    _folder = std::make_unique<QTemporaryDir>();
-    _db_path = _folder->filePath("notes.db");
-}
-
-void TestWindowLinks::cleanup()
-{
-    _folder.reset();
-}
 
 QString TestWindowLinks::checked_view(const MainWindow &window) const
 {

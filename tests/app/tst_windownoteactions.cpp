@@ -14,13 +14,11 @@
 #include <QToolButton>
 #include <QtTest>
 
-class TestWindowNoteActions : public QObject {
+using Kind = ScriptedDialogs::Kind;
+
+class TestWindowNoteActions : public WindowTest {
     Q_OBJECT
 private slots:
-    void initTestCase();
-    void init();
-    void cleanup();
-
     void labels_follow_note_and_shortcuts();
     void pin_does_not_save_pending_edits();
     void pin_and_unpin_per_view_data();
@@ -31,31 +29,7 @@ private slots:
     void no_open_note_does_nothing();
     void menu_placed_under_button();
     void delete_from_the_menu_with_keys();
-
-private:
-    std::unique_ptr<QTemporaryDir> _folder;
-    QString _db_path;
-    FeatureDialogs _dialogs;
 };
-
-void TestWindowNoteActions::initTestCase()
-{
-    prepare_window_tests();
-    set_dialogs(&_dialogs);
-}
-
-void TestWindowNoteActions::init()
-{
-    clear_window_settings();
-    _dialogs.reset();
-    _folder = std::make_unique<QTemporaryDir>();
-    _db_path = _folder->filePath("notes.db");
-}
-
-void TestWindowNoteActions::cleanup()
-{
-    _folder.reset();
-}
 
 void TestWindowNoteActions::labels_follow_note_and_shortcuts()
 {
@@ -263,12 +237,7 @@ void TestWindowNoteActions::delete_from_the_menu_with_keys()
     auto window = window_with_open_note(_db_path, note);
     window->show();
     QVERIFY(QTest::qWaitForWindowActive(window.get()));
-    QString prompt;
-    _dialogs.modal = [&](QDialog &dialog) {
-        auto *box = qobject_cast<QMessageBox *>(&dialog);
-        prompt = box ? box->text() : QString();
-        return int(QMessageBox::Yes);
-    };
+    _dialogs.expect_destructive_question(QMessageBox::Yes);
     QStringList entries;
     QString shortcut_shown;
     bool chosen = false;
@@ -296,9 +265,10 @@ void TestWindowNoteActions::delete_from_the_menu_with_keys()
     QVERIFY2(chosen, qPrintable(entries.join(" | ")));
     QCOMPARE(entries.constLast(), "Delete note");
     QCOMPARE(shortcut_shown, "Ctrl+Backspace");
-    QCOMPARE(_dialogs.modal_runs, 1);
-    QCOMPARE(prompt, QString::fromUtf8("Delete “\u2068Trip <b>notes</b>\u2069”?\n\nThis action "
-                                       "cannot be undone!"));
+    QCOMPARE(_dialogs.count(Kind::DestructiveQuestion), 1);
+    QCOMPARE(_dialogs.last_text(Kind::DestructiveQuestion),
+             QString::fromUtf8("Delete “\u2068Trip <b>notes</b>\u2069”?\n\nThis action "
+                               "cannot be undone!"));
     QVERIFY(window->repository().list(QString(), "all").size() == 1);
     QCOMPARE(window->current_note_id(), std::optional<qint64>(other));
 }

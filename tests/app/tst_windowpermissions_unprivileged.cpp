@@ -13,48 +13,34 @@
 #include <QLabel>
 #include <QtTest>
 
+using Kind = ScriptedDialogs::Kind;
+
 using test_support::ReadOnly;
 
-class TestWindowPermissionsUnprivileged : public QObject {
+class TestWindowPermissionsUnprivileged : public WindowTest {
     Q_OBJECT
 private slots:
-    void initTestCase();
-    void init();
-    void cleanup();
-
     void export_into_read_only_folder();
     void backup_into_read_only_folder();
     void backup_folder_turns_read_only_half_way();
     void read_only_database_keeps_the_text();
 
 private:
+    void prepare_test_case() override;
+    void finish_test() override;
     std::unique_ptr<MainWindow> window_on_notes(const QStringList &titles);
 
-    std::unique_ptr<QTemporaryDir> _folder;
-    QString _db_path;
     qint64 _note = 0;
-    FeatureDialogs _dialogs;
 };
 
-void TestWindowPermissionsUnprivileged::initTestCase()
+void TestWindowPermissionsUnprivileged::prepare_test_case()
 {
     test_support::announce_user();
-    prepare_window_tests();
-    set_dialogs(&_dialogs);
 }
 
-void TestWindowPermissionsUnprivileged::init()
-{
-    clear_window_settings();
-    _dialogs.reset();
-    _folder = std::make_unique<QTemporaryDir>();
-    _db_path = _folder->filePath("notes.db");
-}
-
-void TestWindowPermissionsUnprivileged::cleanup()
+void TestWindowPermissionsUnprivileged::finish_test()
 {
     set_backup_file_hook({});
-    _folder.reset();
 }
 
 std::unique_ptr<MainWindow>
@@ -76,13 +62,12 @@ void TestWindowPermissionsUnprivileged::export_into_read_only_folder()
     QVERIFY(QDir().mkdir(locked));
     ReadOnly read_only(locked);
     const QString target = locked + "/plan.md";
-    _dialogs.file_name = target;
+    _dialogs.expect_save_file_name(target);
+    _dialogs.expect_warning();
     window->export_current();
-    QCOMPARE(_dialogs.warnings.size(), 1);
-    QVERIFY2(_dialogs.warnings.first().contains(QDir::toNativeSeparators(target)),
-             qPrintable(_dialogs.warnings.first()));
-    QVERIFY2(_dialogs.warnings.first().contains("Permission denied"),
-             qPrintable(_dialogs.warnings.first()));
+    const QString warning = _dialogs.last_text(Kind::Warning);
+    QVERIFY2(warning.contains(QDir::toNativeSeparators(target)), qPrintable(warning));
+    QVERIFY2(warning.contains("Permission denied"), qPrintable(warning));
     QVERIFY(!QFile::exists(target));
     QCOMPARE(window->status()->text(), QString::fromUtf8("0 words · 0 min · Saved"));
 }
@@ -94,14 +79,13 @@ void TestWindowPermissionsUnprivileged::backup_into_read_only_folder()
     const QString locked = _folder->filePath("locked");
     QVERIFY(QDir().mkdir(locked));
     ReadOnly read_only(locked);
-    _dialogs.folder = locked;
+    _dialogs.expect_existing_directory(locked);
+    _dialogs.expect_warning();
     window->backup_all();
-    QVERIFY(_dialogs.informations.isEmpty());
-    QCOMPARE(_dialogs.warnings.size(), 1);
-    QVERIFY2(_dialogs.warnings.first().startsWith("The backup could not be completed"),
-             qPrintable(_dialogs.warnings.first()));
+    const QString warning = _dialogs.last_text(Kind::Warning);
+    QVERIFY2(warning.startsWith("The backup could not be completed"), qPrintable(warning));
     // Nothing was written, so there is no partial backup to point to.
-    QVERIFY(!_dialogs.warnings.first().contains("written before the failure"));
+    QVERIFY(!warning.contains("written before the failure"));
     QCOMPARE(QDir(locked).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
 }
 
@@ -116,7 +100,8 @@ void TestWindowPermissionsUnprivileged::backup_folder_turns_read_only_half_way()
         if (!locked)
             locked.emplace(QFileInfo(path).path());
     });
-    _dialogs.folder = target;
+    _dialogs.expect_existing_directory(target);
+    _dialogs.expect_warning();
     window->backup_all();
     QVERIFY(locked);
 
@@ -124,9 +109,7 @@ void TestWindowPermissionsUnprivileged::backup_folder_turns_read_only_half_way()
     QCOMPARE(folders.size(), 1);
     const QString partial = QDir(target).filePath(folders.first());
     QCOMPARE(QDir(partial).entryList(QDir::Files).size(), 1);
-    QVERIFY(_dialogs.informations.isEmpty());
-    QCOMPARE(_dialogs.warnings.size(), 1);
-    const QString warning = _dialogs.warnings.first();
+    const QString warning = _dialogs.last_text(Kind::Warning);
     QVERIFY2(warning.startsWith("The backup could not be completed"), qPrintable(warning));
     QVERIFY2(warning.endsWith("The notes written before the failure are in:\n" +
                               QDir::toNativeSeparators(partial)),

@@ -14,41 +14,24 @@
 
 #include <functional>
 
-class TestWindowSession : public QObject {
+class TestWindowSession : public WindowTest {
     Q_OBJECT
 private slots:
-    void initTestCase();
-    void init();
-    void cleanup();
-
     void typed_tag_is_kept_when_leaving_data();
     void typed_tag_is_kept_when_leaving();
     void typed_tag_waits_for_the_autosave();
     void long_title_survives_a_body_edit();
 
 private:
+    void prepare_test() override;
     std::unique_ptr<MainWindow> make_window();
 
-    std::unique_ptr<QTemporaryDir> _folder;
-    QString _db_path;
     qint64 _open = 0;
     qint64 _other = 0;
-    ScriptedDialogs _dialogs;
 };
 
-using Leave = std::function<void(MainWindow &, qint64 other)>;
-
-void TestWindowSession::initTestCase()
+void TestWindowSession::prepare_test()
 {
-    prepare_window_tests();
-    set_dialogs(&_dialogs);
-}
-
-void TestWindowSession::init()
-{
-    clear_window_settings();
-    _folder = std::make_unique<QTemporaryDir>();
-    _db_path = _folder->filePath("notes.db");
     NoteRepository store(_db_path);
     // "Other" is pinned, links to the open note, and is linked from it.
     _other = store.update(store.create("Other").id(), "Other", "", "Back to [[Open]]").id();
@@ -57,10 +40,7 @@ void TestWindowSession::init()
     QSettings().setValue("notes/last_active_id", _open);
 }
 
-void TestWindowSession::cleanup()
-{
-    _folder.reset();
-}
+using Leave = std::function<void(MainWindow &, qint64 other)>;
 
 std::unique_ptr<MainWindow> TestWindowSession::make_window()
 {

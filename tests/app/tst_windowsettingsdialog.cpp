@@ -17,54 +17,11 @@
 #include <QUrl>
 #include <QtTest>
 
-// Answers every box and chooser of the settings and data-folder work.
-class DataFolderDialogs : public ScriptedDialogs {
-public:
-    QString chosen_folder;
-    bool desktop_opens = true;
-    QStringList titles;
-    QList<QUrl> opened;
+using Kind = ScriptedDialogs::Kind;
 
-    QMessageBox::StandardButton warning_question(QWidget *, const QString &title, const QString &,
-                                                 QMessageBox::StandardButtons,
-                                                 QMessageBox::StandardButton) override
-    {
-        titles << title;
-        return answer;
-    }
-    void information(QWidget *, const QString &title, const QString &text) override
-    {
-        titles << title;
-        shown << text;
-    }
-    void warning(QWidget *, const QString &title, const QString &text) override
-    {
-        titles << title;
-        shown << text;
-    }
-    void critical(QWidget *, const QString &title, const QString &text) override
-    {
-        titles << title;
-        shown << text;
-    }
-    QString existing_directory(QWidget *, const QString &, const QString &) override
-    {
-        return chosen_folder;
-    }
-    bool open_url(const QUrl &url) override
-    {
-        opened << url;
-        return desktop_opens;
-    }
-};
-
-class TestWindowSettingsDialog : public QObject {
+class TestWindowSettingsDialog : public WindowTest {
     Q_OBJECT
 private slots:
-    void initTestCase();
-    void init();
-    void cleanup();
-
     void cancel_restores_appearance();
     void save_stores_and_applies();
     void unchanged_language_is_not_written();
@@ -82,29 +39,7 @@ private slots:
 
 private:
     std::unique_ptr<MainWindow> make_window();
-
-    std::unique_ptr<QTemporaryDir> _folder;
-    DataFolderDialogs _dialogs;
 };
-
-void TestWindowSettingsDialog::initTestCase()
-{
-    prepare_window_tests();
-}
-
-void TestWindowSettingsDialog::init()
-{
-    clear_window_settings();
-    _folder = std::make_unique<QTemporaryDir>();
-    _dialogs = DataFolderDialogs();
-    set_dialogs(&_dialogs);
-}
-
-void TestWindowSettingsDialog::cleanup()
-{
-    set_dialogs(nullptr);
-    _folder.reset();
-}
 
 std::unique_ptr<MainWindow> TestWindowSettingsDialog::make_window()
 {
@@ -139,7 +74,7 @@ void TestWindowSettingsDialog::cancel_restores_appearance()
     QSettings stored;
     QVERIFY(!stored.contains("theme"));
     QVERIFY(!stored.contains("appearance/editor_font_size"));
-    QVERIFY(_dialogs.titles.isEmpty());
+    QVERIFY(_dialogs.box_titles().isEmpty());
 }
 
 void TestWindowSettingsDialog::save_stores_and_applies()
@@ -156,6 +91,7 @@ void TestWindowSettingsDialog::save_stores_and_applies()
         dialog.search_archived_switch->setChecked(true);
         dialog.language_combo->setCurrentIndex(dialog.language_combo->findData("en"));
         dialog.shortcut_edits.value(u"save")->clear();
+        _dialogs.expect_information();
         window->_finish_settings(run, true);
     }
     QSettings stored;
@@ -169,7 +105,7 @@ void TestWindowSettingsDialog::save_stores_and_applies()
     QVERIFY(window->search_archived());
     QCOMPARE(stored.value("language/interface").toString(), QString("en"));
     QCOMPARE(window->interface_language(), QString("en"));
-    QCOMPARE(_dialogs.titles, QStringList({"Interface language changed"}));
+    QCOMPARE(_dialogs.box_titles(), QStringList({"Interface language changed"}));
     QCOMPARE(stored.value("keymap/save").toString(), QString());
     QVERIFY(window->action("save")->shortcut().isEmpty());
     QCOMPARE(stored.value("keymap/new").toString(), QString("Ctrl+N"));
@@ -190,7 +126,7 @@ void TestWindowSettingsDialog::unchanged_language_is_not_written()
     QSettings stored;
     QVERIFY(!stored.contains("language/interface"));
     QVERIFY(stored.contains("theme"));
-    QVERIFY(_dialogs.titles.isEmpty());
+    QVERIFY(_dialogs.box_titles().isEmpty());
 }
 
 void TestWindowSettingsDialog::save_shows_new_shortcuts_in_note_menu()
@@ -216,7 +152,8 @@ void TestWindowSettingsDialog::backup_request_writes_backup()
     window->repository().create("Backed up");
     const QString target = _folder->filePath("backups");
     QDir().mkpath(target);
-    _dialogs.chosen_folder = target;
+    _dialogs.expect_existing_directory(target);
+    _dialogs.expect_information();
     const MainWindow::SettingsRun run = window->_prepare_settings();
     emit run.dialog->markdown_backup_requested();
     QCOMPARE(QDir(target)
@@ -236,14 +173,16 @@ void TestWindowSettingsDialog::open_folder_data()
 void TestWindowSettingsDialog::open_folder()
 {
     QFETCH(bool, desktop_opens);
-    _dialogs.desktop_opens = desktop_opens;
+    _dialogs.expect_open_url(desktop_opens);
+    if (!desktop_opens)
+        _dialogs.expect_warning();
     auto window = make_window();
     window->open_data_folder();
     const QString folder = QFileInfo(_folder->filePath("home")).canonicalFilePath();
-    QCOMPARE(_dialogs.opened, QList<QUrl>({QUrl::fromLocalFile(folder)}));
-    QCOMPARE(_dialogs.titles,
+    QCOMPARE(_dialogs.texts(Kind::OpenUrl), QStringList({QUrl::fromLocalFile(folder).toString()}));
+    QCOMPARE(_dialogs.box_titles(),
              desktop_opens ? QStringList() : QStringList({"Could not open folder"}));
-    QCOMPARE(_dialogs.shown, desktop_opens ? QStringList() : QStringList({folder}));
+    QCOMPARE(_dialogs.box_texts(), desktop_opens ? QStringList() : QStringList({folder}));
 }
 
 void TestWindowSettingsDialog::move_to_folder_with_database_data()
@@ -269,19 +208,23 @@ void TestWindowSettingsDialog::move_to_folder_with_database()
     QVERIFY(earlier.open(QIODevice::WriteOnly));
     earlier.write("earlier");
     earlier.close();
-    _dialogs.chosen_folder = target;
 
     const MainWindow::SettingsRun run = window->_prepare_settings();
-    _dialogs.answer = answer;
     if (answer == QMessageBox::Cancel) {
-        // Yes to the change, Cancel to putting the earlier database aside.
+        // Cancel to putting the earlier database aside.
+        _dialogs.expect_warning_question(QMessageBox::Cancel);
         window->_relocate_database(QFileInfo(destination).absoluteFilePath(), run.dialog.get());
-        QCOMPARE(_dialogs.titles, QStringList({"Database already exists"}));
+        QCOMPARE(_dialogs.box_titles(), QStringList({"Database already exists"}));
         QCOMPARE(QDir(target).entryList(QDir::Files | QDir::Hidden),
                  QStringList({"scrivelark.db"}));
         QVERIFY(!QSettings().contains("data/database_path"));
         return;
     }
+    // Yes to the change and to putting the earlier database aside.
+    _dialogs.expect_warning_question(QMessageBox::Yes);
+    _dialogs.expect_warning_question(QMessageBox::Yes);
+    _dialogs.expect_existing_directory(target);
+    _dialogs.expect_information();
     emit run.dialog->change_data_folder_requested();
 
     const QString moved = QFileInfo(destination).canonicalFilePath();
@@ -289,10 +232,10 @@ void TestWindowSettingsDialog::move_to_folder_with_database()
     QCOMPARE(QSettings().value("data/database_path").toString(), QDir::toNativeSeparators(moved));
     QCOMPARE(run.dialog->database_location->text(),
              QDir::toNativeSeparators(QFileInfo(moved).path()));
-    QCOMPARE(_dialogs.titles,
+    QCOMPARE(_dialogs.box_titles(),
              QStringList({"Change data folder", "Database already exists", "Data folder changed"}));
-    QVERIFY(_dialogs.shown.last().contains(QDir::toNativeSeparators(moved)));
-    QVERIFY(_dialogs.shown.last().contains(
+    QVERIFY(_dialogs.box_texts().last().contains(QDir::toNativeSeparators(moved)));
+    QVERIFY(_dialogs.box_texts().last().contains(
         QFileInfo(_folder->filePath("home/notes.db")).canonicalFilePath()));
     QCOMPARE(window->repository().get(note.id()).body(), QString("edited before the move"));
     QCOMPARE(window->current_note_id(), std::optional<qint64>(note.id()));
@@ -310,25 +253,28 @@ void TestWindowSettingsDialog::move_to_folder_with_database()
 void TestWindowSettingsDialog::move_to_current_folder()
 {
     auto window = make_window();
-    _dialogs.answer = QMessageBox::Yes;
     // The file name of a move is always scrivelark.db: use it in place.
     const QString home = _folder->filePath("home");
+    _dialogs.expect_information();
     window->_relocate_database(QDir(home).filePath("scrivelark.db"), nullptr);
-    _dialogs.titles.clear();
-    _dialogs.shown.clear();
+    _dialogs.clear();
 
-    _dialogs.chosen_folder = home;
+    _dialogs.expect_warning_question(QMessageBox::Yes);
+    _dialogs.expect_existing_directory(home);
+    _dialogs.expect_information();
     window->change_data_folder(nullptr);
-    QCOMPARE(_dialogs.titles, QStringList({"Change data folder", "Data folder unchanged"}));
-    QCOMPARE(_dialogs.shown.last(), QDir::toNativeSeparators(QFileInfo(home).canonicalFilePath()));
+    QCOMPARE(_dialogs.box_titles(), QStringList({"Change data folder", "Data folder unchanged"}));
+    QCOMPARE(_dialogs.box_texts().last(),
+             QDir::toNativeSeparators(QFileInfo(home).canonicalFilePath()));
 }
 
 void TestWindowSettingsDialog::reset_when_default_in_use()
 {
     QDir().mkpath(QFileInfo(settings::default_database_path()).path());
     MainWindow window(std::make_unique<NoteRepository>(settings::default_database_path()));
+    _dialogs.expect_information();
     window.reset_data_folder(nullptr);
-    QCOMPARE(_dialogs.titles, QStringList({"Already using default location"}));
+    QCOMPARE(_dialogs.box_titles(), QStringList({"Already using default location"}));
     window.repository().close();
     QFile::remove(settings::default_database_path());
 }
@@ -339,10 +285,11 @@ void TestWindowSettingsDialog::data_folder_boxes_in_spanish()
     QCoreApplication::installTranslator(&spanish);
     const auto remove = qScopeGuard([&] { QCoreApplication::removeTranslator(&spanish); });
     auto window = make_window();
-    _dialogs.answer = QMessageBox::Cancel;
+    _dialogs.expect_warning_question(QMessageBox::Cancel);
+    _dialogs.expect_warning_question(QMessageBox::Cancel);
     window->change_data_folder(nullptr);
     window->reset_data_folder(nullptr);
-    QCOMPARE(_dialogs.titles,
+    QCOMPARE(_dialogs.box_titles(),
              QStringList({"Cambiar carpeta de datos",
                           QString::fromUtf8("Restablecer ubicación de los datos")}));
 }
@@ -356,9 +303,9 @@ void TestWindowSettingsDialog::failed_move_keeps_store()
     QFile file(blocked);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.close();
-    _dialogs.answer = QMessageBox::Yes;
+    _dialogs.expect_critical();
     window->_relocate_database(QDir(blocked).filePath("sub/scrivelark.db"), nullptr);
-    QCOMPARE(_dialogs.titles, QStringList({"Could not move data"}));
+    QCOMPARE(_dialogs.box_titles(), QStringList({"Could not move data"}));
     QCOMPARE(window->repository().path(), store_path);
     window->repository().create("still usable");
     QVERIFY(!QSettings().contains("data/database_path"));

@@ -15,39 +15,21 @@
 #include <QLineEdit>
 #include <QtTest>
 
-class TestWindowTagCompletion : public QObject {
+class TestWindowTagCompletion : public WindowTest {
     Q_OBJECT
 private slots:
-    void initTestCase();
-    void init();
-    void cleanup();
-
     void enter_adds_the_highlighted_tag();
     void popup_closes_when_the_body_is_clicked();
 
 private:
+    void prepare_test() override;
     std::unique_ptr<MainWindow> shown_window();
 
-    std::unique_ptr<QTemporaryDir> _folder;
-    QString _db_path;
     qint64 _open = 0;
-    FeatureDialogs _dialogs;
 };
 
-using test_support::type_key;
-
-void TestWindowTagCompletion::initTestCase()
+void TestWindowTagCompletion::prepare_test()
 {
-    prepare_window_tests();
-    set_dialogs(&_dialogs);
-}
-
-void TestWindowTagCompletion::init()
-{
-    clear_window_settings();
-    _dialogs.reset();
-    _folder = std::make_unique<QTemporaryDir>();
-    _db_path = _folder->filePath("notes.db");
     NoteRepository store(_db_path);
     const Note tagged = store.create("Tagged");
     store.update(tagged.id(), "Tagged", "project, prose", "body");
@@ -55,10 +37,7 @@ void TestWindowTagCompletion::init()
     store.update(_open, "Open", "", "some body text");
 }
 
-void TestWindowTagCompletion::cleanup()
-{
-    _folder.reset();
-}
+using test_support::type_key;
 
 std::unique_ptr<MainWindow> TestWindowTagCompletion::shown_window()
 {

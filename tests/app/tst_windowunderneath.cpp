@@ -16,13 +16,11 @@
 
 #include <cstdio>
 
-class TestWindowUnderneath : public QObject {
+using Kind = ScriptedDialogs::Kind;
+
+class TestWindowUnderneath : public WindowTest {
     Q_OBJECT
 private slots:
-    void initTestCase();
-    void init();
-    void cleanup();
-
     void deleted_database_is_not_saved();
     void replaced_library_goes_to_a_recovery_copy();
     void note_changed_elsewhere_is_not_overwritten_data();
@@ -32,36 +30,20 @@ private slots:
     void saves_in_a_row_and_after_pinning();
 
 private:
+    void prepare_test() override;
     std::unique_ptr<MainWindow> make_window();
     // Writes SQL on a connection of its own, as another program would.
     void write_elsewhere(const char *sql);
     static QString raw_body(const QString &file, qint64 id);
 
-    std::unique_ptr<QTemporaryDir> _folder;
-    QString _db_path;
     qint64 _note_id = 0;
-    ScriptedDialogs _dialogs;
 };
 
-void TestWindowUnderneath::initTestCase()
+void TestWindowUnderneath::prepare_test()
 {
-    prepare_window_tests();
-    set_dialogs(&_dialogs);
-}
-
-void TestWindowUnderneath::init()
-{
-    clear_window_settings();
-    _folder = std::make_unique<QTemporaryDir>();
-    _db_path = _folder->filePath("notes.db");
     NoteRepository store(_db_path);
     _note_id = store.update(store.create("Open").id(), "Open", "", "as loaded").id();
     QSettings().setValue("notes/last_active_id", _note_id);
-}
-
-void TestWindowUnderneath::cleanup()
-{
-    _folder.reset();
 }
 
 std::unique_ptr<MainWindow> TestWindowUnderneath::make_window()
@@ -103,7 +85,12 @@ void TestWindowUnderneath::deleted_database_is_not_saved()
     for (const char *suffix : {"", "-wal", "-shm"})
         QFile::remove(_db_path + suffix);
     window->body_edit()->setPlainText("typed after the file went");
+    // The box names a copy of the library as the window last saw it.
+    _dialogs.expect_warning();
     QVERIFY(!window->save_current());
+    QVERIFY2(_dialogs.last_text(Kind::Warning)
+                 .startsWith("Another program moved, deleted or replaced the library file"),
+             qPrintable(_dialogs.last_text(Kind::Warning)));
     QVERIFY2(window->status()->text().endsWith(
                  "Not saved: The database file was moved, deleted or replaced"),
              qPrintable(window->status()->text()));
@@ -118,13 +105,14 @@ void TestWindowUnderneath::replaced_library_goes_to_a_recovery_copy()
     const QString theirs = _folder->filePath("theirs.db");
     NoteRepository(theirs).create("Theirs");
     auto window = make_window();
-    _dialogs.shown.clear();
+    _dialogs.clear();
     QVERIFY(::rename(QFile::encodeName(theirs).constData(),
                      QFile::encodeName(_db_path).constData()) == 0);
     window->body_edit()->setPlainText("typed after the file was replaced");
+    _dialogs.expect_warning();
     QVERIFY(!window->save_current());
-    QCOMPARE(_dialogs.shown.size(), 1);
-    const QString text = _dialogs.shown.first();
+    QCOMPARE(_dialogs.box_texts().size(), 1);
+    const QString text = _dialogs.last_text(Kind::Warning);
     QVERIFY2(text.startsWith("Another program moved, deleted or replaced the library file"),
              qPrintable(text));
     const QString copy = text.section('\n', -1);
@@ -132,9 +120,9 @@ void TestWindowUnderneath::replaced_library_goes_to_a_recovery_copy()
     QCOMPARE(raw_body(copy, _note_id), QString("as loaded"));
     // Told once; the next failed save adds no box.
     QVERIFY(!window->save_current());
-    QCOMPARE(_dialogs.shown.size(), 1);
+    QCOMPARE(_dialogs.box_texts().size(), 1);
 
-    _dialogs.answer = QMessageBox::Discard;
+    _dialogs.expect_question(QMessageBox::Discard);
     window->close();
     window.reset();
     QVERIFY(!QFile::exists(_db_path + "-wal"));
@@ -157,9 +145,10 @@ void TestWindowUnderneath::note_changed_elsewhere_is_not_overwritten()
 {
     QFETCH(QString, sql);
     auto window = make_window();
-    _dialogs.shown.clear();
+    _dialogs.clear();
     write_elsewhere(sql.toUtf8().constData());
     window->body_edit()->setPlainText("typed here");
+    _dialogs.expect_warning();
     QVERIFY(window->save_current());
 
     // Both texts are kept: the other version stays the note and is shown,
@@ -175,7 +164,7 @@ void TestWindowUnderneath::note_changed_elsewhere_is_not_overwritten()
                  .match(copy.title())
                  .hasMatch(),
              qPrintable(copy.title()));
-    QCOMPARE(_dialogs.shown,
+    QCOMPARE(_dialogs.box_texts(),
              QStringList{QStringLiteral("“Open” was changed by another program while you were "
                                         "editing it.\n\nIts version stays in the note. Your text "
                                         "was saved as a new note:\n“%1”")
@@ -195,9 +184,10 @@ void TestWindowUnderneath::note_changed_elsewhere_is_not_overwritten()
 void TestWindowUnderneath::note_deleted_elsewhere_keeps_the_text()
 {
     auto window = make_window();
-    _dialogs.shown.clear();
+    _dialogs.clear();
     write_elsewhere("DELETE FROM notes");
     window->body_edit()->setPlainText("typed here");
+    _dialogs.expect_warning();
     QVERIFY(window->save_current());
 
     const QList<Note> notes = window->repository().list();
@@ -205,10 +195,11 @@ void TestWindowUnderneath::note_deleted_elsewhere_keeps_the_text()
     QCOMPARE(notes.at(0).body(), "typed here");
     QCOMPARE(window->current_note_id(), notes.at(0).id());
     QCOMPARE(window->body_edit()->toPlainText(), "typed here");
-    QCOMPARE(_dialogs.shown, QStringList{QStringLiteral("The note was deleted by another program "
-                                                        "while you were editing it.\n\nYour "
-                                                        "text was saved as a new note:\n“%1”")
-                                             .arg(notes.at(0).title())});
+    QCOMPARE(_dialogs.box_texts(),
+             QStringList{QStringLiteral("The note was deleted by another program "
+                                        "while you were editing it.\n\nYour "
+                                        "text was saved as a new note:\n“%1”")
+                             .arg(notes.at(0).title())});
 }
 
 void TestWindowUnderneath::unedited_note_changed_elsewhere_can_be_left()

@@ -6,8 +6,8 @@
 #include "editing/spellcheck.h"
 #include "editing/spellwordlist.h"
 #include "editor_fixture.h"
-#include "presentation/dialogs.h"
 #include "presentation/i18n.h"
+#include "support/scripteddialogs.h"
 
 #include <QAction>
 #include <QFile>
@@ -26,6 +26,7 @@ using editor_fixture::action_named;
 using editor_fixture::ENGLISH_JSON;
 using editor_fixture::gzip;
 using editor_fixture::write_file;
+using Kind = test_support::ScriptedDialogs::Kind;
 
 namespace {
 
@@ -35,12 +36,6 @@ private:
     bool _handle_pairing(const QKeyEvent *) override { throw std::runtime_error("pairing failed"); }
 };
 
-class RecordedDialogs : public Dialogs {
-public:
-    QStringList warnings;
-    void warning(QWidget *, const QString &, const QString &text) override { warnings << text; }
-};
-
 } // namespace
 
 class TestEditorFailures : public QObject {
@@ -48,7 +43,7 @@ class TestEditorFailures : public QObject {
 
 private:
     QTemporaryDir _dir;
-    RecordedDialogs _dialogs;
+    test_support::ScriptedDialogs _dialogs;
     QString lists() const { return _dir.filePath("lists"); }
     QString personal() const { return _dir.filePath("dictionaries/personal-en.txt"); }
 
@@ -65,11 +60,14 @@ private slots:
     void init()
     {
         QFile::remove(personal());
-        _dialogs = RecordedDialogs();
-        set_dialogs(&_dialogs);
+        _dialogs.clear();
     }
 
-    void cleanup() { set_dialogs(nullptr); }
+    void cleanup()
+    {
+        const QString left = _dialogs.unanswered();
+        QVERIFY2(left.isEmpty(), qPrintable(left));
+    }
 
     void cleanupTestCase() { spell::set_word_list_folder({}); }
 
@@ -106,12 +104,12 @@ private slots:
             editor.build_context_menu(editor.cursorRect(cursor).center());
         QAction *add = action_named(*menu, "Add to personal dictionary");
         QVERIFY(add);
+        _dialogs.expect_warning();
         add->trigger();
-        QCOMPARE(_dialogs.warnings.size(), 1);
-        QVERIFY2(_dialogs.warnings.first().startsWith(
-                     "The word could not be added to your personal dictionary"),
-                 qPrintable(_dialogs.warnings.first()));
-        QVERIFY(_dialogs.warnings.first().contains(blocked));
+        const QString told = _dialogs.last_text(Kind::Warning);
+        QVERIFY2(told.startsWith("The word could not be added to your personal dictionary"),
+                 qPrintable(told));
+        QVERIFY(told.contains(blocked));
     }
 
     // A list past the limit is not read; the editor says so once and checks

@@ -1,7 +1,7 @@
 #include "editing/tagentry.h"
 #include "presentation/theme.h"
+#include "support/scripteddialogs.h"
 #include "support/typekey.h"
-#include "support/warningrecorder.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -275,15 +275,16 @@ void TestTagEntry::failing_commit_is_reported()
     entry.show();
     QObject::connect(&entry, &TagEntry::tag_committed, &entry,
                      [](const QString &) { throw std::runtime_error("tag not added"); });
-    test_support::WarningRecorder recorder;
+    test_support::ScriptedDialogs recorder;
+    recorder.expect_warning();
     QTest::keyClicks(&entry, "pro");
     if (from_completer)
         emit entry.tag_completer->activated(QStringLiteral("project"));
     else
         QTest::keyClick(&entry, Qt::Key_Return);
-    QCOMPARE(recorder.warnings.size(), 1);
-    QCOMPARE(recorder.warnings[0].text, "tag not added");
-    QCOMPARE(recorder.parents[0], &entry);
+    QCOMPARE(recorder.count(test_support::ScriptedDialogs::Kind::Warning), 1);
+    QCOMPARE(recorder.calls[0].text, "tag not added");
+    QCOMPARE(recorder.calls[0].parent, &entry);
 }
 
 QTEST_MAIN(TestTagEntry)

@@ -1,7 +1,7 @@
 #include "history/historydialog.h"
 #include "presentation/i18n.h"
 #include "presentation/plaintext.h"
-#include "support/warningrecorder.h"
+#include "support/scripteddialogs.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -19,6 +19,7 @@
 #include <memory>
 #include <stdexcept>
 
+using test_support::ScriptedDialogs;
 using Tints = QList<QPair<QString, QColor>>;
 Q_DECLARE_METATYPE(Note)
 Q_DECLARE_METATYPE(NoteRevision)
@@ -61,6 +62,24 @@ QStringList row_texts(const HistoryDialog &dialog)
 
 const QColor GREEN(45, 115, 70, 105);
 const QColor RED(135, 55, 55, 105);
+
+// A question that fails as it is asked, with a standard exception (kind 0)
+// or with a value of no exception class.
+class FailingQuestion : public ScriptedDialogs {
+public:
+    explicit FailingQuestion(int kind) : _kind(kind) {}
+    QMessageBox::StandardButton question(QWidget *, const QString &, const QString &,
+                                         QMessageBox::StandardButtons,
+                                         QMessageBox::StandardButton) override
+    {
+        if (_kind == 0)
+            throw std::runtime_error("question failed");
+        throw _kind;
+    }
+
+private:
+    int _kind;
+};
 
 } // namespace
 
@@ -323,30 +342,29 @@ void TestHistoryDialog::restore_answered_no_then_yes()
 {
     HistoryDialog dialog(note_of("Tuesday", "", ""),
                          {revision_of(7, "Monday", "", ""), revision_of(5, "Sunday", "", "")});
-    QStringList asked;
-    QMessageBox::StandardButton answer = QMessageBox::No;
-    dialog.ask_question = [&](QWidget *parent, const QString &title, const QString &text) {
-        [&] { QCOMPARE(parent, &dialog); }();
-        asked << title << text;
-        return answer;
-    };
+    ScriptedDialogs asked;
+    asked.expect_question(QMessageBox::No);
+    asked.expect_question(QMessageBox::Yes);
     bool stayed_open = false;
     QTimer::singleShot(0, &dialog, [&] {
         dialog.timeline->setCurrentRow(1);
         dialog.restore_button->click();
         stayed_open = dialog.isVisible() && dialog.result() == 0;
-        answer = QMessageBox::Yes;
         dialog.restore_button->click();
     });
     QTimer::singleShot(5000, &dialog, [&dialog] { dialog.done(-1); }); // watchdog
     QCOMPARE(dialog.exec(), int(QDialog::Accepted));
     QVERIFY(stayed_open);
-    QCOMPARE(asked, QStringList({"Restore this revision",
-                                 "Restore this revision? Your current version will be kept in "
-                                 "history.",
-                                 "Restore this revision",
-                                 "Restore this revision? Your current version will be kept in "
-                                 "history."}));
+    QCOMPARE(asked.calls.size(), 2);
+    for (const ScriptedDialogs::Call &call : asked.calls) {
+        QCOMPARE(call.kind, ScriptedDialogs::Kind::Question);
+        QCOMPARE(call.parent, &dialog);
+        QCOMPARE(call.title, "Restore this revision");
+        QCOMPARE(call.text, "Restore this revision? Your current version will be kept in history.");
+        // Qt's plain question: Yes and No, no default named.
+        QCOMPARE(call.buttons, QMessageBox::Yes | QMessageBox::No);
+        QCOMPARE(call.default_button, QMessageBox::NoButton);
+    }
     QCOMPARE(dialog.selected_revision_id, std::optional<qint64>(5));
 }
 
@@ -400,18 +418,13 @@ void TestHistoryDialog::failing_restore_is_reported()
 {
     QFETCH(int, kind);
     QFETCH(QString, shown);
-    test_support::WarningRecorder recorder;
+    FailingQuestion recorder(kind);
+    recorder.expect_warning();
     HistoryDialog dialog(note_of("Tuesday", "", ""), {revision_of(7, "Monday", "", "")});
-    dialog.ask_question = [kind](QWidget *, const QString &,
-                                 const QString &) -> QMessageBox::StandardButton {
-        if (kind == 0)
-            throw std::runtime_error("question failed");
-        throw kind;
-    };
     dialog.restore_button->click();
-    QCOMPARE(recorder.warnings.size(), 1);
-    QCOMPARE(recorder.warnings[0].text, shown);
-    QCOMPARE(recorder.parents[0], &dialog);
+    QCOMPARE(recorder.count(ScriptedDialogs::Kind::Warning), 1);
+    QCOMPARE(recorder.last_text(ScriptedDialogs::Kind::Warning), shown);
+    QCOMPARE(recorder.calls[0].parent, &dialog);
     QCOMPARE(dialog.result(), 0);
 }
 

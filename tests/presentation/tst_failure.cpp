@@ -1,7 +1,7 @@
 #include "common/errors.h"
 #include "presentation/failure.h"
 #include "presentation/i18n.h"
-#include "support/warningrecorder.h"
+#include "support/scripteddialogs.h"
 
 #include <QWidget>
 #include <QtTest>
@@ -10,7 +10,8 @@
 #include <memory>
 #include <stdexcept>
 
-using test_support::WarningRecorder;
+using test_support::ScriptedDialogs;
+using Kind = ScriptedDialogs::Kind;
 
 using Operation = std::function<void()>;
 Q_DECLARE_METATYPE(Operation)
@@ -57,17 +58,19 @@ void TestFailure::guarded_reports()
 {
     QFETCH(Operation, operation);
     QFETCH(QStringList, shown);
-    WarningRecorder recorder;
+    ScriptedDialogs recorder;
+    for (qsizetype told = 0; told < shown.size(); ++told)
+        recorder.expect_warning();
     QWidget owner;
     guarded(&owner, operation);
     QStringList texts;
-    for (const auto &warning : recorder.warnings) {
+    for (const ScriptedDialogs::Call &warning : recorder.calls) {
+        QCOMPARE(warning.kind, Kind::Warning);
         QCOMPARE(warning.title, "Scrivelark");
+        QCOMPARE(warning.parent, &owner);
         texts << warning.text;
     }
     QCOMPARE(texts, shown);
-    for (QWidget *parent : recorder.parents)
-        QCOMPARE(parent, &owner);
 }
 
 void TestFailure::unknown_failure_in_the_interface_language_data()

@@ -1,5 +1,5 @@
 #include "settings/combobox.h"
-#include "support/warningrecorder.h"
+#include "support/scripteddialogs.h"
 
 #include <QFrame>
 #include <QLineEdit>
@@ -360,14 +360,15 @@ void TestComboBox::failing_choice_is_reported()
     QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
     QObject::connect(f.combo, &QComboBox::activated, f.window.get(),
                      [](int) { throw std::runtime_error("theme not applied"); });
-    test_support::WarningRecorder recorder;
+    test_support::ScriptedDialogs recorder;
+    recorder.expect_warning();
     f.combo->showPopup();
     QTRY_VERIFY(f.list()->hasFocus());
     QTest::keyClick(f.list(), Qt::Key_End);
     QTest::keyClick(f.list(), Qt::Key_Return);
-    QCOMPARE(recorder.warnings.size(), 1);
-    QCOMPARE(recorder.warnings[0].text, "theme not applied");
-    QCOMPARE(recorder.parents[0], f.combo);
+    QCOMPARE(recorder.count(test_support::ScriptedDialogs::Kind::Warning), 1);
+    QCOMPARE(recorder.calls[0].text, "theme not applied");
+    QCOMPARE(recorder.calls[0].parent, f.combo);
     QVERIFY(!f.popup_open());
     QCOMPARE(f.combo->currentIndex(), 2);
 }

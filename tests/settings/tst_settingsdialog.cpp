@@ -5,8 +5,8 @@
 #include "settings/shortcutedit.h"
 #include "settings/tables.h"
 #include "support/dialogargs.h"
+#include "support/scripteddialogs.h"
 #include "support/translation.h"
-#include "support/warningrecorder.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -26,7 +26,8 @@
 
 namespace {
 
-using test_support::WarningRecorder;
+using test_support::ScriptedDialogs;
+using Kind = ScriptedDialogs::Kind;
 
 QPushButton *button(SettingsDialog &dialog, QDialogButtonBox::StandardButton which)
 {
@@ -209,7 +210,9 @@ void TestSettingsDialog::duplicate_check()
     QFETCH(QStringList, changes);
     QFETCH(QString, duplicates);
 
-    WarningRecorder recorder;
+    ScriptedDialogs recorder;
+    if (!duplicates.isEmpty())
+        recorder.expect_warning();
     const auto dialog = testing::DialogArgs().make();
     for (qsizetype i = 0; i + 1 < changes.size(); i += 2)
         dialog->shortcut_edits.value(changes[i])->setKeySequence(portable(changes[i + 1]));
@@ -220,16 +223,16 @@ void TestSettingsDialog::duplicate_check()
     QTest::mouseClick(button(*dialog, QDialogButtonBox::Save), Qt::LeftButton);
 
     if (duplicates.isEmpty()) {
-        QVERIFY(recorder.warnings.isEmpty());
+        QVERIFY(recorder.calls.isEmpty());
         QCOMPARE(accepted.size(), 1);
         QCOMPARE(dialog->result(), int(QDialog::Accepted));
         QVERIFY(dialog->isHidden());
         return;
     }
-    QCOMPARE(recorder.warnings.size(), 1);
-    QCOMPARE(recorder.parents.value(0), dialog.get());
-    QCOMPARE(recorder.warnings[0].title, "Duplicate shortcuts");
-    QCOMPARE(recorder.warnings[0].text,
+    QCOMPARE(recorder.count(Kind::Warning), 1);
+    QCOMPARE(recorder.calls.value(0).parent, dialog.get());
+    QCOMPARE(recorder.calls[0].title, "Duplicate shortcuts");
+    QCOMPARE(recorder.calls[0].text,
              "Each action needs a unique shortcut. Duplicates: " + duplicates);
     // The dialog stays open with every field as the user left it.
     QCOMPARE(accepted.size(), 0);
@@ -252,7 +255,8 @@ void TestSettingsDialog::duplicates_named_as_the_fields_show_them()
     const QString shown = portable("Ctrl+Shift+S").toString(QKeySequence::NativeText);
     QVERIFY2(shown != "Ctrl+Shift+S", qPrintable(shown));
 
-    WarningRecorder recorder;
+    ScriptedDialogs recorder;
+    recorder.expect_warning();
     const auto dialog = testing::DialogArgs().make();
     dialog->shortcut_edits.value(u"new")->setKeySequence(portable("Ctrl+Shift+S"));
     dialog->shortcut_edits.value(u"find")->setKeySequence(portable("Ctrl+Shift+S"));
@@ -260,8 +264,8 @@ void TestSettingsDialog::duplicates_named_as_the_fields_show_them()
     QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
     QTest::mouseClick(button(*dialog, QDialogButtonBox::Save), Qt::LeftButton);
 
-    QCOMPARE(recorder.warnings.size(), 1);
-    QCOMPARE(recorder.warnings[0].text,
+    QCOMPARE(recorder.count(Kind::Warning), 1);
+    QCOMPARE(recorder.calls[0].text,
              QString::fromUtf8("Cada acción necesita un atajo único. Duplicados: ") + shown);
     const auto *field = dialog->shortcut_edits.value(u"new")->findChild<QLineEdit *>();
     QVERIFY(field);
@@ -271,7 +275,8 @@ void TestSettingsDialog::duplicates_named_as_the_fields_show_them()
 
 void TestSettingsDialog::save_after_conflict_cleared()
 {
-    WarningRecorder recorder;
+    ScriptedDialogs recorder;
+    recorder.expect_warning();
     const auto dialog = testing::DialogArgs().make();
     dialog->shortcut_edits.value(u"history")->setKeySequence(portable("Ctrl+S"));
 
@@ -280,14 +285,14 @@ void TestSettingsDialog::save_after_conflict_cleared()
     QTimer::singleShot(0, dialog.get(), [&] {
         ++step;
         button(*dialog, QDialogButtonBox::Save)->click();
-        QCOMPARE(recorder.warnings.size(), 1);
+        QCOMPARE(recorder.count(Kind::Warning), 1);
         dialog->shortcut_edits.value(u"history")->setKeySequence(QKeySequence());
         button(*dialog, QDialogButtonBox::Save)->click();
     });
     QTimer::singleShot(5000, dialog.get(), [&] { dialog->done(-1); }); // watchdog
     QCOMPARE(dialog->exec(), int(QDialog::Accepted));
     QCOMPARE(step, 1);
-    QCOMPARE(recorder.warnings.size(), 1);
+    QCOMPARE(recorder.count(Kind::Warning), 1);
     QCOMPARE(dialog->shortcut_values().value(u"history"), "");
 }
 
@@ -303,7 +308,7 @@ void TestSettingsDialog::rejecting_never_checks()
 {
     QFETCH(QString, how);
 
-    WarningRecorder recorder;
+    ScriptedDialogs recorder;
     const auto dialog = testing::DialogArgs().make();
     dialog->shortcut_edits.value(u"new")->setKeySequence(portable("Ctrl+S"));
     QTimer::singleShot(0, dialog.get(), [&] {
@@ -316,7 +321,7 @@ void TestSettingsDialog::rejecting_never_checks()
     });
     QTimer::singleShot(5000, dialog.get(), [&] { dialog->done(-1); }); // watchdog
     QCOMPARE(dialog->exec(), int(QDialog::Rejected));
-    QVERIFY(recorder.warnings.isEmpty());
+    QVERIFY(recorder.calls.isEmpty());
 }
 
 void TestSettingsDialog::keymap_rows()

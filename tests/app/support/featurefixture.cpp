@@ -4,60 +4,25 @@
 
 #include <QSettings>
 
-void FeatureDialogs::reset()
+int InspectingDialogs::exec_dialog(QDialog &dialog)
 {
-    shown.clear();
-    answer = QMessageBox::Cancel;
-    file_name.clear();
-    folder.clear();
-    file_requests = 0;
-    suggested_name.clear();
-    start_folder.clear();
-    questions.clear();
-    warnings.clear();
-    informations.clear();
-    modal = nullptr;
-    modal_runs = 0;
+    dialog.show();
+    if (inspect)
+        inspect(dialog);
+    dialog.hide();
+    return ScriptedDialogs::exec_dialog(dialog);
 }
 
-QMessageBox::StandardButton FeatureDialogs::question(QWidget *parent, const QString &title,
-                                                     const QString &text,
-                                                     QMessageBox::StandardButtons buttons,
-                                                     QMessageBox::StandardButton default_button)
+QMessageBox::StandardButton
+InspectingDialogs::destructive_question(QWidget *parent, const QString &title, const QString &text,
+                                        const QString &confirm, const QString &cancel)
 {
-    questions << text;
-    return ScriptedDialogs::question(parent, title, text, buttons, default_button);
-}
-
-void FeatureDialogs::information(QWidget *, const QString &, const QString &text)
-{
-    informations << text;
-}
-
-void FeatureDialogs::warning(QWidget *, const QString &, const QString &text)
-{
-    warnings << text;
-}
-
-QString FeatureDialogs::save_file_name(QWidget *, const QString &, const QString &directory,
-                                       const QString &)
-{
-    ++file_requests;
-    suggested_name = directory;
-    return file_name;
-}
-
-QString FeatureDialogs::existing_directory(QWidget *, const QString &, const QString &directory)
-{
-    ++file_requests;
-    start_folder = directory;
-    return folder;
-}
-
-int FeatureDialogs::exec_dialog(QDialog &dialog)
-{
-    ++modal_runs;
-    return modal ? modal(dialog) : int(QDialog::Rejected);
+    const std::unique_ptr<QMessageBox> box = destructive_box(parent, title, text, confirm, cancel);
+    box->show();
+    if (inspect)
+        inspect(*box);
+    box->hide();
+    return ScriptedDialogs::destructive_question(parent, title, text, confirm, cancel);
 }
 
 std::unique_ptr<MainWindow> window_with_open_note(const QString &db_path, qint64 note_id)

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTest>
 
 #include <sqlite3.h>
 
@@ -27,6 +28,29 @@ NoteWriteCounter::NoteWriteCounter(sqlite3 *connection) : _connection(connection
 NoteWriteCounter::~NoteWriteCounter()
 {
     sqlite3_update_hook(_connection, nullptr, nullptr);
+}
+
+void WindowTest::initTestCase()
+{
+    prepare_window_tests();
+    prepare_test_case();
+}
+
+void WindowTest::init()
+{
+    clear_window_settings();
+    _dialogs.clear();
+    _folder = std::make_unique<QTemporaryDir>();
+    _db_path = _folder->filePath(QStringLiteral("notes.db"));
+    prepare_test();
+}
+
+void WindowTest::cleanup()
+{
+    finish_test();
+    _folder.reset();
+    const QString left = _dialogs.unanswered();
+    QVERIFY2(left.isEmpty() || QTest::currentTestFailed(), qPrintable(left));
 }
 
 void prepare_window_tests()

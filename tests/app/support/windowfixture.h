@@ -1,14 +1,14 @@
 #pragma once
 
-// Helpers for driving the main window headless: a store in a temporary
-// folder, scripted answers for message boxes, and a count of note writes.
+// Helpers for driving the main window headless: the shared set-up, a store in
+// a temporary folder, scripted answers for message boxes, and a count of note
+// writes.
 
 #include "app/mainwindow.h"
-#include "presentation/dialogs.h"
+#include "support/scripteddialogs.h"
 
-#include <QList>
-#include <QMessageBox>
-#include <QStringList>
+#include <QObject>
+#include <QString>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -17,29 +17,28 @@
 class SettingsDialog;
 struct sqlite3;
 
-// Records every message box and answers questions with `answer`.
-class ScriptedDialogs : public Dialogs {
-public:
-    QMessageBox::StandardButton answer = QMessageBox::Cancel;
-    QStringList shown;
+using test_support::ScriptedDialogs;
 
-    QMessageBox::StandardButton question(QWidget *, const QString &, const QString &text,
-                                         QMessageBox::StandardButtons,
-                                         QMessageBox::StandardButton) override
-    {
-        shown << text;
-        return answer;
-    }
-    void information(QWidget *, const QString &, const QString &text) override { shown << text; }
-    void warning(QWidget *, const QString &, const QString &text) override { shown << text; }
-    QString save_file_name(QWidget *, const QString &, const QString &, const QString &) override
-    {
-        return QString();
-    }
-    QString existing_directory(QWidget *, const QString &, const QString &) override
-    {
-        return QString();
-    }
+// The set-up every window test shares: English texts and test paths once;
+// before each test no settings, a fresh folder with `_db_path` in it (not yet
+// created) and no dialog expected; after it, a failure for every dialog the
+// test expected that never came. A test adds its own steps in the hooks,
+// never in slots of the same names.
+class WindowTest : public QObject {
+    Q_OBJECT
+protected:
+    virtual void prepare_test_case() {}
+    virtual void prepare_test() {}
+    virtual void finish_test() {}
+
+    std::unique_ptr<QTemporaryDir> _folder;
+    QString _db_path;
+    ScriptedDialogs _dialogs;
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
 };
 
 // Counts rows of the notes table that SQLite updates on a connection.
