@@ -66,7 +66,8 @@ struct Result {
 };
 
 // Runs `rounds` kill rounds on a new database `file`; each kill comes between
-// 0 and max_delay_ms after the writer starts. Stops at the first failure.
+// 0 and max_delay_ms after the writer starts (even rounds) or after its first
+// report (odd rounds). Stops at the first failure.
 inline Result run(const QString &writer, const QString &file, int rounds, quint64 seed,
                   int max_delay_ms, int notes = 6)
 {
@@ -90,6 +91,11 @@ inline Result run(const QString &writer, const QString &file, int rounds, quint6
             result.failures << QStringLiteral("the writer did not start: ") + child.errorString();
             break;
         }
+        // Every other round counts the delay from the first report, so that
+        // kills land among the writes however slowly the writer starts (under
+        // the sanitizers, on a loaded machine); the others from its start.
+        if (round % 2 == 1)
+            child.waitForReadyRead(10000);
         QThread::msleep(unsigned(delay(random)));
         child.kill();
         child.waitForFinished(10000);
