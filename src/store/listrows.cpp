@@ -15,9 +15,9 @@
 #include "store/listquery.h"
 #include "store/statement.h"
 
-#include <QSet>
-
+#include <algorithm>
 #include <string>
+#include <vector>
 
 using namespace store_detail;
 
@@ -127,7 +127,9 @@ void walk_list(StatementCache &statements, sqlite3 *db, const ListQuery &list,
     QByteArray ids;
     // With many search results, the view's rows are walked in list order and
     // those the full-text query found are kept: cheaper than looking each up.
-    QSet<qint64> found;
+    // The found ids stay in ascending order, as FTS5 returns them: cheaper to
+    // collect than a hash set when a common word finds a third of the notes.
+    std::vector<qint64> found;
     bool walk = false;
     if (list.match.isEmpty()) {
         sql = columns + EVERY_ROW + " AND " + list.condition + order;
@@ -137,11 +139,13 @@ void walk_list(StatementCache &statements, sqlite3 *db, const ListQuery &list,
             Statement match(statements, db, "SELECT rowid FROM notes_fts WHERE notes_fts MATCH ?");
             match.bind(1, list.match);
             while (match.step())
-                found.insert(match.integer(0));
+                found.push_back(match.integer(0));
         }
-        if (found.isEmpty())
+        if (found.empty())
             return;
-        walk = found.size() > SEEK_LIMIT;
+        if (!std::is_sorted(found.begin(), found.end()))
+            std::sort(found.begin(), found.end());
+        walk = qsizetype(found.size()) > SEEK_LIMIT;
         if (walk) {
             sql = columns + EVERY_ROW + " AND " + list.condition + order;
         } else {
@@ -167,7 +171,7 @@ void walk_list(StatementCache &statements, sqlite3 *db, const ListQuery &list,
     int taken = 0;
     while ((limit < 0 || taken < limit) && select.step()) {
         // Only the id is read of a row the search did not find.
-        if (walk && !found.contains(select.integer(0)))
+        if (walk && !std::binary_search(found.begin(), found.end(), select.integer(0)))
             continue;
         take(select);
         ++taken;
