@@ -37,7 +37,7 @@ QString note_action_menu_text(const QString &label, const QString &shortcut_text
 
 QString prompt_title(const QString &title, const QString &untitled)
 {
-    QString shown = text::split_whitespace(title).join(QLatin1Char(' '));
+    QString shown = text::collapse_whitespace(title);
     if (shown.isEmpty())
         shown = untitled;
     if (text::code_point_count(shown) > PROMPT_TITLE_CODE_POINTS)
