@@ -4,6 +4,7 @@
 #include "common/fileops.h"
 #include "presentation/resources.h"
 #include "settings/databasepath.h"
+#include "support/oldsearchindex.h"
 #include "support/scripteddialogs.h"
 
 #include <QApplication>
@@ -350,13 +351,10 @@ void TestApplication::large_older_library_is_prepared_at_start()
     {
         sqlite3 *db = nullptr;
         QCOMPARE(sqlite3_open(database.toUtf8().constData(), &db), SQLITE_OK);
-        QCOMPARE(sqlite3_exec(db,
-                              "DROP INDEX notes_list_modified; DROP INDEX notes_list_newest;"
-                              "DROP TABLE notes_fts;"
-                              "CREATE VIRTUAL TABLE notes_fts USING fts5(title, tags, body, "
-                              "content='notes', content_rowid='id');"
-                              "INSERT INTO notes_fts(notes_fts) VALUES ('rebuild');",
+        QCOMPARE(sqlite3_exec(db, "DROP INDEX notes_list_modified; DROP INDEX notes_list_newest;",
                               nullptr, nullptr, nullptr),
+                 SQLITE_OK);
+        QCOMPARE(sqlite3_exec(db, test_support::OLD_SEARCH_INDEX, nullptr, nullptr, nullptr),
                  SQLITE_OK);
         sqlite3_close(db);
     }

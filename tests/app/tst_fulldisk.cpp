@@ -6,6 +6,7 @@
 #include "common/errors.h"
 #include "editing/editor.h"
 #include "support/integrity.h"
+#include "support/oldsearchindex.h"
 #include "support/windowfixture.h"
 
 #include <QDir>
@@ -188,12 +189,10 @@ void TestFullDisk::search_index_upgrade_on_full_disk()
     QCOMPARE(sqlite3_exec(db,
                           "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n "
                           "WHERE i < 39) INSERT INTO notes (title, body, created_at, updated_at) "
-                          "SELECT 'Kite ' || i, 'kestrel ' || i || ' of a note', '', '' FROM n;"
-                          "DROP TABLE notes_fts;"
-                          "CREATE VIRTUAL TABLE notes_fts USING fts5(title, tags, body, "
-                          "content='notes', content_rowid='id');"
-                          "INSERT INTO notes_fts(notes_fts) VALUES ('rebuild');",
+                          "SELECT 'Kite ' || i, 'kestrel ' || i || ' of a note', '', '' FROM n;",
                           nullptr, nullptr, nullptr),
+             SQLITE_OK);
+    QCOMPARE(sqlite3_exec(db, test_support::OLD_SEARCH_INDEX, nullptr, nullptr, nullptr),
              SQLITE_OK);
     sqlite3_close(db);
     // The window's store, open on the old index.

@@ -5,6 +5,7 @@
 #include "common/errors.h"
 #include "store/database.h"
 #include "store/fulltextindex.h"
+#include "support/oldsearchindex.h"
 #include "support/store_fixture.h"
 
 #include <QtTest>
@@ -16,15 +17,6 @@
 namespace {
 
 constexpr const char *INDEX_SQL = "SELECT sql FROM sqlite_master WHERE name = 'notes_fts'";
-
-// The full-text table as versions before the prefix index made it.
-void make_old_form(const QString &file)
-{
-    raw_exec(file, "DROP TABLE notes_fts;"
-                   "CREATE VIRTUAL TABLE notes_fts USING fts5(\n"
-                   "title, tags, body, content='notes', content_rowid='id'\n);"
-                   "INSERT INTO notes_fts(notes_fts) VALUES ('rebuild');");
-}
 
 // Notes whose words start with a few letters in many ways, more of them than
 // the index is filled with at once.
@@ -169,7 +161,7 @@ void TestFullTextIndex::old_library_is_upgraded()
     StoreFixture fx;
     fx.open();
     add_notes(fx.file(), 4500);
-    make_old_form(fx.file());
+    raw_exec(fx.file(), test_support::OLD_SEARCH_INDEX);
     const QString notes = notes_dump(fx.file());
 
     NoteRepository::set_upgrade_at_open_limit(1000);
@@ -216,7 +208,7 @@ void TestFullTextIndex::large_old_library_waits_for_its_upgrade()
     StoreFixture fx;
     fx.open();
     add_notes(fx.file(), 20);
-    make_old_form(fx.file());
+    raw_exec(fx.file(), test_support::OLD_SEARCH_INDEX);
     const QString old_sql = raw_value(fx.file(), INDEX_SQL);
     NoteRepository::set_upgrade_at_open_limit(19);
     auto repo = fx.open();
