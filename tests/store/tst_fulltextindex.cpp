@@ -96,6 +96,7 @@ private slots:
     void old_library_is_upgraded_data();
     void old_library_is_upgraded();
     void large_old_library_waits_for_its_upgrade();
+    void read_only_library_keeps_its_index();
     void damaged_index_is_made_in_the_new_form();
 };
 
@@ -216,6 +217,21 @@ void TestFullTextIndex::large_old_library_waits_for_its_upgrade()
     QVERIFY(!repo->full_text_index_ready());
     QCOMPARE(raw_value(fx.file(), INDEX_SQL), old_sql);
     QCOMPARE(repo->list("k").size(), 20);
+}
+
+void TestFullTextIndex::read_only_library_keeps_its_index()
+{
+    StoreFixture fx;
+    fx.open();
+    add_notes(fx.file(), 20);
+    raw_exec(fx.file(), test_support::OLD_SEARCH_INDEX);
+    const QString old_sql = raw_value(fx.file(), INDEX_SQL);
+    {
+        NoteRepository repo(fx.file(), NoteRepository::Access::ReadOnly);
+        QVERIFY(!repo.full_text_index_ready());
+        QCOMPARE(repo.list("k").size(), 20);
+    }
+    QCOMPARE(raw_value(fx.file(), INDEX_SQL), old_sql);
 }
 
 // A damaged index made anew takes the current form.
