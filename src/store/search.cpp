@@ -156,11 +156,12 @@ void NoteRepository::_find_backlinks(qint64 note_id, bool include_archived, QLis
     // rule below decides. Without a safe narrowing, every body is read.
     const std::optional<QString> narrowing = link_match_expression(db, key);
     // No ORDER BY: SQLite would sort whole rows, bodies included; the few
-    // kept notes are sorted below, in the same order.
+    // kept notes are sorted below, in the same order. Nor instr(body, '[['):
+    // it walks each body character by character; the search below is cheaper.
     std::string sql;
     if (narrowing)
         sql = std::string("SELECT n.* FROM notes_fts JOIN notes n ON n.id = notes_fts.rowid "
-                          "WHERE notes_fts MATCH ? AND n.id != ? AND instr(n.body, '[[') > 0") +
+                          "WHERE notes_fts MATCH ? AND n.id != ?") +
               (include_archived ? "" : " AND n.archived = 0");
     else
         sql = include_archived ? "SELECT * FROM notes WHERE id != ?"
