@@ -16,6 +16,8 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -174,28 +176,33 @@ void NoteRepository::_find_backlinks(qint64 note_id, bool include_archived, QLis
     const int id_column = select.column("id");
     const int updated_column = select.column("updated_at");
     const int body_column = select.column("body");
-    // A linking note's place in the order, and where its note was kept.
+    // A linking note's place in the order, and where its note was kept. The
+    // update times are copied into one buffer: thousands of notes may link here.
     struct Found {
-        QByteArray updated_at;
+        std::size_t updated_at;
+        std::size_t updated_at_size;
         qint64 id;
         qsizetype kept;
     };
     std::vector<Found> found;
+    std::string stamps;
     QList<Note> kept;
     while (select.step()) {
         // Searched as stored: decoding every body costs more than reading it.
         if (!links_to(select.bytes(body_column), key))
             continue;
         const std::string_view updated_at = select.bytes(updated_column);
-        found.push_back({QByteArray(updated_at.data(), qsizetype(updated_at.size())),
-                         select.integer(id_column), kept.size()});
+        found.push_back({stamps.size(), updated_at.size(), select.integer(id_column), kept.size()});
+        stamps.append(updated_at);
         if (notes)
             kept.append(select.note());
     }
     // Most recently updated first, then the higher id; byte order of UTF-8 is
     // code point order, the order of SQLite's text comparison.
-    std::sort(found.begin(), found.end(), [](const Found &a, const Found &b) {
-        const int order = a.updated_at.compare(b.updated_at);
+    const std::string_view all_stamps = stamps;
+    std::sort(found.begin(), found.end(), [all_stamps](const Found &a, const Found &b) {
+        const int order = all_stamps.substr(a.updated_at, a.updated_at_size)
+                              .compare(all_stamps.substr(b.updated_at, b.updated_at_size));
         return order != 0 ? order > 0 : a.id > b.id;
     });
     if (ids)
