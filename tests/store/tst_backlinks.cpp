@@ -470,7 +470,7 @@ void TestBacklinks::byte_scan_same_as_pattern_data()
         {"empty", ""},
     };
     const QStringList titles = {"Target",       "Straße",       QString(QChar(0xfffd)),
-                                "Tar\uFFFDget", "Target\uFFFD", "\uFEFFTarget",
+                                "Tar\uFFFDget", "Target\uFFFD", QChar(0xfeff) + QString("Target"),
                                 "two"};
     for (const auto &[name, body] : bodies)
         for (const QString &title : titles)
