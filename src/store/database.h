@@ -140,8 +140,9 @@ public:
     // search working on it. Throws DatabaseError.
     static void upgrade_full_text_index(const QString &path, const Progress &progress = {});
     // The number of notes above which opening a library made by an older
-    // version leaves its new indexes to the caller (tests lower it).
-    static void set_upgrade_at_open_limit(qint64 notes);
+    // version leaves its full-text upgrade to the caller (tests change it).
+    // Returns the limit it replaces.
+    static qint64 set_full_text_upgrade_at_open_limit(qint64 notes);
     // The row of one note when `list` with these arguments holds it.
     std::optional<NoteListRow> list_row(qint64 note_id, const QString &query, const QString &view,
                                         const QString &sort_by, bool search_archived);

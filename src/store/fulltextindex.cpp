@@ -32,7 +32,8 @@ constexpr int SHORT_PREFIXES[] = {1, 2};
 // show progress, seldom enough to cost nothing.
 constexpr int FILL_CHUNK = 2000;
 
-std::atomic<qint64> upgrade_limit{50000};
+// About a second's work: a note's share of the index takes some 0.2 ms to make.
+std::atomic<qint64> upgrade_limit{5000};
 
 bool is_quote(char c)
 {
@@ -237,14 +238,14 @@ void make_full_text_index_anew(sqlite3 *db, const std::function<void(qint64, qin
     }
 }
 
-qint64 upgrade_at_open_limit()
+qint64 full_text_upgrade_at_open_limit()
 {
     return upgrade_limit;
 }
 
-void set_upgrade_at_open_limit(qint64 notes)
+qint64 set_full_text_upgrade_at_open_limit(qint64 notes)
 {
-    upgrade_limit = notes;
+    return upgrade_limit.exchange(notes);
 }
 
 } // namespace store_detail
@@ -277,7 +278,7 @@ void NoteRepository::_upgrade_full_text_index_at_open()
         return;
     {
         Statement count(*_statements, db, "SELECT count(*) FROM notes");
-        if (count.step() && count.integer(0) > upgrade_at_open_limit())
+        if (count.step() && count.integer(0) > full_text_upgrade_at_open_limit())
             return;
     }
     try {
@@ -309,7 +310,7 @@ void NoteRepository::upgrade_full_text_index(const QString &path, const Progress
     release_log_space(db);
 }
 
-void NoteRepository::set_upgrade_at_open_limit(qint64 notes)
+qint64 NoteRepository::set_full_text_upgrade_at_open_limit(qint64 notes)
 {
-    store_detail::set_upgrade_at_open_limit(notes);
+    return store_detail::set_full_text_upgrade_at_open_limit(notes);
 }

@@ -31,9 +31,10 @@ bool full_text_index_current(sqlite3 *db);
 void make_full_text_index_anew(sqlite3 *db,
                                const std::function<void(qint64, qint64)> &progress = {});
 
-// Up to this many notes, the one-time upgrades of an older library's indexes
-// run while it opens; above it the caller runs them, saying so.
-qint64 upgrade_at_open_limit();
-void set_upgrade_at_open_limit(qint64 notes);
+// Up to this many notes, an older library's full-text index is made anew
+// while it opens; above it the caller does it, saying so. Returns the limit
+// it replaces.
+qint64 full_text_upgrade_at_open_limit();
+qint64 set_full_text_upgrade_at_open_limit(qint64 notes);
 
 } // namespace store_detail

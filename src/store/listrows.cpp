@@ -12,7 +12,6 @@
 #include "store/database.h"
 
 #include "common/errors.h"
-#include "store/fulltextindex.h"
 #include "store/listquery.h"
 #include "store/statement.h"
 
@@ -63,17 +62,19 @@ NoteListRow read_row(const Statement &select)
 
 } // namespace
 
+// Above this many notes, adding the list indexes at open would keep the
+// library from opening for seconds: the caller adds them with a progress
+// indication (create_list_indexes), and lists work without them meanwhile.
+constexpr qint64 INDEX_AT_OPEN_LIMIT = 50000;
+
 void NoteRepository::_create_list_indexes()
 {
     sqlite3 *db = _require_open();
     if (list_indexes_ready())
         return;
-    // Above the limit, adding them here would keep the library from opening
-    // for seconds: the caller adds them with a progress indication
-    // (create_list_indexes), and lists work without them meanwhile.
     {
         Statement count(*_statements, db, "SELECT count(*) FROM notes");
-        if (count.step() && count.integer(0) > upgrade_at_open_limit())
+        if (count.step() && count.integer(0) > INDEX_AT_OPEN_LIMIT)
             return;
     }
     execute(db, CREATE_LIST_INDEXES);

@@ -358,7 +358,7 @@ void TestApplication::large_older_library_is_prepared_at_start()
                  SQLITE_OK);
         sqlite3_close(db);
     }
-    NoteRepository::set_upgrade_at_open_limit(2);
+    const qint64 usual_limit = NoteRepository::set_full_text_upgrade_at_open_limit(2);
     bool ready_when_shown = false;
     QList<qint64> found;
     std::function<void()> close_when_shown = [&] {
@@ -376,7 +376,7 @@ void TestApplication::large_older_library_is_prepared_at_start()
     };
     QTimer::singleShot(0, qApp, close_when_shown);
     const int status = start_application(*qApp, true);
-    NoteRepository::set_upgrade_at_open_limit(50000);
+    NoteRepository::set_full_text_upgrade_at_open_limit(usual_limit);
     QCOMPARE(status, 0);
     QVERIFY(ready_when_shown);
     QCOMPARE(found.size(), 2);

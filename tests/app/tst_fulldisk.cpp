@@ -196,9 +196,9 @@ void TestFullDisk::search_index_upgrade_on_full_disk()
              SQLITE_OK);
     sqlite3_close(db);
     // The window's store, open on the old index.
-    NoteRepository::set_upgrade_at_open_limit(0);
+    const qint64 usual_limit = NoteRepository::set_full_text_upgrade_at_open_limit(0);
     NoteRepository repo(_db_path);
-    NoteRepository::set_upgrade_at_open_limit(50000);
+    NoteRepository::set_full_text_upgrade_at_open_limit(usual_limit);
     fill_disk();
     try {
         NoteRepository::upgrade_full_text_index(_db_path);

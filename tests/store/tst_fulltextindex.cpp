@@ -89,7 +89,8 @@ QString notes_dump(const QString &file)
 class TestFullTextIndex : public QObject {
     Q_OBJECT
 private slots:
-    void cleanup() { NoteRepository::set_upgrade_at_open_limit(50000); }
+    void initTestCase() { _usual_limit = NoteRepository::set_full_text_upgrade_at_open_limit(0); }
+    void init() { NoteRepository::set_full_text_upgrade_at_open_limit(_usual_limit); }
     void prefix_lengths_data();
     void prefix_lengths();
     void new_library_indexes_short_prefixes();
@@ -98,6 +99,9 @@ private slots:
     void large_old_library_waits_for_its_upgrade();
     void read_only_library_keeps_its_index();
     void damaged_index_is_made_in_the_new_form();
+
+private:
+    qint64 _usual_limit = 0;
 };
 
 void TestFullTextIndex::prefix_lengths_data()
@@ -165,7 +169,7 @@ void TestFullTextIndex::old_library_is_upgraded()
     raw_exec(fx.file(), test_support::OLD_SEARCH_INDEX);
     const QString notes = notes_dump(fx.file());
 
-    NoteRepository::set_upgrade_at_open_limit(1000);
+    NoteRepository::set_full_text_upgrade_at_open_limit(1000);
     auto repo = fx.open();
     QVERIFY(!repo->full_text_index_ready());
     const QStringList before = search_results(*repo);
@@ -174,7 +178,7 @@ void TestFullTextIndex::old_library_is_upgraded()
     QList<std::pair<qint64, qint64>> steps;
     if (at_opening) {
         repo.reset();
-        NoteRepository::set_upgrade_at_open_limit(4500);
+        NoteRepository::set_full_text_upgrade_at_open_limit(4500);
         repo = fx.open();
     } else {
         // On its own connection while the window's store stays open.
@@ -211,7 +215,7 @@ void TestFullTextIndex::large_old_library_waits_for_its_upgrade()
     add_notes(fx.file(), 20);
     raw_exec(fx.file(), test_support::OLD_SEARCH_INDEX);
     const QString old_sql = raw_value(fx.file(), INDEX_SQL);
-    NoteRepository::set_upgrade_at_open_limit(19);
+    NoteRepository::set_full_text_upgrade_at_open_limit(19);
     auto repo = fx.open();
     // Opening stays quick; search answers from the old index meanwhile.
     QVERIFY(!repo->full_text_index_ready());
