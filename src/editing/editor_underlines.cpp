@@ -9,6 +9,7 @@
 #include "editing/editor.h"
 
 #include <QColor>
+#include <QInputMethodEvent>
 #include <QTextBlock>
 #include <QTextCharFormat>
 #include <QTextCursor>
@@ -56,6 +57,16 @@ void MarkdownTextEdit::_set_underlines()
         lines.append(range.first);
     _refresh_lines(std::move(lines), true);
     setExtraSelections(selections);
+}
+
+void MarkdownTextEdit::inputMethodEvent(QInputMethodEvent *event)
+{
+    QPlainTextEdit::inputMethodEvent(event);
+    // Qt gives the line the formats of the text being composed alone and
+    // reports the whole line as changed, which drops its underlines: it is
+    // checked again at once rather than left bare until typing pauses.
+    if (_spellcheck_enabled && _spellchecker)
+        run_spellcheck();
 }
 
 void MarkdownTextEdit::_clear_underlines()
@@ -151,6 +162,26 @@ void MarkdownTextEdit::_refresh_lines(QList<int> positions, bool mark_dirty)
             continue;
         QTextLayout *layout = block.layout();
         QList<QTextLayout::FormatRange> formats = _line_formats(block);
+        // Text an input method is still composing sits in the layout's text,
+        // not the document's, and has formats of its own in the same list:
+        // they stay until the composition ends, and the underlines after it
+        // move past it.
+        if (const int preedit = int(layout->preeditAreaText().size()); preedit > 0) {
+            const int from = layout->preeditAreaPosition();
+            for (QTextLayout::FormatRange &range : formats) {
+                if (range.start >= from)
+                    range.start += preedit;
+                else if (range.start + range.length > from)
+                    range.length += preedit;
+            }
+            const QTextCharFormat underline = underline_format();
+            for (const QTextLayout::FormatRange &range : layout->formats())
+                if (range.start >= from && range.start + range.length <= from + preedit &&
+                    range.format != underline)
+                    formats.append(range);
+            std::stable_sort(formats.begin(), formats.end(),
+                             [](const auto &a, const auto &b) { return a.start < b.start; });
+        }
         // Unchanged formats are left alone: setting them has Qt lay the line out again.
         if (layout->formats() == formats)
             continue;

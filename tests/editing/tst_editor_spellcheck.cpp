@@ -315,6 +315,45 @@ private slots:
         QCOMPARE(drawn(editor), spans(editor.misspellings()));
     }
 
+    // Text an input method is composing is no part of the document: the
+    // line keeps its underlines beside the composition's own formats, those
+    // after it moved past it, and once the text is committed the line is
+    // underlined as the text is then.
+    void underlines_beside_a_composition()
+    {
+        MarkdownTextEdit editor;
+        show(editor);
+        checked(editor, "teh ok qzx");
+        QTextCursor caret = editor.textCursor();
+        caret.setPosition(4);
+        editor.setTextCursor(caret);
+        const auto line_formats = [&editor] {
+            QStringList out;
+            for (const auto &range : editor.document()->firstBlock().layout()->formats())
+                out << QStringLiteral("%1-%2%3")
+                           .arg(range.start)
+                           .arg(range.start + range.length)
+                           .arg(range.format.fontUnderline() ? " composing" : "");
+            return out;
+        };
+        QTextCharFormat composing;
+        composing.setFontUnderline(true);
+        QInputMethodEvent event("ab", {{QInputMethodEvent::TextFormat, 0, 2, composing}});
+        QCoreApplication::sendEvent(&editor, &event);
+        const QStringList expected{"0-3", "4-6 composing", "9-12"};
+        QCOMPARE(line_formats(), expected);
+        editor.run_spellcheck();
+        QCOMPARE(line_formats(), expected);
+        QCOMPARE(editor.toPlainText(), QStringLiteral("teh ok qzx"));
+
+        QInputMethodEvent commit;
+        commit.setCommitString("ab");
+        QCoreApplication::sendEvent(&editor, &commit);
+        QCOMPARE(editor.toPlainText(), QStringLiteral("teh abok qzx"));
+        QCOMPARE(drawn(editor), spans(editor.misspellings()));
+        QCOMPARE(describe(editor.misspellings()), (QStringList{"teh@0-3", "abok@4-8", "qzx@9-12"}));
+    }
+
     // A line longer than LONG_LINE keeps its underlines as extra selections;
     // the lines around it have theirs as formats.
     void long_line_between_short_ones()
