@@ -43,15 +43,18 @@ void NoteListModel::reset(const Arguments &arguments, std::shared_ptr<ListDateFo
     _dates = std::move(dates);
     _places.clear();
     _texts_by_id.clear();
+    _matches.reset();
     _complete = false;
     struct End {
         NoteListModel *model;
         ~End() { model->endResetModel(); }
     } end{this};
     try {
+        _matches = _repository()->search_matches(arguments.query);
         _places = _next_page();
     } catch (...) {
         _places.clear();
+        _matches.reset();
         _complete = true;
         throw;
     }
@@ -64,9 +67,9 @@ QList<NoteListPlace> NoteListModel::_next_page()
     std::optional<NoteListPlace> after;
     if (!_places.isEmpty())
         after = _places.constLast();
-    QList<NoteListPlace> page =
-        _repository()->list_places(_arguments.query, _arguments.view, _arguments.sort_by,
-                                   _arguments.search_archived, after, PAGE_ROWS);
+    QList<NoteListPlace> page = _repository()->list_places(
+        _arguments.query, _arguments.view, _arguments.sort_by, _arguments.search_archived, after,
+        PAGE_ROWS, _matches ? &*_matches : nullptr);
     _complete = page.size() < PAGE_ROWS;
     return page;
 }
@@ -196,6 +199,15 @@ void NoteListModel::update_notes(const QSet<qint64> &note_ids)
             id, _arguments.query, _arguments.view, _arguments.sort_by, _arguments.search_archived);
         const int old = row_of(id);
         _texts_by_id.remove(id);
+        if (_matches) {
+            // Later pages take the note as the search now finds it.
+            const auto at = std::lower_bound(_matches->begin(), _matches->end(), id);
+            const bool held = at != _matches->end() && *at == id;
+            if (row && !held)
+                _matches->insert(at, id);
+            else if (!row && held)
+                _matches->erase(at);
+        }
         if (!row) {
             if (old >= 0) {
                 beginRemoveRows(QModelIndex(), old, old);

@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class NoteRepository;
 
@@ -82,6 +83,9 @@ private:
     std::shared_ptr<ListDateFormatter> _dates;
     QList<NoteListPlace> _places;
     bool _complete = true;
+    // The notes a search finds, read once for all its pages and kept current
+    // by update_notes; no value for a list without a search term.
+    std::optional<std::vector<qint64>> _matches;
     // Texts of rows shown lately, by note id; bounded.
     mutable QHash<qint64, Texts> _texts_by_id;
 };

@@ -24,6 +24,7 @@
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 struct sqlite3;
 
@@ -102,9 +103,16 @@ public:
     // The places of `list` with the same arguments, in its order, after
     // `after` (from the start without it); at most `limit` when not negative.
     // Reads no row's texts: a page of a long list costs the same at any length.
+    // A search takes the notes it finds from `matches` when given (what
+    // search_matches returned for the query) instead of searching again.
     QList<NoteListPlace> list_places(const QString &query, const QString &view,
                                      const QString &sort_by, bool search_archived,
-                                     const std::optional<NoteListPlace> &after, int limit);
+                                     const std::optional<NoteListPlace> &after, int limit,
+                                     const std::vector<qint64> *matches = nullptr);
+    // The ids of the notes the search terms of `query` find, ascending; no
+    // value for a query without a search term. A search of many notes reads
+    // this once for all the pages of its list.
+    std::optional<std::vector<qint64>> search_matches(const QString &query);
     // The rows of these notes, as list_rows reads them, in no particular
     // order; ids of no note are left out.
     QList<NoteListRow> list_rows_of(const QList<qint64> &ids);

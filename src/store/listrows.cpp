@@ -111,11 +111,30 @@ namespace {
 // The columns of a place; the sort column follows.
 constexpr const char *PLACE_COLUMNS = "SELECT n.id, n.pinned, ";
 
+// The ids the full-text query `match` finds, in ascending order, as FTS5
+// returns them: cheaper to collect than a hash set when a common word finds a
+// third of the notes, and searched by halving.
+std::vector<qint64> read_matches(StatementCache &statements, sqlite3 *db, const QString &match)
+{
+    std::vector<qint64> found;
+    Statement select(statements, db, "SELECT rowid FROM notes_fts WHERE notes_fts MATCH ?");
+    select.bind(1, match);
+    while (select.step())
+        found.push_back(select.integer(0));
+    // FTS5 returns them in order; a guarantee it does not document.
+    if (!std::is_sorted(found.begin(), found.end()))
+        std::sort(found.begin(), found.end());
+    return found;
+}
+
 // Steps through the list's notes in order, from after `after` when given, and
 // hands `take` each statement row, whose first column is the note's id; the
-// columns are `columns`. At most `limit` rows when it is not negative.
+// columns are `columns`. At most `limit` rows when it is not negative. A
+// search uses `matches` when given (read_matches of its query) instead of
+// running the full-text query again.
 void walk_list(StatementCache &statements, sqlite3 *db, const ListQuery &list,
                const std::string &columns, const std::optional<NoteListPlace> &after, int limit,
+               const std::vector<qint64> *matches,
                const std::function<void(const Statement &)> &take)
 {
     std::string order = list_order(list.column) + " LIMIT ?";
@@ -127,24 +146,18 @@ void walk_list(StatementCache &statements, sqlite3 *db, const ListQuery &list,
     QByteArray ids;
     // With many search results, the view's rows are walked in list order and
     // those the full-text query found are kept: cheaper than looking each up.
-    // The found ids stay in ascending order, as FTS5 returns them: cheaper to
-    // collect than a hash set when a common word finds a third of the notes.
-    std::vector<qint64> found;
+    std::vector<qint64> read;
     bool walk = false;
     if (list.match.isEmpty()) {
         sql = columns + EVERY_ROW + " AND " + list.condition + order;
     } else {
-        // The full-text query runs once; its ids then pick the rows.
-        {
-            Statement match(statements, db, "SELECT rowid FROM notes_fts WHERE notes_fts MATCH ?");
-            match.bind(1, list.match);
-            while (match.step())
-                found.push_back(match.integer(0));
+        if (!matches) {
+            read = read_matches(statements, db, list.match);
+            matches = &read;
         }
+        const std::vector<qint64> &found = *matches;
         if (found.empty())
             return;
-        if (!std::is_sorted(found.begin(), found.end()))
-            std::sort(found.begin(), found.end());
         walk = qsizetype(found.size()) > SEEK_LIMIT;
         if (walk) {
             sql = columns + EVERY_ROW + " AND " + list.condition + order;
@@ -171,7 +184,7 @@ void walk_list(StatementCache &statements, sqlite3 *db, const ListQuery &list,
     int taken = 0;
     while ((limit < 0 || taken < limit) && select.step()) {
         // Only the id is read of a row the search did not find.
-        if (walk && !std::binary_search(found.begin(), found.end(), select.integer(0)))
+        if (walk && !std::binary_search(matches->begin(), matches->end(), select.integer(0)))
             continue;
         take(select);
         ++taken;
@@ -185,22 +198,32 @@ void NoteRepository::for_each_list_row(const QString &query, const QString &view
                                        const std::function<void(const NoteListRow &)> &take)
 {
     walk_list(*_statements, _require_open(), list_query(query, view, sort_by, search_archived),
-              COLUMNS, std::nullopt, limit, [&take](const Statement &row) { take(read_row(row)); });
+              COLUMNS, std::nullopt, limit, nullptr,
+              [&take](const Statement &row) { take(read_row(row)); });
 }
 
 QList<NoteListPlace> NoteRepository::list_places(const QString &query, const QString &view,
                                                  const QString &sort_by, bool search_archived,
                                                  const std::optional<NoteListPlace> &after,
-                                                 int limit)
+                                                 int limit, const std::vector<qint64> *matches)
 {
     const ListQuery list = list_query(query, view, sort_by, search_archived);
     QList<NoteListPlace> places;
     walk_list(*_statements, _require_open(), list,
               std::string(PLACE_COLUMNS) + list.column + " FROM notes n WHERE ", after, limit,
-              [&places](const Statement &row) {
+              matches, [&places](const Statement &row) {
                   places.append({row.integer(0), int(row.integer(1)), row.text(2)});
               });
     return places;
+}
+
+std::optional<std::vector<qint64>> NoteRepository::search_matches(const QString &query)
+{
+    const ListQuery list =
+        list_query(query, QStringLiteral("all"), QStringLiteral("modified"), false);
+    if (list.match.isEmpty())
+        return std::nullopt;
+    return read_matches(*_statements, _require_open(), list.match);
 }
 
 QList<NoteListRow> NoteRepository::list_rows_of(const QList<qint64> &ids)

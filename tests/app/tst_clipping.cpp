@@ -4,6 +4,7 @@
 // button and choice must fit the room it is given.
 
 #include "app/mainwindow.h"
+#include "app/notelistview.h"
 #include "presentation/i18n.h"
 #include "presentation/resources.h"
 #include "settings/settingsdialog.h"
@@ -175,21 +176,22 @@ QStringList clipped(QWidget *root)
                              .arg(room.width());
         }
     }
-    for (QListWidget *list : root->findChildren<QListWidget *>()) {
+    for (QListView *list : root->findChildren<QListView *>()) {
         if (!list->isVisible())
             continue;
         if (list->horizontalScrollBar()->isVisible())
             found << QStringLiteral("list \"%1\" scrolls sideways").arg(list->objectName());
         // The note list elides its titles on purpose; the other lists'
         // rows (categories, revisions) must show whole.
-        if (list->objectName().isEmpty())
+        if (qobject_cast<NoteListView *>(list))
             continue;
-        for (int row = 0; row < list->count(); ++row) {
-            const QListWidgetItem *item = list->item(row);
-            if (list->visualItemRect(item).width() > list->viewport()->width())
+        const QAbstractItemModel *model = list->model();
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const QModelIndex index = model->index(row, 0);
+            if (list->visualRect(index).width() > list->viewport()->width())
                 found << QStringLiteral("row \"%1\": needs %2, has %3")
-                             .arg(item->text())
-                             .arg(list->visualItemRect(item).width())
+                             .arg(index.data().toString())
+                             .arg(list->visualRect(index).width())
                              .arg(list->viewport()->width());
         }
     }

@@ -5,6 +5,7 @@
 #include "app/backlinkrows.h"
 #include "app/mainwindow.h"
 #include "app/notelist.h"
+#include "app/notelistmodel.h"
 #include "app/notelistview.h"
 #include "editing/editor.h"
 #include "editing/tageditor.h"
@@ -175,6 +176,8 @@ private slots:
     void random_operations();
     void startup_reads_pages_through_the_open_note();
     void new_search_shows_its_top();
+    void search_pages_follow_updated_notes_data();
+    void search_pages_follow_updated_notes();
 };
 
 void TestNoteListUpdate::random_operations_data()
@@ -395,6 +398,49 @@ void TestNoteListUpdate::new_search_shows_its_top()
     window.search()->setText("common words");
     QCOMPARE(window.note_list()->verticalScrollBar()->value(), 0);
     QCOMPARE(window.note_list()->currentIndex().data(Qt::UserRole).toLongLong(), open);
+}
+
+void TestNoteListUpdate::search_pages_follow_updated_notes_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("after");
+    QTest::newRow("starts to match") << "other words"
+                                     << "a zebra";
+    QTest::newRow("stops matching") << "a zebra"
+                                    << "other words";
+}
+
+// A search reads what it finds once for all its pages: a note changed to be
+// found, or no longer, beyond the pages read is listed as the store finds it.
+void TestNoteListUpdate::search_pages_follow_updated_notes()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    NoteRepository store(_db_path);
+    // The oldest note: last in the newest-first order, past the first page.
+    const qint64 changed = store.create(QStringLiteral("Changed")).id();
+    store.update(changed, QStringLiteral("Changed"), "", before);
+    for (int i = 0; i < 2 * NoteListModel::PAGE_ROWS; ++i)
+        store.update(store.create(QStringLiteral("Note %1").arg(i)).id(),
+                     QStringLiteral("Note %1").arg(i), "", "zebra");
+
+    NoteListModel model([&store] { return &store; });
+    model.reset(
+        {QStringLiteral("zebra"), QStringLiteral("all"), QStringLiteral("newest"), false},
+        std::make_shared<ListDateFormatter>(QDate::currentDate(), "today", "yesterday", "en"));
+    QVERIFY(model.canFetchMore(QModelIndex()));
+    store.update(changed, QStringLiteral("Changed"), "", after);
+    model.update_notes({changed});
+    while (model.canFetchMore(QModelIndex()))
+        model.fetchMore(QModelIndex());
+
+    QList<qint64> listed, found;
+    for (int row = 0; row < model.rowCount(); ++row)
+        listed << model.note_id(row);
+    for (const Note &note : store.list(QStringLiteral("zebra"), QStringLiteral("all"),
+                                       QStringLiteral("newest"), false))
+        found << note.id();
+    QCOMPARE(listed, found);
 }
 
 QTEST_MAIN(TestNoteListUpdate)
