@@ -1,5 +1,7 @@
 #include "app/backlinkrows.h"
 
+#include "presentation/failure.h"
+
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -7,16 +9,18 @@
 #include <algorithm>
 
 BacklinkRows::BacklinkRows(QScrollArea *scroll, QVBoxLayout *layout,
-                           std::function<void(const Note &)> add_row, QObject *parent)
+                           std::function<void(qint64)> add_row, QObject *parent)
     : QObject(parent), _scroll(scroll), _layout(layout), _add_row(std::move(add_row))
 {
     // Queued: the range changes inside a layout pass, where no widget may be added.
+    // A row reads its note: a failure is told, not thrown out of the slot.
     QScrollBar *bar = _scroll->verticalScrollBar();
-    connect(bar, &QScrollBar::valueChanged, this, &BacklinkRows::fill, Qt::QueuedConnection);
-    connect(bar, &QScrollBar::rangeChanged, this, &BacklinkRows::fill, Qt::QueuedConnection);
+    const auto fill_guarded = [this] { guarded(_scroll, [this] { fill(); }); };
+    connect(bar, &QScrollBar::valueChanged, this, fill_guarded, Qt::QueuedConnection);
+    connect(bar, &QScrollBar::rangeChanged, this, fill_guarded, Qt::QueuedConnection);
 }
 
-void BacklinkRows::show(QList<Note> linking)
+void BacklinkRows::show(QList<qint64> linking)
 {
     _linking = std::move(linking);
     _built = 0;

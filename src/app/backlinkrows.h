@@ -1,7 +1,5 @@
 #pragma once
 
-#include "store/note.h"
-
 #include <QList>
 #include <QObject>
 
@@ -20,12 +18,14 @@ public:
     // Rows built at once and then per step.
     static constexpr int BATCH = 25;
 
-    // `add_row` builds one row for a linking note into `layout`.
+    // `add_row` builds the row of one linking note, given by its id, into
+    // `layout`: each note is read only when its row is built.
     BacklinkRows(QScrollArea *scroll, QVBoxLayout *layout,
-                 std::function<void(const Note &source)> add_row, QObject *parent = nullptr);
+                 std::function<void(qint64 source_id)> add_row, QObject *parent = nullptr);
 
-    // Rows for `linking` from now on; the caller has emptied the layout.
-    void show(QList<Note> linking);
+    // Rows for the notes `linking` names from now on; the caller has emptied
+    // the layout.
+    void show(QList<qint64> linking);
     int built() const { return _built; }
     int pending() const { return int(_linking.size()) - _built; }
     // Builds the next rows when the shown part is near the end.
@@ -34,7 +34,7 @@ public:
 private:
     QScrollArea *_scroll;
     QVBoxLayout *_layout;
-    std::function<void(const Note &)> _add_row;
-    QList<Note> _linking;
+    std::function<void(qint64)> _add_row;
+    QList<qint64> _linking;
     int _built = 0;
 };

@@ -3,6 +3,7 @@
 #include "app/backlinkexcerpt.h"
 #include "app/backlinkrows.h"
 #include "app/fittingscrollarea.h"
+#include "common/errors.h"
 #include "presentation/failure.h"
 #include "presentation/i18n.h"
 #include "presentation/plaintext.h"
@@ -42,7 +43,7 @@ BacklinksPanel::BacklinksPanel(StoreAccess store, OpenNote open_note,
     backlinks_layout->addWidget(_scroll);
     _panel->hide();
     _rows = new BacklinkRows(
-        _scroll, _content_layout, [this](const Note &source) { _add_row(source); }, this);
+        _scroll, _content_layout, [this](qint64 source_id) { _add_row(source_id); }, this);
 }
 
 void BacklinksPanel::toggle()
@@ -99,7 +100,7 @@ void BacklinksPanel::_refresh(const Note *stored)
     }
     const bool include_archived = _include_archived();
     const Note note = stored && stored->id() == *open ? *stored : _store().get(*open);
-    const QList<Note> linking = _store().backlinks(note.id(), include_archived);
+    const QList<qint64> linking = _store().backlink_ids(note.id(), include_archived);
     _shown = {note.id(), note.title(), include_archived, !linking.isEmpty(), note.updated_at()};
     _count = int(linking.size());
     _toggle->setVisible(_count > 0);
@@ -111,12 +112,19 @@ void BacklinksPanel::_refresh(const Note *stored)
     _rows->show(linking);
 }
 
-void BacklinksPanel::_add_row(const Note &source)
+void BacklinksPanel::_add_row(qint64 source_id)
 {
+    std::optional<Note> read;
+    try {
+        read = _store().get(source_id);
+    } catch (const NotFoundError &) {
+        // Deleted since the panel was built: it is left out until the next refresh.
+        return;
+    }
+    const Note &source = *read;
     auto *title = new QPushButton(literal_label(source.title()));
     title->setProperty("backlinkTitle", true);
     title->setCursor(Qt::PointingHandCursor);
-    const qint64 source_id = source.id();
     connect(title, &QPushButton::clicked, this,
             [this, source_id] { emit backlink_clicked(source_id); });
     auto *excerpt = new QLabel(backlink_excerpt(source.body(), _shown.title));

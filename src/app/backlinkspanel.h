@@ -67,7 +67,7 @@ signals:
 private:
     // `stored` is the open note when its caller has it, or null.
     void _refresh(const Note *stored);
-    void _add_row(const Note &source);
+    void _add_row(qint64 source_id);
     void _update_toggle_text();
     void _update_toggle_accessibility();
 

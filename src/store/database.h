@@ -85,6 +85,9 @@ public:
     std::optional<Note> find_by_title(const QString &title);
     // Notes whose body links to the note, most recently updated first.
     QList<Note> backlinks(qint64 note_id, bool include_archived = false);
+    // The ids of backlinks() in its order, reading no note's texts beyond
+    // searching its body: cheap to count, the notes read as they are shown.
+    QList<qint64> backlink_ids(qint64 note_id, bool include_archived = false);
     // The notes of a view ("all", "pinned", "archived") in a sort order
     // ("modified", "newest"), pinned first, filtered by the query's terms.
     QList<Note> list(const QString &query = QString(), const QString &view = QStringLiteral("all"),
@@ -171,6 +174,9 @@ public:
 
 private:
     QString _stamp() const;
+    // backlinks() into `notes` and their ids into `ids`, either may be null.
+    void _find_backlinks(qint64 note_id, bool include_archived, QList<qint64> *ids,
+                         QList<Note> *notes);
     // Inserts a note holding exactly these texts.
     Note _insert_note(const QString &title, const QString &tags, const QString &body);
     // These three run inside the caller's WriteScope.

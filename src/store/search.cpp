@@ -6,6 +6,7 @@
 #include "common/errors.h"
 #include "common/text.h"
 #include "store/linkcandidates.h"
+#include "store/linkscan.h"
 #include "store/listquery.h"
 #include "store/statement.h"
 
@@ -15,7 +16,10 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 using namespace store_detail;
 
@@ -44,18 +48,6 @@ template <typename Table> const char *look_up(const Table &table, const QString 
 const QRegularExpression &term_pattern()
 {
     static const QRegularExpression pattern(QStringLiteral("(?:%1|-)+").arg(text::WORD_CLASS),
-                                            QRegularExpression::UseUnicodePropertiesOption);
-    return pattern;
-}
-
-// A link as backlinks count it: the text between the brackets holds no "["
-// either, so "[[a [[b]]" links to b alone. It differs on purpose from the
-// editor's NOTE_LINK_PATTERN (editing/editor_patterns.cpp: what a click in
-// the text opens) and from the excerpt's pattern (app/backlinkexcerpt.cpp:
-// one known title found in flattened text); do not merge the three.
-const QRegularExpression &backlink_pattern()
-{
-    static const QRegularExpression pattern(QStringLiteral("\\[\\[([^\\[\\]\\n]+)\\]\\]"),
                                             QRegularExpression::UseUnicodePropertiesOption);
     return pattern;
 }
@@ -133,6 +125,21 @@ std::optional<Note> NoteRepository::find_by_title(const QString &title)
 
 QList<Note> NoteRepository::backlinks(qint64 note_id, bool include_archived)
 {
+    QList<Note> notes;
+    _find_backlinks(note_id, include_archived, nullptr, &notes);
+    return notes;
+}
+
+QList<qint64> NoteRepository::backlink_ids(qint64 note_id, bool include_archived)
+{
+    QList<qint64> ids;
+    _find_backlinks(note_id, include_archived, &ids, nullptr);
+    return ids;
+}
+
+void NoteRepository::_find_backlinks(qint64 note_id, bool include_archived, QList<qint64> *ids,
+                                     QList<Note> *notes)
+{
     sqlite3 *db = _require_open();
     // Only the title and the id a link with it opens: reading whole notes here
     // would read a long body twice for nothing.
@@ -144,18 +151,19 @@ QList<Note> NoteRepository::backlinks(qint64 note_id, bool include_archived)
     Statement opener(*_statements, db, std::string("SELECT id ") + LINK_TARGET);
     opener.bind(1, text::trim(title));
     if (!opener.step() || opener.integer(0) != note_id)
-        return {};
+        return;
 
     const QString key = text::casefold(text::trim(title));
     // The full-text index names the bodies that can hold such a link; the exact
     // rule below decides. Without a safe narrowing, every body is read.
     const std::optional<QString> narrowing = link_match_expression(db, key);
     // No ORDER BY: SQLite would sort whole rows, bodies included; the few
-    // kept notes are sorted below, in the same order.
+    // kept notes are sorted below, in the same order. Nor instr(body, '[['):
+    // it walks each body character by character; the search below is cheaper.
     std::string sql;
     if (narrowing)
         sql = std::string("SELECT n.* FROM notes_fts JOIN notes n ON n.id = notes_fts.rowid "
-                          "WHERE notes_fts MATCH ? AND n.id != ? AND instr(n.body, '[[') > 0") +
+                          "WHERE notes_fts MATCH ? AND n.id != ?") +
               (include_archived ? "" : " AND n.archived = 0");
     else
         sql = include_archived ? "SELECT * FROM notes WHERE id != ?"
@@ -165,28 +173,48 @@ QList<Note> NoteRepository::backlinks(qint64 note_id, bool include_archived)
         select.bind(1, *narrowing).bind(2, note_id);
     else
         select.bind(1, note_id);
+    const int id_column = select.column("id");
+    const int updated_column = select.column("updated_at");
     const int body_column = select.column("body");
-    QList<Note> result;
+    // A linking note's place in the order, and where its note was kept. The
+    // update times are copied into one buffer: thousands of notes may link here.
+    struct Found {
+        std::size_t updated_at;
+        std::size_t updated_at_size;
+        qint64 id;
+        qsizetype kept;
+    };
+    std::vector<Found> found;
+    std::string stamps;
+    QList<Note> kept;
     while (select.step()) {
-        // Most bodies hold no link at all; only those that do are searched and built.
-        if (select.bytes(body_column).find("[[") == std::string_view::npos)
+        // Searched as stored: decoding every body costs more than reading it.
+        if (!links_to(select.bytes(body_column), key))
             continue;
-        const QString body = select.text(body_column);
-        auto links = backlink_pattern().globalMatch(text::replace_lone_surrogates(body));
-        while (links.hasNext()) {
-            if (text::casefold(text::trim(links.next().captured(1))) == key) {
-                result.append(select.note(body));
-                break;
-            }
-        }
+        const std::string_view updated_at = select.bytes(updated_column);
+        found.push_back({stamps.size(), updated_at.size(), select.integer(id_column), kept.size()});
+        stamps.append(updated_at);
+        if (notes)
+            kept.append(select.note());
     }
-    // Most recently updated first, then the higher id; code point order is
-    // the order of SQLite's text comparison (UTF-8 bytes).
-    std::sort(result.begin(), result.end(), [](const Note &a, const Note &b) {
-        const int order = text::compare_code_points(a.updated_at(), b.updated_at());
-        return order != 0 ? order > 0 : a.id() > b.id();
+    // Most recently updated first, then the higher id; byte order of UTF-8 is
+    // code point order, the order of SQLite's text comparison.
+    const std::string_view all_stamps = stamps;
+    std::sort(found.begin(), found.end(), [all_stamps](const Found &a, const Found &b) {
+        const int order = all_stamps.substr(a.updated_at, a.updated_at_size)
+                              .compare(all_stamps.substr(b.updated_at, b.updated_at_size));
+        return order != 0 ? order > 0 : a.id > b.id;
     });
-    return result;
+    if (ids)
+        ids->reserve(qsizetype(found.size()));
+    if (notes)
+        notes->reserve(qsizetype(found.size()));
+    for (const Found &one : found) {
+        if (ids)
+            ids->append(one.id);
+        if (notes)
+            notes->append(std::move(kept[one.kept]));
+    }
 }
 
 QList<Note> NoteRepository::list(const QString &query, const QString &view, const QString &sort_by,

@@ -12,13 +12,12 @@
 
 namespace {
 
-QList<Note> linking_notes(int count)
+QList<qint64> linking_notes(int count)
 {
-    QList<Note> notes;
+    QList<qint64> ids;
     for (int i = 1; i <= count; ++i)
-        notes.append(
-            Note(i, QStringLiteral("Note %1").arg(i), {}, QStringLiteral("body"), {}, {}, 0, 0));
-    return notes;
+        ids.append(i);
+    return ids;
 }
 
 struct Panel {
@@ -34,9 +33,10 @@ struct Panel {
     QWidget *content = new QWidget;
     QVBoxLayout *layout = new QVBoxLayout(content);
     QStringList built;
-    BacklinkRows rows{&scroll, layout, [this](const Note &source) {
-                          built.append(source.title());
-                          layout->addWidget(new QLabel(source.title()));
+    BacklinkRows rows{&scroll, layout, [this](qint64 source_id) {
+                          const QString title = QStringLiteral("Note %1").arg(source_id);
+                          built.append(title);
+                          layout->addWidget(new QLabel(title));
                       }};
 };
 

@@ -5,6 +5,7 @@
 #include "common/text.h"
 #include "store/database.h"
 #include "store/linkcandidates.h"
+#include "store/linkscan.h"
 #include "support/store_fixture.h"
 
 #include <QRegularExpression>
@@ -86,6 +87,13 @@ bool same_as_scan(NoteRepository &repo)
                 qWarning("backlinks of %lld \"%s\" (archived %d): got [%s], scan gives [%s]",
                          target.id(), qPrintable(target.title()), int(archived),
                          qPrintable(describe(fast)), qPrintable(describe(scanned)));
+                return false;
+            }
+            QList<qint64> ids;
+            for (const Note &note : scanned)
+                ids.append(note.id());
+            if (repo.backlink_ids(target.id(), archived) != ids) {
+                qWarning("backlink ids of %lld differ from the scan's", target.id());
                 return false;
             }
         }
@@ -185,6 +193,9 @@ private slots:
     void plain_titles_read_only_candidates_data();
     void plain_titles_read_only_candidates();
     void folding_characters_all_looked_at();
+    void byte_scan_same_as_pattern_data();
+    void byte_scan_same_as_pattern();
+    void ids_in_the_order_of_notes();
 };
 
 void TestBacklinks::same_as_scan_for_tricky_links_data()
@@ -429,6 +440,76 @@ void TestBacklinks::folding_characters_all_looked_at()
             QFAIL(qPrintable(
                 QStringLiteral("U+%1 is skipped").arg(quint32(c), 4, 16, QLatin1Char('0'))));
     }
+}
+
+// Bodies as SQLite may hold them, invalid UTF-8 included: the byte scan finds
+// what the pattern finds in the body as the store decodes it.
+void TestBacklinks::byte_scan_same_as_pattern_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("title");
+    const QList<std::pair<const char *, QByteArray>> bodies = {
+        {"plain", "see [[Target]] now"},
+        {"padded and cased", "[[  tARGET\t]]"},
+        {"folded", "[[STRASSE]]"},
+        {"empty link then link", "[[]] [[Target]]"},
+        {"nested opening", "[[a [[Target]]"},
+        {"triple bracket", "[[[Target]]]"},
+        {"line feed inside", "[[Tar\nget]] [[Target"},
+        {"unclosed", "[[Target] ]"},
+        {"single bracket close", "[[Target]x]]"},
+        {"overlap eaten", "[[x]]Target]]"},
+        {"second of many", "[[one]] [[two]] [[ Target ]]"},
+        {"invalid byte in link", "[[Tar\xffget]]"},
+        {"cut sequence before close", "[[Target\xc3]]"},
+        {"cut sequence alone", "[[\xc3]]"},
+        {"encoded surrogate", "[[\xed\xa0\x80]]"},
+        {"byte order mark", "[[\xef\xbb\xbfTarget]]"},
+        {"multibyte neighbours", "\xc3\xa9[[Target]]\xc3\xa9"},
+        {"no link", "Target"},
+        {"empty", ""},
+    };
+    const QStringList titles = {"Target",       "Straße",       QString(QChar(0xfffd)),
+                                "Tar\uFFFDget", "Target\uFFFD", QChar(0xfeff) + QString("Target"),
+                                "two"};
+    for (const auto &[name, body] : bodies)
+        for (const QString &title : titles)
+            QTest::addRow("%s, %s", name, qPrintable(title)) << body << title;
+}
+
+void TestBacklinks::byte_scan_same_as_pattern()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QString, title);
+    const QString key = text::casefold(text::trim(title));
+    static const QRegularExpression link(QStringLiteral("\\[\\[([^\\[\\]\\n]+)\\]\\]"));
+    bool expected = false;
+    auto links = link.globalMatch(text::replace_lone_surrogates(text::from_utf8(body)));
+    while (links.hasNext() && !expected)
+        expected = text::casefold(text::trim(links.next().captured(1))) == key;
+    QCOMPARE(store_detail::links_to(std::string_view(body.constData(), size_t(body.size())), key),
+             expected);
+}
+
+// The ids of the linking notes are those of the notes, in the same order.
+void TestBacklinks::ids_in_the_order_of_notes()
+{
+    StoreFixture fx;
+    auto store = fx.open();
+    NoteRepository &repo = *store;
+    const Note target = repo.create("Target");
+    for (int i = 0; i < 6; ++i) {
+        const Note source = repo.create(QStringLiteral("Source %1").arg(i));
+        // Equal update times for some: the higher id comes first.
+        set_body(repo, source.id(), "[[Target]]",
+                 i % 2 ? "2024-01-01T00:00:00+00:00" : "2024-03-01T00:00:00+00:00");
+    }
+    QList<qint64> from_notes;
+    for (const Note &note : repo.backlinks(target.id()))
+        from_notes.append(note.id());
+    QCOMPARE(from_notes.size(), 6);
+    QCOMPARE(repo.backlink_ids(target.id()), from_notes);
+    QVERIFY(from_notes.first() > from_notes.at(1));
 }
 
 QTEST_APPLESS_MAIN(TestBacklinks)
