@@ -588,10 +588,10 @@ void huge_note(MainWindow &window, int notes, qint64 huge)
     if (window.current_note_id() != huge)
         std::printf("warning: the huge note did not open\n");
     // The spell check's underlines, and the stretch of text they cover.
-    const QList<QTextEdit::ExtraSelection> underlines = window.body_edit()->extraSelections();
+    const QList<QTextLayout::FormatRange> underlines = window.body_edit()->underlines();
     const int reach = underlines.isEmpty() ? 0
-                                           : underlines.last().cursor.selectionEnd() -
-                                                 underlines.first().cursor.selectionStart();
+                                           : underlines.last().start + underlines.last().length -
+                                                 underlines.first().start;
     const QByteArray extra = QStringLiteral("wall=%1 longest=%2 underlines=%3 reach=%4")
                                  .arg(own + idle.wall_ms, 0, 'f', 0)
                                  .arg(std::max(own, idle.longest_ms), 0, 'f', 0)

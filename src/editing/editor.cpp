@@ -6,7 +6,6 @@
 #include "editing/spellwordlist.h"
 #include "presentation/failure.h"
 
-#include <QColor>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -14,7 +13,6 @@
 #include <QHash>
 #include <QPromise>
 #include <QTextBlock>
-#include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QThreadPool>
@@ -100,7 +98,7 @@ MarkdownTextEdit::~MarkdownTextEdit() = default;
 void MarkdownTextEdit::setPlainText(const QString &text)
 {
     _misspellings.clear();
-    setExtraSelections({});
+    _clear_underlines();
     QPlainTextEdit::setPlainText(text);
 }
 
@@ -127,7 +125,7 @@ void MarkdownTextEdit::configure_spellcheck(const std::optional<QString> &langua
     _personal_dictionary.reset();
     _spellcheck_timer->stop();
     _misspellings.clear();
-    setExtraSelections({});
+    _clear_underlines();
 }
 
 void MarkdownTextEdit::schedule_spellcheck()
@@ -375,22 +373,4 @@ MarkdownTextEdit::CheckerSource MarkdownTextEdit::_checker_source() const
         lists = QStringLiteral("?");
     }
     return {language, personal, lists + QLatin1Char('\n') + file_stamp(personal)};
-}
-
-void MarkdownTextEdit::_set_underlines()
-{
-    QTextCharFormat underline;
-    underline.setUnderlineColor(QColor(0xe3, 0x5b, 0x66));
-    underline.setUnderlineStyle(QTextCharFormat::SpellCheckUnderline);
-
-    QList<QTextEdit::ExtraSelection> selections;
-    selections.reserve(_misspellings.size());
-    QTextCursor cursor(document());
-    for (const auto &misspelling : _misspellings) {
-        cursor.setPosition(misspelling.start);
-        cursor.setPosition(misspelling.end, QTextCursor::KeepAnchor);
-        selections.append({cursor, underline});
-    }
-    // Extra selections, not document formats: formatting the text would mark the note as changed.
-    setExtraSelections(selections);
 }

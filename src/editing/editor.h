@@ -16,6 +16,7 @@
 #include <QString>
 #include <QTextBlock>
 #include <QTextEdit>
+#include <QTextLayout>
 
 #include <exception>
 #include <memory>
@@ -47,6 +48,11 @@ public:
     // and replacing underlines costs Qt time per underline and per line
     // between them, so neither may grow with the note.
     static constexpr int SPELLCHECK_MARGIN = 4 * 1024;
+    // Underlines are formats of their line's layout, drawn with the text at
+    // a cost that grows with their number; a line longer than this keeps
+    // its underlines as extra selections instead, since every change of a
+    // line's formats has Qt lay the whole line out again.
+    static constexpr int LONG_LINE = 16 * 1024;
 
     explicit MarkdownTextEdit(QWidget *parent = nullptr);
     ~MarkdownTextEdit() override;
@@ -74,6 +80,9 @@ public:
     const QList<editing::Misspelling> &misspellings() const { return _misspellings; }
     // The document range [first, second) that check examined.
     std::pair<int, int> spellchecked_range() const { return _checked_range; }
+    // The underlines Qt draws, in document order, with document positions:
+    // the formats of short lines' layouts and the extra selections of long lines.
+    QList<QTextLayout::FormatRange> underlines() const;
     QTimer *spellcheck_timer() const { return _spellcheck_timer; }
 
     // The context menu for a point in viewport coordinates: Qt's standard
@@ -101,6 +110,7 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
+    void inputMethodEvent(QInputMethodEvent *event) override;
 
 private:
     // What the checker is built from; a build that failed is not retried
@@ -132,6 +142,11 @@ private:
     bool _ensure_spellchecker();
     CheckerSource _checker_source() const;
     void _set_underlines();
+    void _clear_underlines();
+    void _watch_underline_document();
+    void _underlines_follow_change(int position, int removed, int added);
+    QList<QTextLayout::FormatRange> _line_formats(const QTextBlock &block) const;
+    void _refresh_lines(QList<int> positions, bool mark_dirty);
 
     // Virtual so that a test can make it fail.
     virtual bool _handle_pairing(const QKeyEvent *event);
@@ -161,4 +176,9 @@ private:
     QList<std::pair<int, bool>> _fence_checkpoints;
     QPointer<QTextDocument> _fence_document;
     QMetaObject::Connection _fence_connection;
+    // The [start, end) ranges underlined as line formats, ascending; kept in
+    // step with changes so that a line's formats are mended as it changes.
+    QList<std::pair<int, int>> _line_underlines;
+    QPointer<QTextDocument> _underline_document;
+    QMetaObject::Connection _underline_connection;
 };

@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -30,6 +31,48 @@ QStringList describe(const QList<editing::Misspelling> &misspellings)
     QStringList out;
     for (const auto &m : misspellings)
         out << QStringLiteral("%1@%2-%3").arg(m.word).arg(m.start).arg(m.end);
+    return out;
+}
+
+// The places of the misspellings, as "start-end".
+QStringList spans(const QList<editing::Misspelling> &misspellings)
+{
+    QStringList out;
+    for (const auto &m : misspellings)
+        out << QStringLiteral("%1-%2").arg(m.start).arg(m.end);
+    return out;
+}
+
+// Every underline Qt draws for the editor, as "start-end" in document
+// order: the formats of every line's layout and the extra selections. One
+// that is not exactly the spell check's underline says so.
+QStringList drawn(const MarkdownTextEdit &editor)
+{
+    QList<std::pair<int, QString>> found;
+    const auto add = [&found](int start, int end, const QTextCharFormat &format) {
+        QString text = QStringLiteral("%1-%2").arg(start).arg(end);
+        const bool exact = format.underlineStyle() == QTextCharFormat::SpellCheckUnderline &&
+                           format.underlineColor() == QColor(0xe3, 0x5b, 0x66) &&
+                           !format.hasProperty(QTextFormat::BackgroundBrush) &&
+                           !format.hasProperty(QTextFormat::ForegroundBrush) &&
+                           !format.hasProperty(QTextFormat::FontWeight) &&
+                           !format.hasProperty(QTextFormat::FontPointSize) &&
+                           !format.hasProperty(QTextFormat::FontFamilies);
+        if (!exact)
+            text += QStringLiteral(" (other format)");
+        found.append({start, text});
+    };
+    for (QTextBlock block = editor.document()->firstBlock(); block.isValid(); block = block.next())
+        for (const auto &range : block.layout()->formats())
+            add(block.position() + range.start, block.position() + range.start + range.length,
+                range.format);
+    for (const auto &selection : editor.extraSelections())
+        add(selection.cursor.selectionStart(), selection.cursor.selectionEnd(), selection.format);
+    std::sort(found.begin(), found.end(),
+              [](const auto &a, const auto &b) { return a.first < b.first; });
+    QStringList out;
+    for (const auto &[start, text] : found)
+        out << text;
     return out;
 }
 
@@ -122,10 +165,10 @@ private slots:
         editor.setPlainText("teh");
         QVERIFY(!editor.spellcheck_timer()->isActive());
         editor.run_spellcheck();
-        QVERIFY(editor.extraSelections().isEmpty());
+        QVERIFY(drawn(editor).isEmpty());
 
-        checked(editor, "teh teh");
-        QCOMPARE(editor.extraSelections().size(), 2);
+        checked(editor, "teh teh\nqzx");
+        QCOMPARE(drawn(editor), (QStringList{"0-3", "4-7", "8-11"}));
         editor.setPlainText("teh teh qz");
         QVERIFY(editor.spellcheck_timer()->isActive());
         editor.configure_spellcheck(std::nullopt, personal());
@@ -134,7 +177,7 @@ private slots:
         QVERIFY(!editor.spellchecker());
         QVERIFY(!editor.spellcheck_language());
         QVERIFY(editor.misspellings().isEmpty());
-        QVERIFY(editor.extraSelections().isEmpty());
+        QVERIFY(drawn(editor).isEmpty());
     }
 
     void run_finds_misspellings_data()
@@ -164,30 +207,168 @@ private slots:
         editor.setPlainText(text);
         editor.run_spellcheck();
         QCOMPARE(describe(editor.misspellings()), expected);
-        const auto selections = editor.extraSelections();
-        QCOMPARE(selections.size(), expected.size());
-        for (qsizetype i = 0; i < selections.size(); ++i) {
-            QCOMPARE(selections[i].cursor.anchor(), editor.misspellings()[i].start);
-            QCOMPARE(selections[i].cursor.position(), editor.misspellings()[i].end);
-            QCOMPARE(selections[i].cursor.selectedText(), editor.misspellings()[i].word);
-        }
+        QCOMPARE(drawn(editor), spans(editor.misspellings()));
+        QCOMPARE(editor.underlines().size(), expected.size());
     }
 
-    void underlines_leave_the_document_alone()
+    // Setting, changing and removing underlines is no edit: the text, its
+    // modified state, the undo steps, the caret and the scroll position stay,
+    // and neither the signals the autosave follows nor those the word count
+    // follows are emitted.
+    void underline_passes_leave_the_document_alone()
     {
         MarkdownTextEdit editor;
+        show(editor);
         editor.configure_spellcheck(QStringLiteral("en"), personal());
-        editor.setPlainText("hello teh");
+        const QString text = "hello teh\n" + QString("qzx world qzx\n").repeated(60) + "teh";
+        editor.setPlainText(text);
+        QTextCursor(editor.document()).insertText("x");
+        QTextCursor caret = editor.textCursor();
+        caret.setPosition(200);
+        editor.setTextCursor(caret);
         editor.document()->setModified(false);
-        QSignalSpy changes(&editor, &QPlainTextEdit::textChanged);
+        editor.verticalScrollBar()->setValue(20);
+        const int undo_steps = editor.document()->availableUndoSteps();
+        const int scroll = editor.verticalScrollBar()->value();
+        QVERIFY(scroll > 0);
+        QTextDocument *document = editor.document();
+        QSignalSpy text_changed(&editor, &QPlainTextEdit::textChanged);
+        QSignalSpy contents_change(document, &QTextDocument::contentsChange);
+        QSignalSpy contents_changed(document, &QTextDocument::contentsChanged);
+        QSignalSpy modification(document, &QTextDocument::modificationChanged);
+        QSignalSpy undo_added(document, &QTextDocument::undoCommandAdded);
+        QSignalSpy caret_moved(&editor, &QPlainTextEdit::cursorPositionChanged);
+        const auto unchanged = [&] {
+            QCOMPARE(editor.toPlainText(), "x" + text);
+            QVERIFY(!document->isModified());
+            QCOMPARE(document->availableUndoSteps(), undo_steps);
+            QCOMPARE(editor.textCursor().position(), 200);
+            QCOMPARE(editor.verticalScrollBar()->value(), scroll);
+            for (const QSignalSpy *spy : {&text_changed, &contents_change, &contents_changed,
+                                          &modification, &undo_added, &caret_moved})
+                QCOMPARE(spy->size(), 0);
+        };
+
         editor.run_spellcheck();
-        QCOMPARE(changes.size(), 0);
-        QVERIFY(!editor.document()->isModified());
-        const QTextCharFormat format = editor.extraSelections().value(0).format;
-        QCOMPARE(format.underlineStyle(), QTextCharFormat::SpellCheckUnderline);
-        QCOMPARE(format.underlineColor(), QColor(0xe3, 0x5b, 0x66));
-        QVERIFY(!format.hasProperty(QTextFormat::BackgroundBrush));
-        QVERIFY(!format.hasProperty(QTextFormat::FontWeight));
+        QTest::qWait(20);
+        QVERIFY(drawn(editor).size() > 10);
+        unchanged();
+        // The checker learns a word: the underlines of its lines change.
+        editor.spellchecker()->add(QStringLiteral("qzx"));
+        editor.run_spellcheck();
+        QTest::qWait(20);
+        QCOMPARE(drawn(editor), spans(editor.misspellings()));
+        unchanged();
+        editor.configure_spellcheck(std::nullopt, personal());
+        QTest::qWait(20);
+        QVERIFY(drawn(editor).isEmpty());
+        unchanged();
+    }
+
+    // Between a change and the check after it, underlines stay on the words
+    // the change left whole, in their new places; a word the change touched
+    // waits for the check.
+    void underlines_follow_changes_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("position");
+        QTest::addColumn<int>("removed");
+        QTest::addColumn<QString>("inserted");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("typing before the words")
+            << "ok teh qzx" << 0 << 0 << "so " << QStringList{"6-9", "10-13"};
+        QTest::newRow("typing into a word") << "ok teh qzx" << 4 << 0 << "x" << QStringList{"8-11"};
+        QTest::newRow("a space after a word")
+            << "ok teh qzx" << 6 << 0 << " " << QStringList{"3-6", "8-11"};
+        QTest::newRow("deleting a letter") << "ok teh qzx" << 3 << 1 << "" << QStringList{"6-9"};
+        QTest::newRow("a line break before a word") << "teh qzx" << 4 << 0 << "\n"
+                                                    << QStringList{"0-3", "5-8"};
+        QTest::newRow("joining two lines")
+            << "teh\nqzx" << 3 << 1 << "" << QStringList{"0-3", "3-6"};
+        QTest::newRow("a line in front") << "ok\nteh" << 0 << 0 << "qzx\n" << QStringList{"7-10"};
+        QTest::newRow("an emoji before a word")
+            << "ok teh" << 0 << 0 << EMOJI << QStringList{"5-8"};
+        QTest::newRow("replacing the text") << "teh\nqzx\nteh" << 0 << 11 << "ok" << QStringList{};
+    }
+    void underlines_follow_changes()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, position);
+        QFETCH(int, removed);
+        QFETCH(QString, inserted);
+        QFETCH(QStringList, expected);
+        MarkdownTextEdit editor;
+        show(editor);
+        checked(editor, text);
+        QCOMPARE(drawn(editor), spans(editor.misspellings()));
+        QTextCursor cursor(editor.document());
+        cursor.setPosition(position);
+        cursor.setPosition(position + removed, QTextCursor::KeepAnchor);
+        cursor.insertText(inserted);
+        QCOMPARE(drawn(editor), expected);
+        editor.run_spellcheck();
+        QCOMPARE(drawn(editor), spans(editor.misspellings()));
+        // Undone, the text is underlined as a check finds it.
+        editor.undo();
+        editor.run_spellcheck();
+        QCOMPARE(editor.toPlainText(), text);
+        QCOMPARE(drawn(editor), spans(editor.misspellings()));
+    }
+
+    // Text an input method is composing is no part of the document: the
+    // line keeps its underlines beside the composition's own formats, those
+    // after it moved past it, and once the text is committed the line is
+    // underlined as the text is then.
+    void underlines_beside_a_composition()
+    {
+        MarkdownTextEdit editor;
+        show(editor);
+        checked(editor, "teh ok qzx");
+        QTextCursor caret = editor.textCursor();
+        caret.setPosition(4);
+        editor.setTextCursor(caret);
+        const auto line_formats = [&editor] {
+            QStringList out;
+            for (const auto &range : editor.document()->firstBlock().layout()->formats())
+                out << QStringLiteral("%1-%2%3")
+                           .arg(range.start)
+                           .arg(range.start + range.length)
+                           .arg(range.format.fontUnderline() ? " composing" : "");
+            return out;
+        };
+        QTextCharFormat composing;
+        composing.setFontUnderline(true);
+        QInputMethodEvent event("ab", {{QInputMethodEvent::TextFormat, 0, 2, composing}});
+        QCoreApplication::sendEvent(&editor, &event);
+        const QStringList expected{"0-3", "4-6 composing", "9-12"};
+        QCOMPARE(line_formats(), expected);
+        editor.run_spellcheck();
+        QCOMPARE(line_formats(), expected);
+        QCOMPARE(editor.toPlainText(), QStringLiteral("teh ok qzx"));
+
+        QInputMethodEvent commit;
+        commit.setCommitString("ab");
+        QCoreApplication::sendEvent(&editor, &commit);
+        QCOMPARE(editor.toPlainText(), QStringLiteral("teh abok qzx"));
+        QCOMPARE(drawn(editor), spans(editor.misspellings()));
+        QCOMPARE(describe(editor.misspellings()), (QStringList{"teh@0-3", "abok@4-8", "qzx@9-12"}));
+    }
+
+    // A line longer than LONG_LINE keeps its underlines as extra selections;
+    // the lines around it have theirs as formats.
+    void long_line_between_short_ones()
+    {
+        const QString long_line = QString("qzx ok ").repeated(MarkdownTextEdit::LONG_LINE / 7 + 1);
+        const QString text = "teh ok\n" + long_line + "\nok teh";
+        MarkdownTextEdit editor;
+        show(editor);
+        checked(editor, text);
+        QVERIFY(editor.misspellings().size() > 3);
+        QCOMPARE(drawn(editor), spans(editor.misspellings()));
+        QCOMPARE(editor.extraSelections().size(), editor.misspellings().size() - 1);
+        QCOMPARE(editor.document()->firstBlock().layout()->formats().size(), 1);
+        editor.configure_spellcheck(std::nullopt, personal());
+        QVERIFY(drawn(editor).isEmpty());
     }
 
     void checker_follows_configuration()
@@ -216,7 +397,7 @@ private slots:
         editor.run_spellcheck();
         QVERIFY(editor.spellcheck_enabled());
         QVERIFY(!editor.spellchecker());
-        QVERIFY(editor.extraSelections().isEmpty());
+        QVERIFY(drawn(editor).isEmpty());
 
         QVERIFY(write_file(lists() + "/de.json.gz", gzip(R"({"hello": 1})")));
         editor.run_spellcheck();
@@ -429,7 +610,7 @@ private slots:
         QVERIFY(add);
         add->trigger();
         QCOMPARE(describe(editor.misspellings()), QStringList{"qzx@20-23"});
-        QCOMPARE(editor.extraSelections().size(), 1);
+        QCOMPARE(drawn(editor), QStringList{"20-23"});
         QFile file(personal());
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll().trimmed(), QByteArray("teh"));
@@ -457,12 +638,15 @@ private slots:
         MarkdownTextEdit editor;
         show(editor);
         checked(editor, text);
-        const QList<QTextEdit::ExtraSelection> selections = editor.extraSelections();
-        QVERIFY(!selections.isEmpty());
-        QCOMPARE(selections.size(), editor.misspellings().size());
+        const QList<QTextLayout::FormatRange> underlines = editor.underlines();
+        QVERIFY(!underlines.isEmpty());
+        QCOMPARE(underlines.size(), editor.misspellings().size());
+        for (qsizetype i = 0; i < underlines.size(); ++i) {
+            QCOMPARE(underlines[i].start, editor.misspellings()[i].start);
+            QCOMPARE(underlines[i].length, editor.misspellings()[i].word.size());
+        }
         const int reach = MarkdownTextEdit::SPELLCHECK_MARGIN * 2 + 4096;
-        QVERIFY(selections.last().cursor.selectionEnd() -
-                    selections.first().cursor.selectionStart() <
+        QVERIFY(underlines.last().start + underlines.last().length - underlines.first().start <
                 reach);
     }
 
@@ -474,9 +658,10 @@ private slots:
         MarkdownTextEdit editor;
         show(editor);
         checked(editor, QStringLiteral("qzx qzx qzx"));
-        QCOMPARE(editor.extraSelections().size(), 3);
+        QCOMPARE(drawn(editor).size(), 3);
         editor.setPlainText(QStringLiteral("hello qzx world\n").repeated(200000));
-        QVERIFY(editor.extraSelections().isEmpty());
+        QVERIFY(editor.underlines().isEmpty());
+        QVERIFY(editor.document()->firstBlock().layout()->formats().isEmpty());
         QVERIFY(editor.misspellings().isEmpty());
         editor.run_spellcheck();
         QVERIFY(!editor.misspellings().isEmpty());
@@ -523,7 +708,7 @@ private slots:
         // Every line of the checked range is underlined, and nothing before it.
         QVERIFY(std::abs(editor.misspellings().size() - (end_end - end_start) / int(line.size())) <=
                 1);
-        QCOMPARE(editor.extraSelections().size(), editor.misspellings().size());
+        QCOMPARE(editor.underlines().size(), editor.misspellings().size());
         for (const auto &m : editor.misspellings())
             QVERIFY(m.end > end_start && m.start < end_end);
 
