@@ -78,7 +78,11 @@ using bench::print_figure;
 using Samples = std::vector<double>;
 
 // Bump when the generated library changes, so old cached files are not reused.
-constexpr int GENERATOR_VERSION = 2;
+constexpr int GENERATOR_VERSION = 3;
+// The version whose files differ from the current one only by an older
+// full-text index: the current file is made from a copy of it by the
+// program's own upgrade, far sooner than generating it anew.
+constexpr int UPGRADABLE_VERSION = 2;
 constexpr quint32 SEED = 1313;
 constexpr int POPULAR_TITLES = 20;
 constexpr int CHILD_LIMIT_MS = 240000;
@@ -127,10 +131,10 @@ private:
     std::mt19937 _engine;
 };
 
-QString library_path(int notes)
+QString library_path(int notes, int version = GENERATOR_VERSION)
 {
     return QStringLiteral("/tmp/scrivelark-window-bench-v%1-seed%2-%3.db")
-        .arg(GENERATOR_VERSION)
+        .arg(version)
         .arg(SEED)
         .arg(notes);
 }
@@ -289,11 +293,28 @@ QString cached_library(int notes)
         QElapsedTimer generation;
         generation.start();
         const QString partial = cached + QStringLiteral(".partial");
-        generate_library(partial, notes);
+        const QString older = library_path(notes, UPGRADABLE_VERSION);
+        QFile::remove(partial);
+        if (QFileInfo::exists(older)) {
+            // Only a copy is changed: others may be reading the older file.
+            if (!QFile::copy(older, partial))
+                qFatal("cannot copy %s", qPrintable(older));
+            QElapsedTimer upgrade;
+            upgrade.start();
+            // What the first start of this version costs on such a library,
+            // at opening (few notes) or in its start-up step.
+            NoteRepository::upgrade_full_text_index(partial);
+            std::printf("# %d notes: full-text index upgraded in %.1f s, %.0f MB -> %.0f MB\n",
+                        notes, double(upgrade.elapsed()) / 1000.0,
+                        double(QFileInfo(older).size()) / 1048576.0,
+                        double(QFileInfo(partial).size()) / 1048576.0);
+        } else {
+            generate_library(partial, notes);
+        }
         QFile::remove(cached);
         if (!QFile::rename(partial, cached))
-            qFatal("cannot store the generated library at %s", qPrintable(cached));
-        std::printf("# %d notes generated in %.1f s into %s (%.0f MB)\n", notes,
+            qFatal("cannot store the library at %s", qPrintable(cached));
+        std::printf("# %d notes made in %.1f s into %s (%.0f MB)\n", notes,
                     double(generation.elapsed()) / 1000.0, qPrintable(cached),
                     double(QFileInfo(cached).size()) / 1048576.0);
         std::fflush(stdout);

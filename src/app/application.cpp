@@ -23,8 +23,12 @@
 #include <QProgressDialog>
 #include <QSettings>
 #include <QThread>
+#include <QTimer>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 void configure_application(QApplication &app)
@@ -53,41 +57,76 @@ void print_line(const QString &text)
 
 bool display_available();
 
-// Adds the list indexes to a large library made by an older version, on a
-// thread of its own, with a window saying so when one can be seen: never a
-// long wait with nothing on the screen. A failure leaves the library as it
-// was; lists still work, only slower, and the next start tries again.
-void prepare_note_list(const QString &path, bool show_boxes)
-{
+// One-time work that a large library made by an older version needs.
+struct LibraryStep {
+    // The string table key of what the window says while it runs.
+    QString label;
+    // What could not be done, for the printed failure ("%1" is the library).
     QString failure;
-    std::unique_ptr<QThread> worker(QThread::create([&path, &failure] {
-        try {
-            NoteRepository::create_list_indexes(path);
-        } catch (const ScrivelarkError &error) {
-            failure = error.message();
-        } catch (const std::exception &error) {
-            failure = QString::fromLocal8Bit(error.what());
+    std::function<void(const NoteRepository::Progress &)> run;
+};
+
+// Runs the steps one after the other on a thread of its own, with a window
+// saying so when one can be seen: never a long wait with nothing on the
+// screen. A step that fails leaves the library as it was and is printed; the
+// program works without it, only slower, and the next start tries again.
+void prepare_library(const QString &path, const QList<LibraryStep> &steps, bool show_boxes)
+{
+    std::atomic<int> current{0};
+    std::atomic<qint64> done{0}, total{0};
+    QStringList failures;
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        for (int i = 0; i < steps.size(); ++i) {
+            total = 0;
+            done = 0;
+            current = i;
+            QString failure;
+            try {
+                steps[i].run([&](qint64 part, qint64 whole) {
+                    total = whole;
+                    done = part;
+                });
+            } catch (const ScrivelarkError &error) {
+                failure = error.message();
+            } catch (const std::exception &error) {
+                failure = QString::fromLocal8Bit(error.what());
+            }
+            if (!failure.isEmpty())
+                failures << steps[i].failure.arg(native(path)) + QStringLiteral(": ") + failure;
         }
     }));
     std::unique_ptr<QProgressDialog> progress;
+    QTimer update;
     if (show_boxes && display_available()) {
         progress = std::make_unique<QProgressDialog>();
         progress->setWindowTitle(QStringLiteral("Scrivelark"));
-        progress->setLabelText(i18n::tr(QStringLiteral("startup.preparing_list")));
         progress->setCancelButton(nullptr);
-        // No share of the work is known: a busy indicator.
-        progress->setRange(0, 0);
+        progress->setAutoReset(false);
+        progress->setAutoClose(false);
         progress->setMinimumDuration(0);
+        const auto show_state = [&] {
+            progress->setLabelText(i18n::tr(steps.value(current).label));
+            const qint64 whole = total, part = done;
+            // Until a step counts its work, a busy indicator.
+            if (whole <= 0) {
+                progress->setRange(0, 0);
+            } else {
+                progress->setRange(0, 1000);
+                progress->setValue(int(std::min<qint64>(part, whole) * 1000 / whole));
+            }
+        };
+        show_state();
         progress->show();
+        QObject::connect(&update, &QTimer::timeout, progress.get(), show_state);
+        update.start(100);
     }
     QEventLoop loop;
     QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
     worker->start();
     loop.exec();
     worker->wait();
-    if (!failure.isEmpty())
-        print_line(QStringLiteral("Scrivelark: the note list of %1 could not be prepared: %2")
-                       .arg(native(path), failure));
+    for (const QString &failure : std::as_const(failures))
+        print_line(QStringLiteral("Scrivelark: ") + failure);
 }
 
 int start(QApplication &app, bool show_boxes)
@@ -136,8 +175,21 @@ int start(QApplication &app, bool show_boxes)
         throw DatabaseError(QStringLiteral("Cannot open the notes database %1: %2")
                                 .arg(native(choice.path), error.message()));
     }
+    QList<LibraryStep> steps;
     if (!repository->list_indexes_ready())
-        prepare_note_list(choice.path, show_boxes);
+        steps.append({QStringLiteral("startup.preparing_list"),
+                      QStringLiteral("the note list of %1 could not be prepared"),
+                      [&path = choice.path](const NoteRepository::Progress &) {
+                          NoteRepository::create_list_indexes(path);
+                      }});
+    if (!repository->read_only() && !repository->full_text_index_ready())
+        steps.append({QStringLiteral("startup.preparing_search"),
+                      QStringLiteral("the search index of %1 could not be upgraded"),
+                      [&path = choice.path](const NoteRepository::Progress &report) {
+                          NoteRepository::upgrade_full_text_index(path, report);
+                      }});
+    if (!steps.isEmpty())
+        prepare_library(choice.path, steps, show_boxes);
     auto window = std::make_unique<MainWindow>(std::move(repository));
     window->show();
     if (!choice.missing.isEmpty()) {

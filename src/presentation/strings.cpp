@@ -4,7 +4,7 @@ namespace i18n {
 
 // Texts are UTF-8; "…" is U+2026. The Spanish description of the Appearance
 // page is empty on purpose.
-const std::array<UiString, 170> STRINGS{{
+const std::array<UiString, 171> STRINGS{{
     {"app.name", "Scrivelark", "Scrivelark"},
     {"common.save", "Save", "Guardar"},
     {"common.cancel", "Cancel", "Cancelar"},
@@ -94,6 +94,8 @@ const std::array<UiString, 170> STRINGS{{
     {"startup.failed_title", "Scrivelark could not start", "Scrivelark no pudo iniciarse"},
     {"startup.preparing_list", "Preparing the note list of a large library…",
      "Preparando la lista de notas de una biblioteca grande…"},
+    {"startup.preparing_search", "Preparing the search index of a large library…",
+     "Preparando el índice de búsqueda de una biblioteca grande…"},
     {"startup.database_missing_title", "Notes database not found",
      "No se encontró la base de datos de notas"},
     {"startup.database_missing_message",

@@ -5,6 +5,7 @@
 #include "common/errors.h"
 #include "common/folders.h"
 #include "store/databasefile.h"
+#include "store/fulltextindex.h"
 #include "store/statement.h"
 
 #include <QDeadlineTimer>
@@ -50,10 +51,6 @@ constexpr const char *CREATE_REVISIONS =
     "reason TEXT NOT NULL DEFAULT 'autosave');\n"
     "CREATE INDEX IF NOT EXISTS note_revisions_note_date\n"
     "ON note_revisions(note_id, created_at DESC, id DESC);";
-constexpr const char *CREATE_FULL_TEXT_INDEX =
-    "CREATE VIRTUAL TABLE IF NOT EXISTS notes_fts USING fts5(\n"
-    "title, tags, body, content='notes', content_rowid='id'\n"
-    ");";
 constexpr const char *CREATE_TRIGGERS =
     "CREATE TRIGGER IF NOT EXISTS notes_ai AFTER INSERT ON notes BEGIN\n"
     "INSERT INTO notes_fts(rowid, title, tags, body)\n"
@@ -239,6 +236,7 @@ void NoteRepository::_open(Access access)
         return;
     if (version == SCHEMA_VERSION)
         _check_full_text_index();
+    _upgrade_full_text_index_at_open();
     _watch_file();
 }
 

@@ -127,6 +127,22 @@ public:
     // of its own: may run on another thread while this store is idle.
     // Throws DatabaseError.
     static void create_list_indexes(const QString &path);
+    // Reports how far a long task is: `done` of `total` parts.
+    using Progress = std::function<void(qint64 done, qint64 total)>;
+    // Whether the full-text index has the form that makes a search for a
+    // word's first letter or two fast. A library made by an older version
+    // searches correctly but slowly until upgrade_full_text_index has run
+    // (done at opening for one of few notes).
+    bool full_text_index_ready();
+    // Makes the full-text index of the library at `path` anew in that form,
+    // in one transaction, through a connection of its own: may run on another
+    // thread while this store is idle. A failure leaves the old index, and
+    // search working on it. Throws DatabaseError.
+    static void upgrade_full_text_index(const QString &path, const Progress &progress = {});
+    // The number of notes above which opening a library made by an older
+    // version leaves its full-text upgrade to the caller (tests change it).
+    // Returns the limit it replaces.
+    static qint64 set_full_text_upgrade_at_open_limit(qint64 notes);
     // The row of one note when `list` with these arguments holds it.
     std::optional<NoteListRow> list_row(qint64 note_id, const QString &query, const QString &view,
                                         const QString &sort_by, bool search_archived);
@@ -199,6 +215,8 @@ private:
     // in place from a checkpoint.
     void _watch_file();
     static int _on_commit(void *repository, sqlite3 *db, const char *name, int frames);
+    // Upgrades the full-text index of a library of few notes.
+    void _upgrade_full_text_index_at_open();
     // The indexes list_rows reads its rows from; created when missing.
     void _create_list_indexes();
     sqlite3 *_require_open() const;

@@ -41,10 +41,13 @@ struct FtsApi {
 };
 constexpr int FTS_TOKENIZE_DOCUMENT = 0x0004;
 
-// The full-text table as the store creates it: FTS5's default tokenizer.
-// A table made otherwise (another tokenizer, other options) is not narrowed by.
-constexpr const char *OWN_INDEX = "CREATEVIRTUALTABLEnotes_ftsUSINGfts5(title,tags,body,"
-                                  "content='notes',content_rowid='id')";
+// The full-text table as the store creates it, and as older versions made it
+// before its prefix index: FTS5's default tokenizer either way. A table made
+// otherwise (another tokenizer, other options) is not narrowed by.
+constexpr const char *OWN_INDEXES[] = {
+    "CREATEVIRTUALTABLEnotes_ftsUSINGfts5(title,tags,body,content='notes',content_rowid='id',"
+    "prefix='12')",
+    "CREATEVIRTUALTABLEnotes_ftsUSINGfts5(title,tags,body,content='notes',content_rowid='id')"};
 
 struct Token {
     std::string text;
@@ -213,7 +216,8 @@ bool index_is_ours(sqlite3 *db)
         sql.erase(std::remove_if(sql.begin(), sql.end(),
                                  [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }),
                   sql.end());
-        ours = sql == OWN_INDEX;
+        ours =
+            std::find(std::begin(OWN_INDEXES), std::end(OWN_INDEXES), sql) != std::end(OWN_INDEXES);
     }
     sqlite3_finalize(stmt);
     return ours;

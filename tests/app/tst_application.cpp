@@ -4,6 +4,7 @@
 #include "common/fileops.h"
 #include "presentation/resources.h"
 #include "settings/databasepath.h"
+#include "support/oldsearchindex.h"
 #include "support/scripteddialogs.h"
 
 #include <QApplication>
@@ -16,6 +17,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+
+#include <functional>
 
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -41,6 +44,7 @@ private slots:
     void pipe_is_refused_before_a_lock();
     void second_name_of_the_library_is_refused();
     void newer_version_is_opened_read_only();
+    void large_older_library_is_prepared_at_start();
 
 private:
     // Runs start-up in this process; the window closes as soon as the event
@@ -331,6 +335,52 @@ void TestApplication::newer_version_is_opened_read_only()
         qPrintable(_dialogs.last_text(Kind::Warning)));
     NoteRepository after(database);
     QVERIFY(after.made_by_newer_version());
+}
+
+// A library too large to be upgraded while it opens gets its list and search
+// indexes in the start-up step, before the window shows.
+void TestApplication::large_older_library_is_prepared_at_start()
+{
+    QVERIFY(QDir().mkpath(settings::default_data_folder()));
+    const QString database = settings::default_database_path();
+    {
+        NoteRepository store(database);
+        for (const char *title : {"Kestrel", "Kite", "Starling"})
+            store.create(title);
+    }
+    {
+        sqlite3 *db = nullptr;
+        QCOMPARE(sqlite3_open(database.toUtf8().constData(), &db), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(db, "DROP INDEX notes_list_modified; DROP INDEX notes_list_newest;",
+                              nullptr, nullptr, nullptr),
+                 SQLITE_OK);
+        QCOMPARE(sqlite3_exec(db, test_support::OLD_SEARCH_INDEX, nullptr, nullptr, nullptr),
+                 SQLITE_OK);
+        sqlite3_close(db);
+    }
+    const qint64 usual_limit = NoteRepository::set_full_text_upgrade_at_open_limit(2);
+    bool ready_when_shown = false;
+    QList<qint64> found;
+    std::function<void()> close_when_shown = [&] {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (auto *window = qobject_cast<MainWindow *>(widget)) {
+                ready_when_shown = window->repository().full_text_index_ready() &&
+                                   window->repository().list_indexes_ready();
+                for (const Note &note : window->repository().list("k"))
+                    found << note.id();
+                QApplication::closeAllWindows();
+                return;
+            }
+        }
+        QTimer::singleShot(10, qApp, close_when_shown);
+    };
+    QTimer::singleShot(0, qApp, close_when_shown);
+    const int status = start_application(*qApp, true);
+    NoteRepository::set_full_text_upgrade_at_open_limit(usual_limit);
+    QCOMPARE(status, 0);
+    QVERIFY(ready_when_shown);
+    QCOMPARE(found.size(), 2);
+    QVERIFY(_dialogs.calls.isEmpty());
 }
 
 QTEST_MAIN(TestApplication)

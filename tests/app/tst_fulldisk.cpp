@@ -6,6 +6,7 @@
 #include "common/errors.h"
 #include "editing/editor.h"
 #include "support/integrity.h"
+#include "support/oldsearchindex.h"
 #include "support/windowfixture.h"
 
 #include <QDir>
@@ -53,6 +54,7 @@ class TestFullDisk : public WindowTest {
 private slots:
     void store_on_full_disk();
     void window_on_full_disk();
+    void search_index_upgrade_on_full_disk();
 
 private:
     void prepare_test_case() override;
@@ -175,6 +177,48 @@ void TestFullDisk::window_on_full_disk()
     QCOMPARE(test_support::integrity_check(_db_path), "ok");
     NoteRepository reopened(_db_path);
     QCOMPARE(reopened.get(id).body(), long_body("window") + "!");
+}
+
+// An upgrade of the search index that runs out of room leaves the old index,
+// which still answers, and the library still opens.
+void TestFullDisk::search_index_upgrade_on_full_disk()
+{
+    NoteRepository(_db_path).close();
+    sqlite3 *db = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(_db_path).constData(), &db), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(db,
+                          "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n "
+                          "WHERE i < 39) INSERT INTO notes (title, body, created_at, updated_at) "
+                          "SELECT 'Kite ' || i, 'kestrel ' || i || ' of a note', '', '' FROM n;",
+                          nullptr, nullptr, nullptr),
+             SQLITE_OK);
+    QCOMPARE(sqlite3_exec(db, test_support::OLD_SEARCH_INDEX, nullptr, nullptr, nullptr),
+             SQLITE_OK);
+    sqlite3_close(db);
+    // The window's store, open on the old index.
+    const qint64 usual_limit = NoteRepository::set_full_text_upgrade_at_open_limit(0);
+    NoteRepository repo(_db_path);
+    NoteRepository::set_full_text_upgrade_at_open_limit(usual_limit);
+    fill_disk();
+    try {
+        NoteRepository::upgrade_full_text_index(_db_path);
+        QFAIL("the upgrade succeeded on a full disk");
+    } catch (const DatabaseError &) {
+        // Told as SQLite tells it: a full disk or a failed write.
+    }
+    // Opening tries again, and fails as quietly.
+    QVERIFY(!NoteRepository(_db_path).full_text_index_ready());
+    QVERIFY(!repo.full_text_index_ready());
+    QCOMPARE(repo.list("k").size(), 40);
+    QCOMPARE(repo.list("kestrel 3").size(), 11);
+    QCOMPARE(repo.list("kite 3").size(), 11);
+
+    free_disk();
+    NoteRepository::upgrade_full_text_index(_db_path);
+    QVERIFY(repo.full_text_index_ready());
+    QCOMPARE(repo.list("k").size(), 40);
+    QCOMPARE(repo.list("kite 3").size(), 11);
+    QCOMPARE(test_support::integrity_check(_db_path), "ok");
 }
 
 QTEST_MAIN(TestFullDisk)
