@@ -84,7 +84,7 @@ private:
     QList<NoteListPlace> _places;
     bool _complete = true;
     // The notes a search finds, read once for all its pages and kept current
-    // by update_notes; no value for a list without a search term.
+    // by update_notes; no value when the store finds each page's itself.
     std::optional<std::vector<qint64>> _matches;
     // Texts of rows shown lately, by note id; bounded.
     mutable QHash<qint64, Texts> _texts_by_id;

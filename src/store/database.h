@@ -112,9 +112,10 @@ public:
                                      const QString &sort_by, bool search_archived,
                                      const std::optional<NoteListPlace> &after, int limit,
                                      const std::vector<qint64> *matches = nullptr);
-    // The ids of the notes the search terms of `query` find, ascending; no
-    // value for a query without a search term. A search of many notes reads
-    // this once for all the pages of its list.
+    // The ids of the notes the search terms of `query` find, ascending, for
+    // list_places to take its pages from. No value for a query without a
+    // search term, nor for one that finds most notes of a large library,
+    // whose pages cost less found note by note.
     std::optional<std::vector<qint64>> search_matches(const QString &query);
     // The rows of these notes, as list_rows reads them, in no particular
     // order; ids of no note are left out.

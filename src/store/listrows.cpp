@@ -111,26 +111,91 @@ namespace {
 // The columns of a place; the sort column follows.
 constexpr const char *PLACE_COLUMNS = "SELECT n.id, n.pinned, ";
 
-// The ids the full-text query `match` finds, in ascending order, as FTS5
-// returns them: cheaper to collect than a hash set when a common word finds a
-// third of the notes, and searched by halving.
-std::vector<qint64> read_matches(StatementCache &statements, sqlite3 *db, const QString &match)
+// A search that finds most notes of a large library (a word's first letter)
+// reads its pages without reading every id it finds, which at a million notes
+// costs ten times a page: the list is walked in order and the index asked
+// about each note. Its lowest ids tell whether that pays: when this many of
+// them are over half of the ids up to the last, and the library holds more
+// than LARGE_LIBRARY ids.
+constexpr qsizetype SAMPLED_MATCHES = 2000;
+constexpr qint64 LARGE_LIBRARY = 200000;
+// Notes asked about per row of the page before giving up on the walk.
+constexpr int PROBES_PER_ROW = 4;
+
+// The ids a full-text query finds, ascending, as FTS5 keeps them: cheaper to
+// collect than a hash set when a common word finds a third of the notes, and
+// searched by halving. Only the lowest when `most`.
+struct Matches {
+    std::vector<qint64> ids;
+    // The query finds most notes of a large library.
+    bool most = false;
+};
+
+// One run of the query: FTS5 merges the lists of every word a prefix stands
+// for before the first id comes out, so it is not run twice.
+Matches read_matches(StatementCache &statements, sqlite3 *db, const QString &match,
+                     bool stop_at_most)
 {
-    std::vector<qint64> found;
-    Statement select(statements, db, "SELECT rowid FROM notes_fts WHERE notes_fts MATCH ?");
+    Matches found;
+    Statement select(statements, db,
+                     "SELECT rowid FROM notes_fts WHERE notes_fts MATCH ? ORDER BY rowid");
     select.bind(1, match);
-    while (select.step())
-        found.push_back(select.integer(0));
-    // FTS5 returns them in order; a guarantee it does not document.
-    if (!std::is_sorted(found.begin(), found.end()))
-        std::sort(found.begin(), found.end());
+    while (select.step()) {
+        found.ids.push_back(select.integer(0));
+        if (stop_at_most && qsizetype(found.ids.size()) == SAMPLED_MATCHES &&
+            found.ids.back() <= 2 * SAMPLED_MATCHES) {
+            Statement last(statements, db, "SELECT max(id) FROM notes");
+            if (last.step() && last.integer(0) > LARGE_LIBRARY) {
+                found.most = true;
+                break;
+            }
+        }
+    }
     return found;
+}
+
+// The ids of the first `limit` notes in the list's order from after `after`
+// that the search finds, whose lowest ids are `lowest`. No value when more
+// than a few notes per row had to be asked about.
+std::optional<std::vector<qint64>> page_matches(StatementCache &statements, sqlite3 *db,
+                                                const ListQuery &list,
+                                                const std::optional<NoteListPlace> &after,
+                                                int limit, const std::vector<qint64> &lowest)
+{
+    std::string sql =
+        std::string("SELECT n.id FROM notes n WHERE ") + EVERY_ROW + " AND " + list.condition;
+    if (after)
+        sql += std::string(" AND (n.pinned, ") + list.column + ", n.id) < (?, ?, ?)";
+    sql += list_order(list.column);
+    Statement walk(statements, db, sql);
+    if (after)
+        walk.bind_all(qint64(after->pinned), after->sort_key, after->id);
+    std::vector<qint64> page;
+    for (int probes = 0; qsizetype(page.size()) < limit && walk.step();) {
+        const qint64 id = walk.integer(0);
+        // The lowest ids are known; above them the index is asked.
+        bool found = false;
+        if (id <= lowest.back()) {
+            found = std::binary_search(lowest.begin(), lowest.end(), id);
+        } else {
+            if (++probes > PROBES_PER_ROW * limit)
+                return std::nullopt;
+            Statement probe(statements, db,
+                            "SELECT 1 FROM notes_fts WHERE notes_fts MATCH ? AND rowid = ?");
+            probe.bind_all(list.match, id);
+            found = probe.step();
+        }
+        if (found)
+            page.push_back(id);
+    }
+    std::sort(page.begin(), page.end());
+    return page;
 }
 
 // Steps through the list's notes in order, from after `after` when given, and
 // hands `take` each statement row, whose first column is the note's id; the
 // columns are `columns`. At most `limit` rows when it is not negative. A
-// search uses `matches` when given (read_matches of its query) instead of
+// search uses `matches` when given (all the ids its query finds) instead of
 // running the full-text query again.
 void walk_list(StatementCache &statements, sqlite3 *db, const ListQuery &list,
                const std::string &columns, const std::optional<NoteListPlace> &after, int limit,
@@ -152,7 +217,17 @@ void walk_list(StatementCache &statements, sqlite3 *db, const ListQuery &list,
         sql = columns + EVERY_ROW + " AND " + list.condition + order;
     } else {
         if (!matches) {
-            read = read_matches(statements, db, list.match);
+            const bool one_page = limit >= 0 && limit <= SEEK_LIMIT;
+            Matches found = read_matches(statements, db, list.match, one_page);
+            std::optional<std::vector<qint64>> page;
+            if (found.most)
+                page = page_matches(statements, db, list, after, limit, found.ids);
+            if (page)
+                read = std::move(*page);
+            else if (found.most)
+                read = read_matches(statements, db, list.match, false).ids;
+            else
+                read = std::move(found.ids);
             matches = &read;
         }
         const std::vector<qint64> &found = *matches;
@@ -223,7 +298,10 @@ std::optional<std::vector<qint64>> NoteRepository::search_matches(const QString 
         list_query(query, QStringLiteral("all"), QStringLiteral("modified"), false);
     if (list.match.isEmpty())
         return std::nullopt;
-    return read_matches(*_statements, _require_open(), list.match);
+    Matches found = read_matches(*_statements, _require_open(), list.match, true);
+    if (found.most)
+        return std::nullopt;
+    return std::move(found.ids);
 }
 
 QList<NoteListRow> NoteRepository::list_rows_of(const QList<qint64> &ids)

@@ -410,8 +410,9 @@ void TestNoteListUpdate::search_pages_follow_updated_notes_data()
                                     << "other words";
 }
 
-// A search reads what it finds once for all its pages: a note changed to be
-// found, or no longer, beyond the pages read is listed as the store finds it.
+// A search reads what it finds once for the pages after the first: a note
+// changed to be found, or no longer, beyond the pages read is listed as the
+// store finds it.
 void TestNoteListUpdate::search_pages_follow_updated_notes()
 {
     QFETCH(QString, before);
@@ -420,7 +421,7 @@ void TestNoteListUpdate::search_pages_follow_updated_notes()
     // The oldest note: last in the newest-first order, past the first page.
     const qint64 changed = store.create(QStringLiteral("Changed")).id();
     store.update(changed, QStringLiteral("Changed"), "", before);
-    for (int i = 0; i < 2 * NoteListModel::PAGE_ROWS; ++i)
+    for (int i = 0; i < 3 * NoteListModel::PAGE_ROWS; ++i)
         store.update(store.create(QStringLiteral("Note %1").arg(i)).id(),
                      QStringLiteral("Note %1").arg(i), "", "zebra");
 
@@ -428,6 +429,8 @@ void TestNoteListUpdate::search_pages_follow_updated_notes()
     model.reset(
         {QStringLiteral("zebra"), QStringLiteral("all"), QStringLiteral("newest"), false},
         std::make_shared<ListDateFormatter>(QDate::currentDate(), "today", "yesterday", "en"));
+    // The second page reads what the search finds.
+    model.fetchMore(QModelIndex());
     QVERIFY(model.canFetchMore(QModelIndex()));
     store.update(changed, QStringLiteral("Changed"), "", after);
     model.update_notes({changed});

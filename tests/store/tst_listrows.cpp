@@ -37,6 +37,7 @@ private slots:
     void same_rows_as_list();
     void limit_keeps_the_first_rows();
     void many_search_results();
+    void search_of_most_notes_pages();
     void one_row();
     void unknown_names();
     void store_without_indexes_gains_them();
@@ -157,6 +158,58 @@ void TestListRows::many_search_results()
         }
     }
     QVERIFY(repo->list("common").size() > 1000);
+}
+
+// A search that finds most notes of a large library reads its pages by asking
+// the index about each note in list order; the pages equal the whole list's.
+void TestListRows::search_of_most_notes_pages()
+{
+    StoreFixture fx;
+    auto repo = fx.open();
+    // The older notes mostly say "common"; the 500 newest modified say "other",
+    // so the list by modification starts with notes the search does not find.
+    raw_exec(fx.file(),
+             "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 3000) "
+             "INSERT INTO notes (title, tags, body, created_at, updated_at, pinned, archived) "
+             "SELECT 'Many ' || i, '', CASE WHEN i > 2500 OR i % 9 = 0 THEN 'other' "
+             "ELSE 'common' END, printf('2024-01-%02dT00:00:%02d+00:00', i % 20 + 1, i % 60), "
+             "printf('2024-%02d-%02dT00:00:00+00:00', CASE WHEN i > 2500 THEN 3 ELSE 2 END, "
+             "i % 28 + 1), i % 7 = 0, i % 11 = 0 FROM c");
+    // A library of many ids.
+    raw_exec(fx.file(), "INSERT INTO notes (id, title, tags, body, created_at, updated_at) "
+                        "VALUES (300000, 'Last', '', 'common', '2024-01-05T00:00:00+00:00', "
+                        "'2024-02-05T00:00:00+00:00')");
+    for (const char *query : {"common", "c", "other"}) {
+        // Most notes found: no list of them, each page finds its own.
+        const std::optional<std::vector<qint64>> matches = repo->search_matches(query);
+        QCOMPARE(bool(matches), qstrcmp(query, "other") == 0);
+        QList<const std::vector<qint64> *> givens = {nullptr};
+        if (matches)
+            givens << &*matches;
+        for (const char *view : {"all", "pinned", "archived"}) {
+            for (const char *sort : {"modified", "newest"}) {
+                for (const bool archived : {false, true}) {
+                    QList<qint64> whole;
+                    for (const Note &note : repo->list(query, view, sort, archived))
+                        whole << note.id();
+                    for (const std::vector<qint64> *given : std::as_const(givens)) {
+                        QList<qint64> paged;
+                        std::optional<NoteListPlace> after;
+                        for (;;) {
+                            const QList<NoteListPlace> page =
+                                repo->list_places(query, view, sort, archived, after, 100, given);
+                            for (const NoteListPlace &place : page)
+                                paged << place.id;
+                            if (page.size() < 100)
+                                break;
+                            after = page.constLast();
+                        }
+                        QCOMPARE(paged, whole);
+                    }
+                }
+            }
+        }
+    }
 }
 
 void TestListRows::one_row()
