@@ -73,9 +73,21 @@ inline void print_fields(const char *name, long long notes, std::initializer_lis
     std::fflush(stdout);
 }
 
-// This process's own peak resident memory so far.
+// This process's own peak resident memory so far. The kernel's VmHWM counts
+// this program image alone; getrusage's maximum carries over the parent's
+// memory at the fork that started the process, however much more it was.
 inline double peak_rss_mb()
 {
+    if (FILE *status = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        long kilobytes = -1;
+        while (kilobytes < 0 && std::fgets(line, sizeof line, status))
+            if (std::sscanf(line, "VmHWM: %ld kB", &kilobytes) != 1)
+                kilobytes = -1;
+        std::fclose(status);
+        if (kilobytes >= 0)
+            return double(kilobytes) / 1024.0;
+    }
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_maxrss) / 1024.0;
