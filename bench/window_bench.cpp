@@ -78,7 +78,7 @@ using bench::print_figure;
 using Samples = std::vector<double>;
 
 // Bump when the generated library changes, so old cached files are not reused.
-constexpr int GENERATOR_VERSION = 3;
+constexpr int GENERATOR_VERSION = 4;
 // The version whose files differ from the current one only by an older
 // full-text index: the current file is made from a copy of it by the
 // program's own upgrade, far sooner than generating it anew.

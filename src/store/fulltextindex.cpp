@@ -217,7 +217,9 @@ void make_full_text_index_anew(sqlite3 *db, const std::function<void(qint64, qin
     execute(db, "DROP TABLE IF EXISTS notes_fts");
     execute(db, CREATE_FULL_TEXT_INDEX);
     // Filled as the table's 'rebuild' would, in parts of ascending ids, so
-    // that the caller can be told how far it is.
+    // that the caller can be told how far it is. The merge at the end counts
+    // as a quarter of the notes: about its share of the time.
+    const qint64 merge = total / 4;
     qint64 done = 0;
     qint64 after = std::numeric_limits<qint64>::min();
     for (;;) {
@@ -228,7 +230,7 @@ void make_full_text_index_anew(sqlite3 *db, const std::function<void(qint64, qin
         const int added = sqlite3_changes(db);
         done += added;
         if (progress)
-            progress(std::min(done, total), total);
+            progress(std::min(done, total), total + merge);
         if (added < FILL_CHUNK)
             break;
         Statement last(statements, db, "SELECT max(id) FROM notes_fts_docsize");
@@ -236,6 +238,11 @@ void make_full_text_index_anew(sqlite3 *db, const std::function<void(qint64, qin
             break;
         after = last.integer(0);
     }
+    // A bulk fill leaves many small segments, which every later write would
+    // pay to merge (a save of a large note took twice as long): merged now.
+    execute(db, "INSERT INTO notes_fts(notes_fts) VALUES ('optimize')");
+    if (progress)
+        progress(total + merge, total + merge);
 }
 
 qint64 full_text_upgrade_at_open_limit()

@@ -185,9 +185,11 @@ void TestFullTextIndex::old_library_is_upgraded()
         NoteRepository::upgrade_full_text_index(fx.file(), [&](qint64 done, qint64 total) {
             steps.append({done, total});
         });
-        QCOMPARE(steps.size(), 3);
-        QCOMPARE(steps.first(), std::make_pair(qint64(2000), qint64(4500)));
-        QCOMPARE(steps.last(), std::make_pair(qint64(4500), qint64(4500)));
+        QCOMPARE(steps.size(), 4);
+        // The merge at the end counts as a quarter of the notes.
+        QCOMPARE(steps.first(), std::make_pair(qint64(2000), qint64(5625)));
+        QCOMPARE(steps.at(steps.size() - 2), std::make_pair(qint64(4500), qint64(5625)));
+        QCOMPARE(steps.last(), std::make_pair(qint64(5625), qint64(5625)));
         QCOMPARE(search_results(*repo), before);
     }
     QVERIFY(repo->full_text_index_ready());
