@@ -285,7 +285,16 @@ def write_list(code, counts):
 # Which licence texts are shipped beside the copyright files; written into the
 # manifest as well, so that the two never say different things.
 LICENCE_RULE = ("every licence text in /usr/share/common-licenses that a copied copyright "
-                "file refers to, so that each reference in a shipped notice resolves")
+                "file refers to, so that each reference in a shipped notice resolves, "
+                "except those in licences_not_shipped")
+
+# Texts a copied copyright file refers to only for files of a shared source
+# package that no list is built from, with the reason; the reference still
+# resolves on the Debian system that notice was written for.
+LICENCES_NOT_SHIPPED = (
+    ("GFDL-1.2", "covers only the Czech thesaurus and the Guarani dictionary of the "
+                 "LibreOffice dictionaries package; no list is built from them"),
+)
 
 
 def copy_licences(roots, packages):
@@ -302,6 +311,7 @@ def copy_licences(roots, packages):
     if missing:
         sys.exit("licence texts the copyright files refer to are not in "
                  "/usr/share/common-licenses: " + ", ".join(missing))
+    needed -= {name for name, _ in LICENCES_NOT_SHIPPED}
     for name in sorted(needed):
         shutil.copyfile(os.path.join("/usr/share/common-licenses", name), os.path.join(folder, name))
     return sorted(needed)
@@ -347,6 +357,7 @@ def main():
         }
         manifest["licence_texts"] = copy_licences(roots, sorted(PACKAGES))
         manifest["licence_rule"] = LICENCE_RULE
+        manifest["licences_not_shipped"] = dict(LICENCES_NOT_SHIPPED)
         manifest.setdefault("lists", {})
         for code in codes:
             counts, used, total = build(code, roots)
