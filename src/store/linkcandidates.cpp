@@ -1,6 +1,7 @@
 #include "store/linkcandidates.h"
 
 #include "common/text.h"
+#include "store/fulltextindex.h"
 
 #include <QByteArray>
 #include <QStringList>
@@ -41,13 +42,33 @@ struct FtsApi {
 };
 constexpr int FTS_TOKENIZE_DOCUMENT = 0x0004;
 
-// The full-text table as the store creates it, and as older versions made it
-// before its prefix index: FTS5's default tokenizer either way. A table made
+// A CREATE statement without its white space, as index_is_ours compares them.
+std::string without_space(std::string sql)
+{
+    sql.erase(std::remove_if(sql.begin(), sql.end(),
+                             [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }),
+              sql.end());
+    return sql;
+}
+
+// The full-text table as the store creates it (SQLite keeps the statement
+// without "IF NOT EXISTS" and the ";"), and as older versions made it before
+// its prefix index: FTS5's default tokenizer either way. A table made
 // otherwise (another tokenizer, other options) is not narrowed by.
-constexpr const char *OWN_INDEXES[] = {
-    "CREATEVIRTUALTABLEnotes_ftsUSINGfts5(title,tags,body,content='notes',content_rowid='id',"
-    "prefix='12')",
-    "CREATEVIRTUALTABLEnotes_ftsUSINGfts5(title,tags,body,content='notes',content_rowid='id')"};
+const std::array<std::string, 2> &own_indexes()
+{
+    static const std::array<std::string, 2> indexes = [] {
+        std::string current = without_space(CREATE_FULL_TEXT_INDEX);
+        const std::string if_not_exists = "IFNOTEXISTS";
+        current.erase(current.find(if_not_exists), if_not_exists.size());
+        if (current.ends_with(';'))
+            current.pop_back();
+        return std::array<std::string, 2>{
+            current, "CREATEVIRTUALTABLEnotes_ftsUSINGfts5(title,tags,body,content='notes',"
+                     "content_rowid='id')"};
+    }();
+    return indexes;
+}
 
 struct Token {
     std::string text;
@@ -211,13 +232,11 @@ bool index_is_ours(sqlite3 *db)
     if (sqlite3_prepare_v2(db, "SELECT sql FROM sqlite_master WHERE name = 'notes_fts'", -1, &stmt,
                            nullptr) == SQLITE_OK &&
         sqlite3_step(stmt) == SQLITE_ROW) {
-        std::string sql(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)),
-                        std::size_t(sqlite3_column_bytes(stmt, 0)));
-        sql.erase(std::remove_if(sql.begin(), sql.end(),
-                                 [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }),
-                  sql.end());
-        ours =
-            std::find(std::begin(OWN_INDEXES), std::end(OWN_INDEXES), sql) != std::end(OWN_INDEXES);
+        const std::string sql =
+            without_space(std::string(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)),
+                                      std::size_t(sqlite3_column_bytes(stmt, 0))));
+        const auto &own = own_indexes();
+        ours = std::find(own.begin(), own.end(), sql) != own.end();
     }
     sqlite3_finalize(stmt);
     return ours;
