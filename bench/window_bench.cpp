@@ -357,6 +357,10 @@ Idle wait_idle(const MainWindow &window, bool wait_for_timers = true, int limit_
         QElapsedTimer step;
         step.start();
         QCoreApplication::processEvents(QEventLoop::AllEvents);
+        // The program's own event loop deletes what deleteLater() left; a
+        // loop made of processEvents() alone never does, and widgets meant
+        // to be gone would be laid out and painted with every figure.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         const double spent = elapsed_ms(step);
         const bool preview = window.preview_renderer() && window.preview_renderer()->busy();
         // A pass that found nothing to do costs microseconds.
