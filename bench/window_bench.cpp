@@ -8,11 +8,11 @@
 // coalescing) fire on their own.
 //
 // Every figure ends when the window is idle again: no single-shot timer of
-// the window pending, the preview's thread done, and the event loop with
-// nothing to do. A figure is the time the GUI thread was busy from the user's
-// action until then, plus the time the preview's thread was busy while the
-// GUI thread waited; time spent only waiting for a timer to fall due is not
-// work and is left out. Figures:
+// the window pending, its threads done (the preview's rendering, the spell
+// checker's first build), and the event loop with nothing to do. A figure is
+// the time the GUI thread was busy from the user's action until then, plus
+// the time those threads were busy while the GUI thread waited; time spent only waiting for a timer
+// to fall due is not work and is left out. Figures:
 //   startup_idle        process start to the window shown, its list filled and
 //                       the event loop with nothing to do (wall time). Leaves
 //                       out the start-up note's spell check, which runs 450 ms
@@ -362,9 +362,12 @@ Idle wait_idle(const MainWindow &window, bool wait_for_timers = true, int limit_
         // to be gone would be laid out and painted with every figure.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         const double spent = elapsed_ms(step);
-        const bool preview = window.preview_renderer() && window.preview_renderer()->busy();
+        // The window's threads: the preview's rendering and the spell
+        // checker's first build.
+        const bool threads = (window.preview_renderer() && window.preview_renderer()->busy()) ||
+                             window.body_edit()->spellchecker_loading();
         // A pass that found nothing to do costs microseconds.
-        if (spent > 0.05 || preview || (wait_for_timers && timers_pending(window))) {
+        if (spent > 0.05 || threads || (wait_for_timers && timers_pending(window))) {
             if (spent > 0.05) {
                 idle.busy_ms += spent;
                 idle.longest_ms = std::max(idle.longest_ms, spent);
@@ -377,7 +380,7 @@ Idle wait_idle(const MainWindow &window, bool wait_for_timers = true, int limit_
         QElapsedTimer nap;
         nap.start();
         QThread::usleep(100);
-        if (preview)
+        if (threads)
             idle.busy_ms += elapsed_ms(nap);
     }
     idle.wall_ms = idle.reached ? last_work : elapsed_ms(wall);
