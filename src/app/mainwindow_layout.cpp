@@ -112,7 +112,8 @@ void MainWindow::_build_ui()
                 // The row opened is the row shown selected: the focus entering
                 // the list makes a row current without selecting it.
                 const int row = _note_list->currentRow();
-                if (row >= 0 && current_note_id() && _note_list->note_id(row) == *current_note_id() &&
+                if (row >= 0 && current_note_id() &&
+                    _note_list->note_id(row) == *current_note_id() &&
                     !_note_list->selectionModel()->isRowSelected(row))
                     _set_list_row_quietly(row);
                 if (browsing)
@@ -206,6 +207,8 @@ void MainWindow::_build_ui()
                                     [this] { return _preferences.search_archived; }, this);
     connect_guarded(_backlinks, &BacklinksPanel::backlink_clicked, this,
                     [this](qint64 note_id) { open_backlink(note_id); });
+    // In a large library the lookup takes as long as drawing the opened note.
+    _backlinks->set_off_thread([this] { return _repository->large_library(); });
 
     _status = new QLabel(i18n::tr(QStringLiteral("status.saved")));
     _status->setObjectName(QStringLiteral("status"));
