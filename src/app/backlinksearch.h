@@ -1,9 +1,9 @@
 #pragma once
 
 // BacklinkSearch: finds the notes linking to a note on a thread of its own,
-// through a read-only connection of its own to the library. In a large
-// library the full-text lookup behind backlinks takes longer than drawing
-// the opened note; run beside it, the window answers and paints meanwhile.
+// through a read-only connection of its own to the library. In a library of
+// many notes the full-text lookup behind backlinks takes about as long as
+// drawing the opened note, or longer: run beside it, the two overlap.
 // Only the newest request is answered: an older one's answer is dropped.
 
 #include <QList>

@@ -122,10 +122,10 @@ constexpr qint64 LARGE_LIBRARY = 200000;
 // Notes asked about per row of the page before giving up on the walk.
 constexpr int PROBES_PER_ROW = 4;
 
-bool holds_large_library(StatementCache &statements, sqlite3 *db)
+qint64 highest_id(StatementCache &statements, sqlite3 *db)
 {
     Statement last(statements, db, "SELECT max(id) FROM notes");
-    return last.step() && last.integer(0) > LARGE_LIBRARY;
+    return last.step() ? last.integer(0) : 0;
 }
 
 // The ids a full-text query finds, ascending, as FTS5 keeps them: cheaper to
@@ -150,7 +150,7 @@ Matches read_matches(StatementCache &statements, sqlite3 *db, const QString &mat
         found.ids.push_back(select.integer(0));
         if (stop_at_most && qsizetype(found.ids.size()) == SAMPLED_MATCHES &&
             found.ids.back() <= 2 * SAMPLED_MATCHES) {
-            if (holds_large_library(statements, db)) {
+            if (highest_id(statements, db) > LARGE_LIBRARY) {
                 found.most = true;
                 break;
             }
@@ -309,9 +309,9 @@ std::optional<std::vector<qint64>> NoteRepository::search_matches(const QString 
     return std::move(found.ids);
 }
 
-bool NoteRepository::large_library()
+qint64 NoteRepository::highest_note_id()
 {
-    return holds_large_library(*_statements, _require_open());
+    return highest_id(*_statements, _require_open());
 }
 
 QList<NoteListRow> NoteRepository::list_rows_of(const QList<qint64> &ids)
