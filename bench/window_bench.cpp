@@ -9,7 +9,7 @@
 //
 // Every figure ends when the window is idle again: no single-shot timer of
 // the window pending, its threads done (the preview's rendering, the spell
-// checker's first build), and the event loop with nothing to do. A figure is
+// checker's first build, a large library's backlinks), and the event loop with nothing to do. A figure is
 // the time the GUI thread was busy from the user's action until then, plus
 // the time those threads were busy while the GUI thread waited; time spent only waiting for a timer
 // to fall due is not work and is left out. Figures:
@@ -362,10 +362,11 @@ Idle wait_idle(const MainWindow &window, bool wait_for_timers = true, int limit_
         // to be gone would be laid out and painted with every figure.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         const double spent = elapsed_ms(step);
-        // The window's threads: the preview's rendering and the spell
-        // checker's first build.
+        // The window's threads: the preview's rendering, the spell
+        // checker's first build and a large library's backlinks.
         const bool threads = (window.preview_renderer() && window.preview_renderer()->busy()) ||
-                             window.body_edit()->spellchecker_loading();
+                             window.body_edit()->spellchecker_loading() ||
+                             window.backlinks_looking_up();
         // A pass that found nothing to do costs microseconds.
         if (spent > 0.05 || threads || (wait_for_timers && timers_pending(window))) {
             if (spent > 0.05) {
