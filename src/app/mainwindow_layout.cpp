@@ -43,7 +43,9 @@ constexpr ViewButton VIEW_BUTTONS[] = {
 };
 
 // Note ids beyond which a note's backlinks are looked up beside the window.
-constexpr qint64 BACKLINKS_OFF_THREAD_FROM = 5000;
+// Below, the lookup costs less than the second layout of the editor column
+// that an answer arriving after the first paint brings.
+constexpr qint64 BACKLINKS_OFF_THREAD_FROM = 200000;
 
 } // namespace
 
@@ -210,8 +212,8 @@ void MainWindow::_build_ui()
                                     [this] { return _preferences.search_archived; }, this);
     connect_guarded(_backlinks, &BacklinksPanel::backlink_clicked, this,
                     [this](qint64 note_id) { open_backlink(note_id); });
-    // From a few thousand notes on, the lookup costs about as much as drawing
-    // the opened note: the two run side by side.
+    // In a large library the lookup costs as much as drawing the opened note,
+    // or more: the two run side by side.
     _backlinks->set_off_thread(
         [this] { return _repository->highest_note_id() > BACKLINKS_OFF_THREAD_FROM; });
 
