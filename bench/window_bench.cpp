@@ -621,8 +621,8 @@ void huge_note(MainWindow &window, int notes, qint64 huge)
     bench::print_figure("open_huge_note_idle", notes, {own + idle.busy_ms}, extra.constData());
     window.body_edit()->setFocus();
     std::vector<Idle> idles;
-    const Samples keys = key_cycles(window, window.body_edit(), QStringLiteral("abc"),
-                                    CHILD_LIMIT_MS / 2, &idles);
+    const Samples keys =
+        key_cycles(window, window.body_edit(), QStringLiteral("abc"), CHILD_LIMIT_MS / 2, &idles);
     Samples saves;
     double longest = 0;
     for (const Idle &cycle : idles) {

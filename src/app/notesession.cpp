@@ -28,8 +28,7 @@ public:
         Written written;
         try {
             if (!_store || _store->path() != job.path)
-                _store = std::make_unique<NoteRepository>(job.path,
-                                                          NoteRepository::Access::Opened);
+                _store = std::make_unique<NoteRepository>(job.path, NoteRepository::Access::Opened);
             written.note = _store->update(job.note_id, job.title, job.tags, job.body, job.base);
             written.kind = Written::Kind::Stored;
         } catch (const ConflictError &) {
