@@ -112,8 +112,7 @@ void MainWindow::_build_ui()
                 // The row opened is the row shown selected: the focus entering
                 // the list makes a row current without selecting it.
                 const int row = _note_list->currentRow();
-                if (row >= 0 && current_note_id() &&
-                    _note_list->note_id(row) == *current_note_id() &&
+                if (row >= 0 && current_note_id() && _note_list->note_id(row) == *current_note_id() &&
                     !_note_list->selectionModel()->isRowSelected(row))
                     _set_list_row_quietly(row);
                 if (browsing)
