@@ -8,10 +8,11 @@
 // coalescing) fire on their own.
 //
 // Every figure ends when the window is idle again: no single-shot timer of
-// the window pending, the preview's thread done, a long note's background
-// save written, and the event loop with nothing to do. A figure is the time
-// the GUI thread was busy from the user's action until then, plus the time
-// the preview's thread was busy while the GUI thread waited; time spent only
+// the window pending, its threads done (the preview's rendering, the spell
+// checker's first build, a long note's background save), and the event loop
+// with nothing to do. A figure is the time the GUI thread was busy from the
+// user's action until then, plus the time the preview's and the spell
+// checker's threads were busy while the GUI thread waited; time spent only
 // waiting for a timer to fall due is not work and is left out, and neither is
 // the background save's, during which the window answers: keystroke_huge_note
 // prints it apart as save=. Figures:
@@ -368,10 +369,13 @@ Idle wait_idle(const MainWindow &window, bool wait_for_timers = true, int limit_
         // to be gone would be laid out and painted with every figure.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         const double spent = elapsed_ms(step);
-        const bool preview = window.preview_renderer() && window.preview_renderer()->busy();
+        // The window's threads: the preview's rendering and the spell
+        // checker's first build; the background save is waited for apart.
+        const bool threads = (window.preview_renderer() && window.preview_renderer()->busy()) ||
+                             window.body_edit()->spellchecker_loading();
         const bool saving = window.session().saving_in_background();
         // A pass that found nothing to do costs microseconds.
-        if (spent > 0.05 || preview || saving || (wait_for_timers && timers_pending(window))) {
+        if (spent > 0.05 || threads || saving || (wait_for_timers && timers_pending(window))) {
             if (spent > 0.05) {
                 idle.busy_ms += spent;
                 idle.longest_ms = std::max(idle.longest_ms, spent);
@@ -384,7 +388,7 @@ Idle wait_idle(const MainWindow &window, bool wait_for_timers = true, int limit_
         QElapsedTimer nap;
         nap.start();
         QThread::usleep(100);
-        if (preview)
+        if (threads)
             idle.busy_ms += elapsed_ms(nap);
         else if (saving)
             idle.save_ms += spent + elapsed_ms(nap);

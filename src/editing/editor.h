@@ -76,6 +76,8 @@ public:
     std::optional<QString> personal_dictionary() const { return _personal_dictionary; }
     // The checker in use, or null while none has been built.
     OfflineSpellChecker *spellchecker() const { return _spellchecker.get(); }
+    // True while a checker is being built off the GUI thread.
+    bool spellchecker_loading() const { return _loading_source.has_value(); }
     // The misspelt word occurrences of the last completed check, in document order.
     const QList<editing::Misspelling> &misspellings() const { return _misspellings; }
     // The document range [first, second) that check examined.

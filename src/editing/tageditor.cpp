@@ -86,35 +86,44 @@ void TagEditor::remove_last()
 
 void TagEditor::_render()
 {
-    // The entry is always the last item and stays.
-    while (_layout->count() > 1) {
-        QLayoutItem *item = _layout->takeAt(0);
-        // Later, not now: the chip being removed may be the one whose click
-        // is still being delivered.
-        if (QWidget *widget = item->widget())
-            widget->deleteLater();
-        delete item;
-    }
-    _chips.clear();
-    _more = nullptr;
     // A chip is a few widgets: thousands of them would stall every change,
     // and no row shows that many.
     const qsizetype built = std::min<qsizetype>(_tags.size(), MAX_CHIPS);
+    // The chips already built are given the new names: making widgets and
+    // styling them costs far more than a new text, and opening a note
+    // changes every chip.
+    while (_chips.size() > built) {
+        QFrame *chip = _chips.takeLast();
+        _layout->removeWidget(chip);
+        // Later, not now: the chip being removed may be the one whose click
+        // is still being delivered.
+        chip->hide();
+        chip->deleteLater();
+    }
     for (qsizetype i = 0; i < built; ++i) {
         const QString &name = _tags.at(i);
-        auto *chip = new QFrame;
-        chip->setProperty("tagPill", true);
-        auto *chip_layout = new QHBoxLayout(chip);
-        chip_layout->setContentsMargins(0, 0, 0, 0);
-        chip_layout->setSpacing(0);
-        auto *button = new QPushButton(editing::chip_button_text(name));
-        button->setProperty("tagName", true);
-        button->setCursor(Qt::PointingHandCursor);
+        if (i == _chips.size()) {
+            auto *chip = new QFrame;
+            chip->setProperty("tagPill", true);
+            auto *chip_layout = new QHBoxLayout(chip);
+            chip_layout->setContentsMargins(0, 0, 0, 0);
+            chip_layout->setSpacing(0);
+            auto *button = new QPushButton;
+            button->setProperty("tagName", true);
+            button->setCursor(Qt::PointingHandCursor);
+            // The chip's tag is read at the click: a chip outlives the name it
+            // was made for.
+            connect(button, &QPushButton::clicked, this, [this, chip] {
+                if (const qsizetype at = _chips.indexOf(chip); at >= 0 && at < _tags.size())
+                    emit tag_clicked(_tags.at(at));
+            });
+            chip_layout->addWidget(button);
+            _layout->insertWidget(int(i), chip);
+            _chips.append(chip);
+        }
+        auto *button = _chips.at(i)->findChild<QPushButton *>();
+        button->setText(editing::chip_button_text(name));
         button->setToolTip(editing::chip_tool_tip(name));
-        connect(button, &QPushButton::clicked, this, [this, name] { emit tag_clicked(name); });
-        chip_layout->addWidget(button);
-        _layout->insertWidget(_layout->count() - 1, chip);
-        _chips.append(chip);
     }
     _fit_chips();
 }

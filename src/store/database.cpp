@@ -328,7 +328,9 @@ constexpr int CHECKPOINT_SETTLE_MS = 2000;
 QByteArray wal_index_mark(const QString &file)
 {
     QFile index(database_file::with_suffix(file, u"-shm"));
-    if (!index.open(QIODevice::ReadOnly))
+    // Unbuffered: a buffered read would copy a whole buffer's worth of the
+    // index for its first 136 bytes, twice before every write.
+    if (!index.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return {};
     const QByteArray head = index.read(136);
     return head.size() < 136 ? head : head.left(48) + head.mid(96, 4) + head.mid(128, 4);
@@ -376,7 +378,7 @@ bool NoteRepository::replaced() const
     // checkpoint in the log index. A change with neither is another program
     // writing the file itself. The index is read before and after the file,
     // so a checkpoint that starts in between counts as one.
-    const qint64 version = pragma_integer(_connection, "PRAGMA data_version");
+    const qint64 version = _read_data_version(_connection);
     const QByteArray before = wal_index_mark(_file);
     const std::optional<fileops::FileStatus> now = fileops::file_status(_file);
     const QByteArray mark = wal_index_mark(_file);

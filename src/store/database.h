@@ -208,7 +208,7 @@ private:
                     const QString &body, const std::optional<NoteText> &expected,
                     const Note *current);
     // Changes when another connection commits (SQLite's data_version).
-    qint64 _read_data_version(sqlite3 *db);
+    qint64 _read_data_version(sqlite3 *db) const;
     void _open(Access access);
     // Opens the connection; for ReadOnly in a folder that cannot hold the
     // index of a write-ahead log, opens the file as unchanging.

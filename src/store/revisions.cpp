@@ -185,7 +185,7 @@ Note NoteRepository::restore_revision(qint64 revision_id)
     return note;
 }
 
-qint64 NoteRepository::_read_data_version(sqlite3 *db)
+qint64 NoteRepository::_read_data_version(sqlite3 *db) const
 {
     Statement version(*_statements, db, "PRAGMA data_version");
     return version.step() ? version.integer(0) : 0;

@@ -238,6 +238,15 @@ void TestTagEditor::chip_click_and_tool_tip()
     editor.add_tag("later");
     chip_button(editor, 0)->click();
     QCOMPARE(clicks.at(1).at(0).toString(), "work");
+
+    // Another note's tags in the same chips: a click and the tool tip name
+    // the tag the chip shows now.
+    editor.setText("home, garden");
+    QCOMPARE(chips(editor), QStringList({"home", "garden"}));
+    QCOMPARE(live_chip_buttons(editor), 2);
+    QCOMPARE(chip_button(editor, 1)->toolTip(), "Search for #garden");
+    chip_button(editor, 1)->click();
+    QCOMPARE(clicks.at(2).at(0).toString(), "garden");
 }
 
 void TestTagEditor::chip_texts_show_as_written_data()
