@@ -5,6 +5,7 @@
 #include "editing/tageditor.h"
 #include "editing/tagentry.h"
 #include "support/windowfixture.h"
+#include "support/writelock.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -18,12 +19,12 @@
 #include <QTimer>
 #include <QtTest>
 
-#include <sqlite3.h>
 #include <unistd.h>
 
 #include <thread>
 
 using Kind = ScriptedDialogs::Kind;
+using test_support::WriteLock;
 
 class TestAutosave : public WindowTest {
     Q_OBJECT
@@ -85,32 +86,6 @@ void select_row_of(MainWindow &window, qint64 id)
             window.note_list()->setCurrentRow(row);
     }
 }
-
-// Holds the library's write lock as another program writing would, so that
-// a background write waits; released from any thread.
-class WriteLock {
-public:
-    explicit WriteLock(const QString &file)
-    {
-        sqlite3_open(QFile::encodeName(file).constData(), &_db);
-        _held = sqlite3_exec(_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
-    }
-    ~WriteLock()
-    {
-        release();
-        sqlite3_close(_db);
-    }
-    bool held() const { return _held; }
-    void release()
-    {
-        if (std::exchange(_held, false))
-            sqlite3_exec(_db, "COMMIT", nullptr, nullptr, nullptr);
-    }
-
-private:
-    sqlite3 *_db = nullptr;
-    bool _held = false;
-};
 
 // Makes every autosave of the window a background write, at once.
 void save_in_background(MainWindow &window)

@@ -5,6 +5,7 @@
 #include "common/errors.h"
 #include "presentation/i18n.h"
 #include "store/database.h"
+#include "support/writelock.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -17,6 +18,8 @@
 
 #include <atomic>
 #include <thread>
+
+using test_support::WriteLock;
 
 class TestNoteSession : public QObject {
     Q_OBJECT
@@ -106,36 +109,6 @@ std::unique_ptr<NoteSession> TestNoteSession::make_background_session()
 }
 
 namespace {
-
-// Holds the library's write lock, as another program writing would, and
-// runs `sql` in that transaction; a background write waits until release().
-// Released from any thread.
-class WriteLock {
-public:
-    WriteLock(const QString &file, const QString &sql = QString())
-    {
-        sqlite3_open(QFile::encodeName(file).constData(), &_db);
-        sqlite3_busy_timeout(_db, 5000);
-        _ok = sqlite3_exec(_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK &&
-              (sql.isEmpty() ||
-               sqlite3_exec(_db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK);
-    }
-    ~WriteLock()
-    {
-        release();
-        sqlite3_close(_db);
-    }
-    bool held() const { return _ok; }
-    void release()
-    {
-        if (std::exchange(_ok, false))
-            sqlite3_exec(_db, "COMMIT", nullptr, nullptr, nullptr);
-    }
-
-private:
-    sqlite3 *_db = nullptr;
-    bool _ok = false;
-};
 
 // Fills the fields as a window would.
 std::function<void(const Note &)> fill_into(NoteSession::Fields &fields)
