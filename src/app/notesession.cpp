@@ -70,9 +70,10 @@ NoteSession::~NoteSession()
 
 Note NoteSession::load(qint64 note_id, const std::function<void(const Note &)> &fill)
 {
-    const Note note = _store().get(note_id);
-    // No write for the note left may land once another is open.
+    // No write for the note left may land once another is open, and the
+    // note read must be the one stored last.
     _settle();
+    const Note note = _store().get(note_id);
     _note_id.reset();
     _loading = true;
     struct LoadingReset {
@@ -193,7 +194,17 @@ void NoteSession::_start_background(const Fields &fields, const QString &title)
             promise->set_value(worker->write(job));
             try {
                 QMetaObject::invokeMethod(
-                    this, [this, id] { _background_done(id); }, Qt::QueuedConnection);
+                    this,
+                    [this, id] {
+                        try {
+                            _background_done(id);
+                        } catch (...) {
+                            // Out of memory reporting it; the next save reports anew.
+                            qCWarning(lc_app).noquote() << "A background save's end was lost:"
+                                                        << failure_text(std::current_exception());
+                        }
+                    },
+                    Qt::QueuedConnection);
             } catch (...) {
                 // Out of memory: the result waits for the next save to take it in.
                 qCWarning(lc_app).noquote() << "A background save could not report its end:"
@@ -209,7 +220,13 @@ std::optional<NoteSession::Written> NoteSession::_settle()
     if (!_in_flight)
         return std::nullopt;
     InFlight flight = std::move(*std::exchange(_in_flight, std::nullopt));
-    Written written = flight.written.get();
+    Written written;
+    try {
+        written = flight.written.get();
+    } catch (...) {
+        // A write that never reported: nothing is known to be stored.
+        written.error = failure_text(std::current_exception());
+    }
     switch (written.kind) {
     case Written::Kind::Stored:
         _base = NoteText{written.note->title(), written.note->tags(), written.note->body()};
