@@ -2,6 +2,7 @@
 
 #include "app/backlinkexcerpt.h"
 #include "app/backlinkrows.h"
+#include "app/backlinksearch.h"
 #include "app/fittingscrollarea.h"
 #include "common/errors.h"
 #include "presentation/failure.h"
@@ -91,6 +92,9 @@ void BacklinksPanel::_refresh(const Note *stored)
     }
     _rows->show({});
     _shown = Shown();
+    // An answer still on its way is for what the panel showed before.
+    if (_search)
+        _search->cancel();
     const std::optional<qint64> open = _open_note();
     if (!open) {
         _panel->hide();
@@ -100,7 +104,31 @@ void BacklinksPanel::_refresh(const Note *stored)
     }
     const bool include_archived = _include_archived();
     const Note note = stored && stored->id() == *open ? *stored : _store().get(*open);
-    const QList<qint64> linking = _store().backlink_ids(note.id(), include_archived);
+    if (_off_thread && _off_thread()) {
+        // Nothing of the previous note stays shown while the answer is on its way.
+        _count = 0;
+        _toggle->hide();
+        _panel->hide();
+        _shown = {note.id(), note.title(), include_archived, false, note.updated_at()};
+        if (!_search)
+            _search = new BacklinkSearch(this);
+        _search->find(_store().path(), note.id(), include_archived,
+                      [this, note, include_archived](const std::optional<QList<qint64>> &ids) {
+                          guarded(_panel, [&] {
+                              // Answered for a note that is no longer the one open,
+                              // or failed (already logged): nothing to show.
+                              if (ids && _open_note() == note.id() &&
+                                  _include_archived() == include_archived)
+                                  _show(note, include_archived, *ids);
+                          });
+                      });
+        return;
+    }
+    _show(note, include_archived, _store().backlink_ids(note.id(), include_archived));
+}
+
+void BacklinksPanel::_show(const Note &note, bool include_archived, const QList<qint64> &linking)
+{
     _shown = {note.id(), note.title(), include_archived, !linking.isEmpty(), note.updated_at()};
     _count = int(linking.size());
     _toggle->setVisible(_count > 0);
@@ -110,6 +138,11 @@ void BacklinksPanel::_refresh(const Note *stored)
     _update_toggle_text();
     _update_toggle_accessibility();
     _rows->show(linking);
+}
+
+bool BacklinksPanel::looking_up() const
+{
+    return _search && _search->busy();
 }
 
 void BacklinksPanel::_add_row(qint64 source_id)

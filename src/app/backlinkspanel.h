@@ -14,6 +14,7 @@
 #include <optional>
 
 class BacklinkRows;
+class BacklinkSearch;
 class QFrame;
 class QPushButton;
 class QScrollArea;
@@ -33,6 +34,13 @@ public:
 
     BacklinksPanel(StoreAccess store, OpenNote open_note, IncludeArchived include_archived,
                    QObject *parent = nullptr);
+
+    // Whether the lookup of the open note's backlinks runs beside the window
+    // rather than before the panel is shown; asked at each rebuild. Off at first.
+    using OffThread = std::function<bool()>;
+    void set_off_thread(OffThread off_thread) { _off_thread = std::move(off_thread); }
+    // Whether a lookup beside the window is still to be answered.
+    bool looking_up() const;
 
     // The panel ("backlinksPanel") with its scroll area ("backlinksScroll")
     // and the footer's toggle ("backlinksToggle"); both hidden at first and
@@ -67,6 +75,8 @@ signals:
 private:
     // `stored` is the open note when its caller has it, or null.
     void _refresh(const Note *stored);
+    // Lists `linking` for `note`, what the panel now shows.
+    void _show(const Note &note, bool include_archived, const QList<qint64> &linking);
     void _add_row(qint64 source_id);
     void _update_toggle_text();
     void _update_toggle_accessibility();
@@ -80,6 +90,8 @@ private:
     QVBoxLayout *_content_layout = nullptr;
     QScrollArea *_scroll = nullptr;
     BacklinkRows *_rows = nullptr;
+    OffThread _off_thread;
+    BacklinkSearch *_search = nullptr;
     bool _expanded = true;
     int _count = 0;
     // What the panel was last built for.

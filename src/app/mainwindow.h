@@ -11,8 +11,8 @@
 
 #include "app/backlinkspanel.h"
 #include "app/notelist.h"
-#include "app/notesession.h"
 #include "app/notelistmodel.h"
+#include "app/notesession.h"
 #include "app/tagcache.h"
 #include "presentation/failure.h"
 #include "presentation/i18n.h"
@@ -150,6 +150,8 @@ public:
     bool backlinks_expanded() const { return _backlinks->expanded(); }
     // Notes linking to the open one, as the panel lists them.
     int backlinks_count() const { return _backlinks->count(); }
+    // Whether the open note's backlinks are still being looked up.
+    bool backlinks_looking_up() const { return _backlinks->looking_up(); }
     void refresh_backlinks();
 
     // The Markdown preview, rendered only while shown.

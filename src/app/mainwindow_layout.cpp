@@ -42,6 +42,9 @@ constexpr ViewButton VIEW_BUTTONS[] = {
     {"sidebar.archived", "archived"},
 };
 
+// Note ids beyond which a note's backlinks are looked up beside the window.
+constexpr qint64 BACKLINKS_OFF_THREAD_FROM = 5000;
+
 } // namespace
 
 void MainWindow::_build_ui()
@@ -112,7 +115,8 @@ void MainWindow::_build_ui()
                 // The row opened is the row shown selected: the focus entering
                 // the list makes a row current without selecting it.
                 const int row = _note_list->currentRow();
-                if (row >= 0 && current_note_id() && _note_list->note_id(row) == *current_note_id() &&
+                if (row >= 0 && current_note_id() &&
+                    _note_list->note_id(row) == *current_note_id() &&
                     !_note_list->selectionModel()->isRowSelected(row))
                     _set_list_row_quietly(row);
                 if (browsing)
@@ -206,6 +210,10 @@ void MainWindow::_build_ui()
                                     [this] { return _preferences.search_archived; }, this);
     connect_guarded(_backlinks, &BacklinksPanel::backlink_clicked, this,
                     [this](qint64 note_id) { open_backlink(note_id); });
+    // From a few thousand notes on, the lookup costs about as much as drawing
+    // the opened note: the two run side by side.
+    _backlinks->set_off_thread(
+        [this] { return _repository->highest_note_id() > BACKLINKS_OFF_THREAD_FROM; });
 
     _status = new QLabel(i18n::tr(QStringLiteral("status.saved")));
     _status->setObjectName(QStringLiteral("status"));

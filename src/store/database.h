@@ -120,6 +120,9 @@ public:
     // search term, nor for one that finds most notes of a large library,
     // whose pages cost less found note by note.
     std::optional<std::vector<qint64>> search_matches(const QString &query);
+    // The highest note id in use, 0 in an empty library: how many notes the
+    // library has held, read without counting them.
+    qint64 highest_note_id();
     // The rows of these notes, as list_rows reads them, in no particular
     // order; ids of no note are left out.
     QList<NoteListRow> list_rows_of(const QList<qint64> &ids);

@@ -129,6 +129,12 @@ constexpr qint64 LARGE_LIBRARY = 200000;
 // Notes asked about per row of the page before giving up on the walk.
 constexpr int PROBES_PER_ROW = 4;
 
+qint64 highest_id(StatementCache &statements, sqlite3 *db)
+{
+    Statement last(statements, db, "SELECT max(id) FROM notes");
+    return last.step() ? last.integer(0) : 0;
+}
+
 // The ids a full-text query finds, ascending, as FTS5 keeps them: cheaper to
 // collect than a hash set when a common word finds a third of the notes, and
 // searched by halving. Only the lowest when `most`.
@@ -151,8 +157,7 @@ Matches read_matches(StatementCache &statements, sqlite3 *db, const QString &mat
         found.ids.push_back(select.integer(0));
         if (stop_at_most && qsizetype(found.ids.size()) == SAMPLED_MATCHES &&
             found.ids.back() <= 2 * SAMPLED_MATCHES) {
-            Statement last(statements, db, "SELECT max(id) FROM notes");
-            if (last.step() && last.integer(0) > LARGE_LIBRARY) {
+            if (highest_id(statements, db) > LARGE_LIBRARY) {
                 found.most = true;
                 break;
             }
@@ -309,6 +314,11 @@ std::optional<std::vector<qint64>> NoteRepository::search_matches(const QString 
     if (found.most)
         return std::nullopt;
     return std::move(found.ids);
+}
+
+qint64 NoteRepository::highest_note_id()
+{
+    return highest_id(*_statements, _require_open());
 }
 
 QList<NoteListRow> NoteRepository::list_rows_of(const QList<qint64> &ids)

@@ -25,7 +25,7 @@ private slots:
 private:
     void prepare_test() override;
     void finish_test() override;
-    std::unique_ptr<BacklinksPanel> make_panel();
+    std::unique_ptr<BacklinksPanel> make_panel(bool off_thread = false);
 
     std::unique_ptr<NoteRepository> _store;
     std::optional<qint64> _open;
@@ -55,7 +55,7 @@ void TestBacklinksPanel::finish_test()
     _store.reset();
 }
 
-std::unique_ptr<BacklinksPanel> TestBacklinksPanel::make_panel()
+std::unique_ptr<BacklinksPanel> TestBacklinksPanel::make_panel(bool off_thread)
 {
     auto panel = std::make_unique<BacklinksPanel>(
         [this]() -> NoteRepository & {
@@ -63,6 +63,8 @@ std::unique_ptr<BacklinksPanel> TestBacklinksPanel::make_panel()
             return *_store;
         },
         [this] { return _open; }, [this] { return _include_archived; });
+    if (off_thread)
+        panel->set_off_thread([] { return true; });
     // The window's layout would own them.
     auto *host = new QWidget;
     connect(panel.get(), &QObject::destroyed, host, &QObject::deleteLater);
@@ -77,14 +79,22 @@ void TestBacklinksPanel::rows_for_the_open_note_data()
     QTest::addColumn<QString>("open");
     QTest::addColumn<bool>("include_archived");
     QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<bool>("off_thread");
 
     const QString excerpt = QStringLiteral("See [[plan]] soon.");
-    QTest::newRow("no note open") << QString() << false << QStringList();
-    QTest::newRow("no note links to it") << "Alone" << false << QStringList();
-    // "&" doubled: a single one would mark a mnemonic and vanish.
-    QTest::newRow("archived notes left out") << "Plan" << false << QStringList{"R&&D", excerpt};
-    QTest::newRow("archived notes counted")
-        << "Plan" << true << QStringList{"Old", "Was [[Plan]]", "R&&D", excerpt};
+    // Beside the window, the answer for the note shown before comes too late
+    // to count: only the newest request's may be listed.
+    for (const bool off_thread : {false, true}) {
+        const QByteArray how = off_thread ? " (off thread)" : "";
+        QTest::newRow("no note open" + how) << QString() << false << QStringList() << off_thread;
+        QTest::newRow("no note links to it" + how)
+            << "Alone" << false << QStringList() << off_thread;
+        // "&" doubled: a single one would mark a mnemonic and vanish.
+        QTest::newRow("archived notes left out" + how)
+            << "Plan" << false << QStringList{"R&&D", excerpt} << off_thread;
+        QTest::newRow("archived notes counted" + how)
+            << "Plan" << true << QStringList{"Old", "Was [[Plan]]", "R&&D", excerpt} << off_thread;
+    }
 }
 
 void TestBacklinksPanel::rows_for_the_open_note()
@@ -92,16 +102,18 @@ void TestBacklinksPanel::rows_for_the_open_note()
     QFETCH(QString, open);
     QFETCH(bool, include_archived);
     QFETCH(QStringList, rows);
+    QFETCH(bool, off_thread);
     if (!open.isEmpty())
         _open = _store->find_by_title(open)->id();
     _include_archived = include_archived;
-    auto panel = make_panel();
+    auto panel = make_panel(off_thread);
     // Rows of a note shown before are replaced, not added to.
     const std::optional<qint64> wanted = _open;
     _open = _plan;
     panel->refresh();
     _open = wanted;
     panel->refresh();
+    QTRY_VERIFY(!panel->looking_up());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
     QStringList shown;

@@ -1,0 +1,66 @@
+#include "app/backlinksearch.h"
+
+#include "app/log.h"
+#include "presentation/failure.h"
+#include "store/database.h"
+
+#include <QMetaObject>
+
+struct BacklinkSearch::Connection {
+    QString path;
+    std::unique_ptr<NoteRepository> store;
+};
+
+BacklinkSearch::BacklinkSearch(QObject *parent)
+    : QObject(parent), _connection(std::make_shared<Connection>())
+{
+    _pool.setMaxThreadCount(1);
+    // Kept: opening the connection again for every note would cost more than
+    // many lookups.
+    _pool.setExpiryTimeout(-1);
+}
+
+BacklinkSearch::~BacklinkSearch()
+{
+    _pool.waitForDone();
+}
+
+void BacklinkSearch::find(const QString &path, qint64 note_id, bool include_archived, Answer answer)
+{
+    const quint64 request = ++_request;
+    ++_pending;
+    _pool.start([this, connection = _connection, path, note_id, include_archived, request,
+                 answer = std::move(answer)] {
+        std::optional<QList<qint64>> ids;
+        std::exception_ptr failure;
+        // A request overtaken while it waited is not looked up at all.
+        if (request == _request.load()) {
+            try {
+                if (!connection->store || connection->path != path) {
+                    connection->store.reset();
+                    connection->store =
+                        std::make_unique<NoteRepository>(path, NoteRepository::Access::ReadOnly);
+                    connection->path = path;
+                }
+                ids = connection->store->backlink_ids(note_id, include_archived);
+            } catch (...) {
+                // A connection that failed once is opened again for the next lookup.
+                connection->store.reset();
+                failure = std::current_exception();
+            }
+        }
+        // The destructor waits for this lambda, so `this` outlives the call;
+        // the answer runs on the GUI thread.
+        QMetaObject::invokeMethod(
+            this,
+            [this, request, ids = std::move(ids), failure, answer] {
+                --_pending;
+                if (failure)
+                    qCWarning(lc_app).noquote()
+                        << "Backlinks could not be read:" << failure_text(failure);
+                if (request == _request)
+                    answer(ids);
+            },
+            Qt::QueuedConnection);
+    });
+}

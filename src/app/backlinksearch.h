@@ -1,0 +1,49 @@
+#pragma once
+
+// BacklinkSearch: finds the notes linking to a note on a thread of its own,
+// through a read-only connection of its own to the library. In a library of
+// many notes the full-text lookup behind backlinks takes about as long as
+// drawing the opened note, or longer: run beside it, the two overlap.
+// Only the newest request is answered: an older one's answer is dropped.
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QThreadPool>
+
+#include <atomic>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class BacklinkSearch : public QObject {
+    Q_OBJECT
+
+public:
+    // The linking notes' ids in the panel's order, or nothing when the
+    // lookup failed. Called on the GUI thread.
+    using Answer = std::function<void(const std::optional<QList<qint64>> &ids)>;
+
+    explicit BacklinkSearch(QObject *parent = nullptr);
+    // Waits for a lookup that is running.
+    ~BacklinkSearch() override;
+
+    // Looks up the notes linking to `note_id` in the library at `path`.
+    void find(const QString &path, qint64 note_id, bool include_archived, Answer answer);
+    // Drops the answer of every request made so far.
+    void cancel() { ++_request; }
+    // Whether a lookup runs or its answer is still on its way.
+    bool busy() const { return _pending > 0; }
+
+private:
+    struct Connection;
+
+    // One thread: lookups run one after another on one connection.
+    QThreadPool _pool;
+    // Used only on the pool's thread.
+    std::shared_ptr<Connection> _connection;
+    // The newest request; read by the pool's thread to skip overtaken ones.
+    std::atomic<quint64> _request = 0;
+    int _pending = 0;
+};
