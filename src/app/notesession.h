@@ -68,9 +68,11 @@ public:
     // Opens a note: reads it (throwing, with nothing changed, when it cannot),
     // then has `fill` put it into the fields while loading() is true. No note
     // is open while they are filled, so a fill that fails saves nothing
-    // under the wrong id.
+    // under the wrong id. A background write under way lands first; like
+    // unsaved edits, what it did not store is dropped.
     Note load(qint64 note_id, const std::function<void(const Note &)> &fill);
-    // Leaves no note open; nothing is saved until the next load.
+    // Leaves no note open; nothing is saved until the next load. A background
+    // write under way lands first.
     void close();
     // The fields changed: restarts the autosave delay. False (and nothing
     // done) while loading or with no note open.
