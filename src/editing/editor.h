@@ -44,15 +44,10 @@ public:
     // The delay between the last change of the text and the spell check.
     static constexpr int SPELLCHECK_DELAY_MS = 450;
     // The spell check examines the lines in view and about this many
-    // characters before and after them, and underlines only there: drawing
-    // and replacing underlines costs Qt time per underline and per line
-    // between them, so neither may grow with the note.
+    // characters before and after them, and underlines only there: the
+    // check costs time per word and the underlines follow every change of
+    // the text, so neither may grow with the note.
     static constexpr int SPELLCHECK_MARGIN = 4 * 1024;
-    // Underlines are formats of their line's layout, drawn with the text at
-    // a cost that grows with their number; a line longer than this keeps
-    // its underlines as extra selections instead, since every change of a
-    // line's formats has Qt lay the whole line out again.
-    static constexpr int LONG_LINE = 16 * 1024;
 
     explicit MarkdownTextEdit(QWidget *parent = nullptr);
     ~MarkdownTextEdit() override;
@@ -82,8 +77,8 @@ public:
     const QList<editing::Misspelling> &misspellings() const { return _misspellings; }
     // The document range [first, second) that check examined.
     std::pair<int, int> spellchecked_range() const { return _checked_range; }
-    // The underlines Qt draws, in document order, with document positions:
-    // the formats of short lines' layouts and the extra selections of long lines.
+    // The underlines the editor draws, in document order, with document
+    // positions and the format they stand for.
     QList<QTextLayout::FormatRange> underlines() const;
     QTimer *spellcheck_timer() const { return _spellcheck_timer; }
 
@@ -113,6 +108,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     // What the checker is built from; a build that failed is not retried
@@ -147,8 +143,9 @@ private:
     void _clear_underlines();
     void _watch_underline_document();
     void _underlines_follow_change(int position, int removed, int added);
-    QList<QTextLayout::FormatRange> _line_formats(const QTextBlock &block) const;
-    void _refresh_lines(QList<int> positions, bool mark_dirty);
+    // Where the underlines that meet `area` (viewport coordinates) are
+    // drawn: one rectangle per underline and line of text.
+    QList<QRect> _underline_rects(const QRect &area) const;
 
     // Virtual so that a test can make it fail.
     virtual bool _handle_pairing(const QKeyEvent *event);
@@ -178,9 +175,9 @@ private:
     QList<std::pair<int, bool>> _fence_checkpoints;
     QPointer<QTextDocument> _fence_document;
     QMetaObject::Connection _fence_connection;
-    // The [start, end) ranges underlined as line formats, ascending; kept in
-    // step with changes so that a line's formats are mended as it changes.
-    QList<std::pair<int, int>> _line_underlines;
+    // The [start, end) ranges underlined, ascending; kept in step with
+    // changes of the text until the next check replaces them.
+    QList<std::pair<int, int>> _underlines;
     QPointer<QTextDocument> _underline_document;
     QMetaObject::Connection _underline_connection;
 };

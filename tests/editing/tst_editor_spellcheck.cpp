@@ -8,6 +8,7 @@
 #include "editor_fixture.h"
 #include "presentation/i18n.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QMenu>
 #include <QScrollBar>
@@ -43,14 +44,14 @@ QStringList spans(const QList<editing::Misspelling> &misspellings)
     return out;
 }
 
-// Every underline Qt draws for the editor, as "start-end" in document
-// order: the formats of every line's layout and the extra selections. One
+// Every underline the editor draws, as "start-end" in document order. One
 // that is not exactly the spell check's underline says so.
 QStringList drawn(const MarkdownTextEdit &editor)
 {
-    QList<std::pair<int, QString>> found;
-    const auto add = [&found](int start, int end, const QTextCharFormat &format) {
-        QString text = QStringLiteral("%1-%2").arg(start).arg(end);
+    QStringList out;
+    for (const auto &range : editor.underlines()) {
+        QString text = QStringLiteral("%1-%2").arg(range.start).arg(range.start + range.length);
+        const QTextCharFormat &format = range.format;
         const bool exact = format.underlineStyle() == QTextCharFormat::SpellCheckUnderline &&
                            format.underlineColor() == QColor(0xe3, 0x5b, 0x66) &&
                            !format.hasProperty(QTextFormat::BackgroundBrush) &&
@@ -60,20 +61,72 @@ QStringList drawn(const MarkdownTextEdit &editor)
                            !format.hasProperty(QTextFormat::FontFamilies);
         if (!exact)
             text += QStringLiteral(" (other format)");
-        found.append({start, text});
-    };
-    for (QTextBlock block = editor.document()->firstBlock(); block.isValid(); block = block.next())
-        for (const auto &range : block.layout()->formats())
-            add(block.position() + range.start, block.position() + range.start + range.length,
-                range.format);
-    for (const auto &selection : editor.extraSelections())
-        add(selection.cursor.selectionStart(), selection.cursor.selectionEnd(), selection.format);
-    std::sort(found.begin(), found.end(),
-              [](const auto &a, const auto &b) { return a.first < b.first; });
-    QStringList out;
-    for (const auto &[start, text] : found)
         out << text;
+    }
     return out;
+}
+
+// The formats of every line's layout, as "block:start-end".
+QStringList layout_formats(const QTextDocument &document)
+{
+    QStringList out;
+    for (QTextBlock block = document.firstBlock(); block.isValid(); block = block.next())
+        for (const auto &range : block.layout()->formats())
+            out << QStringLiteral("%1:%2-%3")
+                       .arg(block.blockNumber())
+                       .arg(range.start)
+                       .arg(range.start + range.length);
+    return out;
+}
+
+// The wave's colour blended over the white page: red well above green and
+// blue, green and blue alike (which tells it from black text and from a
+// coloured emoji).
+bool wave_pixel(QRgb pixel)
+{
+    return qRed(pixel) > qGreen(pixel) + 20 && qRed(pixel) > qBlue(pixel) + 20 &&
+           std::abs(qGreen(pixel) - qBlue(pixel)) < 30;
+}
+
+// Runs of pixel columns, [first, second).
+using Runs = QList<std::pair<int, int>>;
+
+QString describe_runs(const Runs &runs)
+{
+    QStringList out;
+    for (const auto &[left, right] : runs)
+        out << QStringLiteral("%1-%2").arg(left).arg(right);
+    return out.join(' ');
+}
+
+// The column runs that hold wave pixels between rows top and bottom.
+Runs wave_runs(const QImage &image, int top, int bottom)
+{
+    Runs out;
+    int run_start = -1;
+    for (int x = 0; x <= image.width(); ++x) {
+        bool hit = false;
+        for (int y = std::max(top, 0);
+             x < image.width() && y <= std::min(bottom, image.height() - 1); ++y)
+            hit = hit || wave_pixel(image.pixel(x, y));
+        if (hit && run_start < 0)
+            run_start = x;
+        if (!hit && run_start >= 0) {
+            out.append({run_start, x});
+            run_start = -1;
+        }
+    }
+    return out;
+}
+
+// Whether two lists of runs agree, each end within two pixels.
+bool runs_agree(const Runs &actual, const Runs &expected)
+{
+    return std::equal(actual.cbegin(), actual.cend(), expected.cbegin(), expected.cend(),
+                      [](const auto &a, const auto &b) {
+                          return std::abs(a.first - b.first) <= 2 &&
+                                 std::abs(a.second - b.second) <= 2;
+                      });
 }
 
 QPoint caret_point(const MarkdownTextEdit &editor, int position)
@@ -212,9 +265,9 @@ private slots:
     }
 
     // Setting, changing and removing underlines is no edit: the text, its
-    // modified state, the undo steps, the caret and the scroll position stay,
-    // and neither the signals the autosave follows nor those the word count
-    // follows are emitted.
+    // modified state, the undo steps, the caret, the scroll position and the
+    // lines' layouts stay, and neither the signals the autosave follows nor
+    // those the word count follows are emitted.
     void underline_passes_leave_the_document_alone()
     {
         MarkdownTextEdit editor;
@@ -228,6 +281,7 @@ private slots:
         editor.setTextCursor(caret);
         editor.document()->setModified(false);
         editor.verticalScrollBar()->setValue(20);
+        QTest::qWait(20); // Qt finishes laying out what the set-up changed
         const int undo_steps = editor.document()->availableUndoSteps();
         const int scroll = editor.verticalScrollBar()->value();
         QVERIFY(scroll > 0);
@@ -238,15 +292,22 @@ private slots:
         QSignalSpy modification(document, &QTextDocument::modificationChanged);
         QSignalSpy undo_added(document, &QTextDocument::undoCommandAdded);
         QSignalSpy caret_moved(&editor, &QPlainTextEdit::cursorPositionChanged);
+        // Nor is any line laid out again: the lines keep their layouts' formats.
+        QAbstractTextDocumentLayout *layout = document->documentLayout();
+        QSignalSpy layout_update(layout, &QAbstractTextDocumentLayout::update);
+        QSignalSpy block_update(layout, &QAbstractTextDocumentLayout::updateBlock);
+        QSignalSpy size_changed(layout, &QAbstractTextDocumentLayout::documentSizeChanged);
         const auto unchanged = [&] {
+            QVERIFY(layout_formats(*document).isEmpty());
             QCOMPARE(editor.toPlainText(), "x" + text);
             QVERIFY(!document->isModified());
             QCOMPARE(document->availableUndoSteps(), undo_steps);
             QCOMPARE(editor.textCursor().position(), 200);
             QCOMPARE(editor.verticalScrollBar()->value(), scroll);
-            for (const QSignalSpy *spy : {&text_changed, &contents_change, &contents_changed,
-                                          &modification, &undo_added, &caret_moved})
-                QCOMPARE(spy->size(), 0);
+            for (const QSignalSpy *spy :
+                 {&text_changed, &contents_change, &contents_changed, &modification, &undo_added,
+                  &caret_moved, &layout_update, &block_update, &size_changed})
+                QVERIFY2(spy->size() == 0, spy->signal().constData());
         };
 
         editor.run_spellcheck();
@@ -316,9 +377,9 @@ private slots:
     }
 
     // Text an input method is composing is no part of the document: the
-    // line keeps its underlines beside the composition's own formats, those
-    // after it moved past it, and once the text is committed the line is
-    // underlined as the text is then.
+    // underlines keep their document places while it is composed (it moves
+    // them on screen, see waves_lie_under_the_misspelt_words), and once it is
+    // committed the line is underlined as the text is then.
     void underlines_beside_a_composition()
     {
         MarkdownTextEdit editor;
@@ -327,23 +388,13 @@ private slots:
         QTextCursor caret = editor.textCursor();
         caret.setPosition(4);
         editor.setTextCursor(caret);
-        const auto line_formats = [&editor] {
-            QStringList out;
-            for (const auto &range : editor.document()->firstBlock().layout()->formats())
-                out << QStringLiteral("%1-%2%3")
-                           .arg(range.start)
-                           .arg(range.start + range.length)
-                           .arg(range.format.fontUnderline() ? " composing" : "");
-            return out;
-        };
         QTextCharFormat composing;
         composing.setFontUnderline(true);
         QInputMethodEvent event("ab", {{QInputMethodEvent::TextFormat, 0, 2, composing}});
         QCoreApplication::sendEvent(&editor, &event);
-        const QStringList expected{"0-3", "4-6 composing", "9-12"};
-        QCOMPARE(line_formats(), expected);
+        QCOMPARE(drawn(editor), (QStringList{"0-3", "7-10"}));
         editor.run_spellcheck();
-        QCOMPARE(line_formats(), expected);
+        QCOMPARE(drawn(editor), (QStringList{"0-3", "7-10"}));
         QCOMPARE(editor.toPlainText(), QStringLiteral("teh ok qzx"));
 
         QInputMethodEvent commit;
@@ -354,21 +405,98 @@ private slots:
         QCOMPARE(describe(editor.misspellings()), (QStringList{"teh@0-3", "abok@4-8", "qzx@9-12"}));
     }
 
-    // A line longer than LONG_LINE keeps its underlines as extra selections;
-    // the lines around it have theirs as formats.
+    // A line far longer than the view is underlined like any other, and no
+    // line's layout is given formats for it.
     void long_line_between_short_ones()
     {
-        const QString long_line = QString("qzx ok ").repeated(MarkdownTextEdit::LONG_LINE / 7 + 1);
+        const QString long_line = QString("qzx ok ").repeated(3000);
         const QString text = "teh ok\n" + long_line + "\nok teh";
         MarkdownTextEdit editor;
         show(editor);
         checked(editor, text);
         QVERIFY(editor.misspellings().size() > 3);
         QCOMPARE(drawn(editor), spans(editor.misspellings()));
-        QCOMPARE(editor.extraSelections().size(), editor.misspellings().size() - 1);
-        QCOMPARE(editor.document()->firstBlock().layout()->formats().size(), 1);
+        QVERIFY(editor.extraSelections().isEmpty());
+        QVERIFY(layout_formats(*editor.document()).isEmpty());
         editor.configure_spellcheck(std::nullopt, personal());
         QVERIFY(drawn(editor).isEmpty());
+    }
+
+    // What the screen shows: a wave under each misspelt word, from its first
+    // letter to its last, on the word's own line, and nowhere else. The
+    // places are those of the same text shown without underlines.
+    void waves_lie_under_the_misspelt_words_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("composition_at");
+        QTest::addColumn<QString>("composition");
+        QTest::addColumn<bool>("checking");
+        QTest::addColumn<QStringList>("words");
+        QTest::newRow("misspelt and known words")
+            << "ok teh hello qzx" << -1 << QString() << true << QStringList{"3-6", "13-16"};
+        QTest::newRow("an emoji before a word")
+            << EMOJI + " teh ok" << -1 << QString() << true << QStringList{"3-6"};
+        QTest::newRow("a composition before a word")
+            << "teh ok qzx" << 4 << "ab" << true << QStringList{"0-3", "9-12"};
+        QTest::newRow("a wrapped line") << QString("hello ").repeated(30) + "qzx hello" << -1
+                                        << QString() << true << QStringList{"180-183"};
+        QTest::newRow("checking off") << "teh qzx" << -1 << QString() << false << QStringList{};
+    }
+    void waves_lie_under_the_misspelt_words()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, composition_at);
+        QFETCH(QString, composition);
+        QFETCH(bool, checking);
+        QFETCH(QStringList, words);
+        MarkdownTextEdit editor;
+        show(editor);
+        checked(editor, text);
+        if (!checking)
+            editor.configure_spellcheck(std::nullopt, personal());
+        QString shown = text;
+        if (composition_at >= 0) {
+            QTextCursor caret = editor.textCursor();
+            caret.setPosition(composition_at);
+            editor.setTextCursor(caret);
+            QInputMethodEvent event(composition, {});
+            QCoreApplication::sendEvent(&editor, &event);
+            shown.insert(composition_at, composition);
+        }
+        QPlainTextEdit plain;
+        plain.setFont(editor.font());
+        plain.resize(editor.size());
+        plain.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&plain));
+        plain.setPlainText(shown);
+        const auto caret_rect = [&plain](int position) {
+            QTextCursor cursor(plain.document());
+            cursor.setPosition(position);
+            return plain.cursorRect(cursor);
+        };
+        // Each line of the shown text, with a few rows below the caret's
+        // reach where the wave lies, and the words on it.
+        QList<std::pair<int, int>> lines;
+        for (int position = 0; position <= shown.size(); ++position) {
+            const QRect rect = caret_rect(position);
+            if (lines.isEmpty() || lines.last().first != rect.top())
+                lines.append({rect.top(), rect.bottom() + 3});
+        }
+        const QImage image = editor.viewport()->grab().toImage();
+        for (const auto &[top, bottom] : lines) {
+            Runs expected;
+            for (const QString &word : words) {
+                const QRect start = caret_rect(word.section('-', 0, 0).toInt());
+                if (start.top() == top)
+                    expected.append({start.center().x(),
+                                     caret_rect(word.section('-', 1, 1).toInt()).center().x()});
+            }
+            const Runs actual = wave_runs(image, top, bottom);
+            QVERIFY2(runs_agree(actual, expected),
+                     qPrintable(QStringLiteral("line at %1: waves %2, words %3")
+                                    .arg(top)
+                                    .arg(describe_runs(actual), describe_runs(expected))));
+        }
     }
 
     void checker_follows_configuration()
