@@ -9,10 +9,13 @@
 //
 // Every figure ends when the window is idle again: no single-shot timer of
 // the window pending, its threads done (the preview's rendering, the spell
-// checker's first build, a large library's backlinks), and the event loop with nothing to do. A figure is
-// the time the GUI thread was busy from the user's action until then, plus
-// the time those threads were busy while the GUI thread waited; time spent only waiting for a timer
-// to fall due is not work and is left out. Figures:
+// checker's first build, a large library's backlinks, a long note's
+// background save), and the event loop with nothing to do. A figure is the
+// time the GUI thread was busy from the user's action until then, plus the
+// time those threads but the background save's were busy while the GUI thread
+// waited; time spent only waiting for a timer to fall due is not work and is
+// left out, and neither is the background save's, during which the window
+// answers: keystroke_huge_note prints it apart as save=. Figures:
 //   startup_idle        process start to the window shown, its list filled and
 //                       the event loop with nothing to do (wall time). Leaves
 //                       out the start-up note's spell check, which runs 450 ms
@@ -27,7 +30,10 @@
 //   open_note           a click on a row of the first screen until idle.
 //   keystroke_large_note     keystroke_cycle at the end of a 330 KB note.
 //   open_huge_note_idle a click on the 50 MB note until idle (10 000 and
-//                       100 000 only); keystroke_huge_note: keystroke_cycle in it.
+//                       100 000 only); keystroke_huge_note: keystroke_cycle in
+//                       it, with longest= the longest single stretch of
+//                       GUI-thread work of any cycle and save= the median wall
+//                       time of its autosave's background write.
 //   peak_rss            the largest of the session children's own peak memory.
 // Every figure is printed as
 //   figure <name> <notes> p50=<ms> p95=<ms> max=<ms>
@@ -342,6 +348,7 @@ struct Idle {
     double busy_ms = 0;    // GUI-thread work, and preview-thread work while the GUI waited
     double wall_ms = 0;    // until the last work before idle, waits for timers included
     double longest_ms = 0; // the longest single stretch of GUI-thread work
+    double save_ms = 0;    // wall time of the note's background save, not in busy_ms
     bool reached = false;
 };
 
@@ -363,12 +370,14 @@ Idle wait_idle(const MainWindow &window, bool wait_for_timers = true, int limit_
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         const double spent = elapsed_ms(step);
         // The window's threads: the preview's rendering, the spell
-        // checker's first build and a large library's backlinks.
+        // checker's first build and a large library's backlinks; the
+        // background save is waited for apart.
         const bool threads = (window.preview_renderer() && window.preview_renderer()->busy()) ||
                              window.body_edit()->spellchecker_loading() ||
                              window.backlinks_looking_up();
+        const bool saving = window.session().saving_in_background();
         // A pass that found nothing to do costs microseconds.
-        if (spent > 0.05 || threads || (wait_for_timers && timers_pending(window))) {
+        if (spent > 0.05 || threads || saving || (wait_for_timers && timers_pending(window))) {
             if (spent > 0.05) {
                 idle.busy_ms += spent;
                 idle.longest_ms = std::max(idle.longest_ms, spent);
@@ -383,6 +392,8 @@ Idle wait_idle(const MainWindow &window, bool wait_for_timers = true, int limit_
         QThread::usleep(100);
         if (threads)
             idle.busy_ms += elapsed_ms(nap);
+        else if (saving)
+            idle.save_ms += spent + elapsed_ms(nap);
     }
     idle.wall_ms = idle.reached ? last_work : elapsed_ms(wall);
     if (!idle.reached)
@@ -390,8 +401,10 @@ Idle wait_idle(const MainWindow &window, bool wait_for_timers = true, int limit_
     return idle;
 }
 
-// One key into `target`, then the window until idle, per sample.
-Samples key_cycles(MainWindow &window, QWidget *target, const QString &text, qint64 budget_ms)
+// One key into `target`, then the window until idle, per sample; with
+// `idles`, also what each wait for idle found.
+Samples key_cycles(MainWindow &window, QWidget *target, const QString &text, qint64 budget_ms,
+                   std::vector<Idle> *idles = nullptr)
 {
     Samples samples;
     QElapsedTimer total;
@@ -403,7 +416,12 @@ Samples key_cycles(MainWindow &window, QWidget *target, const QString &text, qin
         key.start();
         QTest::keyClick(target, c.toLatin1());
         const double own = elapsed_ms(key);
-        samples.push_back(own + wait_idle(window).busy_ms);
+        Idle idle = wait_idle(window);
+        samples.push_back(own + idle.busy_ms);
+        if (idles) {
+            idle.longest_ms = std::max(idle.longest_ms, own);
+            idles->push_back(idle);
+        }
         if (total.elapsed() > budget_ms)
             break;
     }
@@ -608,8 +626,20 @@ void huge_note(MainWindow &window, int notes, qint64 huge)
                                  .toLatin1();
     bench::print_figure("open_huge_note_idle", notes, {own + idle.busy_ms}, extra.constData());
     window.body_edit()->setFocus();
-    print_figure("keystroke_huge_note", notes,
-                 key_cycles(window, window.body_edit(), QStringLiteral("abc"), CHILD_LIMIT_MS / 2));
+    std::vector<Idle> idles;
+    const Samples keys =
+        key_cycles(window, window.body_edit(), QStringLiteral("abc"), CHILD_LIMIT_MS / 2, &idles);
+    Samples saves;
+    double longest = 0;
+    for (const Idle &cycle : idles) {
+        saves.push_back(cycle.save_ms);
+        longest = std::max(longest, cycle.longest_ms);
+    }
+    const QByteArray cycle_extra = QStringLiteral("longest=%1 save=%2")
+                                       .arg(longest, 0, 'f', 0)
+                                       .arg(bench::percentile(saves, 0.5), 0, 'f', 0)
+                                       .toLatin1();
+    print_figure("keystroke_huge_note", notes, keys, cycle_extra.constData());
 }
 
 // Prints "idle" once the window is shown, its list filled and the event loop

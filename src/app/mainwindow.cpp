@@ -85,7 +85,11 @@ MainWindow::MainWindow(std::unique_ptr<NoteRepository> repository_)
     }
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow()
+{
+    // No thread of the window outlives it or writes after its store is gone.
+    _session->stop_background();
+}
 
 void MainWindow::close_note()
 {
@@ -161,6 +165,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
         settings::save_window_size(_settings, size());
     } catch (...) {
     }
+    _session->stop_background();
     try {
         _repository->close();
     } catch (...) {

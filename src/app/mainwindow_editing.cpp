@@ -127,8 +127,12 @@ void MainWindow::_session_save_failed(const QString &error)
 
 void MainWindow::_session_saved(const Note &saved, bool refresh)
 {
-    update_note_metrics(QStringLiteral("status.saved"));
-    _tags_edit->setText(saved.tags());
+    // A background write may end with newer edits in the fields: they stay,
+    // and so does "saving" until they are written too.
+    const bool pending = _session->edited();
+    update_note_metrics(pending ? QStringLiteral("status.saving") : QStringLiteral("status.saved"));
+    if (!pending)
+        _tags_edit->setText(saved.tags());
     // Only this note's tags can have changed the store's tag list since the
     // completion words were last read.
     if (saved.tags() != _stored_tags) {

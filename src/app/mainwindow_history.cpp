@@ -30,7 +30,13 @@ void MainWindow::open_history()
 
 void MainWindow::delete_current()
 {
-    if (!current_note_id())
+    const std::optional<qint64> open = current_note_id();
+    if (!open)
+        return;
+    // Its write would otherwise wait for the background one's lock; one that
+    // found the note changed elsewhere leaves another version open.
+    _session->finish_background_save();
+    if (current_note_id() != open)
         return;
     if (_preferences.confirm_deletion) {
         const QString question = i18n::tr(

@@ -17,6 +17,10 @@ void MainWindow::toggle_pinned()
 {
     if (!current_note_id())
         return;
+    // Its write would otherwise wait for the background one's lock.
+    _session->finish_background_save();
+    if (!current_note_id())
+        return;
     const Note note = _repository->get(*current_note_id());
     const Note updated = _repository->set_pinned(note.id(), !note.pinned());
     _update_note_action_labels(updated);

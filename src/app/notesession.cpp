@@ -1,11 +1,49 @@
 #include "app/notesession.h"
 
+#include "app/log.h"
 #include "common/errors.h"
 #include "common/text.h"
 #include "presentation/failure.h"
 #include "presentation/i18n.h"
 
+#include <QThread>
 #include <QTimer>
+
+// Lives on the background thread. Its connection is opened at the first
+// write and kept for the next ones while the library's path stays the same;
+// like the window's, it refuses writes once the file was replaced.
+class NoteSession::Worker : public QObject {
+public:
+    struct Job {
+        QString path;
+        qint64 note_id = 0;
+        QString title;
+        QString tags;
+        QString body;
+        NoteText base;
+    };
+
+    Written write(const Job &job) noexcept
+    {
+        Written written;
+        try {
+            if (!_store || _store->path() != job.path)
+                _store = std::make_unique<NoteRepository>(job.path, NoteRepository::Access::Opened);
+            written.note = _store->update(job.note_id, job.title, job.tags, job.body, job.base);
+            written.kind = Written::Kind::Stored;
+        } catch (const ConflictError &) {
+            written.kind = Written::Kind::Changed;
+        } catch (const NotFoundError &) {
+            written.kind = Written::Kind::Changed;
+        } catch (...) {
+            written.error = failure_text(std::current_exception());
+        }
+        return written;
+    }
+
+private:
+    std::unique_ptr<NoteRepository> _store;
+};
 
 NoteSession::NoteSession(StoreAccess store, FieldReader fields, QObject *parent)
     : QObject(parent), _store(std::move(store)), _fields(std::move(fields)),
@@ -14,11 +52,27 @@ NoteSession::NoteSession(StoreAccess store, FieldReader fields, QObject *parent)
     _save_timer = new QTimer(this);
     _save_timer->setSingleShot(true);
     _save_timer->setInterval(SAVE_DELAY_MS);
-    connect(_save_timer, &QTimer::timeout, this, [this] { save(); });
+    connect(_save_timer, &QTimer::timeout, this, [this] { _autosave(); });
+
+    _thread = new QThread(this);
+    _thread->setObjectName(QStringLiteral("note saver"));
+    _worker = new Worker;
+    _worker->moveToThread(_thread);
+    // Deleted on its thread as it ends, closing the connection there.
+    connect(_thread, &QThread::finished, _worker, &QObject::deleteLater);
+    _thread->start();
+}
+
+NoteSession::~NoteSession()
+{
+    stop_background();
 }
 
 Note NoteSession::load(qint64 note_id, const std::function<void(const Note &)> &fill)
 {
+    // No write for the note left may land once another is open, and the
+    // note read must be the one stored last.
+    _settle();
     const Note note = _store().get(note_id);
     _note_id.reset();
     _loading = true;
@@ -29,16 +83,22 @@ Note NoteSession::load(qint64 note_id, const std::function<void(const Note &)> &
     fill(note);
     _note_id = note.id();
     _base = NoteText{note.title(), note.tags(), note.body()};
-    _edited = false;
+    _stored_edits = _edits;
     _title_edited = false;
     return note;
+}
+
+void NoteSession::close()
+{
+    _settle();
+    _note_id.reset();
 }
 
 bool NoteSession::mark_edited()
 {
     if (_loading || !_note_id)
         return false;
-    _edited = true;
+    ++_edits;
     _save_timer->start();
     return true;
 }
@@ -59,17 +119,165 @@ QString NoteSession::conflict_title(const QString &title, const QDateTime &local
 
 NoteSession::Outcome NoteSession::save(bool refresh)
 {
+    const std::optional<Written> landed = _settle();
     // A note nobody edited here is not written back: were it changed
     // elsewhere meanwhile, writing the fields would undo that.
-    if (_loading || !_note_id || !_edited)
-        return Outcome::Unchanged;
+    if (_loading || !_note_id || !edited()) {
+        if (!landed || landed->kind != Written::Kind::Stored)
+            return Outcome::Unchanged;
+        emit saved(*landed->note, refresh);
+        return Outcome::Saved;
+    }
+    return _write(nullptr, refresh);
+}
+
+void NoteSession::finish_background_save()
+{
+    if (_in_flight)
+        _background_done(_in_flight->job);
+}
+
+void NoteSession::stop_background()
+{
+    _settle();
+    if (!_thread)
+        return;
+    _thread->quit();
+    _thread->wait();
+    _thread = nullptr;
+    _worker = nullptr;
+}
+
+void NoteSession::_autosave()
+{
+    if (_loading || !_note_id || !edited())
+        return;
+    if (_in_flight) {
+        _save_when_written = true;
+        return;
+    }
     _save_timer->stop();
+    Fields fields;
+    QString title;
+    try {
+        fields = _fields();
+        title = _title_edited ? fields.title : _base.title;
+        // A library that takes no writes, or no longer is the file opened,
+        // fails here as it always has; a connection opened now would reach
+        // whatever file the path names.
+        NoteRepository &store = _store();
+        if (!_worker ||
+            fields.title.size() + fields.tags.size() + fields.body.size() < _background_from ||
+            store.read_only() || store.replaced()) {
+            _write(&fields, true);
+            return;
+        }
+        _start_background(fields, title);
+    } catch (...) {
+        // Out of memory reading or handing over the fields: reported as
+        // a failed save, the edits stay pending.
+        _last_error = failure_text(std::current_exception());
+        emit save_failed(_last_error);
+    }
+}
+
+void NoteSession::_start_background(const Fields &fields, const QString &title)
+{
+    Worker::Job job{_store().path(), *_note_id, title, fields.tags, fields.body, _base};
+    auto promise = std::make_shared<std::promise<Written>>();
+    InFlight flight{++_jobs, _edits, promise->get_future()};
+    const quint64 id = flight.job;
+    Worker *worker = _worker;
+    QMetaObject::invokeMethod(
+        worker,
+        [this, worker, job = std::move(job), promise, id] {
+            promise->set_value(worker->write(job));
+            try {
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, id] {
+                        try {
+                            _background_done(id);
+                        } catch (...) {
+                            // Out of memory reporting it; the next save reports anew.
+                            qCWarning(lc_app).noquote() << "A background save's end was lost:"
+                                                        << failure_text(std::current_exception());
+                        }
+                    },
+                    Qt::QueuedConnection);
+            } catch (...) {
+                // Out of memory: the result waits for the next save to take it in.
+                qCWarning(lc_app).noquote() << "A background save could not report its end:"
+                                            << failure_text(std::current_exception());
+            }
+        },
+        Qt::QueuedConnection);
+    _in_flight = std::move(flight);
+}
+
+std::optional<NoteSession::Written> NoteSession::_settle()
+{
+    if (!_in_flight)
+        return std::nullopt;
+    InFlight flight = std::move(*std::exchange(_in_flight, std::nullopt));
+    Written written;
+    try {
+        written = flight.written.get();
+    } catch (...) {
+        // A write that never reported: nothing is known to be stored.
+        written.error = failure_text(std::current_exception());
+    }
+    switch (written.kind) {
+    case Written::Kind::Stored:
+        _base = NoteText{written.note->title(), written.note->tags(), written.note->body()};
+        _stored_edits = flight.edits;
+        // A title typed during the write is still to be written.
+        if (!edited())
+            _title_edited = false;
+        break;
+    case Written::Kind::Failed:
+        _last_error = written.error;
+        break;
+    case Written::Kind::Changed:
+        break;
+    }
+    return written;
+}
+
+void NoteSession::_background_done(quint64 job)
+{
+    if (!_in_flight || _in_flight->job != job)
+        return;
+    const std::optional<Written> written = _settle();
+    switch (written->kind) {
+    case Written::Kind::Stored:
+        emit saved(*written->note, true);
+        break;
+    case Written::Kind::Failed:
+        emit save_failed(written->error);
+        break;
+    case Written::Kind::Changed:
+        // Resolved here as any save resolves it, with the fields' newest text.
+        save(true);
+        return;
+    }
+    // Edits whose delay ended during the write wait for it once more; a
+    // failure is not retried without such edits, as a failed save here is not.
+    if (std::exchange(_save_when_written, false) && edited() && !_save_timer->isActive())
+        _save_timer->start();
+}
+
+NoteSession::Outcome NoteSession::_write(const Fields *given, bool refresh)
+{
+    _save_timer->stop();
+    _save_when_written = false;
     const qint64 note_id = *_note_id;
+    const quint64 edits = _edits;
     std::optional<Note> written, copy;
     QString error;
     try {
         NoteRepository &store = _store();
-        const Fields fields = _fields();
+        const Fields fields = given ? *given : _fields();
         const QString title = _title_edited ? fields.title : _base.title;
         const QString name = text::trim(title).isEmpty() ? _base.title : text::trim(title);
         try {
@@ -89,7 +297,7 @@ NoteSession::Outcome NoteSession::save(bool refresh)
     }
     if (copy && !written) {
         _note_id.reset();
-        _edited = false;
+        _stored_edits = edits;
         emit deleted_elsewhere(note_id, *copy, refresh);
         return Outcome::Conflict;
     }
@@ -99,7 +307,7 @@ NoteSession::Outcome NoteSession::save(bool refresh)
         return Outcome::Failed;
     }
     _base = NoteText{written->title(), written->tags(), written->body()};
-    _edited = false;
+    _stored_edits = edits;
     _title_edited = false;
     if (copy) {
         emit conflict_kept(*written, *copy, refresh);

@@ -5,6 +5,11 @@
 // delay, and the save, which never overwrites a change another program made
 // meanwhile: it keeps both texts instead. Owns no widget: the window hands it
 // the fields' texts when it saves and shows what it reports.
+//
+// Writing a very long note takes seconds (SQLite stores and indexes every
+// byte again), so the autosave of one writes on a thread of its own, through
+// a connection of its own; the fields are still read here. Every other save
+// first waits for that write and takes in its result.
 
 #include "store/database.h"
 
@@ -13,8 +18,11 @@
 #include <QString>
 
 #include <functional>
+#include <future>
+#include <memory>
 #include <optional>
 
+class QThread;
 class QTimer;
 
 class NoteSession : public QObject {
@@ -23,6 +31,10 @@ class NoteSession : public QObject {
 public:
     // The autosave delay after the last edit.
     static constexpr int SAVE_DELAY_MS = 650;
+    // Fields at least this long (UTF-16 units of title, tags and body) are
+    // autosaved in the background: writing 1 MB costs the GUI thread ~0.1 s,
+    // a pause a typist notices, while shorter notes gain nothing from a thread.
+    static constexpr qsizetype BACKGROUND_SAVE_FROM = qsizetype(1) << 20;
 
     // The editor fields' texts, read when a save needs them.
     struct Fields {
@@ -37,13 +49,17 @@ public:
     using Clock = std::function<QDateTime()>;
 
     NoteSession(StoreAccess store, FieldReader fields, QObject *parent = nullptr);
+    // Waits for a background write under way, then ends its thread.
+    ~NoteSession() override;
 
     // The open note, or none.
     std::optional<qint64> note_id() const { return _note_id; }
     // True while load fills the fields.
     bool loading() const { return _loading; }
     // Whether the fields were edited since the note was read or last written.
-    bool edited() const { return _edited; }
+    bool edited() const { return _edits != _stored_edits; }
+    // Whether an autosave is being written in the background.
+    bool saving_in_background() const { return _in_flight.has_value(); }
     // The pending autosave; its expiry saves.
     QTimer *save_timer() const { return _save_timer; }
     // Why the last save failed.
@@ -52,10 +68,12 @@ public:
     // Opens a note: reads it (throwing, with nothing changed, when it cannot),
     // then has `fill` put it into the fields while loading() is true. No note
     // is open while they are filled, so a fill that fails saves nothing
-    // under the wrong id.
+    // under the wrong id. A background write under way lands first; like
+    // unsaved edits, what it did not store is dropped.
     Note load(qint64 note_id, const std::function<void(const Note &)> &fill);
-    // Leaves no note open; nothing is saved until the next load.
-    void close() { _note_id.reset(); }
+    // Leaves no note open; nothing is saved until the next load. A background
+    // write under way lands first.
+    void close();
     // The fields changed: restarts the autosave delay. False (and nothing
     // done) while loading or with no note open.
     bool mark_edited();
@@ -78,7 +96,18 @@ public:
     };
     // Writes the edited fields. `refresh` is handed back with `saved`: whether
     // the caller wants what shows the note brought up to date at once.
+    // A background write under way is waited for first; the edits it did
+    // not hold are then written here.
     Outcome save(bool refresh = true);
+    // Waits for a background write under way and reports its result, as
+    // its end would have: before the store is written in another way.
+    void finish_background_save();
+    // Waits for a background write under way, dropping its result, and ends
+    // the thread: autosaves are written here from then on. Before the store
+    // is closed.
+    void stop_background();
+    // The length from which autosaves go to the background (tests lower it).
+    void set_background_save_from(qsizetype length) { _background_from = length; }
 
     // "Title (conflict 2026-12-14 21:05)": the name of a conflict copy.
     static QString conflict_title(const QString &title, const QDateTime &local_time);
@@ -95,14 +124,55 @@ signals:
     void deleted_elsewhere(qint64 note_id, const Note &copy, bool refresh);
 
 private:
+    // What a background write found.
+    struct Written {
+        enum class Kind {
+            Stored,
+            // A conflict or a note deleted elsewhere: left to a save here,
+            // which keeps both texts with the fields' newest.
+            Changed,
+            Failed,
+        };
+        Kind kind = Kind::Failed;
+        std::optional<Note> note;
+        QString error;
+    };
+    class Worker;
+    struct InFlight {
+        quint64 job = 0;
+        // The edits the written text holds.
+        quint64 edits = 0;
+        std::future<Written> written;
+    };
+
+    // The timer's expiry: a long note goes to the background.
+    void _autosave();
+    // Writes `fields`, or the fields as they are now when null.
+    Outcome _write(const Fields *fields, bool refresh);
+    void _start_background(const Fields &fields, const QString &title);
+    // The background write `job` has ended.
+    void _background_done(quint64 job);
+    // Waits for the write under way, if any, and takes in what it stored.
+    std::optional<Written> _settle();
+
     StoreAccess _store;
     FieldReader _fields;
     Clock _clock;
     QTimer *_save_timer = nullptr;
     std::optional<qint64> _note_id;
     bool _loading = false;
-    bool _edited = false;
+    // Edits made to the open note, and how many of them the store holds: an
+    // edit during a background write stays pending after it.
+    quint64 _edits = 0;
+    quint64 _stored_edits = 0;
     bool _title_edited = false;
+    qsizetype _background_from = BACKGROUND_SAVE_FROM;
+    QThread *_thread = nullptr;
+    Worker *_worker = nullptr;
+    std::optional<InFlight> _in_flight;
+    quint64 _jobs = 0;
+    // The autosave fell due during a background write.
+    bool _save_when_written = false;
     // The note's text as this session last read or wrote it: a save expects
     // it still stored.
     NoteText _base;

@@ -145,9 +145,11 @@ NoteRepository::~NoteRepository()
 void NoteRepository::_connect(Access access)
 {
     const QByteArray file = file_name_for_sqlite(_path);
-    if (access == Access::ReadWrite) {
+    if (access != Access::ReadOnly) {
+        // A file that went away since it was opened is not made anew, empty.
+        const int create = access == Access::ReadWrite ? SQLITE_OPEN_CREATE : 0;
         const int rc = sqlite3_open_v2(file.constData(), &_connection,
-                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+                                       SQLITE_OPEN_READWRITE | create, nullptr);
         if (rc != SQLITE_OK)
             raise_error(_connection, rc);
         return;
@@ -199,6 +201,14 @@ void NoteRepository::_open(Access access)
                 QStringLiteral("%1 needs an update to be read, which a read-only library cannot "
                                "take")
                     .arg(QDir::toNativeSeparators(_path)));
+        return;
+    }
+    if (access == Access::Opened) {
+        // The write-ahead log, set by the first opening, is kept in the file.
+        if (version != SCHEMA_VERSION)
+            throw DatabaseError(QStringLiteral("%1 is not in the form this version writes")
+                                    .arg(QDir::toNativeSeparators(_path)));
+        _watch_file();
         return;
     }
     execute(_connection, "PRAGMA journal_mode = WAL");

@@ -48,8 +48,11 @@ public:
     // ReadWrite opens (creating when missing) the file and brings its schema
     // to the version this program writes; a file made by a newer version is
     // only read. ReadOnly reads an existing file and changes nothing, also
-    // where no lock can be taken (a read-only folder or mount).
-    enum class Access { ReadWrite, ReadOnly };
+    // where no lock can be taken (a read-only folder or mount). Opened is a
+    // further connection to an existing file that a ReadWrite store already
+    // brought up to date: it changes no schema and checks, rebuilds or
+    // upgrades nothing, so it can be opened on another thread at any time.
+    enum class Access { ReadWrite, ReadOnly, Opened };
 
     // Opens the database file. The folder must exist. Throws DatabaseError.
     explicit NoteRepository(const QString &path, Access access = Access::ReadWrite);

@@ -37,9 +37,16 @@ constexpr const char *CREATE_LIST_INDEXES =
 static_assert(NoteListRow::BODY_START_LENGTH == 120, "the indexes hold the body's first 120");
 
 // The row's columns; the body's start is the indexed expression itself.
-constexpr const char *COLUMNS = "SELECT n.id, n.title, n.tags, substr(n.body, 1, 120), "
-                                "length(substr(n.body, 1, 120)) < 120, n.created_at, "
-                                "n.updated_at, n.pinned, n.archived FROM notes n WHERE ";
+constexpr const char *ROW_COLUMNS = "SELECT n.id, n.title, n.tags, substr(n.body, 1, 120), "
+                                    "length(substr(n.body, 1, 120)) < 120, n.created_at, "
+                                    "n.updated_at, n.pinned, n.archived ";
+const std::string COLUMNS = std::string(ROW_COLUMNS) + "FROM notes n WHERE ";
+// The same from the list index alone, found by its key: SQLite reads the
+// whole of a body to cut its start from it (50 MB for one row).
+const std::string INDEXED_COLUMNS = std::string(ROW_COLUMNS) +
+                                    "FROM notes n INDEXED BY notes_list_modified WHERE "
+                                    "n.archived = ? AND n.pinned = ? AND n.updated_at = ? AND "
+                                    "n.id = ? AND ";
 
 // Up to this many search results are read note by note; more are picked
 // out of a walk along the list index.
@@ -337,11 +344,27 @@ std::optional<NoteListRow> NoteRepository::list_row(qint64 note_id, const QStrin
 {
     const ListQuery list = list_query(query, view, sort_by, search_archived);
     sqlite3 *db = _require_open();
-    Statement select(*_statements, db, std::string(COLUMNS) + "n.id = ? AND " + list.condition);
-    select.bind(1, note_id);
-    if (!select.step())
+    std::optional<NoteListRow> found;
+    if (list_indexes_ready()) {
+        // The columns after the body cost a walk along its pages, not a copy.
+        Statement key(*_statements, db,
+                      "SELECT archived, pinned, updated_at FROM notes WHERE id = ?");
+        key.bind(1, note_id);
+        if (!key.step())
+            return std::nullopt;
+        Statement select(*_statements, db, INDEXED_COLUMNS + EVERY_ROW + " AND " + list.condition);
+        select.bind_all(key.integer(0), key.integer(1), key.text(2), note_id);
+        if (select.step())
+            found = read_row(select);
+    } else {
+        Statement select(*_statements, db, COLUMNS + "n.id = ? AND " + list.condition);
+        select.bind(1, note_id);
+        if (select.step())
+            found = read_row(select);
+    }
+    if (!found)
         return std::nullopt;
-    NoteListRow row = read_row(select);
+    NoteListRow row = std::move(*found);
     if (!list.match.isEmpty()) {
         Statement match(*_statements, db,
                         "SELECT 1 FROM notes_fts WHERE notes_fts MATCH ? AND rowid = ?");

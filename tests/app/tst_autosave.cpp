@@ -5,6 +5,7 @@
 #include "editing/tageditor.h"
 #include "editing/tagentry.h"
 #include "support/windowfixture.h"
+#include "support/writelock.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -20,7 +21,10 @@
 
 #include <unistd.h>
 
+#include <thread>
+
 using Kind = ScriptedDialogs::Kind;
+using test_support::WriteLock;
 
 class TestAutosave : public WindowTest {
     Q_OBJECT
@@ -45,6 +49,8 @@ private slots:
     void read_only_library_said_at_open();
     void close_asks_when_save_fails_data();
     void close_asks_when_save_fails();
+    void long_note_status_waits_for_background_write();
+    void close_waits_for_background_write();
 
 private:
     void prepare_test() override;
@@ -79,6 +85,13 @@ void select_row_of(MainWindow &window, qint64 id)
         if (window.note_list()->note_id(row) == id)
             window.note_list()->setCurrentRow(row);
     }
+}
+
+// Makes every autosave of the window a background write, at once.
+void save_in_background(MainWindow &window)
+{
+    window.session().set_background_save_from(1);
+    window.save_timer()->setInterval(0);
 }
 
 bool send_close(MainWindow &window)
@@ -408,4 +421,52 @@ void TestAutosave::close_asks_when_save_fails()
 }
 
 QTEST_MAIN(TestAutosave)
+void TestAutosave::long_note_status_waits_for_background_write()
+{
+    auto window = make_window();
+    save_in_background(*window);
+    auto lock = std::make_unique<WriteLock>(_db_path);
+    QVERIFY(lock->held());
+    window->body_edit()->setPlainText("one two");
+    window->tags_edit()->setText("idea");
+    QTRY_VERIFY(window->session().saving_in_background());
+    QCOMPARE(window->status()->text(), QString::fromUtf8("2 words · 1 min · Saving…"));
+    // A tag typed while the write is under way stays in its field.
+    window->tags_edit()->setText("idea, more");
+    QTest::qWait(20);
+    lock->release();
+
+    QTRY_VERIFY(!window->session().saving_in_background() && !window->session().edited());
+    QCOMPARE(window->status()->text(), QString::fromUtf8("2 words · 1 min · Saved"));
+    QCOMPARE(window->tags_edit()->text(), "idea, more");
+    const Note saved = window->repository().get(id_of("First"));
+    QCOMPARE(saved.tags(), "idea, more");
+    QCOMPARE(saved.body(), "one two");
+    QVERIFY(window->note_list()->currentIndex().data().toString().contains("one two"));
+}
+
+void TestAutosave::close_waits_for_background_write()
+{
+    auto window = make_window();
+    save_in_background(*window);
+    auto lock = std::make_unique<WriteLock>(_db_path);
+    QVERIFY(lock->held());
+    window->body_edit()->setPlainText("written in the background");
+    QTRY_VERIFY(window->session().saving_in_background());
+    window->body_edit()->setPlainText("written at close");
+    // The GUI thread waits for the write, so another releases the lock.
+    std::thread releaser([&lock] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        lock->release();
+    });
+    const bool closed = send_close(*window);
+    releaser.join();
+    QVERIFY(closed);
+    QVERIFY(_dialogs.calls.isEmpty());
+    QVERIFY(!window->session().saving_in_background());
+    QVERIFY(!window->repository().connection());
+    NoteRepository reopened(_db_path);
+    QCOMPARE(reopened.get(id_of("First")).body(), "written at close");
+}
+
 #include "tst_autosave.moc"

@@ -5,6 +5,7 @@
 #include "common/errors.h"
 #include "presentation/i18n.h"
 #include "store/database.h"
+#include "support/writelock.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -17,6 +18,8 @@
 
 #include <atomic>
 #include <thread>
+
+using test_support::WriteLock;
 
 class TestNoteSession : public QObject {
     Q_OBJECT
@@ -36,11 +39,21 @@ private slots:
     void deleted_elsewhere_keeps_the_text();
     void failed_save_keeps_edits();
     void racing_writer_loses_nothing();
+    void long_note_saves_in_background_data();
+    void long_note_saves_in_background();
+    void edits_during_background_save_are_saved_next();
+    void leaving_waits_for_background_save_data();
+    void leaving_waits_for_background_save();
+    void background_conflict_keeps_newest_text_data();
+    void background_conflict_keeps_newest_text();
+    void failed_background_save_keeps_edits();
 
 private:
     // Runs SQL on a connection of its own, as another program would.
     void write_elsewhere(const QString &sql);
     std::unique_ptr<NoteSession> make_session();
+    // A session whose autosave writes every edit in the background, at once.
+    std::unique_ptr<NoteSession> make_background_session();
 
     std::unique_ptr<QTemporaryDir> _folder;
     std::unique_ptr<NoteRepository> _store;
@@ -84,6 +97,14 @@ std::unique_ptr<NoteSession> TestNoteSession::make_session()
     auto session = std::make_unique<NoteSession>([this]() -> NoteRepository & { return *_store; },
                                                  [this] { return _fields; });
     session->set_clock([] { return QDateTime(QDate(2026, 12, 14), QTime(21, 5, 30)); });
+    return session;
+}
+
+std::unique_ptr<NoteSession> TestNoteSession::make_background_session()
+{
+    auto session = make_session();
+    session->set_background_save_from(1);
+    session->save_timer()->setInterval(0);
     return session;
 }
 
@@ -361,6 +382,210 @@ void TestNoteSession::racing_writer_loses_nothing()
     for (int i = 0; i < ROUNDS; ++i)
         QVERIFY2(kept.contains(QStringLiteral(" s%1 ").arg(i)), qPrintable(QString::number(i)));
     qInfo("%d writes elsewhere, %d conflict copies", int(written), int(copies.size()));
+}
+
+void TestNoteSession::long_note_saves_in_background_data()
+{
+    QTest::addColumn<qsizetype>("from");
+    QTest::addColumn<bool>("background");
+    QTest::newRow("long") << qsizetype(10) << true;
+    QTest::newRow("short") << qsizetype(100) << false;
+}
+
+void TestNoteSession::long_note_saves_in_background()
+{
+    QFETCH(qsizetype, from);
+    QFETCH(bool, background);
+    auto session = make_session();
+    session->set_background_save_from(from);
+    session->save_timer()->setInterval(0);
+    QSignalSpy saved(session.get(), &NoteSession::saved);
+    session->load(_note_id, fill_into(_fields));
+    // Long: title, tags and body hold 10 or more; short: fewer than 100.
+    _fields.body = "typed";
+    std::optional<WriteLock> lock;
+    if (background) {
+        lock.emplace(_folder->filePath("notes.db"));
+        QVERIFY(lock->held());
+    }
+    // Connected after the session: runs once the timer's own handling returned.
+    bool returned = false, in_background = false;
+    QString stored;
+    connect(session->save_timer(), &QTimer::timeout, this, [&] {
+        returned = true;
+        in_background = session->saving_in_background();
+        stored = _store->get(_note_id).body();
+    });
+    session->mark_edited();
+    QTRY_VERIFY(returned);
+    QCOMPARE(in_background, background);
+    QCOMPARE(stored, QString(background ? "as loaded" : "typed"));
+    QCOMPARE(saved.count(), background ? 0 : 1);
+    QCOMPARE(session->edited(), background);
+
+    if (lock)
+        lock->release();
+    QTRY_COMPARE(saved.count(), 1);
+    QCOMPARE(saved.at(0).at(0).value<Note>().body(), QString("typed"));
+    QCOMPARE(saved.at(0).at(1).toBool(), true);
+    QCOMPARE(_store->get(_note_id).body(), QString("typed"));
+    QVERIFY(!session->edited());
+    QVERIFY(!session->saving_in_background());
+}
+
+void TestNoteSession::edits_during_background_save_are_saved_next()
+{
+    auto session = make_background_session();
+    QSignalSpy saved(session.get(), &NoteSession::saved);
+    QSignalSpy failed(session.get(), &NoteSession::save_failed);
+    QList<bool> pending;
+    connect(session.get(), &NoteSession::saved, this, [&] { pending << session->edited(); });
+    session->load(_note_id, fill_into(_fields));
+    WriteLock lock(_folder->filePath("notes.db"));
+    QVERIFY(lock.held());
+    _fields.body = "first";
+    session->mark_edited();
+    QTRY_VERIFY(session->saving_in_background());
+    // Typed while "first" is written; its delay ends before the write does.
+    _fields.title = "Retitled";
+    session->mark_title_edited();
+    _fields.body = "first second";
+    session->mark_edited();
+    QTest::qWait(20);
+    lock.release();
+
+    QTRY_COMPARE(saved.count(), 2);
+    QCOMPARE(saved.at(0).at(0).value<Note>().body(), QString("first"));
+    // Retitled after the first write took its text: written by the next.
+    QCOMPARE(saved.at(0).at(0).value<Note>().title(), QString("Shared"));
+    QCOMPARE(pending, QList<bool>({true, false}));
+    const Note stored = _store->get(_note_id);
+    QCOMPARE(stored.body(), QString("first second"));
+    QCOMPARE(stored.title(), QString("Retitled"));
+    QVERIFY(!session->edited());
+    QCOMPARE(failed.count(), 0);
+}
+
+void TestNoteSession::leaving_waits_for_background_save_data()
+{
+    QTest::addColumn<bool>("save_first");
+    QTest::addColumn<QString>("left_stored");
+    // Saving before leaving writes the newest text after the background one.
+    QTest::newRow("save, then open another") << true << "one two";
+    // Leaving unsaved drops the newer edits, as always; the write under way
+    // lands before the other note is open, never after.
+    QTest::newRow("open another unsaved") << false << "one";
+}
+
+void TestNoteSession::leaving_waits_for_background_save()
+{
+    QFETCH(bool, save_first);
+    QFETCH(QString, left_stored);
+    const qint64 other = _store->create("Other").id();
+    auto session = make_background_session();
+    QSignalSpy saved(session.get(), &NoteSession::saved);
+    session->load(_note_id, fill_into(_fields));
+    auto lock = std::make_unique<WriteLock>(_folder->filePath("notes.db"));
+    QVERIFY(lock->held());
+    _fields.body = "one";
+    session->mark_edited();
+    QTRY_VERIFY(session->saving_in_background());
+    _fields.body = "one two";
+    session->save_timer()->setInterval(60000);
+    session->mark_edited();
+
+    // The GUI thread waits for the write, so another releases the lock.
+    std::thread releaser([&lock] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        lock->release();
+    });
+    if (save_first) {
+        QCOMPARE(session->save(false), NoteSession::Outcome::Saved);
+        QCOMPARE(_store->get(_note_id).body(), left_stored);
+        QCOMPARE(saved.count(), 1);
+        QCOMPARE(saved.at(0).at(0).value<Note>().body(), left_stored);
+    }
+    session->load(other, fill_into(_fields));
+    releaser.join();
+    QVERIFY(!session->saving_in_background());
+    QCOMPARE(_store->get(_note_id).body(), left_stored);
+    const QString stamp = _store->get(_note_id).updated_at();
+    QTest::qWait(100);
+    QCOMPARE(_store->get(_note_id).body(), left_stored);
+    QCOMPARE(_store->get(_note_id).updated_at(), stamp);
+    QCOMPARE(_store->get(other).body(), QString());
+    QCOMPARE(saved.count(), save_first ? 1 : 0);
+}
+
+void TestNoteSession::background_conflict_keeps_newest_text_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<bool>("deleted");
+    QTest::newRow("changed elsewhere") << "UPDATE notes SET body = 'theirs' WHERE id = %1" << false;
+    QTest::newRow("deleted elsewhere") << "DELETE FROM notes WHERE id = %1" << true;
+}
+
+void TestNoteSession::background_conflict_keeps_newest_text()
+{
+    QFETCH(QString, sql);
+    QFETCH(bool, deleted);
+    auto session = make_background_session();
+    QSignalSpy kept(session.get(), &NoteSession::conflict_kept);
+    QSignalSpy gone(session.get(), &NoteSession::deleted_elsewhere);
+    QSignalSpy saved(session.get(), &NoteSession::saved);
+    session->load(_note_id, fill_into(_fields));
+    // The other writer commits while the background write waits for it.
+    WriteLock lock(_folder->filePath("notes.db"), sql.arg(_note_id));
+    QVERIFY(lock.held());
+    _fields.body = "mine";
+    session->mark_edited();
+    QTRY_VERIFY(session->saving_in_background());
+    _fields.body = "mine, newer";
+    session->save_timer()->setInterval(60000);
+    session->mark_edited();
+    lock.release();
+
+    QTRY_COMPARE(kept.count() + gone.count(), 1);
+    const Note copy = (deleted ? gone : kept).at(0).at(1).value<Note>();
+    QCOMPARE(_store->get(copy.id()).body(), QString("mine, newer"));
+    QCOMPARE(copy.title(), QString("Shared (conflict 2026-12-14 21:05)"));
+    QCOMPARE(gone.count(), deleted ? 1 : 0);
+    if (deleted) {
+        QVERIFY_THROWS_EXCEPTION(NotFoundError, _store->get(_note_id));
+        QVERIFY(!session->note_id());
+    } else {
+        QCOMPARE(_store->get(_note_id).body(), QString("theirs"));
+        QCOMPARE(session->note_id(), _note_id);
+    }
+    QVERIFY(!session->edited());
+    QVERIFY(!session->saving_in_background());
+    QCOMPARE(saved.count(), 0);
+}
+
+void TestNoteSession::failed_background_save_keeps_edits()
+{
+    auto session = make_background_session();
+    QSignalSpy saved(session.get(), &NoteSession::saved);
+    QSignalSpy failed(session.get(), &NoteSession::save_failed);
+    session->load(_note_id, fill_into(_fields));
+    write_elsewhere("CREATE TRIGGER refuse BEFORE UPDATE ON notes "
+                    "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    _fields.body = "typed";
+    session->mark_edited();
+    QTRY_COMPARE(failed.count(), 1);
+    QCOMPARE(failed.at(0).at(0).toString(), QString("refused"));
+    QCOMPARE(session->last_error(), QString("refused"));
+    QVERIFY(session->edited());
+    QVERIFY(!session->saving_in_background());
+    QCOMPARE(_store->get(_note_id).body(), QString("as loaded"));
+    QCOMPARE(saved.count(), 0);
+
+    // Nothing retries on its own; the next save writes the edits.
+    QTest::qWait(50);
+    QCOMPARE(failed.count(), 1);
+    write_elsewhere("DROP TRIGGER refuse");
+    QCOMPARE(session->save(), NoteSession::Outcome::Saved);
+    QCOMPARE(_store->get(_note_id).body(), QString("typed"));
 }
 
 QTEST_GUILESS_MAIN(TestNoteSession)

@@ -214,19 +214,27 @@ void TestListRows::search_of_most_notes_pages()
 
 void TestListRows::one_row()
 {
-    for (const qint64 id : _ids) {
-        for (const char *query : {"", "work", "quillowisp"}) {
-            for (const char *view : {"all", "pinned", "archived"}) {
-                const QList<NoteListRow> rows = _repo->list_rows(query, view, "modified", true);
-                std::optional<NoteListRow> expected;
-                for (const NoteListRow &row : rows)
-                    if (row.id == id)
-                        expected = row;
-                QCOMPARE(_repo->list_row(id, query, view, "modified", true), expected);
+    // Read from the list index, and from the notes in a library without it.
+    for (const bool indexed : {true, false}) {
+        if (!indexed)
+            raw_exec(_fx.file(), "DROP INDEX notes_list_modified; DROP INDEX notes_list_newest");
+        for (const qint64 id : _ids) {
+            for (const char *query : {"", "work", "quillowisp"}) {
+                for (const char *view : {"all", "pinned", "archived"}) {
+                    const QList<NoteListRow> rows =
+                        _repo->list_rows(query, view, "modified", true);
+                    std::optional<NoteListRow> expected;
+                    for (const NoteListRow &row : rows)
+                        if (row.id == id)
+                            expected = row;
+                    QCOMPARE(_repo->list_row(id, query, view, "modified", true), expected);
+                }
             }
         }
+        QCOMPARE(_repo->list_row(999999, QString(), "all", "modified", false), std::nullopt);
     }
-    QCOMPARE(_repo->list_row(999999, QString(), "all", "modified", false), std::nullopt);
+    NoteRepository::create_list_indexes(_fx.file());
+    QVERIFY(_repo->list_indexes_ready());
 }
 
 void TestListRows::unknown_names()

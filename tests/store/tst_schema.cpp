@@ -15,6 +15,7 @@ private slots:
     void old_versions_migrate();
     void current_version_missing_index_rows_is_rebuilt();
     void newer_version_is_left_alone();
+    void further_connection_changes_nothing();
     void title_lookup_uses_an_index();
     void file_without_title_index_gains_it();
     void read_only_file_opens_without_title_index();
@@ -139,6 +140,42 @@ void TestSchema::newer_version_is_left_alone()
     QCOMPARE(raw_value(repo->connection(), "PRAGMA user_version"), QString("7"));
     QVERIFY_THROWS_EXCEPTION(DatabaseError, repo->create());
     QCOMPARE(raw_value(repo->connection(), "SELECT count(*) FROM sqlite_master"), QString("0"));
+}
+
+void TestSchema::further_connection_changes_nothing()
+{
+    StoreFixture fx;
+    const QString schema = "SELECT group_concat(sql, ';') FROM sqlite_master";
+    auto repo = fx.open();
+    const qint64 id = repo->create("kept").id();
+    const QString before = raw_value(fx.file(), schema);
+    {
+        // Its writes reach the first connection.
+        NoteRepository further(fx.file(), NoteRepository::Access::Opened);
+        further.update(id, "kept", "", "written by the second");
+        QCOMPARE(repo->get(id).body(), QString("written by the second"));
+    }
+    // Missing index rows are left for the first opening to find: the
+    // further one checks and rebuilds nothing.
+    raw_exec(fx.file(), "INSERT INTO notes_fts(notes_fts, rowid, title, tags, body) "
+                        "SELECT 'delete', id, title, tags, body FROM notes");
+    NoteRepository further(fx.file(), NoteRepository::Access::Opened);
+    QCOMPARE(raw_value(fx.file(), schema), before);
+    QCOMPARE(further.list("kept").size(), 0);
+
+    // A file in an older form is refused, not upgraded; a missing one is not made.
+    StoreFixture old;
+    raw_exec(old.file(), "CREATE TABLE notes (id INTEGER PRIMARY KEY, title TEXT, tags TEXT, "
+                         "body TEXT, created_at TEXT, updated_at TEXT);"
+                         "PRAGMA user_version = 1;");
+    QVERIFY_THROWS_EXCEPTION(DatabaseError,
+                             NoteRepository(old.file(), NoteRepository::Access::Opened));
+    QCOMPARE(raw_value(old.file(), "PRAGMA user_version"), QString("1"));
+    QCOMPARE(raw_value(old.file(), "SELECT count(*) FROM sqlite_master"), QString("1"));
+    const QString missing = fx.file() + ".missing";
+    QVERIFY_THROWS_EXCEPTION(DatabaseError,
+                             NoteRepository(missing, NoteRepository::Access::Opened));
+    QVERIFY(!QFile::exists(missing));
 }
 
 namespace {
