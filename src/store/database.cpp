@@ -16,6 +16,8 @@
 
 #include <sqlite3.h>
 
+#include <cstring>
+
 #include <chrono>
 #include <string>
 #include <thread>
@@ -325,15 +327,24 @@ constexpr int CHECKPOINT_SETTLE_MS = 2000;
 // writing the database file itself does not. It tells another connection's
 // checkpoint, which changes the file after its commit was already seen, from
 // an overwrite. A checkpoint notes the frames it attempts before it writes.
-QByteArray wal_index_mark(const QString &file)
+QByteArray wal_index_mark(sqlite3 *db)
 {
-    QFile index(database_file::with_suffix(file, u"-shm"));
-    // Unbuffered: a buffered read would copy a whole buffer's worth of the
-    // index for its first 136 bytes, twice before every write.
-    if (!index.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+    // Read where SQLite maps it for this connection, never through a
+    // descriptor of our own: closing any descriptor of a file drops every
+    // lock the process holds on it, SQLite's included. Another program would
+    // then take this library for unused and delete the log under it.
+    sqlite3_file *file = nullptr;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
+        !file->pMethods || file->pMethods->iVersion < 2 || !file->pMethods->xShmMap)
         return {};
-    const QByteArray head = index.read(136);
-    return head.size() < 136 ? head : head.left(48) + head.mid(96, 4) + head.mid(128, 4);
+    constexpr int REGION = 32768;
+    constexpr int HEAD = 136;
+    volatile void *region = nullptr;
+    if (file->pMethods->xShmMap(file, 0, REGION, 0, &region) != SQLITE_OK || !region)
+        return {};
+    QByteArray head(HEAD, Qt::Uninitialized);
+    std::memcpy(head.data(), const_cast<const void *>(region), HEAD);
+    return head.left(48) + head.mid(96, 4) + head.mid(128, 4);
 }
 
 } // namespace
@@ -343,7 +354,7 @@ void NoteRepository::_watch_file()
     _wal_identity = fileops::file_identity(database_file::with_suffix(_file, u"-wal"));
     _shm_identity = fileops::file_identity(database_file::with_suffix(_file, u"-shm"));
     _data_version = pragma_integer(_connection, "PRAGMA data_version");
-    _wal_mark = wal_index_mark(_file);
+    _wal_mark = wal_index_mark(_connection);
     _file_state = fileops::file_status(_file);
     // Our own checkpoints, instead of SQLite's automatic ones, so that none
     // writes into a file replaced under us and each is told from an overwrite.
@@ -362,7 +373,7 @@ int NoteRepository::_on_commit(void *repository, sqlite3 *db, const char *, int 
         now->size != self->_file_state->size || now->modified_ns != self->_file_state->modified_ns)
         return SQLITE_OK;
     sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-    self->_wal_mark = wal_index_mark(self->_file);
+    self->_wal_mark = wal_index_mark(db);
     self->_file_state = fileops::file_status(self->_file);
     return SQLITE_OK;
 }
@@ -379,9 +390,9 @@ bool NoteRepository::replaced() const
     // writing the file itself. The index is read before and after the file,
     // so a checkpoint that starts in between counts as one.
     const qint64 version = _read_data_version(_connection);
-    const QByteArray before = wal_index_mark(_file);
+    const QByteArray before = wal_index_mark(_connection);
     const std::optional<fileops::FileStatus> now = fileops::file_status(_file);
-    const QByteArray mark = wal_index_mark(_file);
+    const QByteArray mark = wal_index_mark(_connection);
     if (!now || now->identity != *_identity)
         return _replaced = true;
     if (!_file_state)
@@ -394,7 +405,7 @@ bool NoteRepository::replaced() const
         QDeadlineTimer deadline(CHECKPOINT_SETTLE_MS);
         for (;;) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            const QByteArray settled = wal_index_mark(_file);
+            const QByteArray settled = wal_index_mark(_connection);
             if (settled != _wal_mark) {
                 _wal_mark = settled;
                 _file_state = fileops::file_status(_file);

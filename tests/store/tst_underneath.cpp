@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QtTest>
 
 #include <unistd.h>
@@ -17,6 +18,7 @@ private slots:
     void lost_file_refuses_writes_data();
     void lost_file_refuses_writes();
     void same_file_keeps_writing();
+    void another_program_leaves_the_log();
     void note_changed_elsewhere_is_not_overwritten();
     void unchanged_stamp_saves();
 };
@@ -112,6 +114,27 @@ void TestUnderneath::same_file_keeps_writing()
     QVERIFY(repo->set_pinned(id, true).pinned());
     repo.reset();
     QCOMPARE(raw_value(fx.file(), "SELECT body FROM notes"), QString("text"));
+}
+
+void TestUnderneath::another_program_leaves_the_log()
+{
+    StoreFixture fx;
+    auto repo = fx.open();
+    const qint64 id = repo->create("Mine").id();
+    // Each write first checks that the file is still this library's.
+    repo->update(id, "Mine", "", "first");
+    // Another program opening the library while it is open here must find it
+    // in use: taking it for unused, it would set the log index up anew under
+    // a write of this process (a crash), and delete the log when it closes.
+    QProcess peer;
+    peer.start(STORE_PEER_READER, {fx.file()});
+    QVERIFY(peer.waitForFinished());
+    QCOMPARE(peer.exitCode(), 0);
+    QVERIFY(QFile::exists(fx.file() + "-wal"));
+    QVERIFY(QFile::exists(fx.file() + "-shm"));
+    QCOMPARE(repo->update(id, "Mine", "", "second").body(), QString("second"));
+    repo.reset();
+    QCOMPARE(raw_value(fx.file(), "SELECT body FROM notes"), QString("second"));
 }
 
 void TestUnderneath::note_changed_elsewhere_is_not_overwritten()
