@@ -329,6 +329,8 @@ constexpr int CHECKPOINT_SETTLE_MS = 2000;
 // an overwrite. A checkpoint notes the frames it attempts before it writes.
 QByteArray wal_index_mark(sqlite3 *db)
 {
+    // Only for a connection that keeps a log: asking another for its index
+    // would have SQLite set one up that nothing ever releases.
     // Read where SQLite maps it for this connection, never through a
     // descriptor of our own: closing any descriptor of a file drops every
     // lock the process holds on it, SQLite's included. Another program would
@@ -349,12 +351,21 @@ QByteArray wal_index_mark(sqlite3 *db)
 
 } // namespace
 
+QByteArray NoteRepository::_log_index_mark() const
+{
+    return _in_wal ? wal_index_mark(_connection) : QByteArray();
+}
+
 void NoteRepository::_watch_file()
 {
     _wal_identity = fileops::file_identity(database_file::with_suffix(_file, u"-wal"));
     _shm_identity = fileops::file_identity(database_file::with_suffix(_file, u"-shm"));
     _data_version = pragma_integer(_connection, "PRAGMA data_version");
-    _wal_mark = wal_index_mark(_connection);
+    {
+        Statement mode(*_statements, _connection, "PRAGMA journal_mode");
+        _in_wal = mode.step() && mode.text(0) == QLatin1String("wal");
+    }
+    _wal_mark = _log_index_mark();
     _file_state = fileops::file_status(_file);
     // Our own checkpoints, instead of SQLite's automatic ones, so that none
     // writes into a file replaced under us and each is told from an overwrite.
@@ -373,7 +384,7 @@ int NoteRepository::_on_commit(void *repository, sqlite3 *db, const char *, int 
         now->size != self->_file_state->size || now->modified_ns != self->_file_state->modified_ns)
         return SQLITE_OK;
     sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-    self->_wal_mark = wal_index_mark(db);
+    self->_wal_mark = self->_log_index_mark();
     self->_file_state = fileops::file_status(self->_file);
     return SQLITE_OK;
 }
@@ -390,9 +401,9 @@ bool NoteRepository::replaced() const
     // writing the file itself. The index is read before and after the file,
     // so a checkpoint that starts in between counts as one.
     const qint64 version = _read_data_version(_connection);
-    const QByteArray before = wal_index_mark(_connection);
+    const QByteArray before = _log_index_mark();
     const std::optional<fileops::FileStatus> now = fileops::file_status(_file);
-    const QByteArray mark = wal_index_mark(_connection);
+    const QByteArray mark = _log_index_mark();
     if (!now || now->identity != *_identity)
         return _replaced = true;
     if (!_file_state)
@@ -405,7 +416,7 @@ bool NoteRepository::replaced() const
         QDeadlineTimer deadline(CHECKPOINT_SETTLE_MS);
         for (;;) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            const QByteArray settled = wal_index_mark(_connection);
+            const QByteArray settled = _log_index_mark();
             if (settled != _wal_mark) {
                 _wal_mark = settled;
                 _file_state = fileops::file_status(_file);

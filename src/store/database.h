@@ -221,6 +221,8 @@ private:
     // What the file looked like after our last look, to tell an overwrite
     // in place from a checkpoint.
     void _watch_file();
+    // The log index's header (see wal_index_mark), empty without a log.
+    QByteArray _log_index_mark() const;
     static int _on_commit(void *repository, sqlite3 *db, const char *name, int frames);
     // Upgrades the full-text index of a library of few notes.
     void _upgrade_full_text_index_at_open();
@@ -240,6 +242,9 @@ private:
     mutable qint64 _data_version = 0;
     // The shared log index's header as last seen: see wal_index_mark().
     mutable QByteArray _wal_mark;
+    // Whether the connection keeps a write-ahead log: only then is there a
+    // log index to read.
+    bool _in_wal = false;
     mutable bool _replaced = false;
     bool _newer_version = false;
     bool _writes_refused = false;
