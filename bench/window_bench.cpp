@@ -345,7 +345,7 @@ bool timers_pending(const QObject &window)
 constexpr double QUIET_MS = 30;
 
 struct Idle {
-    double busy_ms = 0;    // GUI-thread work, and preview-thread work while the GUI waited
+    double busy_ms = 0;    // GUI-thread work, and the window's threads' work while the GUI waited
     double wall_ms = 0;    // until the last work before idle, waits for timers included
     double longest_ms = 0; // the longest single stretch of GUI-thread work
     double save_ms = 0;    // wall time of the note's background save, not in busy_ms

@@ -15,9 +15,8 @@
 
 void MainWindow::toggle_pinned()
 {
-    if (!current_note_id())
-        return;
-    // Its write would otherwise wait for the background one's lock.
+    // Its write would otherwise wait for the background one's lock; one that
+    // found the note deleted elsewhere leaves none open.
     _session->finish_background_save();
     if (!current_note_id())
         return;

@@ -329,8 +329,6 @@ constexpr int CHECKPOINT_SETTLE_MS = 2000;
 // an overwrite. A checkpoint notes the frames it attempts before it writes.
 QByteArray wal_index_mark(sqlite3 *db)
 {
-    // Only for a connection that keeps a log: asking another for its index
-    // would have SQLite set one up that nothing ever releases.
     // Read where SQLite maps it for this connection, never through a
     // descriptor of our own: closing any descriptor of a file drops every
     // lock the process holds on it, SQLite's included. Another program would
@@ -353,6 +351,8 @@ QByteArray wal_index_mark(sqlite3 *db)
 
 QByteArray NoteRepository::_log_index_mark() const
 {
+    // Only a connection that keeps a log is asked: asking another for its
+    // index would have SQLite set one up that nothing ever releases.
     return _in_wal ? wal_index_mark(_connection) : QByteArray();
 }
 
@@ -360,7 +360,7 @@ void NoteRepository::_watch_file()
 {
     _wal_identity = fileops::file_identity(database_file::with_suffix(_file, u"-wal"));
     _shm_identity = fileops::file_identity(database_file::with_suffix(_file, u"-shm"));
-    _data_version = pragma_integer(_connection, "PRAGMA data_version");
+    _data_version = _read_data_version(_connection);
     {
         Statement mode(*_statements, _connection, "PRAGMA journal_mode");
         _in_wal = mode.step() && mode.text(0) == QLatin1String("wal");
