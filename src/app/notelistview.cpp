@@ -2,6 +2,8 @@
 
 #include "app/notelistmodel.h"
 
+#include <QFocusEvent>
+
 NoteListView::NoteListView(QWidget *parent) : QListView(parent) {}
 
 NoteListModel *NoteListView::note_model() const
@@ -34,4 +36,41 @@ void NoteListView::setCurrentRow(int row)
 qint64 NoteListView::note_id(int row) const
 {
     return model()->index(row, 0).data(Qt::UserRole).toLongLong();
+}
+
+void NoteListView::focusInEvent(QFocusEvent *event)
+{
+    _repaint_current_row_only([&] { QListView::focusInEvent(event); });
+}
+
+void NoteListView::focusOutEvent(QFocusEvent *event)
+{
+    _repaint_current_row_only([&] { QListView::focusOutEvent(event); });
+}
+
+// Qt repaints the whole list, and everything behind it, when the focus comes
+// or goes; the style sheets make only the current row's frame depend on it.
+// Opening a note moves the focus from the list to the body, so every click
+// on a row paid for repainting every row twice.
+template <typename Handler> void NoteListView::_repaint_current_row_only(Handler &&handler)
+{
+    const QPersistentModelIndex current = currentIndex();
+    // Without a current row, Qt's focus handling may choose one (and open
+    // its note): let it repaint as it does.
+    if (!current.isValid()) {
+        handler();
+        return;
+    }
+    QWidget *port = viewport();
+    const bool list_held = testAttribute(Qt::WA_UpdatesDisabled);
+    const bool port_held = port->testAttribute(Qt::WA_UpdatesDisabled);
+    setAttribute(Qt::WA_UpdatesDisabled, true);
+    port->setAttribute(Qt::WA_UpdatesDisabled, true);
+    handler();
+    port->setAttribute(Qt::WA_UpdatesDisabled, port_held);
+    setAttribute(Qt::WA_UpdatesDisabled, list_held);
+    if (current == currentIndex())
+        port->update(visualRect(current));
+    else
+        port->update();
 }

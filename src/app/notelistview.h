@@ -22,4 +22,11 @@ public:
     void setCurrentRow(int row);
     // The note id of a row.
     qint64 note_id(int row) const;
+
+protected:
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+
+private:
+    template <typename Handler> void _repaint_current_row_only(Handler &&handler);
 };
