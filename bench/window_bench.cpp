@@ -10,12 +10,14 @@
 // Every figure ends when the window is idle again: no single-shot timer of
 // the window pending, its threads done (the preview's rendering, the spell
 // checker's first build, a large library's backlinks, a long note's
-// background save), and the event loop with nothing to do. A figure is the
+// background save, the settings file's write), and the event loop with
+// nothing to do. A figure is the
 // time the GUI thread was busy from the user's action until then, plus the
 // time those threads but the background save's were busy while the GUI thread
 // waited; time spent only waiting for a timer to fall due is not work and is
-// left out, and neither is the background save's, during which the window
-// answers: keystroke_huge_note prints it apart as save=. Figures:
+// left out, and neither is the background save's or the settings file's
+// write, during which the window answers: keystroke_huge_note prints the
+// save's apart as save=. Figures:
 //   startup_idle        process start to the window shown, its list filled and
 //                       the event loop with nothing to do (wall time). Leaves
 //                       out the start-up note's spell check, which runs 450 ms
@@ -371,13 +373,14 @@ Idle wait_idle(const MainWindow &window, bool wait_for_timers = true, int limit_
         const double spent = elapsed_ms(step);
         // The window's threads: the preview's rendering, the spell
         // checker's first build and a large library's backlinks; the
-        // background save is waited for apart.
+        // background save and the settings file's write are waited for apart.
         const bool threads = (window.preview_renderer() && window.preview_renderer()->busy()) ||
                              window.body_edit()->spellchecker_loading() ||
                              window.backlinks_looking_up();
         const bool saving = window.session().saving_in_background();
+        const bool writing = saving || window.writing_settings();
         // A pass that found nothing to do costs microseconds.
-        if (spent > 0.05 || threads || saving || (wait_for_timers && timers_pending(window))) {
+        if (spent > 0.05 || threads || writing || (wait_for_timers && timers_pending(window))) {
             if (spent > 0.05) {
                 idle.busy_ms += spent;
                 idle.longest_ms = std::max(idle.longest_ms, spent);

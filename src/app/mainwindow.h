@@ -13,6 +13,7 @@
 #include "app/notelist.h"
 #include "app/notelistmodel.h"
 #include "app/notesession.h"
+#include "app/settingswriter.h"
 #include "app/tagcache.h"
 #include "presentation/failure.h"
 #include "presentation/i18n.h"
@@ -152,6 +153,8 @@ public:
     int backlinks_count() const { return _backlinks->count(); }
     // Whether the open note's backlinks are still being looked up.
     bool backlinks_looking_up() const { return _backlinks->looking_up(); }
+    // Whether the settings file is being written beside the window.
+    bool writing_settings() const { return _settings_writer.busy(); }
     void refresh_backlinks();
 
     // The Markdown preview, rendered only while shown.
@@ -231,6 +234,8 @@ private:
     QLabel *_status = nullptr;
     QString _current_view = QStringLiteral("all");
     QSettings _settings{QStringLiteral("Scrivelark"), QStringLiteral("Scrivelark")};
+    // Destroyed before _settings, which then writes what is left.
+    SettingsWriter _settings_writer{_settings};
 
     // Read at construction, changed by the settings dialog.
     settings::Preferences _preferences;
