@@ -15,6 +15,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QThreadPool>
 #include <QTimer>
 
@@ -85,6 +86,11 @@ MarkdownTextEdit::MarkdownTextEdit(QWidget *parent) : QPlainTextEdit(parent)
     _spellcheck_timer->setInterval(SPELLCHECK_DELAY_MS);
     connect(_spellcheck_timer, &QTimer::timeout, this, &MarkdownTextEdit::_spellcheck_due);
     connect(this, &QPlainTextEdit::textChanged, this, &MarkdownTextEdit::schedule_spellcheck);
+    // Told of a change before Qt lays the changed lines out.
+    connect(document(), &QTextDocument::contentsChange, this,
+            [this, text = document()](int position, int /*removed*/, int added) {
+                _keep_glyphs(text, position, added);
+            });
     // The editor's own scrolling (the caret moved out of view) moves the
     // scroll bar with its signals blocked: updateRequest tells every scroll.
     connect(this, &QPlainTextEdit::updateRequest, this, [this](const QRect &, int dy) {
@@ -100,6 +106,30 @@ void MarkdownTextEdit::setPlainText(const QString &text)
     _misspellings.clear();
     _clear_underlines();
     QPlainTextEdit::setPlainText(text);
+}
+
+// Qt shapes a line's glyphs when it lays the line out and drops them at
+// once, unless its layout is told to keep them: drawing the line, placing
+// the caret or an underline shaped it all over again, several times for
+// every note opened. Kept, they cost some 30 bytes a character, so only a
+// text of ordinary length keeps them.
+void MarkdownTextEdit::_keep_glyphs(QTextDocument *text, int position, int added)
+{
+    const QTextBlock first = text->findBlock(position);
+    const QTextBlock last = text->findBlock(position + added);
+    if (text->characterCount() > KEEP_GLYPHS_UP_TO) {
+        // Lines the change made are new and keep nothing; the lines at its
+        // ends may be older ones that did.
+        for (QTextBlock end : {first, last})
+            if (end.isValid())
+                end.layout()->setCacheEnabled(false);
+        return;
+    }
+    for (QTextBlock block = first; block.isValid(); block = block.next()) {
+        block.layout()->setCacheEnabled(true);
+        if (block == last)
+            break;
+    }
 }
 
 void MarkdownTextEdit::configure_spellcheck(const std::optional<QString> &language,

@@ -48,6 +48,9 @@ public:
     // check costs time per word and the underlines follow every change of
     // the text, so neither may grow with the note.
     static constexpr int SPELLCHECK_MARGIN = 4 * 1024;
+    // A text of up to this many characters keeps its lines' glyphs from
+    // being laid out until they change (see _keep_glyphs).
+    static constexpr int KEEP_GLYPHS_UP_TO = 64 * 1024;
 
     explicit MarkdownTextEdit(QWidget *parent = nullptr);
     ~MarkdownTextEdit() override;
@@ -137,6 +140,7 @@ private:
     void _checker_failed(const CheckerSource &source, const std::exception_ptr &failure);
     bool _fenced_before(const QTextBlock &block);
     void _view_scrolled();
+    void _keep_glyphs(QTextDocument *document, int position, int added);
     bool _ensure_spellchecker();
     CheckerSource _checker_source() const;
     void _set_underlines();

@@ -236,6 +236,35 @@ private slots:
         QVERIFY(middle.layout()->lineCount() > 0);
     }
 
+    // Drawing, the caret and the underlines reuse the glyphs of a note of
+    // ordinary length instead of shaping its lines again each time.
+    void ordinary_note_keeps_its_glyphs_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("opened") << "alpha beta\ngamma\n\ndelta" << "" << true;
+        QTest::newRow("lines typed") << "alpha beta\ngamma" << "x\ny" << true;
+        const QString longer = QString(MarkdownTextEdit::KEEP_GLYPHS_UP_TO / 8, u'x') + u'\n';
+        QTest::newRow("too long") << longer.repeated(9) << "" << false;
+    }
+    void ordinary_note_keeps_its_glyphs()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, typed);
+        QFETCH(bool, kept);
+        MarkdownTextEdit editor;
+        editor.setPlainText(text);
+        editor.moveCursor(QTextCursor::End);
+        for (const QString &line : typed.split(u'\n', Qt::SkipEmptyParts)) {
+            type(editor, line);
+            QTest::keyClick(&editor, Qt::Key_Return);
+        }
+        for (QTextBlock block = editor.document()->firstBlock(); block.isValid();
+             block = block.next())
+            QCOMPARE(block.layout()->cacheEnabled(), kept);
+    }
+
     void read_only_editor_is_not_changed()
     {
         MarkdownTextEdit editor;
