@@ -38,6 +38,32 @@ qint64 NoteListView::note_id(int row) const
     return model()->index(row, 0).data(Qt::UserRole).toLongLong();
 }
 
+void NoteListView::doItemsLayout()
+{
+    QListView::doItemsLayout();
+    _laid_out_row_height = _first_row_height();
+}
+
+// QListView lays every row out again, and repaints them all, when any row's
+// data changes, in case its size did. With uniform item sizes only the first
+// row's height counts: while it stays, an autosave repaints the one row it
+// changed.
+void NoteListView::dataChanged(const QModelIndex &top_left, const QModelIndex &bottom_right,
+                               const QList<int> &roles)
+{
+    if (uniformItemSizes() &&
+        (top_left.row() > 0 || _first_row_height() == _laid_out_row_height))
+        QAbstractItemView::dataChanged(top_left, bottom_right, roles);
+    else
+        QListView::dataChanged(top_left, bottom_right, roles);
+}
+
+int NoteListView::_first_row_height() const
+{
+    return model() && model()->rowCount() > 0 ? sizeHintForIndex(model()->index(0, 0)).height()
+                                              : -1;
+}
+
 void NoteListView::focusInEvent(QFocusEvent *event)
 {
     _repaint_current_row_only([&] { QListView::focusInEvent(event); });

@@ -23,10 +23,19 @@ public:
     // The note id of a row.
     qint64 note_id(int row) const;
 
+    void doItemsLayout() override;
+
 protected:
+    void dataChanged(const QModelIndex &top_left, const QModelIndex &bottom_right,
+                     const QList<int> &roles = QList<int>()) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
 
 private:
     template <typename Handler> void _repaint_current_row_only(Handler &&handler);
+    int _first_row_height() const;
+
+    // The first row's height at the last layout: with uniform item sizes,
+    // every row's. Rows are as wide as the list whatever their texts.
+    int _laid_out_row_height = -1;
 };

@@ -111,7 +111,7 @@ void MarkdownTextEdit::setPlainText(const QString &text)
 // Qt shapes a line's glyphs when it lays the line out and drops them at
 // once, unless its layout is told to keep them: drawing the line, placing
 // the caret or an underline shaped it all over again, several times for
-// every note opened. Kept, they cost some 30 bytes a character, so only a
+// every note opened. Kept, they cost tens of bytes a character, so only a
 // text of ordinary length keeps them.
 void MarkdownTextEdit::_keep_glyphs(QTextDocument *text, int position, int added)
 {

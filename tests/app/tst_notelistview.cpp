@@ -50,6 +50,7 @@ class TestNoteListView : public WindowTest {
 private slots:
     void focus_repaints_only_the_current_row_data();
     void focus_repaints_only_the_current_row();
+    void save_repaints_only_its_row();
 
 private:
     void prepare_test() override;
@@ -107,6 +108,29 @@ void TestNoteListView::focus_repaints_only_the_current_row()
     QCoreApplication::processEvents();
     QVERIFY(current.contains(painted.take().boundingRect()));
     QCOMPARE(port->grab().toImage(), without_focus);
+}
+
+void TestNoteListView::save_repaints_only_its_row()
+{
+    // The newest note: saving it keeps its place at the top.
+    const qint64 newest = NoteRepository(_db_path).list(QString(), "all").at(0).id();
+    auto window = window_with_open_note(_db_path, newest);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    NoteListView *list = window->note_list();
+    QCOMPARE(list->currentRow(), 0);
+    const QRect row = list->visualRect(list->currentIndex());
+    PaintedRegion painted(list->viewport());
+    QCoreApplication::processEvents();
+    painted.take();
+
+    window->body_edit()->setPlainText("A new first line");
+    QVERIFY(window->save_current(true));
+    QTRY_VERIFY(painted.any());
+    QTest::qWait(50);
+    QVERIFY(row.contains(painted.take().boundingRect()));
+    QCOMPARE(list->currentRow(), 0);
+    QVERIFY(list->currentIndex().data().toString().contains("A new first line"));
 }
 
 QTEST_MAIN(TestNoteListView)
