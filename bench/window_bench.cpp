@@ -11,13 +11,12 @@
 // the window pending, its threads done (the preview's rendering, the spell
 // checker's first build, a large library's backlinks, a long note's
 // background save, the settings file's write), and the event loop with
-// nothing to do. A figure is the
-// time the GUI thread was busy from the user's action until then, plus the
-// time those threads but the background save's were busy while the GUI thread
-// waited; time spent only waiting for a timer to fall due is not work and is
-// left out, and neither is the background save's or the settings file's
-// write, during which the window answers: keystroke_huge_note prints the
-// save's apart as save=. Figures:
+// nothing to do. A figure is the time the GUI thread was busy from the user's
+// action until then, plus the time those threads but the two writes were
+// busy while the GUI thread waited; time spent only waiting for a timer to
+// fall due is not work and is left out, and neither is the time of the
+// background save or of the settings file's write, during which the window
+// answers: keystroke_huge_note prints the save's apart as save=. Figures:
 //   startup_idle        process start to the window shown, its list filled and
 //                       the event loop with nothing to do (wall time). Leaves
 //                       out the start-up note's spell check, which runs 450 ms

@@ -90,9 +90,9 @@ void TestSettingsWriter::changes_are_written_beside_the_caller()
     settings.setValue("notes/last_active_id", 7);
     // The value is there at once; the file follows.
     QCOMPARE(settings.value("notes/last_active_id").toInt(), 7);
-    QTRY_VERIFY(writer.busy());
+    QCOMPARE(file_text(_path), QByteArray());
+    QTRY_COMPARE(file_text(_path), QByteArray("notes/last_active_id=7\n"));
     QTRY_VERIFY(!writer.busy());
-    QCOMPARE(file_text(_path), QByteArray("notes/last_active_id=7\n"));
     settings.setValue("notes/last_active_id", 8);
     QTRY_COMPARE(file_text(_path), QByteArray("notes/last_active_id=8\n"));
     QTRY_VERIFY(!writer.busy());
