@@ -1,8 +1,8 @@
 // MainWindow: the revision history of the open note, and deletion.
 
 #include "app/mainwindow.h"
-#include "app/notelistview.h"
 #include "app/noteactions.h"
+#include "app/notelistview.h"
 #include "presentation/dialogs.h"
 
 #include "history/historydialog.h"
