@@ -35,6 +35,7 @@ class MarkdownTextEdit;
 class PreviewPane;
 class PreviewRenderer;
 class NoteListView;
+class NoticeBar;
 class QAction;
 class QButtonGroup;
 class QFrame;
@@ -118,6 +119,7 @@ public:
     QVBoxLayout *backlinks_content_layout() const { return _backlinks->content_layout(); }
     QScrollArea *backlinks_scroll() const { return _backlinks->scroll(); }
     QLabel *status() const { return _status; }
+    NoticeBar *notice_bar() const { return _notice; }
 
     // The eight remappable window actions, in the order of DEFAULT_SHORTCUTS.
     const QList<std::pair<QString, QAction *>> &actions_by_id() const { return _actions_by_id; }
@@ -232,6 +234,8 @@ private:
     PreviewPane *_preview = nullptr;
     BacklinksPanel *_backlinks = nullptr;
     QLabel *_status = nullptr;
+    // Tells what happened without taking the keys from the field typed in.
+    NoticeBar *_notice = nullptr;
     QString _current_view = QStringLiteral("all");
     QSettings _settings{QStringLiteral("Scrivelark"), QStringLiteral("Scrivelark")};
     // Destroyed before _settings, which then writes what is left.
