@@ -304,6 +304,9 @@ private:
     // Shows a note in a view: checks its button, clears the search, lists
     // the note selected and loads it.
     void _show_note_in_view(qint64 note_id, const QString &view);
+    // Gives the focus to the note's text as shown: the body, or the preview
+    // in its place.
+    void _focus_note_text();
     // When the store's file was replaced under the window: writes the library
     // as the store last saw it to a recovery copy and names it in a box, once.
     void _recover_replaced_library() noexcept;
