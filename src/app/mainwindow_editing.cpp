@@ -49,6 +49,9 @@ void MainWindow::load_note(qint64 note_id)
     const QStringList all_tags = _tag_cache.names(*_repository);
     const Note note = _session->load(note_id, [&](const Note &loaded) {
         _title_edit->setText(loaded.title());
+        // setText leaves the caret at the end, scrolled to it: a long title
+        // would open with its start out of sight.
+        _title_edit->setCursorPosition(0);
         _tags_edit->set_tags(all_tags);
         _tags_edit->setText(loaded.tags());
         // A half-typed tag belongs to the note it was typed for.

@@ -31,6 +31,7 @@ private slots:
     void half_typed_tag_cleared_on_load();
     void keyboard_browsing_keeps_list_focus();
     void click_opens_note_for_typing();
+    void long_title_opens_at_its_start();
     void note_opened_from_the_keys_is_selected();
     void new_button_tooltip_follows_shortcut();
 
@@ -259,6 +260,27 @@ void TestWindowKeys::click_opens_note_for_typing()
     QTest::mouseClick(window->note_list()->viewport(), Qt::LeftButton, {}, place.center());
     QCOMPARE(window->current_note_id(), _second);
     QCOMPARE(QApplication::focusWidget(), window->body_edit());
+}
+
+void TestWindowKeys::long_title_opens_at_its_start()
+{
+    const QString title = QStringLiteral("The start of a long title ") + QString(300, u'x');
+    {
+        NoteRepository store(_db_path);
+        store.update(_second, title, "", "");
+    }
+    auto window = shown_window();
+    window->note_list()->setFocus();
+    const int row = listed_ids(*window).indexOf(_second);
+    QTest::mouseClick(window->note_list()->viewport(), Qt::LeftButton, {},
+                      window->note_list()
+                          ->visualRect(window->note_list()->model()->index(row, 0))
+                          .center());
+    QCOMPARE(window->title_edit()->text(), title);
+    QCOMPARE(window->title_edit()->cursorPosition(), 0);
+    // The field shows its first letter: the caret's place is at its left edge.
+    QVERIFY(window->title_edit()->rect().contains(
+        window->title_edit()->inputMethodQuery(Qt::ImCursorRectangle).toRect().center()));
 }
 
 void TestWindowKeys::note_opened_from_the_keys_is_selected()
