@@ -32,7 +32,8 @@ std::pair<QString, QString> write_copy(NoteRepository &store)
     try {
         return {copy, store.write_recovery_copy(copy)};
     } catch (const ScrivelarkError &error) {
-        qCWarning(lc_app).noquote() << "No recovery copy beside the library:" << failure_text(error);
+        qCWarning(lc_app).noquote()
+            << "No recovery copy beside the library:" << failure_text(error);
     }
     copy = database_file::recovery_copy_path(
         QDir(settings::default_data_folder()).filePath(QFileInfo(store.path()).fileName()), now);
@@ -64,8 +65,8 @@ bool MainWindow::_recover_replaced_library(bool closing) noexcept
         try {
             std::tie(copy, problem) = write_copy(*_repository);
         } catch (const std::exception &error) {
-            qCWarning(lc_app).noquote() << "No recovery copy of a replaced library:"
-                                        << failure_text(error);
+            qCWarning(lc_app).noquote()
+                << "No recovery copy of a replaced library:" << failure_text(error);
             // Told once; every later failed save tries again, and so does closing.
             if (std::exchange(_recovery_failure_told, true) && !closing)
                 return false;
@@ -82,7 +83,8 @@ bool MainWindow::_recover_replaced_library(bool closing) noexcept
                 recovered = std::make_unique<NoteRepository>(copy);
             } catch (const std::exception &error) {
                 open_error = failure_text(error);
-                qCWarning(lc_app).noquote() << "The recovery copy could not be opened:" << open_error;
+                qCWarning(lc_app).noquote()
+                    << "The recovery copy could not be opened:" << open_error;
             }
             if (recovered) {
                 // No connection may go on writing to the file that is gone:
@@ -105,9 +107,9 @@ bool MainWindow::_recover_replaced_library(bool closing) noexcept
                                                 << failure_text(std::current_exception());
                 }
                 switched = true;
-                text = i18n::tr(QStringLiteral("notice.library_replaced"),
-                                {{QStringLiteral("path"), library},
-                                 {QStringLiteral("copy"), native_copy}});
+                text = i18n::tr(
+                    QStringLiteral("notice.library_replaced"),
+                    {{QStringLiteral("path"), library}, {QStringLiteral("copy"), native_copy}});
                 show_copy = [this] { open_data_folder(); };
             } else {
                 _unopened_copy = copy;
@@ -126,8 +128,8 @@ bool MainWindow::_recover_replaced_library(bool closing) noexcept
             refresh_notes(current_note_id());
         }
     } catch (...) {
-        qCWarning(lc_app).noquote() << "Recovering a replaced library failed:"
-                                    << failure_text(std::current_exception());
+        qCWarning(lc_app).noquote()
+            << "Recovering a replaced library failed:" << failure_text(std::current_exception());
         if (text.isEmpty())
             return switched;
     }
@@ -142,8 +144,8 @@ bool MainWindow::_recover_replaced_library(bool closing) noexcept
         else
             _notice->show_notice(text);
     } catch (...) {
-        qCWarning(lc_app).noquote() << "A replaced library could not be told:"
-                                    << failure_text(std::current_exception());
+        qCWarning(lc_app).noquote()
+            << "A replaced library could not be told:" << failure_text(std::current_exception());
     }
     return switched;
 }

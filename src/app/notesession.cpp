@@ -158,8 +158,8 @@ void NoteSession::drop_background_connection()
     Worker *worker = _worker;
     // Closed on its own thread, before the caller closes the store in use:
     // no connection to the old file stays open behind the window's back.
-    QMetaObject::invokeMethod(worker, [worker] { worker->forget(); },
-                              Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        worker, [worker] { worker->forget(); }, Qt::BlockingQueuedConnection);
 }
 
 void NoteSession::_autosave()

@@ -261,11 +261,11 @@ const UiString STRING_TABLE[] = {
     {"notice.library_replaced",
      "Another program moved, deleted or replaced the library file {path}. Scrivelark saved the "
      "library as it last saw it, with your changes since, to {copy}, and saves your changes "
-     "there from now on. The next start opens {path} again.",
+     "there from now on. The next start opens the library file, not the copy.",
      "Otro programa movió, eliminó o reemplazó el archivo de la biblioteca {path}. Scrivelark "
      "guardó la biblioteca tal como la vio por última vez, con tus cambios posteriores, en "
-     "{copy}, y a partir de ahora guarda allí tus cambios. El próximo inicio vuelve a abrir "
-     "{path}."},
+     "{copy}, y a partir de ahora guarda allí tus cambios. El próximo inicio abre el archivo de "
+     "la biblioteca, no la copia."},
     {"notice.recovery_copy_not_opened",
      "Another program moved, deleted or replaced the library file {path}. Scrivelark saved the "
      "library as it last saw it to {copy}, but could not open that copy ({error}): your later "
