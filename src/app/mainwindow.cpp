@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QTimer>
 
@@ -133,14 +134,22 @@ QAction *MainWindow::action(const QString &id) const
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    // Before the question below: the box names where the library went.
-    _recover_replaced_library();
+    // A library replaced with nothing left to save still goes to a copy:
+    // closing sets aside the log that holds its latest changes.
+    _recover_replaced_library(true);
     // Closing leaves the note: a typed tag is kept, and a conflict has
     // already said where the text went before the window goes.
     QString error;
     NoteSession::Outcome outcome = NoteSession::Outcome::Failed;
     try {
-        outcome = _save_before_leaving();
+        {
+            const QScopedValueRollback on_request(_saving_on_request, true);
+            outcome = _save_before_leaving();
+        }
+        // Replaced since the look above: the edits still go to a copy, so
+        // that losing them is offered only when nothing can be written.
+        if (outcome == NoteSession::Outcome::Failed && _recover_replaced_library(true))
+            outcome = _session->save(false);
         error = _session->last_error();
     } catch (...) {
         error = failure_text(std::current_exception());

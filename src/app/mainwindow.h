@@ -308,8 +308,17 @@ private:
     // in its place.
     void _focus_note_text();
     // When the store's file was replaced under the window: writes the library
-    // as the store last saw it to a recovery copy and names it in a box, once.
-    void _recover_replaced_library() noexcept;
-    // The recovery copy written, empty while none is.
-    QString _recovery_copy;
+    // as the store last saw it to a recovery copy, makes that copy the store
+    // in use and tells the user, once: in the notice bar, or in a box when
+    // `closing`. True when the store in use was switched just now, so that
+    // the pending edits can be written again.
+    bool _recover_replaced_library(bool closing = false) noexcept;
+    // A recovery copy that was written but could not be opened: the edits
+    // cannot follow it, so no further copy is attempted.
+    QString _unopened_copy;
+    // The user was told that no recovery copy could be written.
+    bool _recovery_failure_told = false;
+    // True while a save the user asked for runs: it writes the edits again
+    // itself after a recovery, rather than the failure's handler.
+    bool _saving_on_request = false;
 };

@@ -17,6 +17,7 @@
 #include <QCompleter>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <QTextBrowser>
 #include <QTimer>
@@ -106,10 +107,15 @@ NoteSession::Outcome MainWindow::_save_before_leaving()
 
 bool MainWindow::save_current(bool refresh)
 {
-    // A save that does not refresh is one before the note is left.
-    const NoteSession::Outcome outcome = refresh ? _session->save(true) : _save_before_leaving();
-    if (outcome == NoteSession::Outcome::Failed)
-        _recover_replaced_library();
+    NoteSession::Outcome outcome = NoteSession::Outcome::Failed;
+    {
+        const QScopedValueRollback on_request(_saving_on_request, true);
+        // A save that does not refresh is one before the note is left.
+        outcome = refresh ? _session->save(true) : _save_before_leaving();
+    }
+    // The library went from under the window: the edits go to its copy.
+    if (outcome == NoteSession::Outcome::Failed && _recover_replaced_library())
+        outcome = _session->save(refresh);
     // Nothing written now; the list still takes in earlier writes.
     if (outcome == NoteSession::Outcome::Unchanged && refresh && current_note_id())
         _update_listed_notes(*current_note_id());
@@ -125,6 +131,12 @@ std::optional<Note> MainWindow::_saved_open_note()
 
 void MainWindow::_session_save_failed(const QString &error)
 {
+    // An autosave, here or in the background, that found the library gone:
+    // the edits go to its copy at once. A save asked for does that itself.
+    if (!_saving_on_request && _recover_replaced_library()) {
+        _session->save(true);
+        return;
+    }
     update_note_metrics(QStringLiteral("status.save_failed"), {{QStringLiteral("error"), error}});
 }
 

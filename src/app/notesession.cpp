@@ -41,6 +41,8 @@ public:
         return written;
     }
 
+    void forget() noexcept { _store.reset(); }
+
 private:
     std::unique_ptr<NoteRepository> _store;
 };
@@ -146,6 +148,18 @@ void NoteSession::stop_background()
     _thread->wait();
     _thread = nullptr;
     _worker = nullptr;
+}
+
+void NoteSession::drop_background_connection()
+{
+    _settle();
+    if (!_worker)
+        return;
+    Worker *worker = _worker;
+    // Closed on its own thread, before the caller closes the store in use:
+    // no connection to the old file stays open behind the window's back.
+    QMetaObject::invokeMethod(
+        worker, [worker] { worker->forget(); }, Qt::BlockingQueuedConnection);
 }
 
 void NoteSession::_autosave()

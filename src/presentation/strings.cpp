@@ -258,24 +258,33 @@ const UiString STRING_TABLE[] = {
      "Esta biblioteca la creó una versión más reciente de Scrivelark:\n{path}\n\nLas notas se "
      "pueden leer, pero no se guardará ningún cambio, para que la versión más reciente encuentre "
      "su biblioteca tal como la dejó."},
-    {"dialog.library_replaced",
-     "Another program moved, deleted or replaced the library file while Scrivelark had it "
-     "open:\n{path}\n\nNo further change will be written to it. The library as Scrivelark last "
-     "saw it was saved to:\n{copy}",
-     "Otro programa movió, eliminó o reemplazó el archivo de la biblioteca mientras Scrivelark lo "
-     "tenía abierto:\n{path}\n\nNo se escribirá ningún cambio más en él. La biblioteca tal como "
-     "Scrivelark la vio por última vez se guardó en:\n{copy}"},
-    {"dialog.recovery_copy_damaged",
+    {"notice.library_replaced",
+     "Another program moved, deleted or replaced the library file {path}. Scrivelark saved the "
+     "library as it last saw it, with your changes since, to {copy}, and saves your changes "
+     "there from now on. The next start opens the library file, not the copy.",
+     "Otro programa movió, eliminó o reemplazó el archivo de la biblioteca {path}. Scrivelark "
+     "guardó la biblioteca tal como la vio por última vez, con tus cambios posteriores, en "
+     "{copy}, y a partir de ahora guarda allí tus cambios. El próximo inicio abre el archivo de "
+     "la biblioteca, no la copia."},
+    {"notice.recovery_copy_not_opened",
+     "Another program moved, deleted or replaced the library file {path}. Scrivelark saved the "
+     "library as it last saw it to {copy}, but could not open that copy ({error}): your later "
+     "changes are not saved.",
+     "Otro programa movió, eliminó o reemplazó el archivo de la biblioteca {path}. Scrivelark "
+     "guardó la biblioteca tal como la vio por última vez en {copy}, pero no pudo abrir esa "
+     "copia ({error}): tus cambios posteriores no se guardan."},
+    {"notice.recovery_copy_damaged",
      "The copy did not pass its integrity check ({problem}): some notes may be missing from it.",
      "La copia no superó la comprobación de integridad ({problem}): puede que le falten algunas "
      "notas."},
-    {"dialog.recovery_copy_failed",
-     "Another program moved, deleted or replaced the library file while Scrivelark had it "
-     "open:\n{path}\n\nNo further change will be written to it, and no copy of the library "
-     "could be saved:\n{error}",
-     "Otro programa movió, eliminó o reemplazó el archivo de la biblioteca mientras Scrivelark lo "
-     "tenía abierto:\n{path}\n\nNo se escribirá ningún cambio más en él, y no se pudo guardar "
-     "ninguna copia de la biblioteca:\n{error}"},
+    {"notice.recovery_copy_failed",
+     "Another program moved, deleted or replaced the library file {path}, and no copy of the "
+     "library could be saved ({error}). Your changes stay in the window, unsaved; every save "
+     "tries the copy again.",
+     "Otro programa movió, eliminó o reemplazó el archivo de la biblioteca {path}, y no se pudo "
+     "guardar ninguna copia de la biblioteca ({error}). Tus cambios siguen en la ventana, sin "
+     "guardar; cada guardado vuelve a intentar la copia."},
+    {"notice.show_copy", "Show the copy", "Mostrar la copia"},
     {"dialog.conflict_kept",
      "“{title}” was changed by another program while you were editing it.\n\nIts version "
      "stays in the note. Your text was saved as a new note:\n“{copy}”",

@@ -2,9 +2,11 @@
 // open note written by someone else. Saves fail visibly and the text stays.
 
 #include "app/mainwindow.h"
+#include "app/noticebar.h"
 #include "editing/editor.h"
 #include "support/windowfixture.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,7 +23,7 @@ using Kind = ScriptedDialogs::Kind;
 class TestWindowUnderneath : public WindowTest {
     Q_OBJECT
 private slots:
-    void deleted_database_is_not_saved();
+    void deleted_database_goes_to_a_recovery_copy();
     void replaced_library_goes_to_a_recovery_copy();
     void note_changed_elsewhere_is_not_overwritten_data();
     void note_changed_elsewhere_is_not_overwritten();
@@ -79,27 +81,31 @@ void TestWindowUnderneath::write_elsewhere(const char *sql)
     QCOMPARE(rc, SQLITE_OK);
 }
 
-void TestWindowUnderneath::deleted_database_is_not_saved()
+void TestWindowUnderneath::deleted_database_goes_to_a_recovery_copy()
 {
     auto window = make_window();
     for (const char *suffix : {"", "-wal", "-shm"})
         QFile::remove(_db_path + suffix);
     window->body_edit()->setPlainText("typed after the file went");
-    // The box names a copy of the library as the window last saw it.
-    _dialogs.expect_warning();
-    QVERIFY(!window->save_current());
-    QVERIFY2(_dialogs.last_text(Kind::Warning)
-                 .startsWith("Another program moved, deleted or replaced the library file"),
-             qPrintable(_dialogs.last_text(Kind::Warning)));
-    QVERIFY2(window->status()->text().endsWith(
-                 "Not saved: The database file was moved, deleted or replaced"),
-             qPrintable(window->status()->text()));
+    // The bar names a copy of the library as the window last saw it, and the
+    // edits are saved there.
+    QVERIFY(window->save_current());
+    QCOMPARE(_dialogs.calls.size(), 0);
+    const QString copy = window->repository().path();
+    QVERIFY2(copy.startsWith(_folder->filePath("notes-recovered-")), qPrintable(copy));
+    const QString text = window->notice_bar()->text();
+    QVERIFY2(text.startsWith("Another program moved, deleted or replaced the library file"),
+             qPrintable(text));
+    QVERIFY2(text.contains(QDir::toNativeSeparators(copy)), qPrintable(text));
+    QVERIFY2(window->status()->text().endsWith("Saved"), qPrintable(window->status()->text()));
     QCOMPARE(window->body_edit()->toPlainText(), "typed after the file went");
     QCOMPARE(window->current_note_id(), _note_id);
+    QCOMPARE(raw_body(copy, _note_id), QString("typed after the file went"));
 }
 
-// Another file moved over the library: the box names a copy of the library
-// as the window last saw it, and closing leaves the new file as it was put there.
+// Another file moved over the library: the bar names a copy of the library
+// as the window last saw it, the edits go on there, and closing leaves the
+// new file as it was put there.
 void TestWindowUnderneath::replaced_library_goes_to_a_recovery_copy()
 {
     const QString theirs = _folder->filePath("theirs.db");
@@ -109,22 +115,25 @@ void TestWindowUnderneath::replaced_library_goes_to_a_recovery_copy()
     QVERIFY(::rename(QFile::encodeName(theirs).constData(),
                      QFile::encodeName(_db_path).constData()) == 0);
     window->body_edit()->setPlainText("typed after the file was replaced");
-    _dialogs.expect_warning();
-    QVERIFY(!window->save_current());
-    QCOMPARE(_dialogs.box_texts().size(), 1);
-    const QString text = _dialogs.last_text(Kind::Warning);
+    QVERIFY(window->save_current());
+    QCOMPARE(_dialogs.calls.size(), 0);
+    const QString text = window->notice_bar()->text();
     QVERIFY2(text.startsWith("Another program moved, deleted or replaced the library file"),
              qPrintable(text));
-    const QString copy = text.section('\n', -1);
+    const QString copy = window->repository().path();
     QVERIFY2(copy.startsWith(_folder->filePath("notes-recovered-")), qPrintable(copy));
-    QCOMPARE(raw_body(copy, _note_id), QString("as loaded"));
-    // Told once; the next failed save adds no box.
-    QVERIFY(!window->save_current());
-    QCOMPARE(_dialogs.box_texts().size(), 1);
+    QVERIFY2(text.contains(QDir::toNativeSeparators(copy)), qPrintable(text));
+    QCOMPARE(raw_body(copy, _note_id), QString("typed after the file was replaced"));
+    // Told once; the next save adds nothing and goes to the copy.
+    window->body_edit()->setPlainText("typed later");
+    QVERIFY(window->save_current());
+    QCOMPARE(_dialogs.calls.size(), 0);
+    QCOMPARE(window->notice_bar()->text(), text);
+    QCOMPARE(raw_body(copy, _note_id), QString("typed later"));
 
-    _dialogs.expect_question(QMessageBox::Discard);
     window->close();
     window.reset();
+    QCOMPARE(_dialogs.calls.size(), 0);
     QVERIFY(!QFile::exists(_db_path + "-wal"));
     QVERIFY(QFile::exists(_db_path + "-wal.orphan"));
     NoteRepository after(_db_path);
