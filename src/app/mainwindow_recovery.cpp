@@ -3,6 +3,7 @@
 
 #include "app/mainwindow.h"
 
+#include "app/log.h"
 #include "common/errors.h"
 #include "presentation/dialogs.h"
 #include "settings/databasepath.h"
@@ -50,6 +51,13 @@ void MainWindow::_recover_replaced_library() noexcept
                                          {QStringLiteral("error"), failure_text(error)}}));
         } catch (...) {
             // Nothing left to tell it with; the save's own failure still shows.
+            try {
+                qCWarning(lc_app).noquote()
+                    << "Recovery copy failed, unannounced:" << failure_text(error) << "/"
+                    << failure_text(std::current_exception());
+            } catch (...) {
+                // Out of memory: not even the log takes it.
+            }
         }
     }
 }

@@ -249,6 +249,7 @@ void MarkdownTextEdit::_checker_failed(const CheckerSource &source,
         // The user's own file: only they can fix it.
         emit personal_word_list_failed(message);
     } catch (...) {
+        // Logged above; nothing more to tell.
     }
 }
 
