@@ -3,6 +3,7 @@
 #include "app/mainwindow.h"
 
 #include "app/datafoldermove.h"
+#include "app/log.h"
 #include "app/windowsettings.h"
 #include "editing/editor.h"
 #include "editing/tageditor.h"
@@ -27,7 +28,7 @@ MainWindow::MainWindow(std::unique_ptr<NoteRepository> repository_)
         new NoteSession([this]() -> NoteRepository & { return *_repository; },
                         [this] {
                             return NoteSession::Fields{_title_edit->text(), _tags_edit->text(),
-                                                       _body_edit->toPlainText()};
+                                                       _body_edit->note_text()};
                         },
                         this);
     // The session reports from inside its saves, which may run on its timer:
@@ -163,21 +164,29 @@ void MainWindow::closeEvent(QCloseEvent *event)
                                             {{QStringLiteral("error"), error}}),
                                    QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Cancel);
         } catch (...) {
+            // Unasked, the edits are not thrown away: the window stays open.
+            qCWarning(lc_app).noquote() << "Could not ask whether to close without saving:"
+                                        << failure_text(std::current_exception());
         }
         if (answer != QMessageBox::Discard) {
             event->ignore();
             return;
         }
+        qCWarning(lc_app).noquote() << "Closed without saving the open note:" << error;
     }
     // Storing the size or closing the store failing must not keep the window open.
     try {
         settings::save_window_size(_settings, size());
     } catch (...) {
+        qCWarning(lc_app).noquote()
+            << "Window size not stored:" << failure_text(std::current_exception());
     }
     _session->stop_background();
     try {
         _repository->close();
     } catch (...) {
+        qCWarning(lc_app).noquote()
+            << "Closing the database failed:" << failure_text(std::current_exception());
     }
     event->accept();
 }

@@ -203,7 +203,7 @@ void MainWindow::_build_ui()
     _body_edit->setFont(editor_font);
 
     _preview = new PreviewPane([this]() -> NoteRepository & { return *_repository; },
-                               [this] { return _body_edit->toPlainText(); },
+                               [this] { return _body_edit->note_text(); },
                                [this] { return _preferences.theme_name; }, this);
     connect_guarded(_preview, &PreviewPane::link_clicked, this,
                     [this](const QUrl &url) { open_preview_link(url); });

@@ -1,15 +1,13 @@
 #include "app/notelistmodel.h"
 
+#include "app/log.h"
+#include "presentation/failure.h"
 #include "presentation/plaintext.h"
 #include "store/database.h"
-
-#include <QLoggingCategory>
 
 #include <algorithm>
 #include <exception>
 #include <utility>
-
-Q_LOGGING_CATEGORY(lcNoteList, "scrivelark.notelist")
 
 namespace {
 
@@ -114,7 +112,8 @@ void NoteListModel::fetchMore(const QModelIndex &parent)
     try {
         page = _next_page();
     } catch (const std::exception &error) {
-        qCWarning(lcNoteList) << "could not read more of the note list:" << error.what();
+        qCWarning(lc_app).noquote()
+            << "Could not read more of the note list:" << failure_text(error);
         _complete = true;
         return;
     }
@@ -166,7 +165,8 @@ const NoteListModel::Texts *NoteListModel::_texts(int row) const
         for (const NoteListRow &read : _repository()->list_rows_of(ids))
             _texts_by_id.insert(read.id, _make_texts(read));
     } catch (const std::exception &error) {
-        qCWarning(lcNoteList) << "could not read the note list's rows:" << error.what();
+        qCWarning(lc_app).noquote()
+            << "Could not read the note list's rows:" << failure_text(error);
     }
     // A note gone since its place was read shows empty until the list is updated.
     for (const qint64 missing : std::as_const(ids))

@@ -108,6 +108,16 @@ void MarkdownTextEdit::setPlainText(const QString &text)
     QPlainTextEdit::setPlainText(text);
 }
 
+QString MarkdownTextEdit::note_text() const
+{
+    // Every block break reads as U+2029, whatever made it: a line feed, a
+    // carriage return (alone or before a line feed) or a U+2029 in the loaded
+    // text. Those are the characters the document cannot keep apart.
+    QString text = document()->toRawText();
+    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    return text;
+}
+
 // Qt shapes a line's glyphs when it lays the line out and drops them at
 // once, unless its layout is told to keep them: drawing the line, placing
 // the caret or an underline shaped it all over again, several times for
@@ -249,6 +259,7 @@ void MarkdownTextEdit::_checker_failed(const CheckerSource &source,
         // The user's own file: only they can fix it.
         emit personal_word_list_failed(message);
     } catch (...) {
+        // Logged above; nothing more to tell.
     }
 }
 

@@ -60,6 +60,10 @@ public:
     // place they would move to the end of the new text, and replacing them
     // would make Qt lay out the whole new text at once.
     void setPlainText(const QString &text);
+    // The text as the note stores it: what the document holds, block breaks
+    // as line feeds. Unlike toPlainText, no-break spaces and line separators
+    // stay what they are, so a save writes back untouched text unchanged.
+    QString note_text() const;
 
     bool auto_pair_enabled() const { return _auto_pair_enabled; }
     void set_auto_pair_enabled(bool enabled) { _auto_pair_enabled = enabled; }

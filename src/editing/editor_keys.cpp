@@ -11,6 +11,15 @@
 
 void MarkdownTextEdit::keyPressEvent(QKeyEvent *event)
 {
+    // Qt would insert U+2028 here, which the note keeps as typed and no
+    // Markdown reader takes for a line break: the line breaks as with Enter.
+    if (event->matches(QKeySequence::InsertLineSeparator) && !isReadOnly()) {
+        QTextCursor cursor = textCursor();
+        cursor.insertBlock();
+        setTextCursor(cursor);
+        event->accept();
+        return;
+    }
     try {
         if (_handle_pairing(event))
             return;

@@ -66,6 +66,9 @@ std::unique_ptr<QMenu> MarkdownTextEdit::build_context_menu(const QPoint &positi
                 if (_range_holds(misspelling.start, misspelling.end, misspelling.word))
                     _replace_word(misspelling.start, misspelling.end, correction);
             } catch (...) {
+                // The word stays as it was, which the user sees.
+                qCWarning(lc_editing).noquote()
+                    << "Correction not made:" << failure_text(std::current_exception());
             }
         });
     }
@@ -83,6 +86,8 @@ std::unique_ptr<QMenu> MarkdownTextEdit::build_context_menu(const QPoint &positi
                                   i18n::tr(QStringLiteral("spellcheck.add_failed"),
                                            {{QStringLiteral("error"), error}}));
             } catch (...) {
+                qCWarning(lc_editing).noquote() << "Could not tell that the word is not kept:"
+                                                << failure_text(std::current_exception());
             }
         }
     });

@@ -3,6 +3,7 @@
 #include "common/errors.h"
 #include "presentation/dialogs.h"
 #include "presentation/i18n.h"
+#include "presentation/log.h"
 
 QString failure_text(const std::exception &error)
 {
@@ -35,5 +36,12 @@ void report_failure(QWidget *parent, const std::exception_ptr &failure) noexcept
         dialogs().warning(parent, i18n::tr(QStringLiteral("app.name")), failure_text(failure));
     } catch (...) {
         // Nothing is left to tell the user with.
+        try {
+            qCWarning(lc_presentation).noquote()
+                << "A failure could not be shown:" << failure_text(failure) << "/"
+                << failure_text(std::current_exception());
+        } catch (...) {
+            // Out of memory: not even the log takes it.
+        }
     }
 }

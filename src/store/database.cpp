@@ -6,6 +6,7 @@
 #include "common/folders.h"
 #include "store/databasefile.h"
 #include "store/fulltextindex.h"
+#include "store/log.h"
 #include "store/statement.h"
 
 #include <QDeadlineTimer>
@@ -283,8 +284,14 @@ void NoteRepository::close()
     if (_wal_identity || _shm_identity) {
         try {
             orphan = replaced();
-        } catch (...) {
+        } catch (const ScrivelarkError &error) {
             // Unsure whether the file is still ours: leave it untouched.
+            qCWarning(lc_store, "Could not check %s before closing it, its log is set aside: %s",
+                      qUtf8Printable(_path), qUtf8Printable(error.message()));
+            orphan = true;
+        } catch (...) {
+            qCWarning(lc_store, "Could not check %s before closing it, its log is set aside",
+                      qUtf8Printable(_path));
             orphan = true;
         }
     }
@@ -309,8 +316,9 @@ void NoteRepository::close()
         try {
             fileops::rename_no_replace(companion, aside);
             _orphaned << aside;
-        } catch (const FileSystemError &) {
-            // Nothing to tell it to here; the caller sees it missing from orphaned_companions().
+        } catch (const FileSystemError &error) {
+            // The caller sees it missing from orphaned_companions(); the reason goes to the log.
+            qCWarning(lc_store, "%s", qUtf8Printable(error.message()));
         }
     }
 }

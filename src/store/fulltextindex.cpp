@@ -5,9 +5,8 @@
 
 #include "common/errors.h"
 #include "store/database.h"
+#include "store/log.h"
 #include "store/statement.h"
-
-#include <QLoggingCategory>
 
 #include <sqlite3.h>
 
@@ -259,8 +258,6 @@ qint64 set_full_text_upgrade_at_open_limit(qint64 notes)
 
 namespace {
 
-Q_LOGGING_CATEGORY(full_text_log, "scrivelark.store.fulltext")
-
 // The log of the upgrade's one transaction is as large as the new index:
 // given back to the disk once it is in the file. Only space is at stake, so
 // a checkpoint that cannot finish now is left to the next one.
@@ -294,8 +291,8 @@ void NoteRepository::_upgrade_full_text_index_at_open()
         scope.commit();
     } catch (const DatabaseError &error) {
         // The old index still answers every search; the next opening tries again.
-        qCWarning(full_text_log, "the full-text index of %s was not upgraded: %s",
-                  qUtf8Printable(_path), qUtf8Printable(error.message()));
+        qCWarning(lc_store, "the full-text index of %s was not upgraded: %s", qUtf8Printable(_path),
+                  qUtf8Printable(error.message()));
         return;
     }
     release_log_space(db);

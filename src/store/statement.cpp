@@ -2,14 +2,9 @@
 
 #include "common/errors.h"
 #include "common/text.h"
-
-#include <QLoggingCategory>
+#include "store/log.h"
 
 #include <sqlite3.h>
-
-namespace {
-Q_LOGGING_CATEGORY(transactions_log, "scrivelark.store.transactions")
-}
 
 namespace store_detail {
 
@@ -200,7 +195,7 @@ WriteScope::~WriteScope()
     const QString failure = rollback(_db);
     if (!failure.isEmpty()) {
         _rollback_failure = failure;
-        qCWarning(transactions_log, "Rollback failed, no further changes are written: %s",
+        qCWarning(lc_store, "Rollback failed, no further changes are written: %s",
                   qUtf8Printable(failure));
     }
 }

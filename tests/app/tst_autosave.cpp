@@ -4,6 +4,7 @@
 #include "editing/editor.h"
 #include "editing/tageditor.h"
 #include "editing/tagentry.h"
+#include "support/logcapture.h"
 #include "support/windowfixture.h"
 #include "support/writelock.h"
 
@@ -24,6 +25,7 @@
 #include <thread>
 
 using Kind = ScriptedDialogs::Kind;
+using test_support::LogCapture;
 using test_support::WriteLock;
 
 class TestAutosave : public WindowTest {
@@ -49,6 +51,7 @@ private slots:
     void read_only_library_said_at_open();
     void close_asks_when_save_fails_data();
     void close_asks_when_save_fails();
+    void close_question_that_fails_keeps_the_window();
     void long_note_status_waits_for_background_write();
     void close_waits_for_background_write();
 
@@ -414,10 +417,47 @@ void TestAutosave::close_asks_when_save_fails()
     set_read_only(window->repository(), true);
     window->body_edit()->setPlainText("unsaved <b>text</b>");
     _dialogs.expect_question(QMessageBox::StandardButton(answer));
+    LogCapture log;
     QCOMPARE(send_close(*window), closed);
     QCOMPARE(_dialogs.calls.size(), 1);
     QCOMPARE(window->repository().connection() == nullptr, closed);
     QCOMPARE(window->body_edit()->toPlainText(), "unsaved <b>text</b>");
+    // Edits given up are in the log, with the reason they could not be kept.
+    QCOMPARE(log.warned("scrivelark.app", "Closed without saving the open note:"), closed);
+    QCOMPARE(log.warned("scrivelark.app", "attempt to write a readonly database"), closed);
+}
+
+namespace {
+
+// Message boxes that cannot be shown (out of memory building one).
+class UnshownQuestions : public ScriptedDialogs {
+public:
+    QMessageBox::StandardButton question(QWidget *, const QString &, const QString &,
+                                         QMessageBox::StandardButtons,
+                                         QMessageBox::StandardButton) override
+    {
+        ++asked;
+        throw std::bad_alloc();
+    }
+    int asked = 0;
+};
+
+} // namespace
+
+// Unasked, the edits are not given up: the window stays open, and the log says why.
+void TestAutosave::close_question_that_fails_keeps_the_window()
+{
+    auto window = make_window();
+    set_read_only(window->repository(), true);
+    window->body_edit()->setPlainText("unsaved text");
+    UnshownQuestions unshown;
+    LogCapture log;
+    QVERIFY(!send_close(*window));
+    QCOMPARE(unshown.asked, 1);
+    QVERIFY(window->repository().connection());
+    QCOMPARE(window->body_edit()->toPlainText(), "unsaved text");
+    QVERIFY2(log.warned("scrivelark.app", "Could not ask whether to close without saving:"),
+             qPrintable(log.warnings("scrivelark.app").join('\n')));
 }
 
 QTEST_MAIN(TestAutosave)

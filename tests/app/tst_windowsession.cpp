@@ -1,10 +1,12 @@
 // What the window keeps of the open note when it saves or leaves it: a tag
-// typed but not confirmed, and a stored title longer than the title field.
+// typed but not confirmed, a stored title longer than the title field, and
+// the characters of a body the user did not touch.
 
 #include "app/mainwindow.h"
 #include "editing/editor.h"
 #include "editing/tageditor.h"
 #include "editing/tagentry.h"
+#include "support/typekey.h"
 #include "support/windowfixture.h"
 
 #include <QLineEdit>
@@ -21,10 +23,15 @@ private slots:
     void typed_tag_is_kept_when_leaving();
     void typed_tag_waits_for_the_autosave();
     void long_title_survives_a_body_edit();
+    void untouched_characters_are_written_back_data();
+    void untouched_characters_are_written_back();
+    void edit_undone_writes_nothing();
 
 private:
     void prepare_test() override;
     std::unique_ptr<MainWindow> make_window();
+    // The window on the open note, active, its body editor focused.
+    std::unique_ptr<MainWindow> typing_window();
 
     qint64 _open = 0;
     qint64 _other = 0;
@@ -112,6 +119,78 @@ void TestWindowSession::long_title_survives_a_body_edit()
     window->title_edit()->setText("Short");
     QVERIFY(window->save_current());
     QCOMPARE(window->repository().get(_open).title(), "Short");
+}
+
+std::unique_ptr<MainWindow> TestWindowSession::typing_window()
+{
+    auto window = make_window();
+    window->show();
+    if (!QTest::qWaitForWindowActive(window.get()))
+        qFatal("the window did not become active");
+    if (QApplication::focusWidget() != window->body_edit())
+        qFatal("the opened note's body does not take the keys");
+    return window;
+}
+
+void TestWindowSession::untouched_characters_are_written_back_data()
+{
+    // The stored body, and what a save writes once "x" is typed at its end.
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QString>("saved");
+    const auto row = [](const char *name, const char16_t *body) {
+        QTest::newRow(name) << QString::fromUtf16(body) << QString::fromUtf16(body) + "x";
+    };
+    row("no-break space", u"10\u00a0km and a\u00a0b");
+    row("narrow no-break space", u"100\u202f%");
+    row("byte order mark first", u"\ufeffHeading");
+    row("tab and trailing blanks", u"\tcode\nline  \n");
+    row("line separator", u"one\u2028two");
+    row("invisible marks", u"soft\u00adhyphen zero\u200bwidth a\u200db \ufffc");
+    row("mixed", u"\ufeff# Title\u00a0one\n\n\u202f\tindent\u00a0\n\u2028last\u00a0");
+    // A paragraph break is a line break to the editor, like the line feed
+    // it shows for; so are carriage returns, which Qt takes for line ends.
+    QTest::newRow("paragraph separator")
+        << QString::fromUtf16(u"a\u2029b\u00a0c") << QString::fromUtf16(u"a\nb\u00a0cx");
+    QTest::newRow("carriage returns")
+        << QString::fromUtf16(u"a\r\nb\rc\u00a0") << QString::fromUtf16(u"a\nb\nc\u00a0x");
+}
+
+// A keystroke elsewhere in the note changes nothing else of it.
+void TestWindowSession::untouched_characters_are_written_back()
+{
+    QFETCH(QString, body);
+    QFETCH(QString, saved);
+    NoteRepository(_db_path).update(_open, "Open", "work", body);
+    auto window = typing_window();
+    test_support::type_key("Ctrl+End");
+    test_support::type_key("x");
+    QVERIFY(window->save_current());
+    QCOMPARE(window->repository().get(_open).body(), saved);
+    // What was written is what the session expects stored: the next save
+    // finds no conflict (a box would fail the test) and keeps it all.
+    test_support::type_key("y");
+    QVERIFY(window->save_current());
+    QCOMPARE(window->repository().get(_open).body(), saved + "y");
+    QCOMPARE(_dialogs.calls.size(), 0);
+}
+
+// An edit typed and taken back leaves a note of such characters as stored:
+// no write, no new time stamp, no revision.
+void TestWindowSession::edit_undone_writes_nothing()
+{
+    const QString body = QString::fromUtf16(u"\ufeffSee\u00a0[[Other]]\u2028\u202f!");
+    const Note before = NoteRepository(_db_path).update(_open, "Open", "work", body);
+    const qsizetype revisions = NoteRepository(_db_path).revisions(_open).size();
+    auto window = typing_window();
+    NoteWriteCounter writes(window->repository().connection());
+    test_support::type_key("x");
+    test_support::type_key("Backspace");
+    QVERIFY(window->save_current());
+    QCOMPARE(writes.count, 0);
+    const Note after = window->repository().get(_open);
+    QCOMPARE(after.body(), body);
+    QCOMPARE(after.updated_at(), before.updated_at());
+    QCOMPARE(window->repository().revisions(_open).size(), revisions);
 }
 
 QTEST_MAIN(TestWindowSession)

@@ -7,6 +7,7 @@
 #include "editing/spellwordlist.h"
 #include "editor_fixture.h"
 #include "presentation/i18n.h"
+#include "support/logcapture.h"
 #include "support/scripteddialogs.h"
 
 #include <QAction>
@@ -34,6 +35,17 @@ namespace {
 class FailingPairingEdit : public MarkdownTextEdit {
 private:
     bool _handle_pairing(const QKeyEvent *) override { throw std::runtime_error("pairing failed"); }
+};
+
+// Warning boxes that cannot be shown (out of memory building one).
+class UnshownWarnings : public test_support::ScriptedDialogs {
+public:
+    void warning(QWidget *, const QString &, const QString &) override
+    {
+        ++shown;
+        throw std::bad_alloc();
+    }
+    int shown = 0;
 };
 
 } // namespace
@@ -110,6 +122,38 @@ private slots:
         QVERIFY2(told.startsWith("The word could not be added to your personal dictionary"),
                  qPrintable(told));
         QVERIFY(told.contains(blocked));
+    }
+
+    // When even the box cannot say it, the log does.
+    void word_not_kept_and_not_told_is_logged()
+    {
+        const QString blocked = _dir.filePath("blocked");
+        QVERIFY(write_file(blocked, "a file, not a folder"));
+        MarkdownTextEdit editor;
+        editor.configure_spellcheck(QStringLiteral("en"), blocked + "/personal-en.txt");
+        editor.setPlainText("ok Teh");
+        editor.run_spellcheck();
+        QCOMPARE(editor.misspellings().size(), 1);
+        QTextCursor cursor(editor.document());
+        cursor.setPosition(4);
+        const std::unique_ptr<QMenu> menu =
+            editor.build_context_menu(editor.cursorRect(cursor).center());
+        QAction *add = action_named(*menu, "Add to personal dictionary");
+        QVERIFY(add);
+
+        UnshownWarnings unshown;
+        test_support::LogCapture log;
+        add->trigger();
+        QCOMPARE(unshown.shown, 1);
+        const QStringList lines = log.warnings("scrivelark.editing");
+        QCOMPARE(lines.size(), 2);
+        QVERIFY2(
+            lines[0].startsWith("scrivelark.editing: Adding to the personal word list failed:") &&
+                lines[0].contains(blocked),
+            qPrintable(lines[0]));
+        QVERIFY2(
+            lines[1].startsWith("scrivelark.editing: Could not tell that the word is not kept:"),
+            qPrintable(lines[1]));
     }
 
     // A list past the limit is not read; the editor says so once and checks

@@ -197,6 +197,67 @@ private slots:
         QCOMPARE(editor.document()->firstBlock().text(), QStringLiteral("(ab"));
     }
 
+    // The note's text is the document's own characters; only what the
+    // document keeps as block breaks reads back as line feeds.
+    void note_text_keeps_the_characters_data()
+    {
+        QTest::addColumn<QString>("loaded");
+        QTest::addColumn<QString>("text");
+        const auto same = [](const char *name, const char16_t *text) {
+            QTest::newRow(name) << QString::fromUtf16(text) << QString::fromUtf16(text);
+        };
+        same("empty", u"");
+        same("no-break spaces", u"10\u00a0km, 100\u202f%");
+        same("byte order mark first", u"\ufeff# Heading");
+        same("line separator", u"one\u2028two");
+        same("tabs and line feeds", u"\tcode\n\n  indented \n");
+        same("mixed", u"\ufeffa\u00a0b\n\u202f\u2028\tc\u00ad\u200b\n");
+        QTest::newRow("paragraph separator") << QString::fromUtf16(u"a\u2029b") << "a\nb";
+        QTest::newRow("carriage return and line feed") << "a\r\nb\r\n"
+                                                       << "a\nb\n";
+        QTest::newRow("carriage return") << "a\rb"
+                                         << "a\nb";
+    }
+
+    void note_text_keeps_the_characters()
+    {
+        QFETCH(QString, loaded);
+        QFETCH(QString, text);
+        MarkdownTextEdit editor;
+        editor.setPlainText(loaded);
+        QCOMPARE(editor.note_text(), text);
+    }
+
+    void pasted_text_keeps_its_characters()
+    {
+        MarkdownTextEdit editor;
+        set_state(editor, "a|b");
+        QGuiApplication::clipboard()->setText(QString::fromUtf16(u"\u00a0x\u2028y\u202f"));
+        editor.paste();
+        QCOMPARE(editor.note_text(), QString::fromUtf16(u"a\u00a0x\u2028y\u202fb"));
+    }
+
+    // Qt's own Shift+Enter puts a U+2028 into the text, which the note would
+    // keep as such: the line breaks as with Enter.
+    void shift_enter_breaks_the_line()
+    {
+        MarkdownTextEdit editor;
+        set_state(editor, "ab|cd");
+        QTest::keyClick(&editor, Qt::Key_Return, Qt::ShiftModifier);
+        QCOMPARE(editor.document()->blockCount(), 2);
+        QCOMPARE(state_of(editor), "ab\n|cd");
+        QCOMPARE(editor.note_text(), "ab\ncd");
+        set_state(editor, "a<bc>d");
+        QTest::keyClick(&editor, Qt::Key_Enter, Qt::ShiftModifier | Qt::KeypadModifier);
+        QCOMPARE(editor.note_text(), "a\nd");
+        editor.undo();
+        QCOMPARE(editor.note_text(), "abcd");
+        // Read-only, the text stays as it is.
+        editor.setReadOnly(true);
+        QTest::keyClick(&editor, Qt::Key_Return, Qt::ShiftModifier);
+        QCOMPARE(editor.note_text(), "abcd");
+    }
+
     void pasted_rich_text_arrives_plain()
     {
         MarkdownTextEdit editor;

@@ -3,8 +3,10 @@
 // file, something that is not a file, and a damaged full-text index.
 
 #include "common/errors.h"
+#include "common/fileops.h"
 #include "store/database.h"
 #include "support/files.h"
+#include "support/logcapture.h"
 #include "support/store_fixture.h"
 
 #include <QDir>
@@ -26,6 +28,7 @@ private slots:
     void non_regular_path_is_refused();
     void replaced_file_data();
     void replaced_file();
+    void log_left_in_place_is_logged();
     void other_writers_are_not_a_replacement();
     void newer_version_is_only_read();
     void damaged_full_text_index_is_rebuilt_data();
@@ -159,6 +162,35 @@ void TestLibraryFile::replaced_file()
         QCOMPARE(raw_column(path, QStringLiteral("SELECT title FROM notes")),
                  QStringList{QStringLiteral("Other")});
     }
+}
+
+// A log that cannot be set aside stays where it is, missing from the list
+// of those set aside; the reason is in the log.
+void TestLibraryFile::log_left_in_place_is_logged()
+{
+    StoreFixture fx;
+    const QString path = fx.file();
+    auto repo = fx.open();
+    repo->update(repo->create(QStringLiteral("Mine")).id(), QStringLiteral("Mine"), QString(),
+                 QStringLiteral("mine"));
+    QVERIFY(QFile::remove(path));
+    QVERIFY(repo->replaced());
+    fileops::set_fault_hook([](fileops::Operation operation, const QString &from) {
+        return operation == fileops::Operation::Rename && from.endsWith(QStringLiteral("-wal"))
+                   ? EACCES
+                   : 0;
+    });
+    test_support::LogCapture log;
+    repo->close();
+    fileops::set_fault_hook({});
+
+    QVERIFY(QFile::exists(path + QStringLiteral("-wal")));
+    QCOMPARE(repo->orphaned_companions(), QStringList{path + QStringLiteral("-shm.orphan")});
+    const QStringList lines = log.warnings(QStringLiteral("scrivelark.store"));
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.first().contains(QStringLiteral("Could not rename")) &&
+                 lines.first().contains(QStringLiteral("-wal")),
+             qPrintable(lines.first()));
 }
 
 // Another SQLite connection committing and copying its log into the file,
