@@ -4,7 +4,7 @@ namespace i18n {
 
 // Texts are UTF-8; "…" is U+2026. The Spanish description of the Appearance
 // page is empty on purpose.
-const std::array<UiString, 171> STRINGS{{
+const std::array<UiString, 172> STRINGS{{
     {"app.name", "Scrivelark", "Scrivelark"},
     {"common.save", "Save", "Guardar"},
     {"common.cancel", "Cancel", "Cancelar"},
@@ -154,6 +154,8 @@ const std::array<UiString, 171> STRINGS{{
      "hora antes de colocar aquí la biblioteca actual.\n\nAsegúrate de que ninguna otra instancia "
      "de Scrivelark la esté usando. ¿Continuar?"},
     {"datafolder.move_failed", "Could not move data", "No se pudieron mover los datos"},
+    {"datafolder.copying", "Copying and checking the library…",
+     "Copiando y comprobando la biblioteca…"},
     {"datafolder.unsaved", "The open note could not be saved, so nothing was moved.",
      "No se pudo guardar la nota abierta, así que no se ha movido nada."},
     {"datafolder.changed_title", "Data folder changed", "Carpeta de datos cambiada"},
