@@ -1,6 +1,7 @@
 #include "app/application.h"
 
 #include "app/databaselock.h"
+#include "app/datafolder.h"
 #include "app/mainwindow.h"
 #include "app/startup.h"
 #include "common/errors.h"
@@ -19,6 +20,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QIcon>
 #include <QProgressDialog>
 #include <QSettings>
@@ -152,6 +154,24 @@ void prepare_library(const QString &path, const QList<LibraryStep> &steps, bool 
         print_line(QStringLiteral("Scrivelark: ") + failure);
 }
 
+// A move cut short (the program ended while it copied) leaves its copy, as
+// large as the library, in the folder it moved to: looked for in every folder
+// the settings name.
+void remove_move_leftovers(const QString &in_use, const QString &configured)
+{
+    QSettings store(QStringLiteral("Scrivelark"), QStringLiteral("Scrivelark"));
+    const QString pending = settings::stored_move_destination(store);
+    QStringList folders{settings::default_data_folder(), QFileInfo(in_use).path()};
+    if (!configured.isEmpty())
+        folders.append(QFileInfo(configured).path());
+    folders.append(pending);
+    const QStringList done = datafolder::remove_interrupted_moves(folders);
+    if (!pending.isEmpty() && (done.contains(pending) || !QFileInfo(pending).isDir())) {
+        settings::save_move_destination(store, QString());
+        store.sync();
+    }
+}
+
 int start(QApplication &app, bool show_boxes)
 {
     configure_application(app);
@@ -189,6 +209,7 @@ int start(QApplication &app, bool show_boxes)
         }
         put_stray_companions_aside(choice.path);
     }
+    remove_move_leftovers(choice.path, configured);
 
     std::unique_ptr<NoteRepository> repository;
     try {

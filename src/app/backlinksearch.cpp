@@ -25,6 +25,15 @@ BacklinkSearch::~BacklinkSearch()
     _pool.waitForDone();
 }
 
+void BacklinkSearch::release_connection()
+{
+    // Their answers still come: they read the library as it is at the old
+    // path, which the one replacing it copies.
+    _pool.waitForDone();
+    _connection->store.reset();
+    _connection->path.clear();
+}
+
 void BacklinkSearch::find(const QString &path, qint64 note_id, bool include_archived, Answer answer)
 {
     const quint64 request = ++_request;

@@ -33,6 +33,10 @@ public:
     void find(const QString &path, qint64 note_id, bool include_archived, Answer answer);
     // Drops the answer of every request made so far.
     void cancel() { ++_request; }
+    // Waits for the lookups handed over, then closes the connection: before
+    // the store in use is replaced, the same path may name another file and
+    // the old one must not be kept open. The next lookup opens it again.
+    void release_connection();
     // Whether a lookup runs or its answer is still on its way.
     bool busy() const { return _pending > 0; }
 

@@ -140,6 +140,12 @@ void BacklinksPanel::_show(const Note &note, bool include_archived, const QList<
     _rows->show(linking);
 }
 
+void BacklinksPanel::release_store()
+{
+    if (_search)
+        _search->release_connection();
+}
+
 bool BacklinksPanel::looking_up() const
 {
     return _search && _search->busy();

@@ -68,6 +68,10 @@ public:
     // changed what the panel lists.
     void note_saved(const Note &saved);
 
+    // Closes the lookup's own connection to the store in use, once the
+    // lookups under way have run: before the store is replaced.
+    void release_store();
+
 signals:
     // A linking note's title button was clicked.
     void backlink_clicked(qint64 note_id);

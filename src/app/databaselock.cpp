@@ -3,6 +3,7 @@
 #include "common/fileops.h"
 #include "store/databasefile.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -24,13 +25,17 @@ QString lock_path(const QString &database)
     return database_file::resolved_path(database) + QStringLiteral(".lock");
 }
 
-bool acquire(const QString &database)
+bool holds(const QString &database)
 {
     const QString path = lock_path(database);
-    for (const auto &lock : held()) {
-        if (lock->path() == path)
-            return true;
-    }
+    return std::ranges::any_of(held(), [&](const auto &lock) { return lock->path() == path; });
+}
+
+bool acquire(const QString &database)
+{
+    if (holds(database))
+        return true;
+    const QString path = lock_path(database);
     auto lock = fileops::ExclusiveLock::try_acquire(path);
     if (!lock)
         return false;

@@ -17,6 +17,9 @@ QString lock_path(const QString &database);
 // file cannot be created.
 bool acquire(const QString &database);
 
+// Whether this process holds the database's lock.
+bool holds(const QString &database);
+
 // Drops this process's lock on the database, if it holds one.
 void release(const QString &database);
 

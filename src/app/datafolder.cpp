@@ -1,10 +1,12 @@
 #include "app/datafolder.h"
 
+#include "app/databaselock.h"
 #include "app/log.h"
 #include "common/errors.h"
 #include "common/fileops.h"
 #include "common/folders.h"
 #include "presentation/failure.h"
+#include "settings/databasepath.h"
 #include "store/databasefile.h"
 
 #include <QDir>
@@ -143,6 +145,35 @@ void remove_transfer_leftovers(const QString &folder)
             qCWarning(lc_app).noquote() << "Could not remove a leftover copy:" << error.message();
         }
     }
+}
+
+QStringList remove_interrupted_moves(const QStringList &folders)
+{
+    QStringList done, seen;
+    for (const QString &folder : folders) {
+        if (folder.isEmpty() || !QFileInfo(folder).isDir())
+            continue;
+        const QString resolved = database_file::resolved_path(folder);
+        if (seen.contains(resolved))
+            continue;
+        seen.append(resolved);
+        const QString database =
+            QDir(folder).filePath(QString::fromUtf16(settings::DATABASE_FILE_NAME));
+        const bool held = database_lock::holds(database);
+        try {
+            if (!held && !database_lock::acquire(database))
+                continue;
+        } catch (const FileSystemError &error) {
+            // A folder where no lock file can be made takes no removal either.
+            qCWarning(lc_app).noquote() << "Leftover copies not looked for:" << error.message();
+            continue;
+        }
+        remove_transfer_leftovers(folder);
+        if (!held)
+            database_lock::release(database);
+        done.append(folder);
+    }
+    return done;
 }
 
 std::unique_ptr<NoteRepository> place_verified_copy(const QString &destination,

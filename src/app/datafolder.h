@@ -28,6 +28,12 @@ QString recovery_path(const QString &folder, const QDateTime &local_time);
 // companions. A file that cannot be removed is left; it is never opened.
 void remove_transfer_leftovers(const QString &folder);
 
+// At start: remove_transfer_leftovers in each of `folders` (each once) but
+// one where another Scrivelark may be moving a database: a move holds the
+// lock of the database it places, DATABASE_FILE_NAME in that folder.
+// Returns the folders looked through.
+QStringList remove_interrupted_moves(const QStringList &folders);
+
 // Writes a verified copy of the store to the path it is given; throws on failure.
 using CopyStore = std::function<void(const QString &temporary)>;
 // Opens the store at the path it is given (and records it as the one in use);

@@ -2,6 +2,7 @@
 
 #include "app/log.h"
 
+#include "app/backgroundwork.h"
 #include "app/databaselock.h"
 #include "app/datafolder.h"
 #include "common/errors.h"
@@ -22,9 +23,10 @@
 
 DataFolderMove::DataFolderMove(std::unique_ptr<NoteRepository> &store, QString organization,
                                QString application, SaveEdits save_edits, Reread reread,
-                               QWidget *window)
+                               ReleaseStore release_store, QWidget *window)
     : _store(store), _organization(std::move(organization)), _application(std::move(application)),
-      _save_edits(std::move(save_edits)), _reread(std::move(reread)), _window(window)
+      _save_edits(std::move(save_edits)), _reread(std::move(reread)),
+      _release_store(std::move(release_store)), _window(window)
 {
 }
 
@@ -69,6 +71,22 @@ void DataFolderMove::reset(SettingsDialog *dialog)
     relocate(destination, dialog, false);
 }
 
+void DataFolderMove::record_move(const QString &folder) noexcept
+{
+    try {
+        QSettings record(_organization, _application);
+        settings::save_move_destination(record, folder);
+        record.sync();
+        if (record.status() != QSettings::NoError)
+            qCWarning(lc_app).noquote()
+                << "Where a move copies to could not be stored in" << record.fileName();
+    } catch (...) {
+        // Only a copy left by a move cut short depends on it.
+        qCWarning(lc_app).noquote() << "Where a move copies to could not be stored:"
+                                    << failure_text(std::current_exception());
+    }
+}
+
 void DataFolderMove::relocate(const QString &destination, SettingsDialog *dialog,
                               bool confirm_existing)
 {
@@ -103,8 +121,19 @@ void DataFolderMove::relocate(const QString &destination, SettingsDialog *dialog
             throw FileSystemError(
                 QStringLiteral("Another Scrivelark is using the database in that folder:\n") +
                 native);
+        record_move(QFileInfo(destination).path());
+        // The copy of a large library takes seconds: the window keeps
+        // drawing meanwhile, and takes no input until the move has ended.
+        QWidget *over = dialog ? static_cast<QWidget *>(dialog) : _window;
+        const auto copy = [this, over](const QString &temporary) {
+            NoteRepository *store = _store.get();
+            background_work::run(over, i18n::tr(QStringLiteral("datafolder.copying")),
+                                 [store, &temporary](const background_work::Progress &report) {
+                                     store->backup_to(temporary, report);
+                                 });
+        };
         moved = datafolder::place_verified_copy(
-            destination, [this](const QString &temporary) { _store->backup_to(temporary); },
+            destination, copy,
             [this, &native](const QString &path) {
                 auto store = std::make_unique<NoteRepository>(path);
                 // Recorded before the new file is used: edits must never go to
@@ -127,12 +156,23 @@ void DataFolderMove::relocate(const QString &destination, SettingsDialog *dialog
             },
             QDateTime::currentDateTime(), QUuid::createUuid());
     } catch (const std::exception &error) {
+        record_move(QString());
         database_lock::release(destination);
         dialogs().critical(_window, i18n::tr(QStringLiteral("datafolder.move_failed")),
                            failure_text(error));
         return;
     }
 
+    // Until now the threads' connections named the file in use; the path
+    // may soon name another, and the old file closes fully only once none
+    // is left open on it.
+    try {
+        _release_store();
+    } catch (...) {
+        qCWarning(lc_app).noquote() << "A thread's connection to the previous database was not "
+                                       "closed:"
+                                    << failure_text(std::current_exception());
+    }
     std::unique_ptr<NoteRepository> previous = std::exchange(_store, std::move(moved));
     try {
         previous->close();
@@ -142,6 +182,7 @@ void DataFolderMove::relocate(const QString &destination, SettingsDialog *dialog
             << "Closing the previous database failed:" << failure_text(std::current_exception());
     }
     database_lock::release(current);
+    record_move(QString());
 
     if (dialog)
         dialog->set_database_path(native);

@@ -21,12 +21,16 @@ public:
     using SaveEdits = std::function<bool()>;
     // Shows what the store now in use holds; called after a move.
     using Reread = std::function<void()>;
+    // Has every thread that keeps a connection of its own to the store in
+    // use close it; called before the store is replaced.
+    using ReleaseStore = std::function<void()>;
 
     // `store` is the store in use, replaced by a move; `organization` and
     // `application` name the settings file that records where it lives;
     // `window` parents the message boxes.
     DataFolderMove(std::unique_ptr<NoteRepository> &store, QString organization,
-                   QString application, SaveEdits save_edits, Reread reread, QWidget *window);
+                   QString application, SaveEdits save_edits, Reread reread,
+                   ReleaseStore release_store, QWidget *window);
 
     // Shows the folder of the database in use.
     void open_folder();
@@ -39,10 +43,15 @@ public:
     void relocate(const QString &destination, SettingsDialog *dialog, bool confirm_existing = true);
 
 private:
+    // Records the folder a move copies to, so that the next start removes
+    // the copy when the move is cut short; empty once it has ended.
+    void record_move(const QString &folder) noexcept;
+
     std::unique_ptr<NoteRepository> &_store;
     QString _organization;
     QString _application;
     SaveEdits _save_edits;
     Reread _reread;
+    ReleaseStore _release_store;
     QWidget *_window;
 };

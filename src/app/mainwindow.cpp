@@ -64,6 +64,10 @@ MainWindow::MainWindow(std::unique_ptr<NoteRepository> repository_)
             _preferences.database_path = QDir::toNativeSeparators(_repository->path());
             refresh_notes(current_note_id());
         },
+        [this] {
+            _session->release_store();
+            _backlinks->release_store();
+        },
         this);
 
     _build_ui();

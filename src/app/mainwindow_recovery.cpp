@@ -90,7 +90,7 @@ bool MainWindow::_recover_replaced_library(bool closing) noexcept
                 // No connection may go on writing to the file that is gone:
                 // the background writer's is closed first, then the window's,
                 // which sets its own log and index aside.
-                _session->drop_background_connection();
+                _session->release_store();
                 std::unique_ptr<NoteRepository> previous =
                     std::exchange(_repository, std::move(recovered));
                 try {

@@ -10,8 +10,9 @@
 #include <QTimer>
 
 // Lives on the background thread. Its connection is opened at the first
-// write and kept for the next ones while the library's path stays the same;
-// like the window's, it refuses writes once the file was replaced.
+// write and kept for the next ones until the store in use is replaced (the
+// same path may then name another file); like the window's, it refuses
+// writes once the file was replaced under it.
 class NoteSession::Worker : public QObject {
 public:
     struct Job {
@@ -41,7 +42,7 @@ public:
         return written;
     }
 
-    void forget() noexcept { _store.reset(); }
+    void drop_store() noexcept { _store.reset(); }
 
 private:
     std::unique_ptr<NoteRepository> _store;
@@ -150,16 +151,22 @@ void NoteSession::stop_background()
     _worker = nullptr;
 }
 
-void NoteSession::drop_background_connection()
+void NoteSession::release_store()
 {
-    _settle();
+    finish_background_save();
     if (!_worker)
         return;
-    Worker *worker = _worker;
-    // Closed on its own thread, before the caller closes the store in use:
-    // no connection to the old file stays open behind the window's back.
+    // Queued behind every write handed over, run on the thread that owns it.
+    auto dropped = std::make_shared<std::promise<void>>();
+    std::future<void> done = dropped->get_future();
     QMetaObject::invokeMethod(
-        worker, [worker] { worker->forget(); }, Qt::BlockingQueuedConnection);
+        _worker,
+        [worker = _worker, dropped] {
+            worker->drop_store();
+            dropped->set_value();
+        },
+        Qt::QueuedConnection);
+    done.wait();
 }
 
 void NoteSession::_autosave()

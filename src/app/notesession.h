@@ -106,11 +106,10 @@ public:
     // the thread: autosaves are written here from then on. Before the store
     // is closed.
     void stop_background();
-    // Waits for a background write under way, taking in what it stored, and
-    // closes the background connection: the next background write opens the
-    // store in use anew. For when the store in use is replaced by another
-    // file, even one at the same path.
-    void drop_background_connection();
+    // Waits for a background write under way, reporting its result, and has
+    // the writer close its connection: before the store in use is replaced,
+    // so that no later write reaches the old file and nothing keeps it open.
+    void release_store();
     // The length from which autosaves go to the background (tests lower it).
     void set_background_save_from(qsizetype length) { _background_from = length; }
 

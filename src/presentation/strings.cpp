@@ -155,6 +155,8 @@ const UiString STRING_TABLE[] = {
      "hora antes de colocar aquí la biblioteca actual.\n\nAsegúrate de que ninguna otra instancia "
      "de Scrivelark la esté usando. ¿Continuar?"},
     {"datafolder.move_failed", "Could not move data", "No se pudieron mover los datos"},
+    {"datafolder.copying", "Copying and checking the library…",
+     "Copiando y comprobando la biblioteca…"},
     {"datafolder.unsaved", "The open note could not be saved, so nothing was moved.",
      "No se pudo guardar la nota abierta, así que no se ha movido nada."},
     {"datafolder.changed_title", "Data folder changed", "Carpeta de datos cambiada"},

@@ -31,6 +31,7 @@ constexpr QLatin1StringView CONFIRM_DELETION("notes/confirm_deletion");
 // Followed by the action id.
 constexpr QLatin1StringView KEYMAP("keymap/");
 constexpr QLatin1StringView DATABASE_PATH("data/database_path");
+constexpr QLatin1StringView MOVE_DESTINATION("data/move_destination");
 // Window state.
 constexpr QLatin1StringView LAST_NOTE("notes/last_active_id");
 constexpr QLatin1StringView WINDOW_SIZE("size");
@@ -184,6 +185,19 @@ void save_database_path(QSettings &store, const std::optional<QString> &path)
         store.setValue(DATABASE_PATH, *path);
     else
         store.remove(DATABASE_PATH);
+}
+
+QString stored_move_destination(const QSettings &store)
+{
+    return settings_text(store.value(MOVE_DESTINATION));
+}
+
+void save_move_destination(QSettings &store, const QString &folder)
+{
+    if (folder.isEmpty())
+        store.remove(MOVE_DESTINATION);
+    else
+        store.setValue(MOVE_DESTINATION, folder);
 }
 
 std::optional<qint64> stored_last_note(const QSettings &store)

@@ -74,6 +74,12 @@ std::optional<QString> stored_database_path(const QSettings &store);
 // Writes path, or removes the key for none.
 void save_database_path(QSettings &store, const std::optional<QString> &path);
 
+// The folder a move of the database is writing its copy to, empty when no
+// move runs: a move cut short leaves its copy there for the next start to
+// remove. Writes the folder, or removes the key for an empty one.
+QString stored_move_destination(const QSettings &store);
+void save_move_destination(QSettings &store, const QString &folder);
+
 // Window state kept in the same store, written when it changes rather than
 // with the preferences.
 // The note the window last opened, none when the value is not a whole number.

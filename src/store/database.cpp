@@ -100,6 +100,9 @@ constexpr qint64 FULL_INDEX_CHECK_NOTES = 1000;
 // How long a backup waits for a source or destination that another process holds busy.
 constexpr int BACKUP_BUSY_LIMIT_MS = 5000;
 constexpr int BACKUP_RETRY_MS = 250;
+// 16 MB of 4 KB pages: a step short enough to show progress by, long enough
+// to cost nothing.
+constexpr int BACKUP_STEP_PAGES = 4096;
 
 // Runs a statement that returns one value and takes nothing; yields its first column.
 qint64 pragma_integer(sqlite3 *db, const char *sql)
@@ -505,8 +508,10 @@ namespace {
 
 // Copies the whole main database of `source` into `destination` (created,
 // with its folders, when missing; replaced otherwise) with SQLite's online
-// backup. Returns the copy's integrity check: "ok" when sound.
-QString copy_database(sqlite3 *source, const QString &destination)
+// backup. Returns the copy's integrity check: "ok" when sound. With
+// `progress`, copies BACKUP_STEP_PAGES at a time and reports them.
+QString copy_database(sqlite3 *source, const QString &destination,
+                      const NoteRepository::Progress &progress = {})
 {
     make_folders(QFileInfo(destination).path());
 
@@ -522,18 +527,28 @@ QString copy_database(sqlite3 *source, const QString &destination)
         raise_error(copy.db, sqlite3_errcode(copy.db));
     // Another process may hold either file busy for a while; wait a bounded
     // time rather than block the caller for ever.
-    const QDeadlineTimer deadline(BACKUP_BUSY_LIMIT_MS);
+    QDeadlineTimer deadline(BACKUP_BUSY_LIMIT_MS);
+    const int step = progress ? BACKUP_STEP_PAGES : -1;
     do {
-        rc = sqlite3_backup_step(backup, -1);
+        rc = sqlite3_backup_step(backup, step);
+        if (rc == SQLITE_OK) {
+            // The wait is bounded per stall, however long the copy.
+            deadline.setRemainingTime(BACKUP_BUSY_LIMIT_MS);
+            const qint64 pages = sqlite3_backup_pagecount(backup);
+            progress(pages - sqlite3_backup_remaining(backup), pages);
+        }
         if ((rc == SQLITE_BUSY || rc == SQLITE_LOCKED) && !deadline.hasExpired())
             sqlite3_sleep(BACKUP_RETRY_MS);
-    } while ((rc == SQLITE_BUSY || rc == SQLITE_LOCKED) && !deadline.hasExpired());
+    } while (rc == SQLITE_OK ||
+             ((rc == SQLITE_BUSY || rc == SQLITE_LOCKED) && !deadline.hasExpired()));
     const int finished = sqlite3_backup_finish(backup);
     if (rc != SQLITE_DONE)
         raise_error(copy.db, rc == SQLITE_OK ? finished : rc);
     if (finished != SQLITE_OK)
         raise_error(copy.db, finished);
 
+    if (progress)
+        progress(0, 0);
     sqlite3_stmt *check = nullptr;
     rc = sqlite3_prepare_v2(copy.db, "PRAGMA integrity_check", -1, &check, nullptr);
     if (rc != SQLITE_OK) {
@@ -552,7 +567,7 @@ QString copy_database(sqlite3 *source, const QString &destination)
 
 } // namespace
 
-QString NoteRepository::backup_to(const QString &destination)
+QString NoteRepository::backup_to(const QString &destination, const Progress &progress)
 {
     sqlite3 *source = _require_open();
     const char *source_file = sqlite3_db_filename(source, "main");
@@ -560,7 +575,7 @@ QString NoteRepository::backup_to(const QString &destination)
         database_file::same_file(QString::fromUtf8(source_file), destination))
         throw DatabaseError(QStringLiteral("Cannot back up a database onto itself: ") +
                             destination);
-    const QString result = copy_database(source, destination);
+    const QString result = copy_database(source, destination, progress);
     if (result != QLatin1String("ok"))
         throw DatabaseError(QStringLiteral("Backup integrity check failed: ") + result);
     return destination;

@@ -178,8 +178,11 @@ public:
     QList<std::pair<QString, qint64>> tag_counts();
 
     // Writes a copy of the whole database to destination (creating its folders)
-    // and checks its integrity. Returns destination.
-    QString backup_to(const QString &destination);
+    // and checks its integrity. Returns destination. With `progress`, the
+    // copy goes a part at a time and reports the pages copied, then a total
+    // of 0 while the copy is checked; it may then run on another thread
+    // while this store is used only for reading.
+    QString backup_to(const QString &destination, const Progress &progress = {});
     // Closes the connection; later operations fail with DatabaseError. When
     // the file was replaced, the write-ahead log and its index are not
     // written into it but renamed aside (name + ".orphan"), so that SQLite

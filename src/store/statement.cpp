@@ -6,6 +6,8 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
+
 namespace store_detail {
 
 void raise_error(sqlite3 *db, int code)
@@ -13,8 +15,13 @@ void raise_error(sqlite3 *db, int code)
     // The connection's message describes the last failure; when the code came
     // from elsewhere (a backup step, a closed handle) it may not, so use the code's text.
     const int last = db ? sqlite3_errcode(db) : SQLITE_OK;
-    const char *message =
-        (db && (last & 0xff) == (code & 0xff)) ? sqlite3_errmsg(db) : sqlite3_errstr(code);
+    const bool own = db && (last & 0xff) == (code & 0xff);
+    // SQLite says "disk I/O error" when the system refused a write for want
+    // of room (growing the log's index, most often at opening): said as
+    // SQLite says it of a full disk met inside the database.
+    if (own && (code & 0xff) == SQLITE_IOERR && sqlite3_system_errno(db) == ENOSPC)
+        throw DatabaseError(QString::fromUtf8(sqlite3_errstr(SQLITE_FULL)));
+    const char *message = own ? sqlite3_errmsg(db) : sqlite3_errstr(code);
     throw DatabaseError(QString::fromUtf8(message));
 }
 

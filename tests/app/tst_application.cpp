@@ -45,6 +45,7 @@ private slots:
     void second_name_of_the_library_is_refused();
     void newer_version_is_opened_read_only();
     void large_older_library_is_prepared_at_start();
+    void copies_of_a_move_cut_short_are_removed();
 
 private:
     // Runs start-up in this process; the window closes as soon as the event
@@ -381,6 +382,59 @@ void TestApplication::large_older_library_is_prepared_at_start()
     QVERIFY(ready_when_shown);
     QCOMPARE(found.size(), 2);
     QVERIFY(_dialogs.calls.isEmpty());
+}
+
+// A move ended by a kill leaves its copy, as large as the library, in the
+// folder it moved to. The next start removes it there and in the data folder,
+// and nothing else: not a file of another name, nor the copy of a move that
+// another Scrivelark is making.
+void TestApplication::copies_of_a_move_cut_short_are_removed()
+{
+    QTemporaryDir folder;
+    const QDir data(settings::default_data_folder());
+    QVERIFY(data.mkpath("."));
+    const QDir moved_to(folder.path());
+    const QString copy = QStringLiteral(".scrivelark-transfer-0123456789abcdef0123456789abcdef.db");
+    const QStringList left{copy, copy + "-wal", copy + "-journal"};
+    const QStringList kept{".scrivelark-transfer-0123.db", "scrivelark-transfer-" + copy.mid(21),
+                           copy + ".txt", "notes.txt"};
+    const auto plant = [](const QDir &dir, const QStringList &names) {
+        for (const QString &name : names) {
+            QFile file(dir.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("a page of a copy");
+        }
+    };
+    const auto names = [](const QDir &dir) {
+        QStringList found = dir.entryList(QDir::Files | QDir::Hidden);
+        found.removeAll("scrivelark.db");
+        found.sort();
+        return found;
+    };
+    plant(data, left + kept);
+    plant(moved_to, left);
+    QSettings("Scrivelark", "Scrivelark").setValue("data/move_destination", moved_to.path());
+
+    // Another Scrivelark moving a library there holds its lock.
+    auto other = fileops::ExclusiveLock::try_acquire(
+        database_lock::lock_path(moved_to.filePath("scrivelark.db")));
+    QVERIFY(other);
+    QCOMPARE(start(), 0);
+    QStringList expected = kept;
+    expected.sort();
+    QCOMPARE(names(data), expected);
+    QStringList locked = left;
+    locked << "scrivelark.db.lock";
+    locked.sort();
+    QCOMPARE(names(moved_to), locked);
+    QCOMPARE(QSettings("Scrivelark", "Scrivelark").value("data/move_destination").toString(),
+             moved_to.path());
+
+    other.reset();
+    QCOMPARE(start(), 0);
+    QCOMPARE(names(data), expected);
+    QCOMPARE(names(moved_to), QStringList());
+    QVERIFY(!QSettings("Scrivelark", "Scrivelark").contains("data/move_destination"));
 }
 
 QTEST_MAIN(TestApplication)

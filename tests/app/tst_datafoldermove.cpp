@@ -89,7 +89,7 @@ std::unique_ptr<DataFolderMove> TestDataFolderMove::make_move()
 {
     return std::make_unique<DataFolderMove>(
         _store, QStringLiteral("Scrivelark"), QStringLiteral("Scrivelark"),
-        [this] { return _edits_stored; }, [this] { ++_rereads; }, nullptr);
+        [this] { return _edits_stored; }, [this] { ++_rereads; }, [] {}, nullptr);
 }
 
 void TestDataFolderMove::relocate_data()

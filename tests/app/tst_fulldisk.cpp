@@ -55,6 +55,7 @@ private slots:
     void store_on_full_disk();
     void window_on_full_disk();
     void search_index_upgrade_on_full_disk();
+    void opening_on_full_disk();
 
 private:
     void prepare_test_case() override;
@@ -218,6 +219,28 @@ void TestFullDisk::search_index_upgrade_on_full_disk()
     QVERIFY(repo.full_text_index_ready());
     QCOMPARE(repo.list("k").size(), 40);
     QCOMPARE(repo.list("kite 3").size(), 11);
+    QCOMPARE(test_support::integrity_check(_db_path), "ok");
+}
+
+// A start on a full disk fails, as it must; the reason given is the full
+// disk, as a save on one says, not an unexplained I/O error.
+void TestFullDisk::opening_on_full_disk()
+{
+    qint64 id = 0;
+    {
+        NoteRepository store(_db_path);
+        id = store.create_with("Kept", "", "before the disk filled").id();
+    }
+    QVERIFY(!QFile::exists(_db_path + "-shm"));
+    fill_disk();
+    try {
+        NoteRepository opened(_db_path);
+        QFAIL("opened on a full disk");
+    } catch (const DatabaseError &error) {
+        QCOMPARE(error.message(), QString(DISK_FULL));
+    }
+    free_disk();
+    QCOMPARE(NoteRepository(_db_path).get(id).body(), "before the disk filled");
     QCOMPARE(test_support::integrity_check(_db_path), "ok");
 }
 
