@@ -375,25 +375,31 @@ void TestNoteSession::conflict_title_names_the_original_once_data()
 {
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("original");
-    QTest::newRow("plain") << "Shared" << "Shared";
-    QTest::newRow("a copy") << "Shared (conflict 2026-01-02 03:04)" << "Shared";
+    QTest::newRow("plain") << "Shared"
+                           << "Shared";
+    QTest::newRow("a copy") << "Shared (conflict 2026-01-02 03:04)"
+                            << "Shared";
     QTest::newRow("a copy of a copy")
-        << "Shared (conflict 2026-01-02 03:04) (conflict 2026-01-02 03:05)" << "Shared";
-    QTest::newRow("a Spanish copy") << "Shared (conflicto 2026-01-02 03:04)" << "Shared";
+        << "Shared (conflict 2026-01-02 03:04) (conflict 2026-01-02 03:05)"
+        << "Shared";
+    QTest::newRow("a Spanish copy") << "Shared (conflicto 2026-01-02 03:04)"
+                                    << "Shared";
     QTest::newRow("both languages")
-        << "Shared (conflicto 2026-01-02 03:04) (conflict 2026-01-02 03:05)" << "Shared";
+        << "Shared (conflicto 2026-01-02 03:04) (conflict 2026-01-02 03:05)"
+        << "Shared";
     QTest::newRow("mark inside the title") << "Shared (conflict 2026-01-02 03:04) draft"
                                            << "Shared (conflict 2026-01-02 03:04) draft";
     QTest::newRow("the word only") << "Conflict (conflict) notes (conflict)"
                                    << "Conflict (conflict) notes (conflict)";
-    QTest::newRow("not a time") << "Shared (conflict 2026-01-02)" << "Shared (conflict 2026-01-02)";
+    QTest::newRow("not a time") << "Shared (conflict 2026-01-02)"
+                                << "Shared (conflict 2026-01-02)";
     QTest::newRow("other digits") << QString::fromUtf16(u"Shared (conflict ٢٠٢٦-01-02 03:04)")
                                   << QString::fromUtf16(u"Shared (conflict ٢٠٢٦-01-02 03:04)");
     // A mark is all there is: it stays, so the copy is not named by nothing.
-    QTest::newRow("nothing before the mark")
-        << "(conflict 2026-01-02 03:04)" << "(conflict 2026-01-02 03:04)";
-    QTest::newRow("blank before the mark")
-        << "  (conflict 2026-01-02 03:04)" << "  (conflict 2026-01-02 03:04)";
+    QTest::newRow("nothing before the mark") << "(conflict 2026-01-02 03:04)"
+                                             << "(conflict 2026-01-02 03:04)";
+    QTest::newRow("blank before the mark") << "  (conflict 2026-01-02 03:04)"
+                                           << "  (conflict 2026-01-02 03:04)";
 }
 
 void TestNoteSession::conflict_title_names_the_original_once()
