@@ -287,6 +287,17 @@ private:
     void _session_save_failed(const QString &error);
     void _session_conflict_kept(const Note &note, const Note &copy, bool refresh);
     void _session_deleted_elsewhere(qint64 note_id, const Note &copy, bool refresh);
+    // Puts a note into the fields, leaving the keyboard focus where it is.
+    void _fill_fields(qint64 note_id);
+    // Fills the fields with `note_id` when the user did not ask for it:
+    // focus, caret, selection, scroll and a half-typed tag stay where they were.
+    void _reload_in_place(qint64 note_id);
+    // Names a conflict's copy in the notice bar, with a button that opens
+    // it. Conflicts while that notice shows are counted in it, not told anew.
+    void _tell_conflict_kept(const QString &text, const Note &copy);
+    // The conflicts counted in the notice `_conflict_notice` shows.
+    int _conflicts_told = 0;
+    QString _conflict_notice;
     // Text typed in the tag entry but not confirmed becomes a tag of the
     // open note, as Enter would make it, before the note is left.
     void _commit_typed_tag();

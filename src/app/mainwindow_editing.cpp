@@ -3,14 +3,15 @@
 
 #include "app/mainwindow.h"
 
+#include "app/caretmap.h"
 #include "app/notelist.h"
 #include "app/notelistview.h"
+#include "app/noticebar.h"
 #include "app/previewpane.h"
 #include "app/wordcount.h"
 #include "editing/editor.h"
 #include "editing/tageditor.h"
 #include "editing/tagentry.h"
-#include "presentation/dialogs.h"
 #include "store/tags.h"
 
 #include <QAbstractItemView>
@@ -18,8 +19,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScopedValueRollback>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTextBrowser>
+#include <QTextCursor>
 #include <QTimer>
 
 void MainWindow::select_note(const QModelIndex &current, const QModelIndex & /*previous*/)
@@ -45,6 +48,12 @@ void MainWindow::select_note(const QModelIndex &current, const QModelIndex & /*p
 
 void MainWindow::load_note(qint64 note_id)
 {
+    _fill_fields(note_id);
+    _focus_note_text();
+}
+
+void MainWindow::_fill_fields(qint64 note_id)
+{
     // Everything is read before any state changes, so a failure leaves the
     // open note as it was.
     const QStringList all_tags = _tag_cache.names(*_repository);
@@ -67,7 +76,51 @@ void MainWindow::load_note(qint64 note_id)
     settings::save_last_note(_settings, note.id());
     update_note_metrics(QStringLiteral("status.saved"));
     _backlinks->refresh_for(note);
-    _focus_note_text();
+}
+
+void MainWindow::_reload_in_place(qint64 note_id)
+{
+    // The user is typing: the next key must land where the last one did.
+    const QString body = _body_edit->toPlainText();
+    // Positions, not the cursor: a cursor follows the text it is in as it is replaced.
+    const int caret_anchor = _body_edit->textCursor().anchor();
+    const int caret_position = _body_edit->textCursor().position();
+    const bool caret_shown = _body_edit->viewport()->rect().intersects(_body_edit->cursorRect());
+    const int scrolled_down = _body_edit->verticalScrollBar()->value();
+    const int scrolled_across = _body_edit->horizontalScrollBar()->value();
+    const QString title = _title_edit->text();
+    const int title_caret = _title_edit->cursorPosition();
+    const int title_selected_from = _title_edit->selectionStart();
+    const int title_selected_to = _title_edit->selectionEnd();
+    const QString typed_tag = _tags_edit->entry->text();
+    const int typed_tag_caret = _tags_edit->entry->cursorPosition();
+
+    _fill_fields(note_id);
+
+    const QString new_body = _body_edit->toPlainText();
+    QTextCursor moved(_body_edit->document());
+    moved.setPosition(map_caret(body, new_body, caret_anchor));
+    moved.setPosition(map_caret(body, new_body, caret_position), QTextCursor::KeepAnchor);
+    _body_edit->setTextCursor(moved);
+    _body_edit->verticalScrollBar()->setValue(scrolled_down);
+    _body_edit->horizontalScrollBar()->setValue(scrolled_across);
+    if (caret_shown)
+        _body_edit->ensureCursorVisible();
+
+    const QString new_title = _title_edit->text();
+    if (title_selected_from >= 0) {
+        const int from = map_caret(title, new_title, title_selected_from);
+        const int to = map_caret(title, new_title, title_selected_to);
+        // A selection made leftwards keeps its caret at its start.
+        if (title_caret == title_selected_from)
+            _title_edit->setSelection(to, from - to);
+        else
+            _title_edit->setSelection(from, to - from);
+    } else {
+        _title_edit->setCursorPosition(map_caret(title, new_title, title_caret));
+    }
+    _tags_edit->entry->setText(typed_tag);
+    _tags_edit->entry->setCursorPosition(typed_tag_caret);
 }
 
 void MainWindow::schedule_save()
@@ -167,31 +220,60 @@ void MainWindow::_session_conflict_kept(const Note &note, const Note &copy, bool
     // The fields show the version that stays the note; the text they held
     // is the copy's, listed beside it. The other writer may have changed tags.
     _tag_cache.invalidate();
-    load_note(note.id());
+    _reload_in_place(note.id());
     _listed.stale.insert(copy.id());
     if (refresh)
         _update_listed_notes(note.id());
     else
         _listed.stale.insert(note.id());
-    dialogs().warning(
-        this, i18n::tr(QStringLiteral("app.name")),
-        i18n::tr(QStringLiteral("dialog.conflict_kept"), {{QStringLiteral("title"), note.title()},
-                                                          {QStringLiteral("copy"), copy.title()}}));
+    _tell_conflict_kept(
+        i18n::tr(QStringLiteral("notice.conflict_kept"),
+                 {{QStringLiteral("title"), note.title()}, {QStringLiteral("copy"), copy.title()}}),
+        copy);
 }
 
 void MainWindow::_session_deleted_elsewhere(qint64 note_id, const Note &copy, bool refresh)
 {
     // The note is gone; the fields' text goes on in its copy, opened in its place.
     _tag_cache.invalidate();
-    load_note(copy.id());
+    _reload_in_place(copy.id());
     _listed.stale.insert(note_id);
     if (refresh)
         _update_listed_notes(copy.id());
     else
         _listed.stale.insert(copy.id());
-    dialogs().warning(
-        this, i18n::tr(QStringLiteral("app.name")),
-        i18n::tr(QStringLiteral("dialog.deleted_kept"), {{QStringLiteral("copy"), copy.title()}}));
+    _tell_conflict_kept(
+        i18n::tr(QStringLiteral("notice.deleted_kept"), {{QStringLiteral("copy"), copy.title()}}),
+        copy);
+}
+
+void MainWindow::_tell_conflict_kept(const QString &text, const Note &copy)
+{
+    // Another program writing on keeps making copies: one notice counts them.
+    const bool told = !_notice->isHidden() && _notice->text() == _conflict_notice;
+    _conflicts_told = told ? _conflicts_told + 1 : 1;
+    _conflict_notice =
+        _conflicts_told == 1
+            ? text
+            : i18n::tr_plural(QStringLiteral("notice.conflicts_kept"), _conflicts_told,
+                              {{QStringLiteral("count"), _conflicts_told},
+                               {QStringLiteral("copy"), copy.title()}});
+    if (current_note_id() == copy.id()) {
+        _notice->show_notice(_conflict_notice);
+        return;
+    }
+    _notice->show_notice(_conflict_notice, i18n::tr(QStringLiteral("notice.open_copy")),
+                         [this, copy_id = copy.id()] {
+                             _guarded([&] {
+                                 // As choosing it in the list: the open note is saved first.
+                                 if (!save_current(false))
+                                     return;
+                                 const Note opened = _repository->get(copy_id);
+                                 _show_note_in_view(opened.id(), opened.archived()
+                                                                     ? QStringLiteral("archived")
+                                                                     : QStringLiteral("all"));
+                             });
+                         });
 }
 
 void MainWindow::new_note()

@@ -6,6 +6,8 @@
 #include "presentation/failure.h"
 #include "presentation/i18n.h"
 
+#include <QRegularExpression>
+#include <QStringList>
 #include <QThread>
 #include <QTimer>
 
@@ -56,6 +58,10 @@ NoteSession::NoteSession(StoreAccess store, FieldReader fields, QObject *parent)
     _save_timer->setSingleShot(true);
     _save_timer->setInterval(SAVE_DELAY_MS);
     connect(_save_timer, &QTimer::timeout, this, [this] { _autosave(); });
+    _max_wait_timer = new QTimer(this);
+    _max_wait_timer->setSingleShot(true);
+    _max_wait_timer->setInterval(SAVE_MAX_WAIT_MS);
+    connect(_max_wait_timer, &QTimer::timeout, this, [this] { _autosave(); });
 
     _thread = new QThread(this);
     _thread->setObjectName(QStringLiteral("note saver"));
@@ -103,6 +109,9 @@ bool NoteSession::mark_edited()
         return false;
     ++_edits;
     _save_timer->start();
+    // Steady typing never leaves the delay above to end.
+    if (!_max_wait_timer->isActive())
+        _max_wait_timer->start();
     return true;
 }
 
@@ -112,11 +121,42 @@ void NoteSession::mark_title_edited()
         _title_edited = true;
 }
 
+namespace {
+
+// One or more conflict marks ending a title, in the forms of every interface
+// language: " (conflict 2026-12-14 21:05)", " (conflicto 2026-12-14 21:05)".
+const QRegularExpression &conflict_marks()
+{
+    static const QRegularExpression marks = [] {
+        QStringList forms;
+        for (const i18n::UiString &row : i18n::STRINGS) {
+            if (qstrcmp(row.key, "note.conflict_title") != 0)
+                continue;
+            for (const char *text : {row.english, row.spanish}) {
+                const QString form = QString::fromUtf8(text);
+                const qsizetype after_title = form.indexOf(u"{title}") + 7;
+                const qsizetype time = form.indexOf(u"{time}");
+                forms << QRegularExpression::escape(form.mid(after_title, time - after_title)) +
+                             QStringLiteral("[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}") +
+                             QRegularExpression::escape(form.mid(time + 6));
+            }
+        }
+        return QRegularExpression(QStringLiteral("(?:%1)+$").arg(forms.join(u'|')));
+    }();
+    return marks;
+}
+
+} // namespace
+
 QString NoteSession::conflict_title(const QString &title, const QDateTime &local_time)
 {
+    QString original = title;
+    if (const QRegularExpressionMatch marked = conflict_marks().match(title);
+        marked.hasMatch() && !text::trim(title.left(marked.capturedStart())).isEmpty())
+        original = title.left(marked.capturedStart());
     return i18n::tr(
         QStringLiteral("note.conflict_title"),
-        {{QStringLiteral("title"), title},
+        {{QStringLiteral("title"), original},
          {QStringLiteral("time"), local_time.toString(QStringLiteral("yyyy-MM-dd HH:mm"))}});
 }
 
@@ -178,6 +218,7 @@ void NoteSession::_autosave()
         return;
     }
     _save_timer->stop();
+    _max_wait_timer->stop();
     Fields fields;
     QString title;
     try {
@@ -284,13 +325,19 @@ void NoteSession::_background_done(quint64 job)
     }
     // Edits whose delay ended during the write wait for it once more; a
     // failure is not retried without such edits, as a failed save here is not.
-    if (std::exchange(_save_when_written, false) && edited() && !_save_timer->isActive())
-        _save_timer->start();
+    if (std::exchange(_save_when_written, false) && edited()) {
+        if (!_save_timer->isActive())
+            _save_timer->start();
+        // Typing on holds them no longer than a first unsaved edit.
+        if (!_max_wait_timer->isActive())
+            _max_wait_timer->start();
+    }
 }
 
 NoteSession::Outcome NoteSession::_write(const Fields *given, bool refresh)
 {
     _save_timer->stop();
+    _max_wait_timer->stop();
     _save_when_written = false;
     const qint64 note_id = *_note_id;
     const quint64 edits = _edits;

@@ -31,6 +31,9 @@ class NoteSession : public QObject {
 public:
     // The autosave delay after the last edit.
     static constexpr int SAVE_DELAY_MS = 650;
+    // The longest an edit waits for its autosave while typing goes on: later
+    // edits restart the delay above, never this one.
+    static constexpr int SAVE_MAX_WAIT_MS = 3000;
     // Fields at least this long (UTF-16 units of title, tags and body) are
     // autosaved in the background: writing 1 MB costs the GUI thread ~0.1 s,
     // a pause a typist notices, while shorter notes gain nothing from a thread.
@@ -62,6 +65,8 @@ public:
     bool saving_in_background() const { return _in_flight.has_value(); }
     // The pending autosave; its expiry saves.
     QTimer *save_timer() const { return _save_timer; }
+    // Started by the first unsaved edit; its expiry saves as well.
+    QTimer *max_wait_timer() const { return _max_wait_timer; }
     // Why the last save failed.
     const QString &last_error() const { return _last_error; }
 
@@ -74,8 +79,9 @@ public:
     // Leaves no note open; nothing is saved until the next load. A background
     // write under way lands first.
     void close();
-    // The fields changed: restarts the autosave delay. False (and nothing
-    // done) while loading or with no note open.
+    // The fields changed: restarts the autosave delay, and starts the
+    // longest wait unless it runs. False (and nothing done) while loading or
+    // with no note open.
     bool mark_edited();
     // The title field changed: from now on a save writes its text. Until
     // then the title as stored is written, so a title longer than the field
@@ -113,7 +119,9 @@ public:
     // The length from which autosaves go to the background (tests lower it).
     void set_background_save_from(qsizetype length) { _background_from = length; }
 
-    // "Title (conflict 2026-12-14 21:05)": the name of a conflict copy.
+    // "Title (conflict 2026-12-14 21:05)": the name of a conflict copy. A
+    // title that already ends in such a mark, in any interface language,
+    // is named by what precedes the marks: a copy of a copy names the original once.
     static QString conflict_title(const QString &title, const QDateTime &local_time);
     void set_clock(Clock clock) { _clock = std::move(clock); }
 
@@ -163,6 +171,7 @@ private:
     FieldReader _fields;
     Clock _clock;
     QTimer *_save_timer = nullptr;
+    QTimer *_max_wait_timer = nullptr;
     std::optional<qint64> _note_id;
     bool _loading = false;
     // Edits made to the open note, and how many of them the store holds: an

@@ -287,16 +287,22 @@ const UiString STRING_TABLE[] = {
      "guardar ninguna copia de la biblioteca ({error}). Tus cambios siguen en la ventana, sin "
      "guardar; cada guardado vuelve a intentar la copia."},
     {"notice.show_copy", "Show the copy", "Mostrar la copia"},
-    {"dialog.conflict_kept",
-     "“{title}” was changed by another program while you were editing it.\n\nIts version "
-     "stays in the note. Your text was saved as a new note:\n“{copy}”",
-     "Otro programa cambió «{title}» mientras la editabas.\n\nSu versión queda en la nota. "
-     "Tu texto se guardó como una nota nueva:\n«{copy}»"},
-    {"dialog.deleted_kept",
-     "The note was deleted by another program while you were editing it.\n\nYour text was "
-     "saved as a new note:\n“{copy}”",
-     "Otro programa eliminó la nota mientras la editabas.\n\nTu texto se guardó como una nota "
-     "nueva:\n«{copy}»"},
+    {"notice.conflict_kept",
+     "Another program changed “{title}” while you were editing it. Its version stays in the "
+     "note; your text was saved as “{copy}”.",
+     "Otro programa cambió «{title}» mientras la editabas. Su versión queda en la nota; tu "
+     "texto se guardó como «{copy}»."},
+    {"notice.deleted_kept",
+     "Another program deleted the note while you were editing it. Your text was saved as "
+     "“{copy}”, open now.",
+     "Otro programa eliminó la nota mientras la editabas. Tu texto se guardó como «{copy}», "
+     "abierta ahora."},
+    {"notice.conflicts_kept.one", "{count} version of your text was kept as a copy: “{copy}”.",
+     "Se guardó {count} versión de tu texto como copia: «{copy}»."},
+    {"notice.conflicts_kept.other",
+     "{count} versions of your text were kept as copies; newest: “{copy}”.",
+     "Se guardaron {count} versiones de tu texto como copias; la más reciente: «{copy}»."},
+    {"notice.open_copy", "Open copy", "Abrir copia"},
     {"dialog.delete_named_note", "Delete “{title}”?\n\nThis action cannot be undone!",
      "¿Eliminar «{title}»?\n\n¡Esta acción no se puede deshacer!"},
     {"history.title", "History — {title}", "Historial — {title}"},

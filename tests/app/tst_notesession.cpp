@@ -33,10 +33,14 @@ private slots:
     void edits_count_only_in_an_open_note();
     void save_writes_only_edits();
     void autosave_after_the_delay();
+    void steady_typing_saves_within_the_longest_wait();
+    void long_note_saves_while_typing_goes_on();
     void untouched_title_is_never_cut();
     void conflict_keeps_both_texts_data();
     void conflict_keeps_both_texts();
     void deleted_elsewhere_keeps_the_text();
+    void conflict_title_names_the_original_once_data();
+    void conflict_title_names_the_original_once();
     void failed_save_keeps_edits();
     void racing_writer_loses_nothing();
     void long_note_saves_in_background_data();
@@ -203,6 +207,63 @@ void TestNoteSession::autosave_after_the_delay()
     QCOMPARE(_store->get(_note_id).body(), QString("typed, then a pause"));
 }
 
+void TestNoteSession::steady_typing_saves_within_the_longest_wait()
+{
+    auto session = make_session();
+    QCOMPARE(session->max_wait_timer()->interval(), 3000);
+    QVERIFY(session->max_wait_timer()->isSingleShot());
+    QSignalSpy saved(session.get(), &NoteSession::saved);
+    session->load(_note_id, fill_into(_fields));
+    QVERIFY(!session->max_wait_timer()->isActive());
+    // Keys come faster than the delay after the last one can end.
+    session->save_timer()->setInterval(60000);
+    session->max_wait_timer()->setInterval(100);
+    for (int key = 0; key < 2000 && saved.isEmpty(); ++key) {
+        _fields.body += u'x';
+        QVERIFY(session->mark_edited());
+        QTest::qWait(5);
+    }
+    QCOMPARE(saved.count(), 1);
+    QCOMPARE(saved.at(0).at(1).toBool(), true);
+    const QString stored = _store->get(_note_id).body();
+    QVERIFY(stored.startsWith("as loadedx"));
+    QCOMPARE(stored, _fields.body);
+    QVERIFY(!session->edited());
+    // The save stopped both waits; the next edit starts them anew.
+    QVERIFY(!session->save_timer()->isActive());
+    QVERIFY(!session->max_wait_timer()->isActive());
+    _fields.body += u'y';
+    QVERIFY(session->mark_edited());
+    QVERIFY(session->save_timer()->isActive());
+    QVERIFY(session->max_wait_timer()->isActive());
+    QVERIFY(saved.wait(5000));
+    QCOMPARE(_store->get(_note_id).body(), _fields.body);
+}
+
+void TestNoteSession::long_note_saves_while_typing_goes_on()
+{
+    // Written in the background: one write at a time, and typing on during
+    // one is saved by a later one, never lost nor piled up.
+    auto session = make_background_session();
+    session->save_timer()->setInterval(60000);
+    session->max_wait_timer()->setInterval(20);
+    QSignalSpy saved(session.get(), &NoteSession::saved);
+    QSignalSpy failed(session.get(), &NoteSession::save_failed);
+    session->load(_note_id, fill_into(_fields));
+    _fields.body = QString(200000, u'a');
+    for (int key = 0; key < 5000 && saved.count() < 3; ++key) {
+        _fields.body += u'x';
+        QVERIFY(session->mark_edited());
+        QTest::qWait(2);
+    }
+    QVERIFY2(saved.count() >= 3, qPrintable(QString::number(saved.count())));
+    QCOMPARE(failed.count(), 0);
+    // The last keys are saved without another one after them.
+    QTRY_COMPARE_WITH_TIMEOUT(_store->get(_note_id).body(), _fields.body, 10000);
+    QTRY_VERIFY(!session->saving_in_background());
+    QVERIFY(!session->edited());
+}
+
 void TestNoteSession::untouched_title_is_never_cut()
 {
     // Longer than a QLineEdit holds by default: its field shows the title cut.
@@ -308,6 +369,45 @@ void TestNoteSession::deleted_elsewhere_keeps_the_text()
     QCOMPARE(copy.body(), QString("typed here"));
     QVERIFY(!session->note_id());
     QVERIFY(!session->edited());
+}
+
+void TestNoteSession::conflict_title_names_the_original_once_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("original");
+    QTest::newRow("plain") << "Shared"
+                           << "Shared";
+    QTest::newRow("a copy") << "Shared (conflict 2026-01-02 03:04)"
+                            << "Shared";
+    QTest::newRow("a copy of a copy")
+        << "Shared (conflict 2026-01-02 03:04) (conflict 2026-01-02 03:05)"
+        << "Shared";
+    QTest::newRow("a Spanish copy") << "Shared (conflicto 2026-01-02 03:04)"
+                                    << "Shared";
+    QTest::newRow("both languages")
+        << "Shared (conflicto 2026-01-02 03:04) (conflict 2026-01-02 03:05)"
+        << "Shared";
+    QTest::newRow("mark inside the title") << "Shared (conflict 2026-01-02 03:04) draft"
+                                           << "Shared (conflict 2026-01-02 03:04) draft";
+    QTest::newRow("the word only") << "Conflict (conflict) notes (conflict)"
+                                   << "Conflict (conflict) notes (conflict)";
+    QTest::newRow("not a time") << "Shared (conflict 2026-01-02)"
+                                << "Shared (conflict 2026-01-02)";
+    QTest::newRow("other digits") << QString::fromUtf16(u"Shared (conflict ٢٠٢٦-01-02 03:04)")
+                                  << QString::fromUtf16(u"Shared (conflict ٢٠٢٦-01-02 03:04)");
+    // A mark is all there is: it stays, so the copy is not named by nothing.
+    QTest::newRow("nothing before the mark") << "(conflict 2026-01-02 03:04)"
+                                             << "(conflict 2026-01-02 03:04)";
+    QTest::newRow("blank before the mark") << "  (conflict 2026-01-02 03:04)"
+                                           << "  (conflict 2026-01-02 03:04)";
+}
+
+void TestNoteSession::conflict_title_names_the_original_once()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, original);
+    const QDateTime now(QDate(2026, 12, 14), QTime(21, 5, 30));
+    QCOMPARE(NoteSession::conflict_title(title, now), original + " (conflict 2026-12-14 21:05)");
 }
 
 void TestNoteSession::failed_save_keeps_edits()

@@ -6,11 +6,11 @@
 #include "editing/editor.h"
 #include "support/windowfixture.h"
 
+#include "app/notelistview.h"
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include "app/notelistview.h"
 #include <QSettings>
 #include <QtTest>
 
@@ -157,11 +157,10 @@ void TestWindowUnderneath::note_changed_elsewhere_is_not_overwritten()
     _dialogs.clear();
     write_elsewhere(sql.toUtf8().constData());
     window->body_edit()->setPlainText("typed here");
-    _dialogs.expect_warning();
     QVERIFY(window->save_current());
 
     // Both texts are kept: the other version stays the note and is shown,
-    // the typed text is a new note, and a box says where it is.
+    // the typed text is a new note, and the notice bar says where it is.
     QCOMPARE(window->repository().get(_note_id).body(), "written elsewhere");
     QCOMPARE(window->current_note_id(), _note_id);
     QCOMPARE(window->body_edit()->toPlainText(), "written elsewhere");
@@ -173,11 +172,12 @@ void TestWindowUnderneath::note_changed_elsewhere_is_not_overwritten()
                  .match(copy.title())
                  .hasMatch(),
              qPrintable(copy.title()));
-    QCOMPARE(_dialogs.box_texts(),
-             QStringList{QStringLiteral("“Open” was changed by another program while you were "
-                                        "editing it.\n\nIts version stays in the note. Your text "
-                                        "was saved as a new note:\n“%1”")
-                             .arg(copy.title())});
+    QVERIFY(_dialogs.calls.isEmpty());
+    QVERIFY(!window->notice_bar()->isHidden());
+    QCOMPARE(window->notice_bar()->text(),
+             QStringLiteral("Another program changed “Open” while you were editing it. Its "
+                            "version stays in the note; your text was saved as “%1”.")
+                 .arg(copy.title()));
     QList<qint64> listed;
     for (int row = 0; row < window->note_list()->count(); ++row)
         listed << window->note_list()->note_id(row);
@@ -196,7 +196,6 @@ void TestWindowUnderneath::note_deleted_elsewhere_keeps_the_text()
     _dialogs.clear();
     write_elsewhere("DELETE FROM notes");
     window->body_edit()->setPlainText("typed here");
-    _dialogs.expect_warning();
     QVERIFY(window->save_current());
 
     const QList<Note> notes = window->repository().list();
@@ -204,11 +203,11 @@ void TestWindowUnderneath::note_deleted_elsewhere_keeps_the_text()
     QCOMPARE(notes.at(0).body(), "typed here");
     QCOMPARE(window->current_note_id(), notes.at(0).id());
     QCOMPARE(window->body_edit()->toPlainText(), "typed here");
-    QCOMPARE(_dialogs.box_texts(),
-             QStringList{QStringLiteral("The note was deleted by another program "
-                                        "while you were editing it.\n\nYour "
-                                        "text was saved as a new note:\n“%1”")
-                             .arg(notes.at(0).title())});
+    QVERIFY(_dialogs.calls.isEmpty());
+    QCOMPARE(window->notice_bar()->text(),
+             QStringLiteral("Another program deleted the note while you were editing it. Your "
+                            "text was saved as “%1”, open now.")
+                 .arg(notes.at(0).title()));
 }
 
 void TestWindowUnderneath::unedited_note_changed_elsewhere_can_be_left()
