@@ -32,7 +32,7 @@ struct UiString {
 };
 
 // Every UI text by key, in table order. Both columns hold the same placeholders.
-extern const std::array<UiString, 171> STRINGS;
+extern const std::array<UiString, 175> STRINGS;
 
 // Interface-language choices (value stored under "language/interface", label
 // key), in the order the settings dialog offers them. Spanish has no entry:
