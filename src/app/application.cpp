@@ -240,8 +240,7 @@ int start(QApplication &app, bool show_boxes)
             dialogs().warning(window.get(), i18n::tr(QStringLiteral("startup.foreign_log_title")),
                               i18n::tr(QStringLiteral("startup.foreign_log_message"),
                                        {{QStringLiteral("path"), native(choice.path)},
-                                        {QStringLiteral("kept"),
-                                         kept.join(QLatin1Char('\n'))}}));
+                                        {QStringLiteral("kept"), kept.join(QLatin1Char('\n'))}}));
     }
     if (!choice.missing.isEmpty()) {
         print_line(QStringLiteral("Scrivelark: the configured database %1 was not found; opened %2 "

@@ -117,8 +117,7 @@ const std::array<UiString, 175> STRINGS{{
      "La base de datos de notas era un archivo vacío, como puede dejarlo una escritura en el "
      "disco interrumpida:\n{path}\n\nScrivelark creó una biblioteca nueva y vacía en su "
      "lugar. El archivo vacío se conservó como:\n{kept}"},
-    {"startup.foreign_log_title", "Unrelated changes set aside",
-     "Cambios ajenos apartados"},
+    {"startup.foreign_log_title", "Unrelated changes set aside", "Cambios ajenos apartados"},
     {"startup.foreign_log_message",
      "Beside the notes database lay a file of pending changes that belongs to another "
      "database:\n{path}\n\nApplying it would have damaged your notes, so Scrivelark did not "

@@ -147,10 +147,9 @@ NoteRepository::NoteRepository(const QString &path, Access access)
         // log of another database may show only further on. The failure may
         // have been rolled back since: told by SQLite's words for damage.
         const QString message = error.message();
-        const bool damaged =
-            message == QLatin1String(sqlite3_errstr(SQLITE_CORRUPT)) ||
-            message == QLatin1String(sqlite3_errstr(SQLITE_NOTADB)) ||
-            message.startsWith(QLatin1String("malformed database schema"));
+        const bool damaged = message == QLatin1String(sqlite3_errstr(SQLITE_CORRUPT)) ||
+                             message == QLatin1String(sqlite3_errstr(SQLITE_NOTADB)) ||
+                             message.startsWith(QLatin1String("malformed database schema"));
         discard();
         if (access != Access::ReadWrite || !damaged)
             throw;

@@ -79,8 +79,9 @@ public:
             return std::nullopt;
         for (const auto &[table, columns] : NEEDED_COLUMNS) {
             bool exists = false;
-            if (!run("SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = ?1 COLLATE NOCASE",
-                     {table}, [&](sqlite3_stmt *) { exists = true; }))
+            if (!run(
+                    "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = ?1 COLLATE NOCASE",
+                    {table}, [&](sqlite3_stmt *) { exists = true; }))
                 return _failure;
             if (!exists)
                 continue;
@@ -180,7 +181,7 @@ QStringList look_before_writing(const QString &path, int schema_version)
         // Without a log the file alone is the library, and read as unchanging
         // nothing is made beside it. A log is read through its index, which
         // a read-only connection leaves as it is when one is there.
-        Look look(path, !with_log                    ? "immutable=1"
+        Look look(path, !with_log                      ? "immutable=1"
                         : fileops::entry_exists(index) ? "mode=ro&readonly_shm=1"
                                                        : "mode=ro");
         failure = look.read(schema_version);

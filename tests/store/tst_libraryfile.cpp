@@ -59,10 +59,10 @@ QStringList folder_state(const QString &folder)
     QStringList state;
     for (const QString &name : entries(folder))
         state << name + QLatin1Char('=') +
-                     QString::fromLatin1(QCryptographicHash::hash(
-                                             read_file(QDir(folder).filePath(name)),
-                                             QCryptographicHash::Sha256)
-                                             .toHex());
+                     QString::fromLatin1(
+                         QCryptographicHash::hash(read_file(QDir(folder).filePath(name)),
+                                                  QCryptographicHash::Sha256)
+                             .toHex());
     return state;
 }
 
@@ -85,7 +85,8 @@ void put_foreign_log(StoreFixture &fx, const QString &path, bool with_index)
     const QString log = fx.file(QStringLiteral("other.db-wal"));
     QVERIFY(QFile::copy(log, path + QStringLiteral("-wal")));
     if (with_index)
-        QVERIFY(QFile::copy(fx.file(QStringLiteral("other.db-shm")), path + QStringLiteral("-shm")));
+        QVERIFY(
+            QFile::copy(fx.file(QStringLiteral("other.db-shm")), path + QStringLiteral("-shm")));
     other->close();
     QVERIFY(QFile::remove(fx.file(QStringLiteral("other.db"))));
 }
@@ -94,8 +95,8 @@ void put_foreign_log(StoreFixture &fx, const QString &path, bool with_index)
 void damage_table(const QString &path, const QString &table)
 {
     const qint64 root =
-        raw_value(path, QStringLiteral("SELECT rootpage FROM sqlite_schema WHERE name = '%1'")
-                            .arg(table))
+        raw_value(path,
+                  QStringLiteral("SELECT rootpage FROM sqlite_schema WHERE name = '%1'").arg(table))
             .toLongLong();
     const qint64 page_size = raw_value(path, QStringLiteral("PRAGMA page_size")).toLongLong();
     QVERIFY(root > 1);
@@ -330,12 +331,16 @@ void TestLibraryFile::refused_file_is_left_as_found_data()
 {
     QTest::addColumn<QString>("arrange");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("notes without tags") << "no tags" << "no such column: notes.tags";
-    QTest::newRow("current notes without tags") << "no tags, current" << "no such column: notes.tags";
-    QTest::newRow("revisions without their note") << "no note_id" << "no such column: note_revisions.note_id";
-    QTest::newRow("damaged notes") << "damaged" << "database disk image is malformed";
-    QTest::newRow("damaged notes and a foreign log")
-        << "damaged, foreign log" << "database disk image is malformed";
+    QTest::newRow("notes without tags") << "no tags"
+                                        << "no such column: notes.tags";
+    QTest::newRow("current notes without tags") << "no tags, current"
+                                                << "no such column: notes.tags";
+    QTest::newRow("revisions without their note") << "no note_id"
+                                                  << "no such column: note_revisions.note_id";
+    QTest::newRow("damaged notes") << "damaged"
+                                   << "database disk image is malformed";
+    QTest::newRow("damaged notes and a foreign log") << "damaged, foreign log"
+                                                     << "database disk image is malformed";
 }
 
 // Whatever refuses a file is found before anything is written: the file, its
@@ -397,9 +402,8 @@ void TestLibraryFile::foreign_log_is_set_aside()
     {
         auto repo = fx.open();
         // An index made while reading the log goes aside with it.
-        QCOMPARE(repo->foreign_log_aside(),
-                 QStringList({path + QStringLiteral("-wal.stray"),
-                              path + QStringLiteral("-shm.stray")}));
+        QCOMPARE(repo->foreign_log_aside(), QStringList({path + QStringLiteral("-wal.stray"),
+                                                         path + QStringLiteral("-shm.stray")}));
         QCOMPARE(read_file(path + QStringLiteral("-wal.stray")), log);
         QCOMPARE(repo->list().size(), 50);
         QCOMPARE(repo->list(QStringLiteral("other")).size(), 0);
