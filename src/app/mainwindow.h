@@ -35,6 +35,7 @@ class MarkdownTextEdit;
 class PreviewPane;
 class PreviewRenderer;
 class NoteListView;
+class NoticeBar;
 class QAction;
 class QButtonGroup;
 class QFrame;
@@ -118,6 +119,7 @@ public:
     QVBoxLayout *backlinks_content_layout() const { return _backlinks->content_layout(); }
     QScrollArea *backlinks_scroll() const { return _backlinks->scroll(); }
     QLabel *status() const { return _status; }
+    NoticeBar *notice_bar() const { return _notice; }
 
     // The eight remappable window actions, in the order of DEFAULT_SHORTCUTS.
     const QList<std::pair<QString, QAction *>> &actions_by_id() const { return _actions_by_id; }
@@ -232,6 +234,8 @@ private:
     PreviewPane *_preview = nullptr;
     BacklinksPanel *_backlinks = nullptr;
     QLabel *_status = nullptr;
+    // Tells what happened without taking the keys from the field typed in.
+    NoticeBar *_notice = nullptr;
     QString _current_view = QStringLiteral("all");
     QSettings _settings{QStringLiteral("Scrivelark"), QStringLiteral("Scrivelark")};
     // Destroyed before _settings, which then writes what is left.
@@ -300,6 +304,9 @@ private:
     // Shows a note in a view: checks its button, clears the search, lists
     // the note selected and loads it.
     void _show_note_in_view(qint64 note_id, const QString &view);
+    // Gives the focus to the note's text as shown: the body, or the preview
+    // in its place.
+    void _focus_note_text();
     // When the store's file was replaced under the window: writes the library
     // as the store last saw it to a recovery copy and names it in a box, once.
     void _recover_replaced_library() noexcept;

@@ -63,7 +63,7 @@ void MainWindow::load_note(qint64 note_id)
     settings::save_last_note(_settings, note.id());
     update_note_metrics(QStringLiteral("status.saved"));
     _backlinks->refresh_for(note);
-    _body_edit->setFocus();
+    _focus_note_text();
 }
 
 void MainWindow::schedule_save()

@@ -1,6 +1,8 @@
 // MainWindow: the widget tree, built once, and its signal connections.
 
 #include "app/mainwindow.h"
+
+#include "app/noticebar.h"
 #include "app/notelistview.h"
 #include "app/previewpane.h"
 #include "app/settingsapply.h"
@@ -237,6 +239,9 @@ void MainWindow::_build_ui()
     connect_guarded(_tags_edit, &TagEditor::textChanged, this, [this] { schedule_save(); });
     connect_guarded(_body_edit, &QPlainTextEdit::textChanged, this, [this] { schedule_save(); });
 
+    _notice = new NoticeBar;
+    editor_layout->addWidget(_notice);
+    editor_layout->addSpacing(4);
     editor_layout->addLayout(title_row);
     editor_layout->addWidget(_tags_edit);
     editor_layout->addWidget(_body_edit, 1);

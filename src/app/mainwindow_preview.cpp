@@ -21,9 +21,23 @@ PreviewRenderer *MainWindow::preview_renderer() const
 void MainWindow::toggle_preview()
 {
     const bool show = !_preview->is_shown();
+    // A hidden body keeps the focus it had (a text editor does not pass it on
+    // as it hides), and would take every key typed into the preview: the
+    // focus goes with the text shown. The body keeps its caret meanwhile.
+    const bool typing_in_body = _body_edit->hasFocus();
     _preview->set_shown(show);
+    if (show && typing_in_body)
+        _preview->view()->setFocus();
     _body_edit->setVisible(!show);
     if (!show)
+        _body_edit->setFocus();
+}
+
+void MainWindow::_focus_note_text()
+{
+    if (_preview->is_shown())
+        _preview->view()->setFocus();
+    else
         _body_edit->setFocus();
 }
 

@@ -17,6 +17,7 @@
 #include <QTranslator>
 
 #include <array>
+#include <span>
 #include <concepts>
 #include <utility>
 
@@ -32,7 +33,7 @@ struct UiString {
 };
 
 // Every UI text by key, in table order. Both columns hold the same placeholders.
-extern const std::array<UiString, 175> STRINGS;
+extern const std::span<const UiString> STRINGS;
 
 // Interface-language choices (value stored under "language/interface", label
 // key), in the order the settings dialog offers them. Spanish has no entry:

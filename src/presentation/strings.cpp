@@ -4,7 +4,8 @@ namespace i18n {
 
 // Texts are UTF-8; "…" is U+2026. The Spanish description of the Appearance
 // page is empty on purpose.
-const std::array<UiString, 175> STRINGS{{
+namespace {
+const UiString STRING_TABLE[] = {
     {"app.name", "Scrivelark", "Scrivelark"},
     {"common.save", "Save", "Guardar"},
     {"common.cancel", "Cancel", "Cancelar"},
@@ -220,6 +221,7 @@ const std::array<UiString, 175> STRINGS{{
     {"note.start_writing", "Start writing…", "Empieza a escribir…"},
     {"note.conflict_title", "{title} (conflict {time})", "{title} (conflicto {time})"},
     {"status.saved", "Saved", "Guardado"},
+    {"notice.close", "Close this notice", "Cerrar este aviso"},
     {"status.saving", "Saving…", "Guardando…"},
     {"status.exported", "Exported", "Exportado"},
     {"status.metrics.one", "{words} word · {minutes} min · {state}",
@@ -325,6 +327,9 @@ const std::array<UiString, 175> STRINGS{{
     {"history.reason.before_restore", "Before restore", "Antes de restaurar"},
     {"history.reason.manual", "Manual checkpoint", "Punto de control manual"},
     {"failure.unexpected", "Unexpected failure", "Fallo inesperado"},
-}};
+};
+} // namespace
+
+const std::span<const UiString> STRINGS{STRING_TABLE};
 
 } // namespace i18n

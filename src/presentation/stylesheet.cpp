@@ -190,6 +190,21 @@ QPushButton[tagName="true"]:hover {
     color: #8a8a8a;
     font-size: 11px;
 }
+#noticeBar {
+    background: #343434;
+    border: 1px solid #555;
+    border-radius: 4px;
+}
+#noticeBar QLabel, #noticeBar QToolButton {
+    background: transparent;
+}
+#noticeClose {
+    border: none;
+    color: #8a8a8a;
+}
+#noticeClose:hover {
+    color: #ffffff;
+}
 #noteFooter {
     background: transparent;
     border-top: 1px solid #444;

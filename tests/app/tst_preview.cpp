@@ -220,24 +220,27 @@ void TestPreview::long_paragraph_keeps_window_responsive()
     // One paragraph of log lines: Qt's importer alone took seconds for it.
     const QString body = test_support::log_lines(256 * 1024);
     auto window = window_on(body);
-    QElapsedTimer clock;
-    qint64 last_tick = 0, longest_gap = 0;
+    // The event loop must keep turning while the rendering is under way:
+    // parsing on this thread would let no timer fire until it was done (at
+    // most a turn or two between its end and its result being shown).
+    int turns_while_busy = 0;
+    int started = 0;
     QTimer ticker;
-    ticker.setInterval(5);
+    ticker.setInterval(0);
     connect(&ticker, &QTimer::timeout, [&] {
-        longest_gap = std::max(longest_gap, clock.elapsed() - last_tick);
-        last_tick = clock.elapsed();
+        const PreviewRenderer *renderer = window->preview_renderer();
+        if (renderer && renderer->renders_started() > started && renderer->busy())
+            ++turns_while_busy;
     });
-    clock.start();
-    ticker.start();
+    if (window->preview_renderer())
+        started = window->preview_renderer()->renders_started();
     window->toggle_preview();
     QSignalSpy shown(window->preview_renderer(), &PreviewRenderer::shown);
+    ticker.start();
     QVERIFY(shown.wait(20000));
-    QTest::qWait(50);
-    longest_gap = std::max(longest_gap, clock.elapsed() - last_tick);
+    ticker.stop();
     QCOMPARE(window->preview()->document()->blockCount(), 1);
-    // Generous: the point is that seconds of parsing never run here.
-    QVERIFY2(longest_gap < 1500, qPrintable(QString::number(longest_gap)));
+    QVERIFY2(turns_while_busy > 10, qPrintable(QString::number(turns_while_busy)));
 }
 
 void TestPreview::closing_during_a_rendering()

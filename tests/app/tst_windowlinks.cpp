@@ -5,9 +5,11 @@
 #include "settings/settingsdialog.h"
 #include "settings/switch.h"
 #include "support/featurefixture.h"
+#include "support/typekey.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
+#include <QClipboard>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -36,6 +38,8 @@ private slots:
 
     void preview_toggle_renders_unsaved_text();
     void preview_focus();
+    void keys_in_preview_leave_body_data();
+    void keys_in_preview_leave_body();
     void preview_rewrites_links_outside_code();
     void preview_ignored_links_data();
     void preview_ignored_links();
@@ -353,6 +357,58 @@ void TestWindowLinks::preview_focus()
     QVERIFY(window->title_edit()->hasFocus());
     window->toggle_preview();
     QVERIFY(window->body_edit()->hasFocus());
+}
+
+void TestWindowLinks::keys_in_preview_leave_body_data()
+{
+    QTest::addColumn<QStringList>("keys");
+    QTest::newRow("letters") << QStringList{"q", "q"};
+    QTest::newRow("backspace") << QStringList{"Backspace", "Delete"};
+    QTest::newRow("select all, delete") << QStringList{"Ctrl+A", "Delete"};
+    QTest::newRow("paste") << QStringList{"Ctrl+V", "Return"};
+}
+
+void TestWindowLinks::keys_in_preview_leave_body()
+{
+    QFETCH(QStringList, keys);
+    qint64 note, other;
+    {
+        NoteRepository store(_db_path);
+        other = store.update(store.create("Other").id(), "Other", "", "the other body").id();
+        note = store.create("Note").id();
+        store.update(note, "Note", "", "Before [[Other]] after");
+    }
+    QApplication::clipboard()->setText(QStringLiteral("pasted"));
+    auto window = window_with_open_note(_db_path, note);
+    window->show();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    QTextCursor caret = window->body_edit()->textCursor();
+    caret.setPosition(6);
+    window->body_edit()->setTextCursor(caret);
+    window->body_edit()->setFocus();
+
+    window->toggle_preview();
+    QVERIFY(window->preview()->hasFocus());
+    for (const QString &key : std::as_const(keys))
+        test_support::type_key(key);
+    QCOMPARE(window->body_edit()->toPlainText(), QStringLiteral("Before [[Other]] after"));
+    QVERIFY(!window->session().edited());
+
+    // Back in the body, typing goes on where the caret was.
+    window->toggle_preview();
+    QVERIFY(window->body_edit()->hasFocus());
+    test_support::type_key(QStringLiteral("!"));
+    QCOMPARE(window->body_edit()->toPlainText(), QStringLiteral("Before! [[Other]] after"));
+
+    // A link followed in the preview leaves the focus there, not in the
+    // body hidden behind it.
+    window->toggle_preview();
+    emit window->preview()->anchorClicked(QUrl(QStringLiteral("scrivelark-note:%1").arg(other)));
+    QCOMPARE(window->current_note_id(), other);
+    QVERIFY(window->preview()->hasFocus());
+    test_support::type_key(QStringLiteral("x"));
+    QCOMPARE(window->body_edit()->toPlainText(), QStringLiteral("the other body"));
 }
 
 void TestWindowLinks::preview_rewrites_links_outside_code()
