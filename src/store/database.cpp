@@ -144,12 +144,9 @@ NoteRepository::NoteRepository(const QString &path, Access access)
         return;
     } catch (const DatabaseError &error) {
         // The look before writing reads only a little of a large library; a
-        // log of another database may show only further on. The failure may
-        // have been rolled back since: told by SQLite's words for damage.
-        const QString message = error.message();
-        const bool damaged = message == QLatin1String(sqlite3_errstr(SQLITE_CORRUPT)) ||
-                             message == QLatin1String(sqlite3_errstr(SQLITE_NOTADB)) ||
-                             message.startsWith(QLatin1String("malformed database schema"));
+        // log of another database may show only further on.
+        const bool damaged =
+            error.sqlite_code() == SQLITE_CORRUPT || error.sqlite_code() == SQLITE_NOTADB;
         discard();
         if (access != Access::ReadWrite || !damaged)
             throw;

@@ -189,7 +189,7 @@ QStringList look_before_writing(const QString &path, int schema_version)
     if (!failure)
         return {};
     if (!with_log || !failure->damaged() || Look(path, "immutable=1").read(schema_version))
-        throw DatabaseError(failure->message);
+        throw DatabaseError(failure->message, failure->code);
     return put_log_aside(path, failure->message);
 }
 

@@ -20,7 +20,7 @@ void raise_error(sqlite3 *db, int code)
     const int last = db ? sqlite3_errcode(db) : SQLITE_OK;
     const char *message =
         (db && (last & 0xff) == (code & 0xff)) ? sqlite3_errmsg(db) : sqlite3_errstr(code);
-    throw DatabaseError(QString::fromUtf8(message));
+    throw DatabaseError(QString::fromUtf8(message), code & 0xff);
 }
 
 StatementCache::~StatementCache()

@@ -282,8 +282,11 @@ void TestApplication::empty_database_file_is_kept()
         QVERIFY(kept.open(QIODevice::ReadOnly));
         QCOMPARE(kept.readAll(), log);
     }
+    // A new library: only the empty note the window starts in one.
     NoteRepository after(database);
-    QCOMPARE(after.list().size(), 0);
+    const QList<Note> notes = after.list();
+    QCOMPARE(notes.size(), 1);
+    QCOMPARE(notes.front().body(), QString());
     after.close();
 
     // The next start finds a library and says nothing.
