@@ -331,12 +331,13 @@ void TestLibraryFile::refused_file_is_left_as_found_data()
 {
     QTest::addColumn<QString>("arrange");
     QTest::addColumn<QString>("reason");
+    // SQLite names the column alone; the look before writing names its table too.
     QTest::newRow("notes without tags") << "no tags"
-                                        << "no such column: notes.tags";
+                                        << "no such column: (notes\\.)?tags$";
     QTest::newRow("current notes without tags") << "no tags, current"
-                                                << "no such column: notes.tags";
+                                                << "no such column: (notes\\.)?tags$";
     QTest::newRow("revisions without their note") << "no note_id"
-                                                  << "no such column: note_revisions.note_id";
+                                                  << "no such column: (note_revisions\\.)?note_id$";
     QTest::newRow("damaged notes") << "damaged"
                                    << "database disk image is malformed";
     QTest::newRow("damaged notes and a foreign log") << "damaged, foreign log"
@@ -376,7 +377,7 @@ void TestLibraryFile::refused_file_is_left_as_found()
         NoteRepository repository(path);
         QFAIL("the file opened");
     } catch (const DatabaseError &error) {
-        QVERIFY2(error.message().contains(reason), qPrintable(error.message()));
+        QVERIFY2(error.message().contains(QRegularExpression(reason)), qPrintable(error.message()));
     }
     QCOMPARE(folder_state(folder), before);
 }
