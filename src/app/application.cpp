@@ -195,6 +195,7 @@ int start(QApplication &app, bool show_boxes)
                                 .arg(native(choice.path), error.message()));
     }
     const NoteRepository::Access access = database_access(choice.path);
+    QString empty_kept;
     if (access == NoteRepository::Access::ReadWrite) {
         if (!database_lock::acquire(choice.path)) {
             print_line(QStringLiteral("Scrivelark could not start: another Scrivelark is using "
@@ -207,6 +208,7 @@ int start(QApplication &app, bool show_boxes)
                                            {{QStringLiteral("path"), native(choice.path)}}));
             return 1;
         }
+        empty_kept = put_empty_database_aside(choice.path);
         put_stray_companions_aside(choice.path);
     }
     remove_move_leftovers(choice.path, configured);
@@ -234,8 +236,33 @@ int start(QApplication &app, bool show_boxes)
                       }});
     if (!steps.isEmpty())
         prepare_library(choice.path, steps, show_boxes);
+    const QStringList foreign_log = repository->foreign_log_aside();
     auto window = std::make_unique<MainWindow>(std::move(repository));
     window->show();
+    if (!empty_kept.isEmpty()) {
+        print_line(QStringLiteral("Scrivelark: the database %1 was an empty file; a new library "
+                                  "was made in its place and the empty file kept as %2")
+                       .arg(native(choice.path), native(empty_kept)));
+        if (show_boxes)
+            dialogs().warning(window.get(),
+                              i18n::tr(QStringLiteral("startup.empty_database_title")),
+                              i18n::tr(QStringLiteral("startup.empty_database_message"),
+                                       {{QStringLiteral("path"), native(choice.path)},
+                                        {QStringLiteral("kept"), native(empty_kept)}}));
+    }
+    if (!foreign_log.isEmpty()) {
+        QStringList kept;
+        for (const QString &file : foreign_log)
+            kept << native(file);
+        print_line(QStringLiteral("Scrivelark: a log of another database beside %1 was not "
+                                  "applied; kept as %2")
+                       .arg(native(choice.path), kept.join(QStringLiteral(", "))));
+        if (show_boxes)
+            dialogs().warning(window.get(), i18n::tr(QStringLiteral("startup.foreign_log_title")),
+                              i18n::tr(QStringLiteral("startup.foreign_log_message"),
+                                       {{QStringLiteral("path"), native(choice.path)},
+                                        {QStringLiteral("kept"), kept.join(QLatin1Char('\n'))}}));
+    }
     if (!choice.missing.isEmpty()) {
         print_line(QStringLiteral("Scrivelark: the configured database %1 was not found; opened %2 "
                                   "instead")

@@ -25,6 +25,17 @@ void put_stray_companions_aside(const QString &database, fileops::RenameLog *log
     }
 }
 
+QString put_empty_database_aside(const QString &database)
+{
+    const std::optional<fileops::FileStatus> status = fileops::file_status(database);
+    if (!status || !status->regular || status->size != 0)
+        return QString();
+    const QString aside = database_file::free_name(database, QStringLiteral(".empty"));
+    fileops::rename_no_replace(database, aside);
+    fileops::sync_folder(QFileInfo(database).absolutePath());
+    return aside;
+}
+
 bool move_legacy_database(const QString &data_folder)
 {
     const QDir dir(data_folder);

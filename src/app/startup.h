@@ -19,6 +19,13 @@ inline constexpr char16_t LEGACY_DATABASE_FILE_NAME[] = u"scrivelark.sqlite3";
 // Renames go into `log` when one is given. Throws FileSystemError.
 void put_stray_companions_aside(const QString &database, fileops::RenameLog *log = nullptr);
 
+// When the file at `database` is empty (as a write cut short can leave it),
+// renames it aside (to name + ".empty", numbered when taken), so that a new
+// library is made in its place while the file is kept. Returns its new name,
+// or an empty text when the file is missing or not empty. Its companions are
+// then strays (put_stray_companions_aside). Throws FileSystemError.
+QString put_empty_database_aside(const QString &database);
+
 // Moves a database left under the legacy name in `data_folder` to the current
 // name, with its companions, when no database under the current name exists.
 // Stray companions of the current name are put aside first. A failed rename

@@ -34,7 +34,16 @@ public:
 // Anything SQLite reports (with SQLite's message), and a backup whose integrity check fails.
 class DatabaseError : public ScrivelarkError {
 public:
-    using ScrivelarkError::ScrivelarkError;
+    explicit DatabaseError(const QString &message, int sqlite_code = 0)
+        : ScrivelarkError(message), _sqlite_code(sqlite_code)
+    {
+    }
+    // SQLite's primary result code when SQLite reported the failure, else 0:
+    // kept here because the connection's own code changes with what follows.
+    int sqlite_code() const { return _sqlite_code; }
+
+private:
+    int _sqlite_code = 0;
 };
 
 // A note changed by another writer since the caller last read or wrote it,

@@ -109,6 +109,23 @@ const UiString STRING_TABLE[] = {
      "una unidad que no está conectada, cierra Scrivelark, conecta la unidad y vuelve a "
      "iniciar Scrivelark. Las notas que escribas ahora se guardan en la base de datos que se "
      "abrió."},
+    {"startup.empty_database_title", "Notes database was empty",
+     "La base de datos de notas estaba vacía"},
+    {"startup.empty_database_message",
+     "The notes database was an empty file, as an interrupted write to the disk can leave "
+     "it:\n{path}\n\nScrivelark made a new, empty library in its place. The empty file was "
+     "kept as:\n{kept}",
+     "La base de datos de notas era un archivo vacío, como puede dejarlo una escritura en el "
+     "disco interrumpida:\n{path}\n\nScrivelark creó una biblioteca nueva y vacía en su "
+     "lugar. El archivo vacío se conservó como:\n{kept}"},
+    {"startup.foreign_log_title", "Unrelated changes set aside", "Cambios ajenos apartados"},
+    {"startup.foreign_log_message",
+     "Beside the notes database lay a file of pending changes that belongs to another "
+     "database:\n{path}\n\nApplying it would have damaged your notes, so Scrivelark did not "
+     "apply it and kept it as:\n{kept}",
+     "Junto a la base de datos de notas había un archivo de cambios pendientes que pertenece a "
+     "otra base de datos:\n{path}\n\nAplicarlo habría dañado tus notas, así que Scrivelark no "
+     "lo aplicó y lo conservó como:\n{kept}"},
     {"startup.already_running_title", "Scrivelark is already open", "Scrivelark ya está abierto"},
     {"startup.already_running_message",
      "Another Scrivelark window is using this notes database:\n{path}\n\nSwitch to that "

@@ -5,6 +5,7 @@
 #include "common/errors.h"
 #include "common/folders.h"
 #include "store/databasefile.h"
+#include "store/firstlook.h"
 #include "store/fulltextindex.h"
 #include "store/log.h"
 #include "store/statement.h"
@@ -132,15 +133,42 @@ struct Connection {
 NoteRepository::NoteRepository(const QString &path, Access access)
     : _path(path), _clock([] { return QDateTime::currentDateTimeUtc(); })
 {
+    // A refused file is closed without copying its log into it: the log may
+    // belong to another database, and the file stays as it was found.
+    const auto discard = [this] {
+        rollback(_connection);
+        _statements.reset();
+        if (_connection)
+            sqlite3_db_config(_connection, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        sqlite3_close_v2(_connection);
+        _connection = nullptr;
+    };
+    try {
+        _open(access);
+        return;
+    } catch (const DatabaseError &error) {
+        // The look before writing reads only a little of a large library; a
+        // log of another database may show only further on.
+        const bool damaged =
+            error.sqlite_code() == SQLITE_CORRUPT || error.sqlite_code() == SQLITE_NOTADB;
+        discard();
+        if (access != Access::ReadWrite || !damaged)
+            throw;
+        _foreign_log_aside = set_foreign_log_aside(_path, SCHEMA_VERSION);
+        if (_foreign_log_aside.isEmpty())
+            throw;
+    } catch (...) {
+        discard();
+        throw;
+    }
+    const QStringList aside = _foreign_log_aside;
     try {
         _open(access);
     } catch (...) {
-        rollback(_connection);
-        _statements.reset();
-        sqlite3_close_v2(_connection);
-        _connection = nullptr;
+        discard();
         throw;
     }
+    _foreign_log_aside = aside;
 }
 
 NoteRepository::~NoteRepository()
@@ -186,6 +214,10 @@ void NoteRepository::_connect(Access access)
 void NoteRepository::_open(Access access)
 {
     database_file::check_database_path(_path);
+    // Everything that can refuse the file is checked before anything writes
+    // to it: a refused file and its log stay as they were.
+    if (access == Access::ReadWrite)
+        _foreign_log_aside = look_before_writing(_path, SCHEMA_VERSION);
     _connect(access);
     _file = QString::fromUtf8(sqlite3_db_filename(_connection, "main"));
     _identity = fileops::file_identity(_file);

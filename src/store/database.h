@@ -190,6 +190,9 @@ public:
     void close();
     // The companion files close() renamed aside.
     const QStringList &orphaned_companions() const { return _orphaned; }
+    // A log left by another database beside the file, and its index, which
+    // the opening renamed aside (name + ".stray") instead of replaying them.
+    const QStringList &foreign_log_aside() const { return _foreign_log_aside; }
 
     // The current time stamp from the system clock: YYYY-MM-DDTHH:MM:SS+00:00.
     static QString _now();
@@ -255,6 +258,7 @@ private:
     std::optional<fileops::FileIdentity> _wal_identity;
     std::optional<fileops::FileIdentity> _shm_identity;
     QStringList _orphaned;
+    QStringList _foreign_log_aside;
     std::unique_ptr<store_detail::StatementCache> _statements;
     // Why a rollback failed; while set, the connection takes no more writes.
     QString _rollback_failure;

@@ -20,9 +20,9 @@ void raise_error(sqlite3 *db, int code)
     // of room (growing the log's index, most often at opening): said as
     // SQLite says it of a full disk met inside the database.
     if (own && (code & 0xff) == SQLITE_IOERR && sqlite3_system_errno(db) == ENOSPC)
-        throw DatabaseError(QString::fromUtf8(sqlite3_errstr(SQLITE_FULL)));
+        throw DatabaseError(QString::fromUtf8(sqlite3_errstr(SQLITE_FULL)), SQLITE_FULL);
     const char *message = own ? sqlite3_errmsg(db) : sqlite3_errstr(code);
-    throw DatabaseError(QString::fromUtf8(message));
+    throw DatabaseError(QString::fromUtf8(message), code & 0xff);
 }
 
 StatementCache::~StatementCache()

@@ -4,6 +4,8 @@
 #include "common/fileops.h"
 #include "presentation/resources.h"
 #include "settings/databasepath.h"
+#include "store/database.h"
+#include "support/integrity.h"
 #include "support/oldsearchindex.h"
 #include "support/scripteddialogs.h"
 
@@ -40,6 +42,9 @@ private slots:
     void failure_is_shown_in_a_box();
     void database_in_use_is_not_opened_twice();
     void stray_log_without_database_is_kept();
+    void empty_database_file_is_kept_data();
+    void empty_database_file_is_kept();
+    void foreign_log_is_set_aside_and_told();
     void second_program_on_one_database_exits();
     void pipe_is_refused_before_a_lock();
     void second_name_of_the_library_is_refused();
@@ -240,6 +245,91 @@ void TestApplication::stray_log_without_database_is_kept()
     QFile kept(database + "-wal.stray");
     QVERIFY(kept.open(QIODevice::ReadOnly));
     QCOMPARE(kept.readAll(), QByteArray("recent edits"));
+}
+
+void TestApplication::empty_database_file_is_kept_data()
+{
+    QTest::addColumn<QByteArray>("log");
+    QTest::newRow("file alone") << QByteArray();
+    // SQLite would delete a log beside an empty file: it is kept as a stray.
+    QTest::newRow("with a log beside it") << QByteArray("recent edits");
+}
+
+// An empty file (a write to the disk cut short) is kept aside and the user
+// told that a new library was made in its place.
+void TestApplication::empty_database_file_is_kept()
+{
+    QFETCH(QByteArray, log);
+    QVERIFY(QDir().mkpath(settings::default_data_folder()));
+    const QString database = settings::default_database_path();
+    {
+        QFile empty(database);
+        QVERIFY(empty.open(QIODevice::WriteOnly));
+    }
+    if (!log.isEmpty()) {
+        QFile file(database + "-wal");
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(log);
+    }
+    _dialogs.expect_warning();
+    QCOMPARE(start(), 0);
+    QCOMPARE(_dialogs.box_titles(), QStringList({"Notes database was empty"}));
+    const QString told = _dialogs.last_text(Kind::Warning);
+    QVERIFY2(told.contains(QDir::toNativeSeparators(database + ".empty")), qPrintable(told));
+    QVERIFY(QFileInfo::exists(database + ".empty"));
+    QCOMPARE(QFileInfo(database + ".empty").size(), 0);
+    if (!log.isEmpty()) {
+        QFile kept(database + "-wal.stray");
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), log);
+    }
+    // A new library: only the empty note the window starts in one.
+    NoteRepository after(database);
+    const QList<Note> notes = after.list();
+    QCOMPARE(notes.size(), 1);
+    QCOMPARE(notes.front().body(), QString());
+    after.close();
+
+    // The next start finds a library and says nothing.
+    QCOMPARE(start(), 0);
+    QCOMPARE(_dialogs.box_titles(), QStringList({"Notes database was empty"}));
+}
+
+// A log that another library left beside this one is not replayed: the
+// library opens as it was, and the user is told where the log went.
+void TestApplication::foreign_log_is_set_aside_and_told()
+{
+    QVERIFY(QDir().mkpath(settings::default_data_folder()));
+    const QString database = settings::default_database_path();
+    const QString body = QString("words ").repeated(60);
+    {
+        NoteRepository mine(database);
+        for (int i = 0; i < 40; ++i)
+            mine.update(mine.create().id(), QString("Mine %1").arg(i), QString(), body);
+    }
+    QTemporaryDir elsewhere;
+    const QString other = elsewhere.filePath("other.db");
+    {
+        NoteRepository theirs(other);
+        for (int i = 0; i < 300; ++i)
+            theirs.update(theirs.create().id(), QString("Theirs %1").arg(i), QString(),
+                          body.repeated(2));
+    }
+    {
+        NoteRepository theirs(other);
+        theirs.update(150, "Theirs changed", QString(), "changed");
+        QVERIFY(QFile::copy(other + "-wal", database + "-wal"));
+        QVERIFY(QFile::copy(other + "-shm", database + "-shm"));
+    }
+    _dialogs.expect_warning();
+    QCOMPARE(start(), 0);
+    QCOMPARE(_dialogs.box_titles(), QStringList({"Unrelated changes set aside"}));
+    const QString told = _dialogs.last_text(Kind::Warning);
+    QVERIFY2(told.contains(QDir::toNativeSeparators(database + "-wal.stray")), qPrintable(told));
+    NoteRepository after(database);
+    QCOMPARE(after.list().size(), 40);
+    after.close();
+    QCOMPARE(test_support::integrity_check(database), QString("ok"));
 }
 
 void TestApplication::second_program_on_one_database_exits()

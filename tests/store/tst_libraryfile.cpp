@@ -9,6 +9,7 @@
 #include "support/logcapture.h"
 #include "support/store_fixture.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QtTest>
@@ -34,6 +35,12 @@ private slots:
     void damaged_full_text_index_is_rebuilt_data();
     void damaged_full_text_index_is_rebuilt();
     void read_only_library_index_is_not_rebuilt();
+    void refused_file_is_left_as_found_data();
+    void refused_file_is_left_as_found();
+    void foreign_log_is_set_aside_data();
+    void foreign_log_is_set_aside();
+    void log_of_the_library_is_replayed_data();
+    void log_of_the_library_is_replayed();
 };
 
 namespace {
@@ -47,6 +54,59 @@ QString other_library(StoreFixture &fx)
                       QStringLiteral("kept whole"));
     }
     return fx.file(QStringLiteral("other.db"));
+}
+
+// Each file of the folder with a hash of its bytes: any change shows.
+QStringList folder_state(const QString &folder)
+{
+    QStringList state;
+    for (const QString &name : entries(folder))
+        state << name + QLatin1Char('=') +
+                     QString::fromLatin1(
+                         QCryptographicHash::hash(read_file(QDir(folder).filePath(name)),
+                                                  QCryptographicHash::Sha256)
+                             .toHex());
+    return state;
+}
+
+// A closed library of `notes` notes with bodies long enough to fill pages.
+void fill_library(StoreFixture &fx, const QString &name, int notes, const QString &word)
+{
+    auto repo = fx.open(name);
+    for (int i = 0; i < notes; ++i)
+        repo->update(repo->create().id(), QStringLiteral("%1 %2").arg(word).arg(i), QString(),
+                     QStringLiteral("%1 ").arg(word).repeated(40 + i % 50));
+}
+
+// Beside `path`, the log (and its index when asked) of another library of the
+// same form: its pending changes, which name pages of its own.
+void put_foreign_log(StoreFixture &fx, const QString &path, bool with_index)
+{
+    fill_library(fx, QStringLiteral("other.db"), 300, QStringLiteral("other"));
+    auto other = fx.open(QStringLiteral("other.db"));
+    other->update(150, QStringLiteral("other 150"), QString(), QStringLiteral("changed"));
+    const QString log = fx.file(QStringLiteral("other.db-wal"));
+    QVERIFY(QFile::copy(log, path + QStringLiteral("-wal")));
+    if (with_index)
+        QVERIFY(
+            QFile::copy(fx.file(QStringLiteral("other.db-shm")), path + QStringLiteral("-shm")));
+    other->close();
+    QVERIFY(QFile::remove(fx.file(QStringLiteral("other.db"))));
+}
+
+// Overwrites the first page of a table's tree with bytes that are no page.
+void damage_table(const QString &path, const QString &table)
+{
+    const qint64 root =
+        raw_value(path,
+                  QStringLiteral("SELECT rootpage FROM sqlite_schema WHERE name = '%1'").arg(table))
+            .toLongLong();
+    const qint64 page_size = raw_value(path, QStringLiteral("PRAGMA page_size")).toLongLong();
+    QVERIFY(root > 1);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.seek((root - 1) * page_size));
+    file.write(QByteArray(int(page_size), '\x5a'));
 }
 
 } // namespace
@@ -297,6 +357,130 @@ void TestLibraryFile::read_only_library_index_is_not_rebuilt()
         raw_value(fx.file(),
                   QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'notes_fts'")),
         QStringLiteral("0"));
+}
+
+void TestLibraryFile::refused_file_is_left_as_found_data()
+{
+    QTest::addColumn<QString>("arrange");
+    QTest::addColumn<QString>("reason");
+    // SQLite names the column alone; the look before writing names its table too.
+    QTest::newRow("notes without tags") << "no tags"
+                                        << "no such column: (notes\\.)?tags$";
+    QTest::newRow("current notes without tags") << "no tags, current"
+                                                << "no such column: (notes\\.)?tags$";
+    QTest::newRow("revisions without their note") << "no note_id"
+                                                  << "no such column: (note_revisions\\.)?note_id$";
+    QTest::newRow("damaged notes") << "damaged"
+                                   << "database disk image is malformed";
+    QTest::newRow("damaged notes and a foreign log") << "damaged, foreign log"
+                                                     << "database disk image is malformed";
+}
+
+// Whatever refuses a file is found before anything is written: the file, its
+// log and the log's index are byte for byte as they were, and nothing is
+// added beside them. The next program to open it finds what the user left.
+void TestLibraryFile::refused_file_is_left_as_found()
+{
+    QFETCH(QString, arrange);
+    QFETCH(QString, reason);
+    StoreFixture fx;
+    const QString path = fx.file(QStringLiteral("library/notes.db"));
+    QVERIFY(QDir(fx.dir.path()).mkdir(QStringLiteral("library")));
+    if (arrange.startsWith(QLatin1String("no tags"))) {
+        raw_exec(path, QStringLiteral("CREATE TABLE notes (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                                      "title TEXT NOT NULL DEFAULT '', body TEXT NOT NULL DEFAULT "
+                                      "'', created_at TEXT NOT NULL, updated_at TEXT NOT NULL);"
+                                      "INSERT INTO notes (title, body, created_at, updated_at) "
+                                      "VALUES ('Kept', 'body', 'x', 'x');"
+                                      "PRAGMA user_version = %1;")
+                           .arg(arrange.endsWith(QLatin1String("current")) ? 2 : 1));
+    } else if (arrange == QLatin1String("no note_id")) {
+        raw_exec(path, QStringLiteral("CREATE TABLE note_revisions (id INTEGER PRIMARY KEY, "
+                                      "title TEXT, created_at TEXT); PRAGMA user_version = 1;"));
+    } else {
+        fill_library(fx, QStringLiteral("library/notes.db"), 200, QStringLiteral("mine"));
+        damage_table(path, QStringLiteral("notes"));
+        if (arrange.endsWith(QLatin1String("foreign log")))
+            put_foreign_log(fx, path, true);
+    }
+    const QString folder = QFileInfo(path).path();
+    const QStringList before = folder_state(folder);
+    try {
+        NoteRepository repository(path);
+        QFAIL("the file opened");
+    } catch (const DatabaseError &error) {
+        QVERIFY2(error.message().contains(QRegularExpression(reason)), qPrintable(error.message()));
+    }
+    QCOMPARE(folder_state(folder), before);
+}
+
+void TestLibraryFile::foreign_log_is_set_aside_data()
+{
+    QTest::addColumn<bool>("with_index");
+    QTest::newRow("log and its index") << true;
+    QTest::newRow("log alone") << false;
+}
+
+// A log that another library left beside this one is kept aside, whole,
+// never replayed: the library opens as it was and stays sound.
+void TestLibraryFile::foreign_log_is_set_aside()
+{
+    QFETCH(bool, with_index);
+    StoreFixture fx;
+    const QString path = fx.file();
+    fill_library(fx, QStringLiteral("notes.db"), 50, QStringLiteral("mine"));
+    put_foreign_log(fx, path, with_index);
+    const QByteArray log = read_file(path + QStringLiteral("-wal"));
+    const QByteArray file = read_file(path);
+    {
+        auto repo = fx.open();
+        // An index made while reading the log goes aside with it.
+        QCOMPARE(repo->foreign_log_aside(), QStringList({path + QStringLiteral("-wal.stray"),
+                                                         path + QStringLiteral("-shm.stray")}));
+        QCOMPARE(read_file(path + QStringLiteral("-wal.stray")), log);
+        QCOMPARE(repo->list().size(), 50);
+        QCOMPARE(repo->list(QStringLiteral("other")).size(), 0);
+        repo->update(1, QStringLiteral("Saved"), QString(), QStringLiteral("after"));
+    }
+    QCOMPARE(raw_value(path, QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+    QCOMPARE(raw_value(path, QStringLiteral("SELECT count(*) FROM notes")), QStringLiteral("50"));
+    QVERIFY(file != read_file(path));
+    // The next opening finds nothing to set aside.
+    QCOMPARE(fx.open()->foreign_log_aside(), QStringList());
+}
+
+void TestLibraryFile::log_of_the_library_is_replayed_data()
+{
+    QTest::addColumn<bool>("with_index");
+    QTest::newRow("log and its index") << true;
+    QTest::newRow("log alone") << false;
+}
+
+// The files as a program killed mid-work leaves them: the library's own log
+// holds its latest changes, which the next opening keeps.
+void TestLibraryFile::log_of_the_library_is_replayed()
+{
+    QFETCH(bool, with_index);
+    StoreFixture fx;
+    fill_library(fx, QStringLiteral("notes.db"), 30, QStringLiteral("mine"));
+    const QString copy = fx.file(QStringLiteral("copy.db"));
+    {
+        auto repo = fx.open();
+        for (qint64 id = 1; id <= 30; ++id)
+            repo->update(id, QStringLiteral("latest %1").arg(id), QString(),
+                         QStringLiteral("latest ").repeated(200));
+        repo->create(QStringLiteral("Newest"));
+        for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+            if (suffix != QLatin1String("-shm") || with_index)
+                QVERIFY(QFile::copy(fx.file() + suffix, copy + suffix));
+    }
+    QVERIFY(read_file(copy + QStringLiteral("-wal")).size() > 0);
+    auto repo = fx.open(QStringLiteral("copy.db"));
+    QCOMPARE(repo->foreign_log_aside(), QStringList());
+    QCOMPARE(repo->list().size(), 31);
+    QCOMPARE(repo->list(QStringLiteral("latest")).size(), 30);
+    QVERIFY(repo->find_by_title(QStringLiteral("Newest")));
+    QVERIFY(!QFile::exists(copy + QStringLiteral("-wal.stray")));
 }
 
 QTEST_MAIN(TestLibraryFile)
