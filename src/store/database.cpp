@@ -12,15 +12,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QUrl>
 
 #include <sqlite3.h>
 
 #include <cstring>
 
-#include <chrono>
+#include <iterator>
+#include <mutex>
 #include <string>
-#include <thread>
+#include <vector>
 
 using namespace store_detail;
 
@@ -279,54 +281,32 @@ void NoteRepository::close()
 {
     if (!_connection)
         return;
-    bool orphan = false;
-    if (_wal_identity || _shm_identity) {
-        try {
-            orphan = replaced();
-        } catch (...) {
-            // Unsure whether the file is still ours: leave it untouched.
-            orphan = true;
-        }
-    }
-    // Closing would copy the log into the file now at the path, or leave it
-    // there to be replayed into it at the next opening.
-    if (orphan)
-        sqlite3_db_config(_connection, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    // replaced() sets the log and its index aside and keeps closing from
+    // copying the log into the file now at the path.
+    const bool orphan = (_wal_identity || _shm_identity) && replaced();
     _statements.reset();
     // An open transaction is discarded by closing.
     sqlite3_close_v2(_connection);
     _connection = nullptr;
-    if (!orphan)
-        return;
-    const std::pair<const char16_t *, std::optional<fileops::FileIdentity>> companions[] = {
-        {u"-wal", _wal_identity}, {u"-shm", _shm_identity}};
-    for (const auto &[suffix, identity] : companions) {
-        const QString companion = database_file::with_suffix(_file, suffix);
-        // Only our own: a log that another program made for the new file stays.
-        if (!identity || fileops::file_identity(companion) != identity)
-            continue;
-        const QString aside = database_file::free_name(companion, QStringLiteral(".orphan"));
-        try {
-            fileops::rename_no_replace(companion, aside);
-            _orphaned << aside;
-        } catch (const FileSystemError &) {
-            // Nothing to tell it to here; the caller sees it missing from orphaned_companions().
-        }
-    }
+    // Companions that could not be moved at the finding may be movable now.
+    if (orphan)
+        _set_companions_aside();
 }
 
 namespace {
 
-// How long a change of the file waits for another connection's checkpoint to
-// show before it counts as an overwrite.
-constexpr int CHECKPOINT_SETTLE_MS = 2000;
+Q_LOGGING_CATEGORY(file_log, "scrivelark.store.file")
+
+// The slot of SQLite's log index lock that a checkpoint holds throughout.
+constexpr int CHECKPOINT_LOCK = 1;
 
 // The header of SQLite's shared log index ("-shm"): every commit and every
 // checkpoint of any connection changes it (change counter, last frame, the
 // frames a checkpoint is about to copy back and has copied), a program
 // writing the database file itself does not. It tells another connection's
 // checkpoint, which changes the file after its commit was already seen, from
-// an overwrite. A checkpoint notes the frames it attempts before it writes.
+// an overwrite. A checkpoint notes the frames it attempts before it writes
+// and the frames it copied once it is done.
 QByteArray wal_index_mark(sqlite3 *db)
 {
     // Read where SQLite maps it for this connection, never through a
@@ -347,6 +327,61 @@ QByteArray wal_index_mark(sqlite3 *db)
     return head.left(48) + head.mid(96, 4) + head.mid(128, 4);
 }
 
+// What of the mark only a checkpoint (or the new log a writer starts after
+// one) changes: the log's salts and the checkpoint's frame counts. Our own
+// commit leaves them, unless it starts the log anew after a checkpoint.
+QByteArray checkpoint_part(const QByteArray &mark)
+{
+    return mark.size() < 56 ? mark : mark.mid(32, 8) + mark.mid(48, 8);
+}
+
+// Replacements found in this process, each with the look count at which it
+// was found, shared by every connection to the file (the window's and the
+// background writer's) that was watching it by then.
+struct FoundReplaced {
+    fileops::FileIdentity file;
+    quint64 sequence = 0;
+};
+
+std::mutex &verdicts_mutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::vector<FoundReplaced> &verdicts()
+{
+    static std::vector<FoundReplaced> found;
+    return found;
+}
+
+quint64 &look_sequence()
+{
+    static quint64 sequence = 0;
+    return sequence;
+}
+
+quint64 next_sequence()
+{
+    const std::lock_guard<std::mutex> lock(verdicts_mutex());
+    return ++look_sequence();
+}
+
+bool found_by_another(const fileops::FileIdentity &file, quint64 watching_since)
+{
+    const std::lock_guard<std::mutex> lock(verdicts_mutex());
+    for (const FoundReplaced &found : verdicts())
+        if (found.file == file && found.sequence > watching_since)
+            return true;
+    return false;
+}
+
+void record_found(const fileops::FileIdentity &file)
+{
+    const std::lock_guard<std::mutex> lock(verdicts_mutex());
+    verdicts().push_back({file, ++look_sequence()});
+}
+
 } // namespace
 
 QByteArray NoteRepository::_log_index_mark() const
@@ -354,6 +389,64 @@ QByteArray NoteRepository::_log_index_mark() const
     // Only a connection that keeps a log is asked: asking another for its
     // index would have SQLite set one up that nothing ever releases.
     return _in_wal ? wal_index_mark(_connection) : QByteArray();
+}
+
+std::optional<NoteRepository::FileEvidence> NoteRepository::_read_evidence() const
+{
+    // Through the handle SQLite reads the library with, for the reason
+    // wal_index_mark gives; it is also the file opened, wherever it is now.
+    sqlite3_file *file = nullptr;
+    if (sqlite3_file_control(_connection, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK ||
+        !file || !file->pMethods || _page_size <= 0)
+        return std::nullopt;
+    FileEvidence evidence;
+    sqlite3_int64 size = 0;
+    if (file->pMethods->xFileSize(file, &size) != SQLITE_OK)
+        return std::nullopt;
+    evidence.size = size;
+    // The first page holds the header and the schema, the last the newest
+    // pages, the notes table's root its rows or their index: two libraries
+    // alike in size and schema still differ in these. A few small reads, as
+    // this runs before every save.
+    const qint64 last = qMax<qint64>(1, (size + _page_size - 1) / _page_size);
+    qint64 pages[] = {1, _notes_root, last};
+    evidence.pages.resize(qsizetype(std::size(pages) * _page_size));
+    char *into = evidence.pages.data();
+    for (const qint64 page : pages) {
+        std::memset(into, 0, size_t(_page_size));
+        if (page > 0) {
+            // A short read fills the rest with zeros: a file cut short reads so.
+            const int rc =
+                file->pMethods->xRead(file, into, int(_page_size), (page - 1) * _page_size);
+            if (rc != SQLITE_OK && rc != SQLITE_IOERR_SHORT_READ)
+                return std::nullopt;
+        }
+        into += _page_size;
+    }
+    return evidence;
+}
+
+bool NoteRepository::_checkpoint_running() const
+{
+    sqlite3_file *file = nullptr;
+    if (sqlite3_file_control(_connection, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK ||
+        !file || !file->pMethods || file->pMethods->iVersion < 2 || !file->pMethods->xShmLock)
+        return false;
+    // Tried without waiting and let go at once; only asked once the index is
+    // mapped (the mark was read), which the lock call needs.
+    constexpr int EXCLUSIVE = SQLITE_SHM_EXCLUSIVE;
+    if (file->pMethods->xShmLock(file, CHECKPOINT_LOCK, 1, SQLITE_SHM_LOCK | EXCLUSIVE) !=
+        SQLITE_OK)
+        return true;
+    file->pMethods->xShmLock(file, CHECKPOINT_LOCK, 1, SQLITE_SHM_UNLOCK | EXCLUSIVE);
+    return false;
+}
+
+void NoteRepository::_take_look() const
+{
+    _wal_mark = _log_index_mark();
+    if (std::optional<FileEvidence> now = _read_evidence())
+        _evidence = std::move(now);
 }
 
 void NoteRepository::_watch_file()
@@ -365,27 +458,82 @@ void NoteRepository::_watch_file()
         Statement mode(*_statements, _connection, "PRAGMA journal_mode");
         _in_wal = mode.step() && mode.text(0) == QLatin1String("wal");
     }
-    _wal_mark = _log_index_mark();
-    _file_state = fileops::file_status(_file);
+    _page_size = pragma_integer(_connection, "PRAGMA page_size");
+    _notes_root = pragma_integer(
+        _connection, "SELECT rootpage FROM sqlite_schema WHERE type = 'table' AND name = 'notes'");
+    _watch_sequence = next_sequence();
+    _take_look();
     // Our own checkpoints, instead of SQLite's automatic ones, so that none
     // writes into a file replaced under us and each is told from an overwrite.
     sqlite3_wal_hook(_connection, &NoteRepository::_on_commit, this);
 }
 
+void NoteRepository::_set_companions_aside() const
+{
+    const std::pair<const char16_t *, std::optional<fileops::FileIdentity>> companions[] = {
+        {u"-wal", _wal_identity}, {u"-shm", _shm_identity}};
+    for (const auto &[suffix, identity] : companions) {
+        const QString companion = database_file::with_suffix(_file, suffix);
+        // Only our own: a log that another program made for the new file stays.
+        if (!identity || fileops::file_identity(companion) != identity)
+            continue;
+        const QString aside = database_file::free_name(companion, QStringLiteral(".orphan"));
+        try {
+            fileops::rename_no_replace(companion, aside);
+            _orphaned << aside;
+        } catch (const FileSystemError &error) {
+            // The caller sees it missing from orphaned_companions(); close() tries again.
+            qCWarning(file_log) << error.message();
+        }
+    }
+}
+
+void NoteRepository::_found_replaced() const
+{
+    if (std::exchange(_replaced, true))
+        return;
+    qCWarning(file_log) << "the library file was moved, deleted or replaced:" << _file;
+    if (_identity)
+        record_found(*_identity);
+    // The connection still reads its own log through the descriptors it
+    // holds, so a recovery copy still holds what this program last saved.
+    sqlite3_db_config(_connection, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    _set_companions_aside();
+}
+
 int NoteRepository::_on_commit(void *repository, sqlite3 *db, const char *, int frames)
 {
     auto *self = static_cast<NoteRepository *>(repository);
-    if (frames < CHECKPOINT_FRAMES || self->_replaced || !self->_file_state)
+    if (self->_replaced || !self->_evidence)
         return SQLITE_OK;
-    // The file must be as our last look found it; a change since then is
-    // judged before the next write, not here.
-    const std::optional<fileops::FileStatus> now = fileops::file_status(self->_file);
-    if (!now || now->identity != self->_file_state->identity ||
-        now->size != self->_file_state->size || now->modified_ns != self->_file_state->modified_ns)
-        return SQLITE_OK;
-    sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-    self->_wal_mark = self->_log_index_mark();
-    self->_file_state = fileops::file_status(self->_file);
+    try {
+        // Our commit wrote only the log, so the file holds what the last look
+        // found, unless another connection checkpointed since (its salts or
+        // frame counts differ, or it committed first) or a program wrote it.
+        const qint64 version = self->_read_data_version(db);
+        const QByteArray mark = self->_log_index_mark();
+        const std::optional<FileEvidence> now = self->_read_evidence();
+        if (!now)
+            return SQLITE_OK;
+        if (*now != *self->_evidence && version == self->_data_version &&
+            checkpoint_part(mark) == checkpoint_part(self->_wal_mark)) {
+            // A checkpoint still running is judged at the next look, which
+            // takes it for one since our commit changed the mark.
+            if (!self->_checkpoint_running())
+                self->_found_replaced();
+            return SQLITE_OK;
+        }
+        self->_data_version = version;
+        self->_wal_mark = mark;
+        self->_evidence = now;
+        if (frames < CHECKPOINT_FRAMES)
+            return SQLITE_OK;
+        sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        self->_take_look();
+    } catch (const std::exception &error) {
+        // The next look judges the file; SQLite's hook takes no exception.
+        qCWarning(file_log) << "no look at the file after a commit:" << error.what();
+    }
     return SQLITE_OK;
 }
 
@@ -395,41 +543,47 @@ bool NoteRepository::replaced() const
         return true;
     if (!_connection || !_identity)
         return false;
-    // SQLite changes the file only by checkpointing what some connection
-    // committed; another connection's commit shows in data_version, its
-    // checkpoint in the log index. A change with neither is another program
-    // writing the file itself. The index is read before and after the file,
-    // so a checkpoint that starts in between counts as one.
-    const qint64 version = _read_data_version(_connection);
-    const QByteArray before = _log_index_mark();
-    const std::optional<fileops::FileStatus> now = fileops::file_status(_file);
-    const QByteArray mark = _log_index_mark();
-    if (!now || now->identity != *_identity)
-        return _replaced = true;
-    if (!_file_state)
-        return false;
-    const bool unchanged =
-        now->size == _file_state->size && now->modified_ns == _file_state->modified_ns;
-    if (!unchanged && version == _data_version && before == _wal_mark && mark == _wal_mark) {
-        // A checkpoint resuming an earlier attempt notes nothing before it
-        // writes, only its end: one in progress is given the time to note it.
-        QDeadlineTimer deadline(CHECKPOINT_SETTLE_MS);
-        for (;;) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            const QByteArray settled = _log_index_mark();
-            if (settled != _wal_mark) {
-                _wal_mark = settled;
-                _file_state = fileops::file_status(_file);
-                _data_version = version;
-                return false;
-            }
-            if (deadline.hasExpired())
-                return _replaced = true;
-        }
+    if (found_by_another(*_identity, _watch_sequence)) {
+        _found_replaced();
+        return true;
     }
-    _file_state = now;
-    _data_version = version;
-    _wal_mark = mark;
+    const std::optional<fileops::FileIdentity> now = fileops::file_identity(_file);
+    if (!now || *now != *_identity) {
+        _found_replaced();
+        return true;
+    }
+    if (!_evidence)
+        return false;
+    try {
+        // SQLite changes the file only by checkpointing what some connection
+        // committed; another connection's commit shows in data_version, its
+        // checkpoint in the log index, before it writes or once it is done.
+        // A change with neither, while no checkpoint runs, is another program
+        // writing the file itself. Times, modes and owners are no evidence.
+        const qint64 version = _read_data_version(_connection);
+        const QByteArray before = _log_index_mark();
+        const std::optional<FileEvidence> evidence = _read_evidence();
+        if (!evidence) {
+            qCWarning(file_log) << "the library file could not be read to check it:" << _file;
+            return false;
+        }
+        if (*evidence != *_evidence && version == _data_version && before == _wal_mark) {
+            // Asked between the file and the index's second reading: a
+            // checkpoint that wrote what we read has either let go of its
+            // lock, and noted its end before, or holds it still.
+            if (_checkpoint_running())
+                return false;
+            if (_log_index_mark() == _wal_mark) {
+                _found_replaced();
+                return true;
+            }
+        }
+        _data_version = version;
+        _wal_mark = before;
+        _evidence = evidence;
+    } catch (const std::exception &error) {
+        qCWarning(file_log) << "the library file could not be checked:" << error.what();
+    }
     return false;
 }
 

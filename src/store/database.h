@@ -180,12 +180,12 @@ public:
     // Writes a copy of the whole database to destination (creating its folders)
     // and checks its integrity. Returns destination.
     QString backup_to(const QString &destination);
-    // Closes the connection; later operations fail with DatabaseError. When
-    // the file was replaced, the write-ahead log and its index are not
-    // written into it but renamed aside (name + ".orphan"), so that SQLite
-    // never replays them into the file now there.
+    // Closes the connection; later operations fail with DatabaseError. A
+    // replaced file gets nothing written into it: its write-ahead log and
+    // index were renamed aside (name + ".orphan") when the replacement was
+    // found, so that SQLite never replays them into the file now there.
     void close();
-    // The companion files close() renamed aside.
+    // The companion files renamed aside since the file was found replaced.
     const QStringList &orphaned_companions() const { return _orphaned; }
 
     // The current time stamp from the system clock: YYYY-MM-DDTHH:MM:SS+00:00.
@@ -218,11 +218,29 @@ private:
     void _connect(Access access);
     // Rebuilds the full-text index when it is missing rows or does not answer.
     void _check_full_text_index();
-    // What the file looked like after our last look, to tell an overwrite
-    // in place from a checkpoint.
+    // Takes the first look at the file, against which every later look is
+    // judged, and installs _on_commit.
     void _watch_file();
     // The log index's header (see wal_index_mark), empty without a log.
     QByteArray _log_index_mark() const;
+    // The file's size and a few of its pages; no value when they cannot be read.
+    struct FileEvidence {
+        qint64 size = 0;
+        QByteArray pages;
+        bool operator==(const FileEvidence &) const = default;
+    };
+    std::optional<FileEvidence> _read_evidence() const;
+    // Whether another connection holds the log's checkpoint lock right now.
+    bool _checkpoint_running() const;
+    // The file now at its last look again, taken after our own commit or
+    // checkpoint: the log index first, then the file, so that a checkpoint
+    // of another connection ending in between still shows at the next look.
+    void _take_look() const;
+    // Once, at the first positive evidence: no write, no checkpoint at close,
+    // and the log and its index set aside, so that no later crash replays
+    // them into the file now at the path.
+    void _found_replaced() const;
+    void _set_companions_aside() const;
     static int _on_commit(void *repository, sqlite3 *db, const char *name, int frames);
     // Upgrades the full-text index of a library of few notes.
     void _upgrade_full_text_index_at_open();
@@ -237,11 +255,19 @@ private:
     // The file SQLite opened and its identity then.
     QString _file;
     std::optional<fileops::FileIdentity> _identity;
-    // Checking for a replaced file updates what it compares with.
-    mutable std::optional<fileops::FileStatus> _file_state;
+    // What the file held at the last look that found nothing amiss: after
+    // opening, after our own commit or checkpoint, or after a change that
+    // another connection's commit or checkpoint explains.
+    mutable std::optional<FileEvidence> _evidence;
     mutable qint64 _data_version = 0;
-    // The shared log index's header as last seen: see wal_index_mark().
+    // The shared log index's header at that look: see wal_index_mark().
     mutable QByteArray _wal_mark;
+    // The pages read as evidence besides the first and the last.
+    qint64 _notes_root = 0;
+    qint64 _page_size = 0;
+    // When this connection began to watch, on the process's count of looks:
+    // a replacement another connection found later is ours too.
+    quint64 _watch_sequence = 0;
     // Whether the connection keeps a write-ahead log: only then is there a
     // log index to read.
     bool _in_wal = false;
@@ -251,7 +277,7 @@ private:
     // The write-ahead log and its index as this connection uses them.
     std::optional<fileops::FileIdentity> _wal_identity;
     std::optional<fileops::FileIdentity> _shm_identity;
-    QStringList _orphaned;
+    mutable QStringList _orphaned;
     std::unique_ptr<store_detail::StatementCache> _statements;
     // Why a rollback failed; while set, the connection takes no more writes.
     QString _rollback_failure;
