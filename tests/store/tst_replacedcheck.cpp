@@ -36,6 +36,8 @@ private slots:
     void overwrite_right_after_a_save();
     void replacement_then_crash_data();
     void replacement_then_crash();
+    void background_connection_shares_the_verdict_data();
+    void background_connection_shares_the_verdict();
 };
 
 namespace {
@@ -306,6 +308,49 @@ void TestReplacedCheck::replacement_then_crash()
         QCOMPARE(raw_value(path, QStringLiteral("SELECT count(*) FROM notes WHERE body LIKE 'b%'")),
                  QStringLiteral("3"));
     }
+}
+
+void TestReplacedCheck::background_connection_shares_the_verdict_data()
+{
+    QTest::addColumn<bool>("background_finds");
+    QTest::newRow("the window's connection finds it") << false;
+    QTest::newRow("the background connection finds it") << true;
+}
+
+// The window's connection and the background writer's each save in turn;
+// whichever finds the overwrite, the other refuses the next save too, and a
+// connection opened on the file put there afterwards is not refused.
+void TestReplacedCheck::background_connection_shares_the_verdict()
+{
+    QFETCH(bool, background_finds);
+    StoreFixture fx;
+    const QString path = library_of(fx, QStringLiteral("notes.db"), u'a');
+    const QString other = library_of(fx, QStringLiteral("other.db"), u'b', 3, 100);
+    auto repo = fx.open();
+    NoteRepository background(path, NoteRepository::Access::Opened);
+    const qint64 id = repo->create(QStringLiteral("Mine")).id();
+    repo->update(id, QStringLiteral("Mine"), QString(), QStringLiteral("window"));
+    background.update(id, QStringLiteral("Mine"), QString(), checkpointing_body(u'c'));
+    repo->update(id, QStringLiteral("Mine"), QString(), QStringLiteral("window again"));
+    background.update(id, QStringLiteral("Mine"), QString(), QStringLiteral("background"));
+
+    replace(QStringLiteral("overwritten"), path, other);
+    NoteRepository &finder = background_finds ? background : *repo;
+    NoteRepository &told = background_finds ? *repo : background;
+    QVERIFY(save_fails_as_replaced(finder, id, QStringLiteral("lost?")));
+    QVERIFY(told.replaced());
+    QVERIFY(save_fails_as_replaced(told, id, QStringLiteral("lost too?")));
+    background.close();
+    repo->close();
+    QCOMPARE(integrity_check(path), QStringLiteral("ok"));
+    QCOMPARE(raw_value(path, QStringLiteral("SELECT count(*) FROM notes WHERE title = 'Mine'")),
+             QStringLiteral("0"));
+
+    auto reopened = fx.open();
+    QVERIFY(!reopened->replaced());
+    reopened->update(reopened->create(QStringLiteral("New")).id(), QStringLiteral("New"), QString(),
+                     QStringLiteral("kept"));
+    QVERIFY(!reopened->replaced());
 }
 
 QTEST_MAIN(TestReplacedCheck)
