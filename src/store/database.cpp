@@ -453,7 +453,6 @@ void NoteRepository::_watch_file()
 {
     _wal_identity = fileops::file_identity(database_file::with_suffix(_file, u"-wal"));
     _shm_identity = fileops::file_identity(database_file::with_suffix(_file, u"-shm"));
-    _data_version = _read_data_version(_connection);
     {
         Statement mode(*_statements, _connection, "PRAGMA journal_mode");
         _in_wal = mode.step() && mode.text(0) == QLatin1String("wal");
@@ -508,22 +507,18 @@ int NoteRepository::_on_commit(void *repository, sqlite3 *db, const char *, int 
         return SQLITE_OK;
     try {
         // Our commit wrote only the log, so the file holds what the last look
-        // found, unless another connection checkpointed since (its salts or
-        // frame counts differ, or it committed first) or a program wrote it.
-        const qint64 version = self->_read_data_version(db);
+        // found, unless a connection checkpointed since or a program wrote it.
         const QByteArray mark = self->_log_index_mark();
         const std::optional<FileEvidence> now = self->_read_evidence();
         if (!now)
             return SQLITE_OK;
-        if (*now != *self->_evidence && version == self->_data_version &&
-            checkpoint_part(mark) == checkpoint_part(self->_wal_mark)) {
+        if (*now != *self->_evidence && checkpoint_part(mark) == checkpoint_part(self->_wal_mark)) {
             // A checkpoint still running is judged at the next look, which
             // takes it for one since our commit changed the mark.
             if (!self->_checkpoint_running())
                 self->_found_replaced();
             return SQLITE_OK;
         }
-        self->_data_version = version;
         self->_wal_mark = mark;
         self->_evidence = now;
         if (frames < CHECKPOINT_FRAMES)
@@ -556,29 +551,27 @@ bool NoteRepository::replaced() const
         return false;
     try {
         // SQLite changes the file only by checkpointing what some connection
-        // committed; another connection's commit shows in data_version, its
-        // checkpoint in the log index, before it writes or once it is done.
-        // A change with neither, while no checkpoint runs, is another program
-        // writing the file itself. Times, modes and owners are no evidence.
-        const qint64 version = _read_data_version(_connection);
+        // committed (a commit writes only the log), and a checkpoint shows in
+        // the log index before it writes or once it is done. A change without
+        // one, while no checkpoint runs, is another program writing the file
+        // itself. Times, modes and owners are no evidence.
         const QByteArray before = _log_index_mark();
         const std::optional<FileEvidence> evidence = _read_evidence();
         if (!evidence) {
             qCWarning(file_log) << "the library file could not be read to check it:" << _file;
             return false;
         }
-        if (*evidence != *_evidence && version == _data_version && before == _wal_mark) {
+        if (*evidence != *_evidence && checkpoint_part(before) == checkpoint_part(_wal_mark)) {
             // Asked between the file and the index's second reading: a
             // checkpoint that wrote what we read has either let go of its
             // lock, and noted its end before, or holds it still.
             if (_checkpoint_running())
                 return false;
-            if (_log_index_mark() == _wal_mark) {
+            if (checkpoint_part(_log_index_mark()) == checkpoint_part(_wal_mark)) {
                 _found_replaced();
                 return true;
             }
         }
-        _data_version = version;
         _wal_mark = before;
         _evidence = evidence;
     } catch (const std::exception &error) {

@@ -257,9 +257,8 @@ private:
     std::optional<fileops::FileIdentity> _identity;
     // What the file held at the last look that found nothing amiss: after
     // opening, after our own commit or checkpoint, or after a change that
-    // another connection's commit or checkpoint explains.
+    // another connection's checkpoint explains.
     mutable std::optional<FileEvidence> _evidence;
-    mutable qint64 _data_version = 0;
     // The shared log index's header at that look: see wal_index_mark().
     mutable QByteArray _wal_mark;
     // The pages read as evidence besides the first and the last.

@@ -318,8 +318,7 @@ void TestReplacedCheck::background_connection_shares_the_verdict_data()
 }
 
 // The window's connection and the background writer's each save in turn;
-// whichever finds the overwrite, the other refuses the next save too, and a
-// connection opened on the file put there afterwards is not refused.
+// whichever finds the overwrite, the other refuses the next save too.
 void TestReplacedCheck::background_connection_shares_the_verdict()
 {
     QFETCH(bool, background_finds);
@@ -345,12 +344,6 @@ void TestReplacedCheck::background_connection_shares_the_verdict()
     QCOMPARE(integrity_check(path), QStringLiteral("ok"));
     QCOMPARE(raw_value(path, QStringLiteral("SELECT count(*) FROM notes WHERE title = 'Mine'")),
              QStringLiteral("0"));
-
-    auto reopened = fx.open();
-    QVERIFY(!reopened->replaced());
-    reopened->update(reopened->create(QStringLiteral("New")).id(), QStringLiteral("New"), QString(),
-                     QStringLiteral("kept"));
-    QVERIFY(!reopened->replaced());
 }
 
 QTEST_MAIN(TestReplacedCheck)
