@@ -293,6 +293,32 @@ void NoteRepository::close()
         _set_companions_aside();
 }
 
+namespace store_detail {
+
+// The file's size and a few of its pages.
+struct FileEvidence {
+    qint64 size = 0;
+    QByteArray pages;
+    bool operator==(const FileEvidence &) const = default;
+};
+
+// What the file held at the last look that found nothing amiss (after
+// opening, after a commit or checkpoint of this process, or after a change
+// another connection's checkpoint explains), and the log index's header then.
+// Shared by every connection of this process to the file, the window's and
+// the background writer's: each one's commits and checkpoints are the
+// others' own, and one of them starting the log anew is no checkpoint that
+// the others could take an overwrite for.
+struct FileLook {
+    fileops::FileIdentity file;
+    std::optional<FileEvidence> evidence;
+    QByteArray mark;
+    // Found replaced by one of them: the others refuse writes too.
+    bool replaced = false;
+};
+
+} // namespace store_detail
+
 namespace {
 
 Q_LOGGING_CATEGORY(file_log, "scrivelark.store.file")
@@ -327,79 +353,92 @@ QByteArray wal_index_mark(sqlite3 *db)
     return head.left(48) + head.mid(96, 4) + head.mid(128, 4);
 }
 
-// What of the mark only a checkpoint (or the new log a writer starts after
-// one) changes: the log's salts and the checkpoint's frame counts. Our own
-// commit leaves them, unless it starts the log anew after a checkpoint.
-QByteArray checkpoint_part(const QByteArray &mark)
+// Fields of the mark: the index's own fields in the machine's order, the
+// first salt as the log writes it.
+quint32 mark_field(const QByteArray &mark, int at)
 {
-    return mark.size() < 56 ? mark : mark.mid(32, 8) + mark.mid(48, 8);
+    quint32 value = 0;
+    std::memcpy(&value, mark.constData() + at, sizeof value);
+    return value;
 }
 
-// Replacements found in this process, each with the look count at which it
-// was found, shared by every connection to the file (the window's and the
-// background writer's) that was watching it by then.
-struct FoundReplaced {
-    fileops::FileIdentity file;
-    quint64 sequence = 0;
-};
+quint32 mark_salt(const QByteArray &mark)
+{
+    const auto *bytes = reinterpret_cast<const uchar *>(mark.constData() + 32);
+    return quint32(bytes[0]) << 24 | quint32(bytes[1]) << 16 | quint32(bytes[2]) << 8 | bytes[3];
+}
 
-std::mutex &verdicts_mutex()
+// Whether a checkpoint may have written the file between two marks. Within
+// one log the frames it copied, or attempted, tell. A log started anew (its
+// first salt counts the new starts) was copied whole first; that wrote
+// nothing only when the log was already copied whole at the first mark, was
+// started anew once, and saw no commit but the one that started it (the
+// change counter counts commits) and no checkpoint since.
+bool checkpointed_between(const QByteArray &then, const QByteArray &now)
+{
+    constexpr int CHANGE = 8, LAST_FRAME = 16, SALTS = 32, COPIED = 48, ATTEMPTED = 52;
+    if (then.size() < 56 || now.size() < 56)
+        return then != now;
+    if (then.mid(SALTS, 8) == now.mid(SALTS, 8))
+        return mark_field(then, COPIED) != mark_field(now, COPIED) ||
+               mark_field(then, ATTEMPTED) != mark_field(now, ATTEMPTED);
+    const bool copied_whole = mark_field(then, COPIED) == mark_field(then, LAST_FRAME);
+    const bool started_once = mark_salt(now) == mark_salt(then) + 1;
+    const bool nothing_copied = mark_field(now, COPIED) == 0 && mark_field(now, ATTEMPTED) == 0;
+    const quint32 changes = mark_field(now, CHANGE) - mark_field(then, CHANGE);
+    const bool only_its_commit = changes == (mark_field(now, LAST_FRAME) == 0 ? 0u : 1u);
+    return !(copied_whole && started_once && nothing_copied && only_its_commit);
+}
+
+// Guards every FileLook and the list of them.
+std::mutex &looks_mutex()
 {
     static std::mutex mutex;
     return mutex;
 }
 
-std::vector<FoundReplaced> &verdicts()
+std::vector<std::weak_ptr<store_detail::FileLook>> &looks()
 {
-    static std::vector<FoundReplaced> found;
-    return found;
+    static std::vector<std::weak_ptr<store_detail::FileLook>> all;
+    return all;
 }
 
-quint64 &look_sequence()
+// The look of the connections already watching the file, or a new one. A
+// file found replaced is never looked at again: a connection to the library
+// that was put at its place (cp keeps the inode) starts afresh. Called with
+// looks_mutex() held.
+std::shared_ptr<store_detail::FileLook> look_at(const fileops::FileIdentity &file)
 {
-    static quint64 sequence = 0;
-    return sequence;
-}
-
-quint64 next_sequence()
-{
-    const std::lock_guard<std::mutex> lock(verdicts_mutex());
-    return ++look_sequence();
-}
-
-bool found_by_another(const fileops::FileIdentity &file, quint64 watching_since)
-{
-    const std::lock_guard<std::mutex> lock(verdicts_mutex());
-    for (const FoundReplaced &found : verdicts())
-        if (found.file == file && found.sequence > watching_since)
-            return true;
-    return false;
-}
-
-void record_found(const fileops::FileIdentity &file)
-{
-    const std::lock_guard<std::mutex> lock(verdicts_mutex());
-    verdicts().push_back({file, ++look_sequence()});
+    auto &all = looks();
+    std::erase_if(all, [](const auto &look) { return look.expired(); });
+    for (const auto &weak : all)
+        if (const auto look = weak.lock(); look && look->file == file && !look->replaced)
+            return look;
+    auto look = std::make_shared<store_detail::FileLook>();
+    look->file = file;
+    all.push_back(look);
+    return look;
 }
 
 } // namespace
 
 QByteArray NoteRepository::_log_index_mark() const
 {
-    // Only a connection that keeps a log is asked: asking another for its
-    // index would have SQLite set one up that nothing ever releases.
+    // Outside write-ahead-log mode SQLite keeps no index (and mapping it
+    // would create a "-shm" beside the file).
     return _in_wal ? wal_index_mark(_connection) : QByteArray();
 }
 
-std::optional<NoteRepository::FileEvidence> NoteRepository::_read_evidence() const
+std::optional<store_detail::FileEvidence> NoteRepository::_read_evidence() const
 {
     // Through the handle SQLite reads the library with, for the reason
     // wal_index_mark gives; it is also the file opened, wherever it is now.
+    // Never through SQLite's page cache, which may hold what the file held.
     sqlite3_file *file = nullptr;
     if (sqlite3_file_control(_connection, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK ||
         !file || !file->pMethods || _page_size <= 0)
         return std::nullopt;
-    FileEvidence evidence;
+    store_detail::FileEvidence evidence;
     sqlite3_int64 size = 0;
     if (file->pMethods->xFileSize(file, &size) != SQLITE_OK)
         return std::nullopt;
@@ -444,9 +483,47 @@ bool NoteRepository::_checkpoint_running() const
 
 void NoteRepository::_take_look() const
 {
-    _wal_mark = _log_index_mark();
-    if (std::optional<FileEvidence> now = _read_evidence())
-        _evidence = std::move(now);
+    // The log index first, then the file, so that a checkpoint of another
+    // connection ending in between still shows at the next look.
+    QByteArray mark = _log_index_mark();
+    if (std::optional<store_detail::FileEvidence> now = _read_evidence()) {
+        _look->mark = std::move(mark);
+        _look->evidence = std::move(now);
+    }
+}
+
+bool NoteRepository::_judge_file() const
+{
+    if (_look->replaced)
+        return false;
+    if (!_look->evidence) {
+        _take_look();
+        return true;
+    }
+    // SQLite changes the file only by checkpointing what some connection
+    // committed (a commit writes only the log), and a checkpoint shows in
+    // the log index before it writes or once it is done. A change without
+    // one, while no checkpoint runs, is another program writing the file
+    // itself. Times, modes and owners are no evidence.
+    const QByteArray before = _log_index_mark();
+    const std::optional<store_detail::FileEvidence> evidence = _read_evidence();
+    if (!evidence) {
+        qCWarning(file_log) << "the library file could not be read to check it:" << _file;
+        return true;
+    }
+    if (*evidence != *_look->evidence && !checkpointed_between(_look->mark, before)) {
+        // Asked between the file and the index's second reading: a
+        // checkpoint that wrote what we read has either let go of its
+        // lock, and noted its start before, or holds it still (judged at the
+        // next look).
+        if (_checkpoint_running())
+            return true;
+        if (!checkpointed_between(_look->mark, _log_index_mark()))
+            return false;
+    }
+    _look->mark = before;
+    _look->evidence = evidence;
+    return true;
 }
 
 void NoteRepository::_watch_file()
@@ -460,8 +537,13 @@ void NoteRepository::_watch_file()
     _page_size = pragma_integer(_connection, "PRAGMA page_size");
     _notes_root = pragma_integer(
         _connection, "SELECT rootpage FROM sqlite_schema WHERE type = 'table' AND name = 'notes'");
-    _watch_sequence = next_sequence();
-    _take_look();
+    if (_identity) {
+        const std::lock_guard<std::mutex> lock(looks_mutex());
+        _look = look_at(*_identity);
+        // A further connection is judged against the look the first took.
+        if (!_look->evidence)
+            _take_look();
+    }
     // Our own checkpoints, instead of SQLite's automatic ones, so that none
     // writes into a file replaced under us and each is told from an overwrite.
     sqlite3_wal_hook(_connection, &NoteRepository::_on_commit, this);
@@ -492,8 +574,10 @@ void NoteRepository::_found_replaced() const
     if (std::exchange(_replaced, true))
         return;
     qCWarning(file_log) << "the library file was moved, deleted or replaced:" << _file;
-    if (_identity)
-        record_found(*_identity);
+    if (_look) {
+        const std::lock_guard<std::mutex> lock(looks_mutex());
+        _look->replaced = true;
+    }
     // The connection still reads its own log through the descriptors it
     // holds, so a recovery copy still holds what this program last saved.
     sqlite3_db_config(_connection, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
@@ -503,28 +587,28 @@ void NoteRepository::_found_replaced() const
 int NoteRepository::_on_commit(void *repository, sqlite3 *db, const char *, int frames)
 {
     auto *self = static_cast<NoteRepository *>(repository);
-    if (self->_replaced || !self->_evidence)
+    if (self->_replaced || !self->_look)
         return SQLITE_OK;
     try {
         // Our commit wrote only the log, so the file holds what the last look
         // found, unless a connection checkpointed since or a program wrote it.
-        const QByteArray mark = self->_log_index_mark();
-        const std::optional<FileEvidence> now = self->_read_evidence();
-        if (!now)
-            return SQLITE_OK;
-        if (*now != *self->_evidence && checkpoint_part(mark) == checkpoint_part(self->_wal_mark)) {
-            // A checkpoint still running is judged at the next look, which
-            // takes it for one since our commit changed the mark.
-            if (!self->_checkpoint_running())
-                self->_found_replaced();
+        bool ours = false;
+        {
+            const std::lock_guard<std::mutex> lock(looks_mutex());
+            ours = self->_judge_file();
+        }
+        if (!ours) {
+            self->_found_replaced();
             return SQLITE_OK;
         }
-        self->_wal_mark = mark;
-        self->_evidence = now;
         if (frames < CHECKPOINT_FRAMES)
             return SQLITE_OK;
+        // Not under the lock: the other connection's look waits for no
+        // checkpoint; it takes this one, running or done, for what it is.
         sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-        self->_take_look();
+        const std::lock_guard<std::mutex> lock(looks_mutex());
+        if (!self->_look->replaced)
+            self->_take_look();
     } catch (const std::exception &error) {
         // The next look judges the file; SQLite's hook takes no exception.
         qCWarning(file_log) << "no look at the file after a commit:" << error.what();
@@ -538,44 +622,19 @@ bool NoteRepository::replaced() const
         return true;
     if (!_connection || !_identity)
         return false;
-    if (found_by_another(*_identity, _watch_sequence)) {
-        _found_replaced();
-        return true;
-    }
     const std::optional<fileops::FileIdentity> now = fileops::file_identity(_file);
-    if (!now || *now != *_identity) {
+    bool ours = now && *now == *_identity;
+    if (ours && _look) {
+        try {
+            const std::lock_guard<std::mutex> lock(looks_mutex());
+            ours = _judge_file();
+        } catch (const std::exception &error) {
+            qCWarning(file_log) << "the library file could not be checked:" << error.what();
+        }
+    }
+    if (!ours) {
         _found_replaced();
         return true;
-    }
-    if (!_evidence)
-        return false;
-    try {
-        // SQLite changes the file only by checkpointing what some connection
-        // committed (a commit writes only the log), and a checkpoint shows in
-        // the log index before it writes or once it is done. A change without
-        // one, while no checkpoint runs, is another program writing the file
-        // itself. Times, modes and owners are no evidence.
-        const QByteArray before = _log_index_mark();
-        const std::optional<FileEvidence> evidence = _read_evidence();
-        if (!evidence) {
-            qCWarning(file_log) << "the library file could not be read to check it:" << _file;
-            return false;
-        }
-        if (*evidence != *_evidence && checkpoint_part(before) == checkpoint_part(_wal_mark)) {
-            // Asked between the file and the index's second reading: a
-            // checkpoint that wrote what we read has either let go of its
-            // lock, and noted its end before, or holds it still.
-            if (_checkpoint_running())
-                return false;
-            if (checkpoint_part(_log_index_mark()) == checkpoint_part(_wal_mark)) {
-                _found_replaced();
-                return true;
-            }
-        }
-        _wal_mark = before;
-        _evidence = evidence;
-    } catch (const std::exception &error) {
-        qCWarning(file_log) << "the library file could not be checked:" << error.what();
     }
     return false;
 }

@@ -30,7 +30,9 @@ struct sqlite3;
 
 namespace store_detail {
 class StatementCache;
-}
+struct FileEvidence;
+struct FileLook;
+} // namespace store_detail
 
 // A note's title, tag text and body as a writer last read or wrote them.
 struct NoteText {
@@ -224,18 +226,17 @@ private:
     // The log index's header (see wal_index_mark), empty without a log.
     QByteArray _log_index_mark() const;
     // The file's size and a few of its pages; no value when they cannot be read.
-    struct FileEvidence {
-        qint64 size = 0;
-        QByteArray pages;
-        bool operator==(const FileEvidence &) const = default;
-    };
-    std::optional<FileEvidence> _read_evidence() const;
+    std::optional<store_detail::FileEvidence> _read_evidence() const;
     // Whether another connection holds the log's checkpoint lock right now.
     bool _checkpoint_running() const;
-    // The file now at its last look again, taken after our own commit or
-    // checkpoint: the log index first, then the file, so that a checkpoint
-    // of another connection ending in between still shows at the next look.
+    // The file as it is now becomes the look: after opening, after a commit
+    // or checkpoint of this process. Called with the looks' lock held.
     void _take_look() const;
+    // Judges what the file holds now against the look, which it then brings
+    // up to date; false on positive evidence that another program wrote the
+    // file or another connection of this process found it replaced. Called
+    // with the looks' lock held.
+    bool _judge_file() const;
     // Once, at the first positive evidence: no write, no checkpoint at close,
     // and the log and its index set aside, so that no later crash replays
     // them into the file now at the path.
@@ -255,18 +256,12 @@ private:
     // The file SQLite opened and its identity then.
     QString _file;
     std::optional<fileops::FileIdentity> _identity;
-    // What the file held at the last look that found nothing amiss: after
-    // opening, after our own commit or checkpoint, or after a change that
-    // another connection's checkpoint explains.
-    mutable std::optional<FileEvidence> _evidence;
-    // The shared log index's header at that look: see wal_index_mark().
-    mutable QByteArray _wal_mark;
+    // What the file held at the last look that found nothing amiss, shared
+    // with this process's other connections to the file.
+    std::shared_ptr<store_detail::FileLook> _look;
     // The pages read as evidence besides the first and the last.
     qint64 _notes_root = 0;
     qint64 _page_size = 0;
-    // When this connection began to watch, on the process's count of looks:
-    // a replacement another connection found later is ours too.
-    quint64 _watch_sequence = 0;
     // Whether the connection keeps a write-ahead log: only then is there a
     // log index to read.
     bool _in_wal = false;

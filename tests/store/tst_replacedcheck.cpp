@@ -137,6 +137,9 @@ bool save_fails_as_replaced(NoteRepository &repo, qint64 id, const QString &body
         repo.update(id, QStringLiteral("Mine"), QString(), body);
     } catch (const DatabaseError &error) {
         return error.message() == REPLACED;
+    } catch (const ScrivelarkError &error) {
+        // Read from the file put there: "Note 21 does not exist".
+        qWarning() << "the save read another library:" << error.message();
     }
     return false;
 }
@@ -186,9 +189,14 @@ void TestReplacedCheck::overwrite_right_after_a_save_data()
 {
     QTest::addColumn<bool>("same_size");
     QTest::addColumn<bool>("checkpointed");
-    QTest::newRow("another library") << false << false;
-    QTest::newRow("another library, after a checkpointing save") << false << true;
-    QTest::newRow("one of the same size and schema") << true << false;
+    QTest::addColumn<bool>("their_commit");
+    QTest::newRow("another library") << false << false << false;
+    QTest::newRow("another library, after a checkpointing save") << false << true << false;
+    QTest::newRow("one of the same size and schema") << true << false << false;
+    // Their commit starts the log anew, which changes the log index as a
+    // checkpoint does, but writes nothing into the file.
+    QTest::newRow("another library, after a checkpointing save and another connection's commit")
+        << false << true << true;
 }
 
 // cp over the open library, with no look at the file between the save and
@@ -197,6 +205,7 @@ void TestReplacedCheck::overwrite_right_after_a_save()
 {
     QFETCH(bool, same_size);
     QFETCH(bool, checkpointed);
+    QFETCH(bool, their_commit);
     StoreFixture fx;
     const QString path = library_of(fx, QStringLiteral("notes.db"), u'a');
     const QString other = same_size ? library_of(fx, QStringLiteral("other.db"), u'b')
@@ -209,6 +218,8 @@ void TestReplacedCheck::overwrite_right_after_a_save()
     if (checkpointed)
         repo->update(id, QStringLiteral("Mine"), QString(), checkpointing_body(u'c'));
     repo->update(id, QStringLiteral("Mine"), QString(), QStringLiteral("saved"));
+    if (their_commit)
+        act(QStringLiteral("commit"), fx);
 
     replace(QStringLiteral("overwritten"), path, other);
     QVERIFY(save_fails_as_replaced(*repo, id, QStringLiteral("lost?")));
@@ -313,15 +324,22 @@ void TestReplacedCheck::replacement_then_crash()
 void TestReplacedCheck::background_connection_shares_the_verdict_data()
 {
     QTest::addColumn<bool>("background_finds");
-    QTest::newRow("the window's connection finds it") << false;
-    QTest::newRow("the background connection finds it") << true;
+    QTest::addColumn<int>("background_saves");
+    QTest::newRow("the window's connection finds it") << false << 1;
+    QTest::newRow("the background connection finds it") << true << 1;
+    QTest::newRow("the window's connection finds it after two saves of the background's")
+        << false << 2;
 }
 
-// The window's connection and the background writer's each save in turn;
-// whichever finds the overwrite, the other refuses the next save too.
+// The window's connection and the background writer's each save in turn,
+// the window's last save checkpointing the log and the background's next
+// starting it anew; whichever finds the overwrite, the other refuses the
+// next save too. The library put there stays whole and takes new notes once
+// opened again in the same process.
 void TestReplacedCheck::background_connection_shares_the_verdict()
 {
     QFETCH(bool, background_finds);
+    QFETCH(int, background_saves);
     StoreFixture fx;
     const QString path = library_of(fx, QStringLiteral("notes.db"), u'a');
     const QString other = library_of(fx, QStringLiteral("other.db"), u'b', 3, 100);
@@ -331,7 +349,9 @@ void TestReplacedCheck::background_connection_shares_the_verdict()
     repo->update(id, QStringLiteral("Mine"), QString(), QStringLiteral("window"));
     background.update(id, QStringLiteral("Mine"), QString(), checkpointing_body(u'c'));
     repo->update(id, QStringLiteral("Mine"), QString(), QStringLiteral("window again"));
-    background.update(id, QStringLiteral("Mine"), QString(), QStringLiteral("background"));
+    for (int i = 0; i < background_saves; ++i)
+        background.update(id, QStringLiteral("Mine"), QString(),
+                          QStringLiteral("background %1").arg(i));
 
     replace(QStringLiteral("overwritten"), path, other);
     NoteRepository &finder = background_finds ? background : *repo;
@@ -344,6 +364,18 @@ void TestReplacedCheck::background_connection_shares_the_verdict()
     QCOMPARE(integrity_check(path), QStringLiteral("ok"));
     QCOMPARE(raw_value(path, QStringLiteral("SELECT count(*) FROM notes WHERE title = 'Mine'")),
              QStringLiteral("0"));
+
+    auto again = fx.open();
+    QVERIFY(!again->replaced());
+    QCOMPARE(again->create(QStringLiteral("New")).id(), qint64(4));
+    again->update(4, QStringLiteral("New"), QString(), checkpointing_body(u'n'));
+    QVERIFY(!again->replaced());
+    again->close();
+    QCOMPARE(again->orphaned_companions(), QStringList());
+    QCOMPARE(integrity_check(path), QStringLiteral("ok"));
+    QCOMPARE(raw_column(path, QStringLiteral("SELECT title FROM notes ORDER BY id")),
+             QStringList({QStringLiteral("Note 0"), QStringLiteral("Note 1"),
+                          QStringLiteral("Note 2"), QStringLiteral("New")}));
 }
 
 QTEST_MAIN(TestReplacedCheck)
