@@ -14,15 +14,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QUrl>
 
 #include <sqlite3.h>
 
 #include <cstring>
 
-#include <chrono>
+#include <iterator>
+#include <mutex>
 #include <string>
-#include <thread>
+#include <vector>
 
 using namespace store_detail;
 
@@ -315,61 +317,67 @@ void NoteRepository::close()
 {
     if (!_connection)
         return;
+    // replaced() sets the log and its index aside and keeps closing from
+    // copying the log into the file now at the path.
     bool orphan = false;
     if (_wal_identity || _shm_identity) {
         try {
             orphan = replaced();
-        } catch (const ScrivelarkError &error) {
-            // Unsure whether the file is still ours: leave it untouched.
-            qCWarning(lc_store, "Could not check %s before closing it, its log is set aside: %s",
-                      qUtf8Printable(_path), qUtf8Printable(error.message()));
-            orphan = true;
-        } catch (...) {
-            qCWarning(lc_store, "Could not check %s before closing it, its log is set aside",
-                      qUtf8Printable(_path));
-            orphan = true;
+        } catch (const std::exception &error) {
+            // Unsure whether the file is still ours: nothing is copied into
+            // it, and the log stays where it is, for the next opening to judge.
+            qCWarning(lc_store, "Could not check %s before closing it: %s", qUtf8Printable(_path),
+                      error.what());
+            sqlite3_db_config(_connection, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
         }
     }
-    // Closing would copy the log into the file now at the path, or leave it
-    // there to be replayed into it at the next opening.
-    if (orphan)
-        sqlite3_db_config(_connection, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     _statements.reset();
     // An open transaction is discarded by closing.
     sqlite3_close_v2(_connection);
     _connection = nullptr;
-    if (!orphan)
-        return;
-    const std::pair<const char16_t *, std::optional<fileops::FileIdentity>> companions[] = {
-        {u"-wal", _wal_identity}, {u"-shm", _shm_identity}};
-    for (const auto &[suffix, identity] : companions) {
-        const QString companion = database_file::with_suffix(_file, suffix);
-        // Only our own: a log that another program made for the new file stays.
-        if (!identity || fileops::file_identity(companion) != identity)
-            continue;
-        const QString aside = database_file::free_name(companion, QStringLiteral(".orphan"));
-        try {
-            fileops::rename_no_replace(companion, aside);
-            _orphaned << aside;
-        } catch (const FileSystemError &error) {
-            // The caller sees it missing from orphaned_companions(); the reason goes to the log.
-            qCWarning(lc_store, "%s", qUtf8Printable(error.message()));
-        }
-    }
+    // Companions that could not be moved at the finding may be movable now.
+    if (orphan)
+        _set_companions_aside();
 }
+
+namespace store_detail {
+
+// The file's size and a few of its pages.
+struct FileEvidence {
+    qint64 size = 0;
+    QByteArray pages;
+    bool operator==(const FileEvidence &) const = default;
+};
+
+// What the file held at the last look that found nothing amiss (after
+// opening, after a commit or checkpoint of this process, or after a change
+// another connection's checkpoint explains), and the log index's header then.
+// Shared by every connection of this process to the file, the window's and
+// the background writer's: each one's commits and checkpoints are the
+// others' own, and one of them starting the log anew is no checkpoint that
+// the others could take an overwrite for.
+struct FileLook {
+    fileops::FileIdentity file;
+    std::optional<FileEvidence> evidence;
+    QByteArray mark;
+    // Found replaced by one of them: the others refuse writes too.
+    bool replaced = false;
+};
+
+} // namespace store_detail
 
 namespace {
 
-// How long a change of the file waits for another connection's checkpoint to
-// show before it counts as an overwrite.
-constexpr int CHECKPOINT_SETTLE_MS = 2000;
+// The slot of SQLite's log index lock that a checkpoint holds throughout.
+constexpr int CHECKPOINT_LOCK = 1;
 
 // The header of SQLite's shared log index ("-shm"): every commit and every
 // checkpoint of any connection changes it (change counter, last frame, the
 // frames a checkpoint is about to copy back and has copied), a program
 // writing the database file itself does not. It tells another connection's
 // checkpoint, which changes the file after its commit was already seen, from
-// an overwrite. A checkpoint notes the frames it attempts before it writes.
+// an overwrite. A checkpoint notes the frames it attempts before it writes
+// and the frames it copied once it is done.
 QByteArray wal_index_mark(sqlite3 *db)
 {
     // Read where SQLite maps it for this connection, never through a
@@ -390,45 +398,266 @@ QByteArray wal_index_mark(sqlite3 *db)
     return head.left(48) + head.mid(96, 4) + head.mid(128, 4);
 }
 
+// Fields of the mark: the index's own fields in the machine's order, the
+// first salt as the log writes it.
+quint32 mark_field(const QByteArray &mark, int at)
+{
+    quint32 value = 0;
+    std::memcpy(&value, mark.constData() + at, sizeof value);
+    return value;
+}
+
+quint32 mark_salt(const QByteArray &mark)
+{
+    const auto *bytes = reinterpret_cast<const uchar *>(mark.constData() + 32);
+    return quint32(bytes[0]) << 24 | quint32(bytes[1]) << 16 | quint32(bytes[2]) << 8 | bytes[3];
+}
+
+// Whether a checkpoint may have written the file between two marks. Within
+// one log the frames it copied, or attempted, tell. A log started anew (its
+// first salt counts the new starts) was copied whole first; that wrote
+// nothing only when the log was already copied whole at the first mark, was
+// started anew once, and saw no commit but the one that started it (the
+// change counter counts commits) and no checkpoint since.
+bool checkpointed_between(const QByteArray &then, const QByteArray &now)
+{
+    constexpr int CHANGE = 8, LAST_FRAME = 16, SALTS = 32, COPIED = 48, ATTEMPTED = 52;
+    if (then.size() < 56 || now.size() < 56)
+        return then != now;
+    if (then.mid(SALTS, 8) == now.mid(SALTS, 8))
+        return mark_field(then, COPIED) != mark_field(now, COPIED) ||
+               mark_field(then, ATTEMPTED) != mark_field(now, ATTEMPTED);
+    const bool copied_whole = mark_field(then, COPIED) == mark_field(then, LAST_FRAME);
+    const bool started_once = mark_salt(now) == mark_salt(then) + 1;
+    const bool nothing_copied = mark_field(now, COPIED) == 0 && mark_field(now, ATTEMPTED) == 0;
+    const quint32 changes = mark_field(now, CHANGE) - mark_field(then, CHANGE);
+    const bool only_its_commit = changes == (mark_field(now, LAST_FRAME) == 0 ? 0u : 1u);
+    return !(copied_whole && started_once && nothing_copied && only_its_commit);
+}
+
+// Guards every FileLook and the list of them.
+std::mutex &looks_mutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::vector<std::weak_ptr<store_detail::FileLook>> &looks()
+{
+    static std::vector<std::weak_ptr<store_detail::FileLook>> all;
+    return all;
+}
+
+// The look of the connections already watching the file, or a new one. A
+// file found replaced is never looked at again: a connection to the library
+// that was put at its place (cp keeps the inode) starts afresh. Called with
+// looks_mutex() held.
+std::shared_ptr<store_detail::FileLook> look_at(const fileops::FileIdentity &file)
+{
+    auto &all = looks();
+    std::erase_if(all, [](const auto &look) { return look.expired(); });
+    for (const auto &weak : all)
+        if (const auto look = weak.lock(); look && look->file == file && !look->replaced)
+            return look;
+    auto look = std::make_shared<store_detail::FileLook>();
+    look->file = file;
+    all.push_back(look);
+    return look;
+}
+
 } // namespace
 
 QByteArray NoteRepository::_log_index_mark() const
 {
-    // Only a connection that keeps a log is asked: asking another for its
-    // index would have SQLite set one up that nothing ever releases.
+    // Outside write-ahead-log mode SQLite keeps no index (and mapping it
+    // would create a "-shm" beside the file).
     return _in_wal ? wal_index_mark(_connection) : QByteArray();
+}
+
+std::optional<store_detail::FileEvidence> NoteRepository::_read_evidence() const
+{
+    // Through the handle SQLite reads the library with, for the reason
+    // wal_index_mark gives; it is also the file opened, wherever it is now.
+    // Never through SQLite's page cache, which may hold what the file held.
+    sqlite3_file *file = nullptr;
+    if (sqlite3_file_control(_connection, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK ||
+        !file || !file->pMethods || _page_size <= 0)
+        return std::nullopt;
+    store_detail::FileEvidence evidence;
+    sqlite3_int64 size = 0;
+    if (file->pMethods->xFileSize(file, &size) != SQLITE_OK)
+        return std::nullopt;
+    evidence.size = size;
+    // The first page holds the header and the schema, the last the newest
+    // pages, the notes table's root its rows or their index: two libraries
+    // alike in size and schema still differ in these. A few small reads, as
+    // this runs before every save.
+    const qint64 last = qMax<qint64>(1, (size + _page_size - 1) / _page_size);
+    qint64 pages[] = {1, _notes_root, last};
+    evidence.pages.resize(qsizetype(std::size(pages) * _page_size));
+    char *into = evidence.pages.data();
+    for (const qint64 page : pages) {
+        std::memset(into, 0, size_t(_page_size));
+        if (page > 0) {
+            // A short read fills the rest with zeros: a file cut short reads so.
+            const int rc =
+                file->pMethods->xRead(file, into, int(_page_size), (page - 1) * _page_size);
+            if (rc != SQLITE_OK && rc != SQLITE_IOERR_SHORT_READ)
+                return std::nullopt;
+        }
+        into += _page_size;
+    }
+    return evidence;
+}
+
+bool NoteRepository::_checkpoint_running() const
+{
+    sqlite3_file *file = nullptr;
+    if (sqlite3_file_control(_connection, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK ||
+        !file || !file->pMethods || file->pMethods->iVersion < 2 || !file->pMethods->xShmLock)
+        return false;
+    // Tried without waiting and let go at once; only asked once the index is
+    // mapped (the mark was read), which the lock call needs.
+    constexpr int EXCLUSIVE = SQLITE_SHM_EXCLUSIVE;
+    if (file->pMethods->xShmLock(file, CHECKPOINT_LOCK, 1, SQLITE_SHM_LOCK | EXCLUSIVE) !=
+        SQLITE_OK)
+        return true;
+    file->pMethods->xShmLock(file, CHECKPOINT_LOCK, 1, SQLITE_SHM_UNLOCK | EXCLUSIVE);
+    return false;
+}
+
+void NoteRepository::_take_look() const
+{
+    // The log index first, then the file, so that a checkpoint of another
+    // connection ending in between still shows at the next look.
+    QByteArray mark = _log_index_mark();
+    if (std::optional<store_detail::FileEvidence> now = _read_evidence()) {
+        _look->mark = std::move(mark);
+        _look->evidence = std::move(now);
+    }
+}
+
+bool NoteRepository::_judge_file() const
+{
+    if (_look->replaced)
+        return false;
+    if (!_look->evidence) {
+        _take_look();
+        return true;
+    }
+    // SQLite changes the file only by checkpointing what some connection
+    // committed (a commit writes only the log), and a checkpoint shows in
+    // the log index before it writes or once it is done. A change without
+    // one, while no checkpoint runs, is another program writing the file
+    // itself. Times, modes and owners are no evidence.
+    const QByteArray before = _log_index_mark();
+    const std::optional<store_detail::FileEvidence> evidence = _read_evidence();
+    if (!evidence) {
+        qCWarning(lc_store) << "the library file could not be read to check it:" << _file;
+        return true;
+    }
+    if (*evidence != *_look->evidence && !checkpointed_between(_look->mark, before)) {
+        // Asked between the file and the index's second reading: a
+        // checkpoint that wrote what we read has either let go of its
+        // lock, and noted its start before, or holds it still (judged at the
+        // next look).
+        if (_checkpoint_running())
+            return true;
+        if (!checkpointed_between(_look->mark, _log_index_mark()))
+            return false;
+    }
+    _look->mark = before;
+    _look->evidence = evidence;
+    return true;
 }
 
 void NoteRepository::_watch_file()
 {
     _wal_identity = fileops::file_identity(database_file::with_suffix(_file, u"-wal"));
     _shm_identity = fileops::file_identity(database_file::with_suffix(_file, u"-shm"));
-    _data_version = _read_data_version(_connection);
     {
         Statement mode(*_statements, _connection, "PRAGMA journal_mode");
         _in_wal = mode.step() && mode.text(0) == QLatin1String("wal");
     }
-    _wal_mark = _log_index_mark();
-    _file_state = fileops::file_status(_file);
+    _page_size = pragma_integer(_connection, "PRAGMA page_size");
+    _notes_root = pragma_integer(
+        _connection, "SELECT rootpage FROM sqlite_schema WHERE type = 'table' AND name = 'notes'");
+    if (_identity) {
+        const std::lock_guard<std::mutex> lock(looks_mutex());
+        _look = look_at(*_identity);
+        // A further connection is judged against the look the first took.
+        if (!_look->evidence)
+            _take_look();
+    }
     // Our own checkpoints, instead of SQLite's automatic ones, so that none
     // writes into a file replaced under us and each is told from an overwrite.
     sqlite3_wal_hook(_connection, &NoteRepository::_on_commit, this);
 }
 
+void NoteRepository::_set_companions_aside() const
+{
+    const std::pair<const char16_t *, std::optional<fileops::FileIdentity>> companions[] = {
+        {u"-wal", _wal_identity}, {u"-shm", _shm_identity}};
+    for (const auto &[suffix, identity] : companions) {
+        const QString companion = database_file::with_suffix(_file, suffix);
+        // Only our own: a log that another program made for the new file stays.
+        if (!identity || fileops::file_identity(companion) != identity)
+            continue;
+        const QString aside = database_file::free_name(companion, QStringLiteral(".orphan"));
+        try {
+            fileops::rename_no_replace(companion, aside);
+            _orphaned << aside;
+        } catch (const FileSystemError &error) {
+            // The caller sees it missing from orphaned_companions(); close() tries again.
+            qCWarning(lc_store) << error.message();
+        }
+    }
+}
+
+void NoteRepository::_found_replaced() const
+{
+    if (std::exchange(_replaced, true))
+        return;
+    qCWarning(lc_store) << "the library file was moved, deleted or replaced:" << _file;
+    if (_look) {
+        const std::lock_guard<std::mutex> lock(looks_mutex());
+        _look->replaced = true;
+    }
+    // The connection still reads its own log through the descriptors it
+    // holds, so a recovery copy still holds what this program last saved.
+    sqlite3_db_config(_connection, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    _set_companions_aside();
+}
+
 int NoteRepository::_on_commit(void *repository, sqlite3 *db, const char *, int frames)
 {
     auto *self = static_cast<NoteRepository *>(repository);
-    if (frames < CHECKPOINT_FRAMES || self->_replaced || !self->_file_state)
+    if (self->_replaced || !self->_look)
         return SQLITE_OK;
-    // The file must be as our last look found it; a change since then is
-    // judged before the next write, not here.
-    const std::optional<fileops::FileStatus> now = fileops::file_status(self->_file);
-    if (!now || now->identity != self->_file_state->identity ||
-        now->size != self->_file_state->size || now->modified_ns != self->_file_state->modified_ns)
-        return SQLITE_OK;
-    sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-    self->_wal_mark = self->_log_index_mark();
-    self->_file_state = fileops::file_status(self->_file);
+    try {
+        // Our commit wrote only the log, so the file holds what the last look
+        // found, unless a connection checkpointed since or a program wrote it.
+        bool ours = false;
+        {
+            const std::lock_guard<std::mutex> lock(looks_mutex());
+            ours = self->_judge_file();
+        }
+        if (!ours) {
+            self->_found_replaced();
+            return SQLITE_OK;
+        }
+        if (frames < CHECKPOINT_FRAMES)
+            return SQLITE_OK;
+        // Not under the lock: the other connection's look waits for no
+        // checkpoint; it takes this one, running or done, for what it is.
+        sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        const std::lock_guard<std::mutex> lock(looks_mutex());
+        if (!self->_look->replaced)
+            self->_take_look();
+    } catch (const std::exception &error) {
+        // The next look judges the file; SQLite's hook takes no exception.
+        qCWarning(lc_store) << "no look at the file after a commit:" << error.what();
+    }
     return SQLITE_OK;
 }
 
@@ -438,41 +667,20 @@ bool NoteRepository::replaced() const
         return true;
     if (!_connection || !_identity)
         return false;
-    // SQLite changes the file only by checkpointing what some connection
-    // committed; another connection's commit shows in data_version, its
-    // checkpoint in the log index. A change with neither is another program
-    // writing the file itself. The index is read before and after the file,
-    // so a checkpoint that starts in between counts as one.
-    const qint64 version = _read_data_version(_connection);
-    const QByteArray before = _log_index_mark();
-    const std::optional<fileops::FileStatus> now = fileops::file_status(_file);
-    const QByteArray mark = _log_index_mark();
-    if (!now || now->identity != *_identity)
-        return _replaced = true;
-    if (!_file_state)
-        return false;
-    const bool unchanged =
-        now->size == _file_state->size && now->modified_ns == _file_state->modified_ns;
-    if (!unchanged && version == _data_version && before == _wal_mark && mark == _wal_mark) {
-        // A checkpoint resuming an earlier attempt notes nothing before it
-        // writes, only its end: one in progress is given the time to note it.
-        QDeadlineTimer deadline(CHECKPOINT_SETTLE_MS);
-        for (;;) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            const QByteArray settled = _log_index_mark();
-            if (settled != _wal_mark) {
-                _wal_mark = settled;
-                _file_state = fileops::file_status(_file);
-                _data_version = version;
-                return false;
-            }
-            if (deadline.hasExpired())
-                return _replaced = true;
+    const std::optional<fileops::FileIdentity> now = fileops::file_identity(_file);
+    bool ours = now && *now == *_identity;
+    if (ours && _look) {
+        try {
+            const std::lock_guard<std::mutex> lock(looks_mutex());
+            ours = _judge_file();
+        } catch (const std::exception &error) {
+            qCWarning(lc_store) << "the library file could not be checked:" << error.what();
         }
     }
-    _file_state = now;
-    _data_version = version;
-    _wal_mark = mark;
+    if (!ours) {
+        _found_replaced();
+        return true;
+    }
     return false;
 }
 

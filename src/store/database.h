@@ -30,7 +30,9 @@ struct sqlite3;
 
 namespace store_detail {
 class StatementCache;
-}
+struct FileEvidence;
+struct FileLook;
+} // namespace store_detail
 
 // A note's title, tag text and body as a writer last read or wrote them.
 struct NoteText {
@@ -183,12 +185,12 @@ public:
     // of 0 while the copy is checked; it may then run on another thread
     // while this store is used only for reading.
     QString backup_to(const QString &destination, const Progress &progress = {});
-    // Closes the connection; later operations fail with DatabaseError. When
-    // the file was replaced, the write-ahead log and its index are not
-    // written into it but renamed aside (name + ".orphan"), so that SQLite
-    // never replays them into the file now there.
+    // Closes the connection; later operations fail with DatabaseError. A
+    // replaced file gets nothing written into it: its write-ahead log and
+    // index were renamed aside (name + ".orphan") when the replacement was
+    // found, so that SQLite never replays them into the file now there.
     void close();
-    // The companion files close() renamed aside.
+    // The companion files renamed aside since the file was found replaced.
     const QStringList &orphaned_companions() const { return _orphaned; }
     // A log left by another database beside the file, and its index, which
     // the opening renamed aside (name + ".stray") instead of replaying them.
@@ -224,11 +226,28 @@ private:
     void _connect(Access access);
     // Rebuilds the full-text index when it is missing rows or does not answer.
     void _check_full_text_index();
-    // What the file looked like after our last look, to tell an overwrite
-    // in place from a checkpoint.
+    // Takes the first look at the file, against which every later look is
+    // judged, and installs _on_commit.
     void _watch_file();
     // The log index's header (see wal_index_mark), empty without a log.
     QByteArray _log_index_mark() const;
+    // The file's size and a few of its pages; no value when they cannot be read.
+    std::optional<store_detail::FileEvidence> _read_evidence() const;
+    // Whether another connection holds the log's checkpoint lock right now.
+    bool _checkpoint_running() const;
+    // The file as it is now becomes the look: after opening, after a commit
+    // or checkpoint of this process. Called with the looks' lock held.
+    void _take_look() const;
+    // Judges what the file holds now against the look, which it then brings
+    // up to date; false on positive evidence that another program wrote the
+    // file or another connection of this process found it replaced. Called
+    // with the looks' lock held.
+    bool _judge_file() const;
+    // Once, at the first positive evidence: no write, no checkpoint at close,
+    // and the log and its index set aside, so that no later crash replays
+    // them into the file now at the path.
+    void _found_replaced() const;
+    void _set_companions_aside() const;
     static int _on_commit(void *repository, sqlite3 *db, const char *name, int frames);
     // Upgrades the full-text index of a library of few notes.
     void _upgrade_full_text_index_at_open();
@@ -243,11 +262,12 @@ private:
     // The file SQLite opened and its identity then.
     QString _file;
     std::optional<fileops::FileIdentity> _identity;
-    // Checking for a replaced file updates what it compares with.
-    mutable std::optional<fileops::FileStatus> _file_state;
-    mutable qint64 _data_version = 0;
-    // The shared log index's header as last seen: see wal_index_mark().
-    mutable QByteArray _wal_mark;
+    // What the file held at the last look that found nothing amiss, shared
+    // with this process's other connections to the file.
+    std::shared_ptr<store_detail::FileLook> _look;
+    // The pages read as evidence besides the first and the last.
+    qint64 _notes_root = 0;
+    qint64 _page_size = 0;
     // Whether the connection keeps a write-ahead log: only then is there a
     // log index to read.
     bool _in_wal = false;
@@ -257,7 +277,7 @@ private:
     // The write-ahead log and its index as this connection uses them.
     std::optional<fileops::FileIdentity> _wal_identity;
     std::optional<fileops::FileIdentity> _shm_identity;
-    QStringList _orphaned;
+    mutable QStringList _orphaned;
     QStringList _foreign_log_aside;
     std::unique_ptr<store_detail::StatementCache> _statements;
     // Why a rollback failed; while set, the connection takes no more writes.
