@@ -106,6 +106,11 @@ public:
     // the thread: autosaves are written here from then on. Before the store
     // is closed.
     void stop_background();
+    // Starts writing the edits in the background when they are long enough
+    // to go there, as their autosave would, without waiting for its delay.
+    // True when a background write is under way then; false when nothing
+    // was started and a save here would write the edits.
+    bool save_in_background();
     // The length from which autosaves go to the background (tests lower it).
     void set_background_save_from(qsizetype length) { _background_from = length; }
 
@@ -122,6 +127,13 @@ signals:
     // The note was deleted elsewhere: no note is open now, and `copy` holds
     // what the fields held.
     void deleted_elsewhere(qint64 note_id, const Note &copy, bool refresh);
+    // A background write is about to be waited for, and the wait is over:
+    // the GUI thread does nothing in between.
+    void wait_started();
+    void wait_ended();
+    // A background write has landed and its result was taken in; its
+    // signals above may still follow.
+    void background_settled();
 
 private:
     // What a background write found.
@@ -149,6 +161,9 @@ private:
     void _autosave();
     // Writes `fields`, or the fields as they are now when null.
     Outcome _write(const Fields *fields, bool refresh);
+    // Hands `fields` to the background when they are long enough and the
+    // store can be written there; false when they are to be written here.
+    bool _start_background_if_long(const Fields &fields);
     void _start_background(const Fields &fields, const QString &title);
     // The background write `job` has ended.
     void _background_done(quint64 job);

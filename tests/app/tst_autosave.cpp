@@ -21,6 +21,7 @@
 
 #include <unistd.h>
 
+#include <future>
 #include <thread>
 
 using Kind = ScriptedDialogs::Kind;
@@ -50,7 +51,9 @@ private slots:
     void close_asks_when_save_fails_data();
     void close_asks_when_save_fails();
     void long_note_status_waits_for_background_write();
-    void close_waits_for_background_write();
+    void close_answers_until_background_write_lands_data();
+    void close_answers_until_background_write_lands();
+    void switching_shows_wait_for_background_write();
 
 private:
     void prepare_test() override;
@@ -445,28 +448,102 @@ void TestAutosave::long_note_status_waits_for_background_write()
     QVERIFY(window->note_list()->currentIndex().data().toString().contains("one two"));
 }
 
-void TestAutosave::close_waits_for_background_write()
+void TestAutosave::close_answers_until_background_write_lands_data()
 {
+    QTest::addColumn<bool>("under_way");
+    // Closing meets the write its autosave started.
+    QTest::newRow("write under way") << true;
+    // Closing writes the edits of a long note in the background itself.
+    QTest::newRow("edits pending") << false;
+}
+
+void TestAutosave::close_answers_until_background_write_lands()
+{
+    QFETCH(bool, under_way);
     auto window = make_window();
-    save_in_background(*window);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    window->session().set_background_save_from(1);
+    window->save_timer()->setInterval(under_way ? 0 : 60000);
     auto lock = std::make_unique<WriteLock>(_db_path);
     QVERIFY(lock->held());
-    window->body_edit()->setPlainText("written in the background");
-    QTRY_VERIFY(window->session().saving_in_background());
-    window->body_edit()->setPlainText("written at close");
-    // The GUI thread waits for the write, so another releases the lock.
-    std::thread releaser([&lock] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    QTest::keyClicks(QApplication::focusWidget(), "written");
+    if (under_way) {
+        QTRY_VERIFY(window->session().saving_in_background());
+        // Typed while it is written: written once it has landed.
+        QTest::keyClicks(QApplication::focusWidget(), " at close");
+    }
+    QVERIFY(!window->session().saving_in_background() || under_way);
+    const QString typed = window->body_edit()->toPlainText();
+
+    // A close that waited for the write would wait for the lock: another
+    // thread ends it, so that such a close fails here instead of hanging.
+    std::promise<void> release;
+    std::thread releaser([&lock, released = release.get_future()] {
+        released.wait_for(std::chrono::seconds(2));
         lock->release();
     });
-    const bool closed = send_close(*window);
+    bool answered = false;
+    QTimer::singleShot(0, window.get(), [&answered] { answered = true; });
+    const bool closed = window->close();
+    QVERIFY(!closed);
+    QVERIFY(window->isVisible());
+    QVERIFY(window->session().saving_in_background());
+    QTRY_VERIFY(answered);
+    QVERIFY(window->status()->text().endsWith(QString::fromUtf8("Saving…")));
+    QVERIFY(QApplication::overrideCursor());
+    QCOMPARE(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
+    // A second close while it waits changes nothing.
+    QVERIFY(!window->close());
+
+    release.set_value();
     releaser.join();
-    QVERIFY(closed);
+    QTRY_VERIFY(!window->isVisible());
+    QVERIFY(!QApplication::overrideCursor());
     QVERIFY(_dialogs.calls.isEmpty());
     QVERIFY(!window->session().saving_in_background());
     QVERIFY(!window->repository().connection());
     NoteRepository reopened(_db_path);
-    QCOMPARE(reopened.get(id_of("First")).body(), "written at close");
+    QCOMPARE(reopened.get(id_of("First")).body(), typed);
+}
+
+void TestAutosave::switching_shows_wait_for_background_write()
+{
+    auto window = make_window();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    save_in_background(*window);
+    auto lock = std::make_unique<WriteLock>(_db_path);
+    QVERIFY(lock->held());
+    QTest::keyClicks(QApplication::focusWidget(), "long text");
+    QTRY_VERIFY(window->session().saving_in_background());
+
+    // Switching waits for the write: what the window showed while it waited.
+    QList<Qt::CursorShape> cursors;
+    QStringList states;
+    connect(&window->session(), &NoteSession::wait_started, this, [&] {
+        cursors << (QApplication::overrideCursor() ? QApplication::overrideCursor()->shape()
+                                                   : Qt::ArrowCursor);
+        states << window->status()->text();
+    });
+    std::thread releaser([&lock] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        lock->release();
+    });
+    select_row_of(*window, id_of("Second"));
+    releaser.join();
+    QCOMPARE(cursors, QList<Qt::CursorShape>({Qt::WaitCursor}));
+    QCOMPARE(states, QStringList({QString::fromUtf8("2 words · 1 min · Saving…")}));
+    QVERIFY(!QApplication::overrideCursor());
+    QCOMPARE(window->current_note_id(), id_of("Second"));
+    QCOMPARE(window->repository().get(id_of("First")).body(), "long text");
+
+    // A write already landed is taken in without a wait.
+    window->body_edit()->setPlainText("short");
+    QTRY_VERIFY(!window->session().saving_in_background() && !window->session().edited());
+    select_row_of(*window, id_of("First"));
+    QCOMPARE(cursors.size(), 1);
+    QCOMPARE(window->current_note_id(), id_of("First"));
 }
 
 #include "tst_autosave.moc"
