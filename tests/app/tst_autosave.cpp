@@ -97,6 +97,21 @@ void save_in_background(MainWindow &window)
     window.save_timer()->setInterval(0);
 }
 
+// A thread joined however the test ends: a failed check returns early.
+class JoinedThread {
+public:
+    template <typename Function>
+    explicit JoinedThread(Function &&function) : _thread(std::forward<Function>(function))
+    {
+    }
+    ~JoinedThread() { _thread.join(); }
+    JoinedThread(const JoinedThread &) = delete;
+    JoinedThread &operator=(const JoinedThread &) = delete;
+
+private:
+    std::thread _thread;
+};
+
 bool send_close(MainWindow &window)
 {
     QCloseEvent event;
@@ -479,7 +494,7 @@ void TestAutosave::close_answers_until_background_write_lands()
     // A close that waited for the write would wait for the lock: another
     // thread ends it, so that such a close fails here instead of hanging.
     std::promise<void> release;
-    std::thread releaser([&lock, released = release.get_future()] {
+    const JoinedThread releaser([&lock, released = release.get_future()] {
         released.wait_for(std::chrono::seconds(2));
         lock->release();
     });
@@ -497,7 +512,6 @@ void TestAutosave::close_answers_until_background_write_lands()
     QVERIFY(!window->close());
 
     release.set_value();
-    releaser.join();
     QTRY_VERIFY(!window->isVisible());
     QVERIFY(!QApplication::overrideCursor());
     QVERIFY(_dialogs.calls.isEmpty());
@@ -526,12 +540,13 @@ void TestAutosave::switching_shows_wait_for_background_write()
                                                    : Qt::ArrowCursor);
         states << window->status()->text();
     });
-    std::thread releaser([&lock] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        lock->release();
-    });
-    select_row_of(*window, id_of("Second"));
-    releaser.join();
+    {
+        const JoinedThread releaser([&lock] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            lock->release();
+        });
+        select_row_of(*window, id_of("Second"));
+    }
     QCOMPARE(cursors, QList<Qt::CursorShape>({Qt::WaitCursor}));
     QCOMPARE(states, QStringList({QString::fromUtf8("2 words · 1 min · Saving…")}));
     QVERIFY(!QApplication::overrideCursor());
