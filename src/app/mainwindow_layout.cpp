@@ -2,8 +2,8 @@
 
 #include "app/mainwindow.h"
 
-#include "app/notelistview.h"
 #include "app/noticebar.h"
+#include "app/notelistview.h"
 #include "app/previewpane.h"
 #include "app/settingsapply.h"
 
