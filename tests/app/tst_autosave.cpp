@@ -53,6 +53,7 @@ private slots:
     void long_note_status_waits_for_background_write();
     void close_answers_until_background_write_lands_data();
     void close_answers_until_background_write_lands();
+    void close_after_background_write_asks_when_rest_fails();
     void switching_shows_wait_for_background_write();
 
 private:
@@ -519,6 +520,36 @@ void TestAutosave::close_answers_until_background_write_lands()
     QVERIFY(!window->repository().connection());
     NoteRepository reopened(_db_path);
     QCOMPARE(reopened.get(id_of("First")).body(), typed);
+}
+
+void TestAutosave::close_after_background_write_asks_when_rest_fails()
+{
+    auto window = make_window();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    save_in_background(*window);
+    auto lock = std::make_unique<WriteLock>(_db_path);
+    QVERIFY(lock->held());
+    QTest::keyClicks(QApplication::focusWidget(), "written");
+    QTRY_VERIFY(window->session().saving_in_background());
+    QTest::keyClicks(QApplication::focusWidget(), " more");
+    const QString typed = window->body_edit()->toPlainText();
+    QVERIFY(!window->close());
+
+    // The edits typed during the write cannot be written once it has landed:
+    // closing asks, as it does when a save fails, and stops waiting.
+    set_read_only(window->repository(), true);
+    _dialogs.expect_question(QMessageBox::Cancel);
+    lock->release();
+    QTRY_COMPARE(_dialogs.calls.size(), 1);
+    QVERIFY(window->isVisible());
+    QVERIFY(!QApplication::overrideCursor());
+    QCOMPARE(window->body_edit()->toPlainText(), typed);
+    QCOMPARE(window->repository().get(id_of("First")).body(), "written");
+    // Nothing closes the window later on its own.
+    QTest::qWait(50);
+    QVERIFY(window->isVisible());
+    QCOMPARE(_dialogs.calls.size(), 1);
 }
 
 void TestAutosave::switching_shows_wait_for_background_write()
