@@ -11,6 +11,7 @@
 #include "presentation/theme.h"
 #include "settings/preferences.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QLabel>
@@ -45,6 +46,13 @@ MainWindow::MainWindow(std::unique_ptr<NoteRepository> repository_)
                     [this](qint64 note_id, const Note &copy, bool refresh) {
                         _session_deleted_elsewhere(note_id, copy, refresh);
                     });
+    connect_guarded(_session, &NoteSession::wait_started, this, [this] { _show_wait_sign(); });
+    connect_guarded(_session, &NoteSession::wait_ended, this, [this] { _end_wait_sign(); });
+    connect_guarded(_session, &NoteSession::background_settled, this, [this] {
+        // Queued: the write's own signals are handled first.
+        if (_close_when_written)
+            QTimer::singleShot(0, this, [this] { close(); });
+    });
 
     setWindowTitle(i18n::tr(QStringLiteral("app.name")));
     setMinimumSize(760, 500);
@@ -95,6 +103,7 @@ MainWindow::~MainWindow()
 {
     // No thread of the window outlives it or writes after its store is gone.
     _session->stop_background();
+    _end_close_wait();
 }
 
 void MainWindow::close_note()
@@ -142,6 +151,26 @@ void MainWindow::closeEvent(QCloseEvent *event)
     // A library replaced with nothing left to save still goes to a copy:
     // closing sets aside the log that holds its latest changes.
     _recover_replaced_library(true);
+    // A long note is not written here, where the window could not answer
+    // for seconds: once, it goes to the background and closing waits for it.
+    // Edits typed meanwhile are written here when it has landed.
+    bool waits = _session->saving_in_background();
+    if (!_close_when_written && !waits) {
+        try {
+            _commit_typed_tag();
+            waits = _session->save_in_background();
+        } catch (...) {
+            // Written below instead, where a failure is asked about.
+            qCWarning(lc_app).noquote()
+                << "A long note could not be saved in the background at close:"
+                << failure_text(std::current_exception());
+        }
+    }
+    if (waits) {
+        event->ignore();
+        _wait_to_close();
+        return;
+    }
     // Closing leaves the note: a typed tag is kept, and a conflict has
     // already said where the text went before the window goes.
     QString error;
@@ -174,6 +203,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
         }
         if (answer != QMessageBox::Discard) {
             event->ignore();
+            _end_close_wait();
             return;
         }
         qCWarning(lc_app).noquote() << "Closed without saving the open note:" << error;
@@ -192,5 +222,37 @@ void MainWindow::closeEvent(QCloseEvent *event)
         qCWarning(lc_app).noquote()
             << "Closing the database failed:" << failure_text(std::current_exception());
     }
+    _end_close_wait();
     event->accept();
+}
+
+void MainWindow::_wait_to_close()
+{
+    if (!std::exchange(_close_when_written, true))
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+    try {
+        update_note_metrics(QStringLiteral("status.saving"));
+    } catch (...) {
+        qCWarning(lc_app).noquote() << "The status could not say the note is being saved:"
+                                    << failure_text(std::current_exception());
+    }
+}
+
+void MainWindow::_end_close_wait()
+{
+    if (std::exchange(_close_when_written, false))
+        QApplication::restoreOverrideCursor();
+}
+
+void MainWindow::_show_wait_sign()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    update_note_metrics(QStringLiteral("status.saving"));
+    // Nothing is painted while the GUI thread waits: now or never.
+    _status->repaint();
+}
+
+void MainWindow::_end_wait_sign()
+{
+    QApplication::restoreOverrideCursor();
 }

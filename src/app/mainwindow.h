@@ -303,6 +303,10 @@ private:
     void _commit_typed_tag();
     // Leaving the note: the typed tag committed, then the fields saved.
     NoteSession::Outcome _save_before_leaving();
+    // Writes pending edits before the list is read anew from the store, so
+    // that it lists the open note as the fields show it; the note is not left.
+    // False when the write failed: the edits then stay in the fields.
+    bool _save_before_listing();
     // The open note as stored once its edits are saved, for an action that
     // works on it; no value when no note is open or the save failed.
     std::optional<Note> _saved_open_note();
@@ -318,6 +322,15 @@ private:
     // Gives the focus to the note's text as shown: the body, or the preview
     // in its place.
     void _focus_note_text();
+    // Closing meets a long note's write under way: the window keeps
+    // answering, shows that it saves, and closes once the write has landed.
+    bool _close_when_written = false;
+    void _wait_to_close();
+    void _end_close_wait();
+    // Before the GUI thread waits for a background write: a busy cursor and
+    // "Saving…" on screen, until `_end_wait_sign`.
+    void _show_wait_sign();
+    void _end_wait_sign();
     // When the store's file was replaced under the window: writes the library
     // as the store last saw it to a recovery copy, makes that copy the store
     // in use and tells the user, once: in the notice bar, or in a box when

@@ -175,6 +175,15 @@ bool MainWindow::save_current(bool refresh)
     return outcome != NoteSession::Outcome::Failed;
 }
 
+bool MainWindow::_save_before_listing()
+{
+    // Not a save before leaving: a tag half typed stays in its entry.
+    const NoteSession::Outcome outcome = _session->save(false);
+    if (outcome == NoteSession::Outcome::Failed)
+        _recover_replaced_library();
+    return outcome != NoteSession::Outcome::Failed;
+}
+
 std::optional<Note> MainWindow::_saved_open_note()
 {
     if (!current_note_id() || !save_current(false) || !current_note_id())

@@ -79,7 +79,14 @@ void MainWindow::_build_ui()
     _search->setObjectName(QStringLiteral("search"));
     _search->setPlaceholderText(i18n::tr(QStringLiteral("sidebar.search")));
     _search->setClearButtonEnabled(true);
-    connect_guarded(_search, &QLineEdit::textChanged, this, [this] { refresh_notes(); });
+    // A list that could not take in the edits still shows the store as it is.
+    // A long note's write under way is not waited for at every key: its end
+    // updates the note's row, as it would have without a search.
+    connect_guarded(_search, &QLineEdit::textChanged, this, [this] {
+        if (!_session->saving_in_background())
+            _save_before_listing();
+        refresh_notes();
+    });
 
     auto *views = new QHBoxLayout;
     views->setSpacing(3);

@@ -24,6 +24,8 @@ void MainWindow::toggle_pinned()
     const Note updated = _repository->set_pinned(note.id(), !note.pinned());
     _update_note_action_labels(updated);
     _update_listed_notes(updated.id());
+    // The new update time can make this note the one its title's links open.
+    _backlinks->note_saved(updated);
 }
 
 void MainWindow::_update_note_action_labels(const Note &note)

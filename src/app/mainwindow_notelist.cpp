@@ -103,8 +103,11 @@ ListDateFormatter MainWindow::_list_date_formatter()
 void MainWindow::set_view(const QString &view)
 {
     _current_view = view;
+    // Edits that could not be written keep their note open: moving to the
+    // first row would only try again.
+    const bool saved = _save_before_listing();
     refresh_notes();
-    if (_note_list->count() > 0)
+    if (saved && _note_list->count() > 0)
         _note_list->setCurrentRow(0);
 }
 

@@ -98,6 +98,7 @@ void MainWindow::_finish_settings(const SettingsRun &run, bool accepted)
                               i18n::tr(QStringLiteral("language.changed_message")));
     }
 
+    _save_before_listing();
     refresh_notes();
 
     for (const auto &[id, text] : std::as_const(_preferences.shortcuts)) {

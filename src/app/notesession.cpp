@@ -11,6 +11,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include <chrono>
+
 // Lives on the background thread. Its connection is opened at the first
 // write and kept for the next ones until the store in use is replaced (the
 // same path may then name another file); like the window's, it refuses
@@ -219,28 +221,43 @@ void NoteSession::_autosave()
     }
     _save_timer->stop();
     _max_wait_timer->stop();
-    Fields fields;
-    QString title;
     try {
-        fields = _fields();
-        title = _title_edited ? fields.title : _base.title;
-        // A library that takes no writes, or no longer is the file opened,
-        // fails here as it always has; a connection opened now would reach
-        // whatever file the path names.
-        NoteRepository &store = _store();
-        if (!_worker ||
-            fields.title.size() + fields.tags.size() + fields.body.size() < _background_from ||
-            store.read_only() || store.replaced()) {
+        const Fields fields = _fields();
+        if (!_start_background_if_long(fields))
             _write(&fields, true);
-            return;
-        }
-        _start_background(fields, title);
     } catch (...) {
         // Out of memory reading or handing over the fields: reported as
         // a failed save, the edits stay pending.
         _last_error = failure_text(std::current_exception());
         emit save_failed(_last_error);
     }
+}
+
+bool NoteSession::save_in_background()
+{
+    if (_in_flight)
+        return true;
+    if (_loading || !_note_id || !edited())
+        return false;
+    if (!_start_background_if_long(_fields()))
+        return false;
+    _save_timer->stop();
+    _max_wait_timer->stop();
+    return true;
+}
+
+bool NoteSession::_start_background_if_long(const Fields &fields)
+{
+    // A library that takes no writes, or no longer is the file opened,
+    // fails here as it always has; a connection opened now would reach
+    // whatever file the path names.
+    NoteRepository &store = _store();
+    if (!_worker ||
+        fields.title.size() + fields.tags.size() + fields.body.size() < _background_from ||
+        store.read_only() || store.replaced())
+        return false;
+    _start_background(fields, _title_edited ? fields.title : _base.title);
+    return true;
 }
 
 void NoteSession::_start_background(const Fields &fields, const QString &title)
@@ -282,6 +299,11 @@ std::optional<NoteSession::Written> NoteSession::_settle()
     if (!_in_flight)
         return std::nullopt;
     InFlight flight = std::move(*std::exchange(_in_flight, std::nullopt));
+    // Only a write still running makes the caller wait: the window shows it.
+    const bool waits =
+        flight.written.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
+    if (waits)
+        emit wait_started();
     Written written;
     try {
         written = flight.written.get();
@@ -289,6 +311,8 @@ std::optional<NoteSession::Written> NoteSession::_settle()
         // A write that never reported: nothing is known to be stored.
         written.error = failure_text(std::current_exception());
     }
+    if (waits)
+        emit wait_ended();
     switch (written.kind) {
     case Written::Kind::Stored:
         _base = NoteText{written.note->title(), written.note->tags(), written.note->body()};
@@ -303,6 +327,7 @@ std::optional<NoteSession::Written> NoteSession::_settle()
     case Written::Kind::Changed:
         break;
     }
+    emit background_settled();
     return written;
 }
 

@@ -116,6 +116,11 @@ public:
     // the writer close its connection: before the store in use is replaced,
     // so that no later write reaches the old file and nothing keeps it open.
     void release_store();
+    // Starts writing the edits in the background when they are long enough
+    // to go there, as their autosave would, without waiting for its delay.
+    // True when a background write is under way then; false when nothing
+    // was started and a save here would write the edits.
+    bool save_in_background();
     // The length from which autosaves go to the background (tests lower it).
     void set_background_save_from(qsizetype length) { _background_from = length; }
 
@@ -134,6 +139,13 @@ signals:
     // The note was deleted elsewhere: no note is open now, and `copy` holds
     // what the fields held.
     void deleted_elsewhere(qint64 note_id, const Note &copy, bool refresh);
+    // A background write is about to be waited for, and the wait is over:
+    // the GUI thread does nothing in between.
+    void wait_started();
+    void wait_ended();
+    // A background write has landed and its result was taken in; its
+    // signals above may still follow.
+    void background_settled();
 
 private:
     // What a background write found.
@@ -161,6 +173,9 @@ private:
     void _autosave();
     // Writes `fields`, or the fields as they are now when null.
     Outcome _write(const Fields *fields, bool refresh);
+    // Hands `fields` to the background when they are long enough and the
+    // store can be written there; false when they are to be written here.
+    bool _start_background_if_long(const Fields &fields);
     void _start_background(const Fields &fields, const QString &title);
     // The background write `job` has ended.
     void _background_done(quint64 job);

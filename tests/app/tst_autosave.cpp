@@ -22,6 +22,7 @@
 
 #include <unistd.h>
 
+#include <future>
 #include <thread>
 
 using Kind = ScriptedDialogs::Kind;
@@ -53,7 +54,10 @@ private slots:
     void close_asks_when_save_fails();
     void close_question_that_fails_keeps_the_window();
     void long_note_status_waits_for_background_write();
-    void close_waits_for_background_write();
+    void close_answers_until_background_write_lands_data();
+    void close_answers_until_background_write_lands();
+    void close_after_background_write_asks_when_rest_fails();
+    void switching_shows_wait_for_background_write();
 
 private:
     void prepare_test() override;
@@ -96,6 +100,21 @@ void save_in_background(MainWindow &window)
     window.session().set_background_save_from(1);
     window.save_timer()->setInterval(0);
 }
+
+// A thread joined however the test ends: a failed check returns early.
+class JoinedThread {
+public:
+    template <typename Function>
+    explicit JoinedThread(Function &&function) : _thread(std::forward<Function>(function))
+    {
+    }
+    ~JoinedThread() { _thread.join(); }
+    JoinedThread(const JoinedThread &) = delete;
+    JoinedThread &operator=(const JoinedThread &) = delete;
+
+private:
+    std::thread _thread;
+};
 
 bool send_close(MainWindow &window)
 {
@@ -485,28 +504,132 @@ void TestAutosave::long_note_status_waits_for_background_write()
     QVERIFY(window->note_list()->currentIndex().data().toString().contains("one two"));
 }
 
-void TestAutosave::close_waits_for_background_write()
+void TestAutosave::close_answers_until_background_write_lands_data()
 {
+    QTest::addColumn<bool>("under_way");
+    // Closing meets the write its autosave started.
+    QTest::newRow("write under way") << true;
+    // Closing writes the edits of a long note in the background itself.
+    QTest::newRow("edits pending") << false;
+}
+
+void TestAutosave::close_answers_until_background_write_lands()
+{
+    QFETCH(bool, under_way);
     auto window = make_window();
-    save_in_background(*window);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    window->session().set_background_save_from(1);
+    window->save_timer()->setInterval(under_way ? 0 : 60000);
     auto lock = std::make_unique<WriteLock>(_db_path);
     QVERIFY(lock->held());
-    window->body_edit()->setPlainText("written in the background");
-    QTRY_VERIFY(window->session().saving_in_background());
-    window->body_edit()->setPlainText("written at close");
-    // The GUI thread waits for the write, so another releases the lock.
-    std::thread releaser([&lock] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    QTest::keyClicks(QApplication::focusWidget(), "written");
+    if (under_way) {
+        QTRY_VERIFY(window->session().saving_in_background());
+        // Typed while it is written: written once it has landed.
+        QTest::keyClicks(QApplication::focusWidget(), " at close");
+    }
+    QVERIFY(!window->session().saving_in_background() || under_way);
+    const QString typed = window->body_edit()->toPlainText();
+
+    // A close that waited for the write would wait for the lock: another
+    // thread ends it, so that such a close fails here instead of hanging.
+    std::promise<void> release;
+    const JoinedThread releaser([&lock, released = release.get_future()] {
+        released.wait_for(std::chrono::seconds(2));
         lock->release();
     });
-    const bool closed = send_close(*window);
-    releaser.join();
-    QVERIFY(closed);
+    bool answered = false;
+    QTimer::singleShot(0, window.get(), [&answered] { answered = true; });
+    const bool closed = window->close();
+    QVERIFY(!closed);
+    QVERIFY(window->isVisible());
+    QVERIFY(window->session().saving_in_background());
+    QTRY_VERIFY(answered);
+    QVERIFY(window->status()->text().endsWith(QString::fromUtf8("Saving…")));
+    QVERIFY(QApplication::overrideCursor());
+    QCOMPARE(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
+    // A second close while it waits changes nothing.
+    QVERIFY(!window->close());
+
+    release.set_value();
+    QTRY_VERIFY(!window->isVisible());
+    QVERIFY(!QApplication::overrideCursor());
     QVERIFY(_dialogs.calls.isEmpty());
     QVERIFY(!window->session().saving_in_background());
     QVERIFY(!window->repository().connection());
     NoteRepository reopened(_db_path);
-    QCOMPARE(reopened.get(id_of("First")).body(), "written at close");
+    QCOMPARE(reopened.get(id_of("First")).body(), typed);
+}
+
+void TestAutosave::close_after_background_write_asks_when_rest_fails()
+{
+    auto window = make_window();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    save_in_background(*window);
+    auto lock = std::make_unique<WriteLock>(_db_path);
+    QVERIFY(lock->held());
+    QTest::keyClicks(QApplication::focusWidget(), "written");
+    QTRY_VERIFY(window->session().saving_in_background());
+    QTest::keyClicks(QApplication::focusWidget(), " more");
+    const QString typed = window->body_edit()->toPlainText();
+    QVERIFY(!window->close());
+
+    // The edits typed during the write cannot be written once it has landed:
+    // closing asks, as it does when a save fails, and stops waiting.
+    set_read_only(window->repository(), true);
+    _dialogs.expect_question(QMessageBox::Cancel);
+    lock->release();
+    QTRY_COMPARE(_dialogs.calls.size(), 1);
+    QVERIFY(window->isVisible());
+    QVERIFY(!QApplication::overrideCursor());
+    QCOMPARE(window->body_edit()->toPlainText(), typed);
+    QCOMPARE(window->repository().get(id_of("First")).body(), "written");
+    // Nothing closes the window later on its own.
+    QTest::qWait(50);
+    QVERIFY(window->isVisible());
+    QCOMPARE(_dialogs.calls.size(), 1);
+}
+
+void TestAutosave::switching_shows_wait_for_background_write()
+{
+    auto window = make_window();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    save_in_background(*window);
+    auto lock = std::make_unique<WriteLock>(_db_path);
+    QVERIFY(lock->held());
+    QTest::keyClicks(QApplication::focusWidget(), "long text");
+    QTRY_VERIFY(window->session().saving_in_background());
+
+    // Switching waits for the write: what the window showed while it waited.
+    QList<Qt::CursorShape> cursors;
+    QStringList states;
+    connect(&window->session(), &NoteSession::wait_started, this, [&] {
+        cursors << (QApplication::overrideCursor() ? QApplication::overrideCursor()->shape()
+                                                   : Qt::ArrowCursor);
+        states << window->status()->text();
+    });
+    {
+        const JoinedThread releaser([&lock] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            lock->release();
+        });
+        select_row_of(*window, id_of("Second"));
+    }
+    QCOMPARE(cursors, QList<Qt::CursorShape>({Qt::WaitCursor}));
+    QCOMPARE(states, QStringList({QString::fromUtf8("2 words · 1 min · Saving…")}));
+    QVERIFY(!QApplication::overrideCursor());
+    QCOMPARE(window->current_note_id(), id_of("Second"));
+    QCOMPARE(window->repository().get(id_of("First")).body(), "long text");
+
+    // A write already landed is taken in without a wait.
+    window->body_edit()->setPlainText("short");
+    QTRY_VERIFY(!window->session().saving_in_background() && !window->session().edited());
+    select_row_of(*window, id_of("First"));
+    QCOMPARE(cursors.size(), 1);
+    QCOMPARE(window->current_note_id(), id_of("First"));
 }
 
 #include "tst_autosave.moc"

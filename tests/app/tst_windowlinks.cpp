@@ -35,6 +35,7 @@ private slots:
     void archived_backlinks_follow_setting();
     void clicking_backlink_opens_it_data();
     void clicking_backlink_opens_it();
+    void pinning_changes_which_note_links_open();
 
     void preview_toggle_renders_unsaved_text();
     void preview_focus();
@@ -304,8 +305,10 @@ void TestWindowLinks::clicking_backlink_opens_it()
     save_settings(*window,
                   [](SettingsDialog &dialog) { dialog.search_archived_switch->setChecked(true); });
     window->refresh_backlinks();
-    window->title_edit()->setText("Target renamed");
+    // Searching saves pending edits: the search comes first, so that the
+    // click is what saves the new title.
     window->search()->setText("target");
+    window->title_edit()->setText("Target renamed");
 
     const QList<QPushButton *> buttons = backlink_buttons(*window);
     QCOMPARE(buttons.size(), 1);
@@ -319,6 +322,54 @@ void TestWindowLinks::clicking_backlink_opens_it()
     QCOMPARE(window->note_list()->currentIndex().data(Qt::UserRole).toLongLong(), source);
     // The clicked button goes once control is back in the event loop.
     QTRY_VERIFY(clicked.isNull());
+}
+
+void TestWindowLinks::pinning_changes_which_note_links_open()
+{
+    // Two notes titled Plan: [[Plan]] opens the one updated last.
+    qint64 older, newer;
+    QList<qint64> linking;
+    {
+        NoteRepository store(_db_path);
+        QDateTime now = QDateTime::currentDateTimeUtc().addSecs(-100);
+        store.set_clock([&now] { return now; });
+        older = store.create("Plan").id();
+        now = now.addSecs(10);
+        newer = store.create("Plan").id();
+        for (int i = 0; i < 3; ++i) {
+            now = now.addSecs(1);
+            const qint64 id = store.create(QString("Linking %1").arg(i)).id();
+            linking.prepend(
+                store.update(id, QString("Linking %1").arg(i), "", "see [[Plan]]").id());
+        }
+        QCOMPARE(store.find_by_title("Plan")->id(), newer);
+    }
+    auto window = window_with_open_note(_db_path, older);
+    QCOMPARE(window->backlinks_count(), 0);
+    QVERIFY(window->backlinks_toggle()->isHidden());
+
+    // Pinning updates the note: its title's links open it now.
+    window->pin_menu_action()->trigger();
+    QCOMPARE(window->repository().find_by_title("Plan")->id(), older);
+    QCOMPARE(window->backlinks_count(), 3);
+    QVERIFY(!window->backlinks_toggle()->isHidden());
+    QVERIFY(!window->backlinks_panel()->isHidden());
+    QList<qint64> shown;
+    for (QPushButton *button : backlink_buttons(*window))
+        shown << window->repository().find_by_title(button->text())->id();
+    QCOMPARE(shown, linking);
+
+    // Unpinning keeps it the note they open.
+    window->pin_menu_action()->trigger();
+    QCOMPARE(window->backlinks_count(), 3);
+    QCOMPARE(backlink_buttons(*window).size(), 3);
+
+    // The other Plan, pinned in turn, takes them over.
+    select_listed_note(*window, newer);
+    QCOMPARE(window->current_note_id(), newer);
+    QCOMPARE(window->backlinks_count(), 0);
+    window->pin_menu_action()->trigger();
+    QCOMPARE(window->backlinks_count(), 3);
 }
 
 void TestWindowLinks::preview_toggle_renders_unsaved_text()

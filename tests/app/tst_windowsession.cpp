@@ -3,14 +3,18 @@
 // the characters of a body the user did not touch.
 
 #include "app/mainwindow.h"
+#include "app/notelistview.h"
 #include "editing/editor.h"
 #include "editing/tageditor.h"
 #include "editing/tagentry.h"
+#include "support/featurefixture.h"
 #include "support/typekey.h"
 #include "support/windowfixture.h"
 
+#include <QAbstractButton>
+#include <QAction>
+#include <QButtonGroup>
 #include <QLineEdit>
-#include "app/notelistview.h"
 #include <QSettings>
 #include <QtTest>
 
@@ -26,6 +30,9 @@ private slots:
     void untouched_characters_are_written_back_data();
     void untouched_characters_are_written_back();
     void edit_undone_writes_nothing();
+    void list_is_read_after_pending_edit_is_saved_data();
+    void list_is_read_after_pending_edit_is_saved();
+    void search_without_edits_writes_nothing();
 
 private:
     void prepare_test() override;
@@ -191,6 +198,89 @@ void TestWindowSession::edit_undone_writes_nothing()
     QCOMPARE(after.body(), body);
     QCOMPARE(after.updated_at(), before.updated_at());
     QCOMPARE(window->repository().revisions(_open).size(), revisions);
+}
+
+namespace {
+
+void type_into_focus(const QString &text)
+{
+    QWidget *focus = QApplication::focusWidget();
+    QVERIFY(focus);
+    QTest::keyClicks(focus, text);
+}
+
+// The ids the store lists for what the window's list shows.
+QList<qint64> store_listed_ids(MainWindow &window)
+{
+    QList<qint64> ids;
+    for (const NoteListRow &row :
+         window.repository().list_rows(window.search()->text(), window.current_view(),
+                                       window.note_sort_by(), window.search_archived(), 1000))
+        ids << row.id;
+    return ids;
+}
+
+} // namespace
+
+using ListAction = std::function<void(MainWindow &)>;
+
+void TestWindowSession::list_is_read_after_pending_edit_is_saved_data()
+{
+    QTest::addColumn<ListAction>("act");
+    QTest::newRow("search typed") << ListAction([](MainWindow &window) {
+        window.search()->setFocus();
+        type_into_focus("ra");
+    });
+    QTest::newRow("view clicked") << ListAction([](MainWindow &window) {
+        for (QAbstractButton *button : window.view_group()->buttons())
+            if (button->property("viewName") == "all")
+                QTest::mouseClick(button, Qt::LeftButton);
+    });
+    QTest::newRow("archived") << ListAction(
+        [](MainWindow &window) { window.archive_menu_action()->trigger(); });
+    QTest::newRow("settings saved")
+        << ListAction([](MainWindow &window) { save_settings(window, [](SettingsDialog &) {}); });
+}
+
+void TestWindowSession::list_is_read_after_pending_edit_is_saved()
+{
+    // The note open is listed by the search only once its edit is stored.
+    QFETCH(ListAction, act);
+    auto window = make_window();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    window->search()->setText("zeb");
+    QVERIFY(listed_ids(*window).isEmpty());
+    window->body_edit()->setFocus();
+    // The delay never ends here: only the action can save the edit.
+    window->save_timer()->setInterval(60000);
+    type_into_focus("zebra ");
+    const QString typed = window->body_edit()->toPlainText();
+    QVERIFY(typed.contains("zebra"));
+    QVERIFY(window->save_timer()->isActive());
+
+    act(*window);
+
+    QCOMPARE(window->repository().get(_open).body(), typed);
+    QCOMPARE(listed_ids(*window), store_listed_ids(*window));
+    QVERIFY(!listed_ids(*window).isEmpty());
+}
+
+void TestWindowSession::search_without_edits_writes_nothing()
+{
+    auto window = make_window();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    NoteWriteCounter writes(window->repository().connection());
+    window->tags_edit()->entry->setFocus();
+    type_into_focus("urg");
+    window->search()->setFocus();
+    type_into_focus("see");
+    QCOMPARE(writes.count, 0);
+    QCOMPARE(listed_ids(*window), QList<qint64>({_open}));
+    // Searching does not leave the note: a half-typed tag stays half-typed.
+    QCOMPARE(window->tags_edit()->entry->text(), "urg");
+    QCOMPARE(window->repository().get(_open).tags(), "work");
 }
 
 QTEST_MAIN(TestWindowSession)
