@@ -404,6 +404,7 @@ constexpr CountedText COUNTED_TEXTS[] = {
     {"backlinks.heading", "count", false},
     {"tags.more", "count", false},
     {"tags.more_tooltip", "count", true},
+    {"notice.conflicts_kept", "count", true},
 };
 
 } // namespace
@@ -435,6 +436,12 @@ void TestI18n::counted_texts_data()
         {"es", "backlinks.heading", 1, "ENLACES ENTRANTES  1"},
         {"es", "backlinks.heading", 2, "ENLACES ENTRANTES  2"},
         {"en", "tags.more", 2, "+2"},
+        {"en", "notice.conflicts_kept", 1, "1 version of your text was kept as a copy: “C”."},
+        {"en", "notice.conflicts_kept", 2,
+         "2 versions of your text were kept as copies; newest: “C”."},
+        {"es", "notice.conflicts_kept", 1, "Se guardó 1 versión de tu texto como copia: «C»."},
+        {"es", "notice.conflicts_kept", 2,
+         "Se guardaron 2 versiones de tu texto como copias; la más reciente: «C»."},
         {"en", "tags.more_tooltip", 1, "1 more tag"},
         {"en", "tags.more_tooltip", 2, "2 more tags"},
         {"es", "tags.more_tooltip", 1, "1 etiqueta más"},
@@ -460,7 +467,8 @@ void TestI18n::counted_texts()
     const QList<NamedValue> values{{QString::fromLatin1(found->number), count},
                                    {"minutes", 1},
                                    {"state", i18n::tr("status.saved")},
-                                   {"folder", "/b"}};
+                                   {"folder", "/b"},
+                                   {"copy", "C"}};
     const QString text =
         found->plural ? i18n::tr_plural(key, count, values) : i18n::tr(key, values);
     QCoreApplication::removeTranslator(&translator);

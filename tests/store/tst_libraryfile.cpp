@@ -234,23 +234,26 @@ void TestLibraryFile::log_left_in_place_is_logged()
     repo->update(repo->create(QStringLiteral("Mine")).id(), QStringLiteral("Mine"), QString(),
                  QStringLiteral("mine"));
     QVERIFY(QFile::remove(path));
-    QVERIFY(repo->replaced());
     fileops::set_fault_hook([](fileops::Operation operation, const QString &from) {
         return operation == fileops::Operation::Rename && from.endsWith(QStringLiteral("-wal"))
                    ? EACCES
                    : 0;
     });
     test_support::LogCapture log;
+    // Set aside at the finding, and tried again at close.
+    QVERIFY(repo->replaced());
     repo->close();
     fileops::set_fault_hook({});
 
     QVERIFY(QFile::exists(path + QStringLiteral("-wal")));
     QCOMPARE(repo->orphaned_companions(), QStringList{path + QStringLiteral("-shm.orphan")});
-    const QStringList lines = log.warnings(QStringLiteral("scrivelark.store"));
-    QCOMPARE(lines.size(), 1);
-    QVERIFY2(lines.first().contains(QStringLiteral("Could not rename")) &&
-                 lines.first().contains(QStringLiteral("-wal")),
-             qPrintable(lines.first()));
+    QStringList renames;
+    for (const QString &line : log.warnings(QStringLiteral("scrivelark.store")))
+        if (line.contains(QStringLiteral("Could not rename")))
+            renames << line;
+    QVERIFY(!renames.isEmpty());
+    for (const QString &line : std::as_const(renames))
+        QVERIFY2(line.contains(QStringLiteral("-wal")), qPrintable(line));
 }
 
 // Another SQLite connection committing and copying its log into the file,
