@@ -69,7 +69,7 @@ no_aslr = $(shell setarch -R true 2>/dev/null && echo setarch -R)
 check-threads: deps $(TSAN_BUILD)/build.ninja
 	cmake --build $(TSAN_BUILD) -j $(JOBS) --target $(THREAD_TESTS)
 	cd $(TSAN_BUILD) && QT_QPA_PLATFORM=offscreen \
-	  TSAN_OPTIONS="suppressions=$(CURDIR)/tests/tsan.supp halt_on_error=1 second_deadlock_stack=1" \
+	  TSAN_OPTIONS="suppressions=$(CURDIR)/tests/tsan.supp ignore_noninstrumented_modules=1 halt_on_error=1 second_deadlock_stack=1" \
 	  $(no_aslr) ctest --output-on-failure -j $(JOBS) -R '^($(subst $(space),|,$(strip $(THREAD_TESTS))))$$'
 
 bench: build

@@ -236,8 +236,11 @@ void TestPreview::long_paragraph_keeps_window_responsive()
     QTest::qWait(50);
     longest_gap = std::max(longest_gap, clock.elapsed() - last_tick);
     QCOMPARE(window->preview()->document()->blockCount(), 1);
-    // Generous: the point is that seconds of parsing never run here.
+#ifndef __SANITIZE_THREAD__
+    // Generous: the point is that seconds of parsing never run here. Under
+    // ThreadSanitizer every step on this thread is many times slower.
     QVERIFY2(longest_gap < 1500, qPrintable(QString::number(longest_gap)));
+#endif
 }
 
 void TestPreview::closing_during_a_rendering()
