@@ -7,10 +7,15 @@ RUN_BUILD ?= build-run
 SAN_BUILD ?= build-san
 # Test folders it builds and runs, e.g. "store common editing"; empty: all.
 SAN_FOLDERS ?=
+# `make check-threads` builds the tests that start threads with
+# ThreadSanitizer, in a folder of its own, and runs them.
+TSAN_BUILD ?= build-tsan
+THREAD_TESTS ?= tst_notesession tst_autosave tst_settingswriter tst_preview tst_previewpane \
+  tst_backlinkspanel tst_notelistupdate tst_windowsession tst_editor_spellcheck
 JOBS ?= $(shell nproc)
 CMAKE_ARGS ?=
 
-.PHONY: all deps configure build run test check-sanitizers bench clean
+.PHONY: all deps configure build run test check-sanitizers check-threads bench clean
 
 all: build
 
@@ -52,8 +57,23 @@ check-sanitizers: deps $(SAN_BUILD)/build.ninja
 	cmake --build $(SAN_BUILD) -j $(JOBS) $(if $(san_targets),--target $(san_targets))
 	cd $(SAN_BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) $(san_labels)
 
+$(TSAN_BUILD)/build.ninja: | deps
+	cmake -S . -B $(TSAN_BUILD) -G Ninja -DSCRIVELARK_SANITIZE=thread \
+	  -DSCRIVELARK_BUILD_BENCHMARKS=OFF $(CMAKE_ARGS)
+
+# Qt is not built with ThreadSanitizer: tests/tsan.supp names the reports that
+# come from Qt's own unchecked code. Some kernels place memory where this
+# ThreadSanitizer cannot run unless address randomisation is off.
+no_aslr = $(shell setarch -R true 2>/dev/null && echo setarch -R)
+
+check-threads: deps $(TSAN_BUILD)/build.ninja
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target $(THREAD_TESTS)
+	cd $(TSAN_BUILD) && QT_QPA_PLATFORM=offscreen \
+	  TSAN_OPTIONS="suppressions=$(CURDIR)/tests/tsan.supp ignore_noninstrumented_modules=1 halt_on_error=1 second_deadlock_stack=1" \
+	  $(no_aslr) ctest --output-on-failure -j $(JOBS) -R '^($(subst $(space),|,$(strip $(THREAD_TESTS))))$$'
+
 bench: build
 	@for b in $(BUILD)/bench/*_bench; do [ -x "$$b" ] && { echo "== $$b"; "$$b"; }; done; true
 
 clean:
-	rm -rf $(BUILD) $(RUN_BUILD) $(SAN_BUILD)
+	rm -rf $(BUILD) $(RUN_BUILD) $(SAN_BUILD) $(TSAN_BUILD)

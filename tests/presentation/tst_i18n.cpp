@@ -460,7 +460,7 @@ void TestI18n::counted_texts()
     QFETCH(QString, expected);
     i18n::DictionaryTranslator translator(language);
     QCoreApplication::installTranslator(&translator);
-    qApp->setProperty("interfaceLanguage", language);
+    QCoreApplication::instance()->setProperty("interfaceLanguage", language);
     const auto found = std::find_if(std::begin(COUNTED_TEXTS), std::end(COUNTED_TEXTS),
                                     [&](const CountedText &text) { return key == text.key; });
     QVERIFY(found != std::end(COUNTED_TEXTS));
