@@ -186,9 +186,12 @@ QStringList look_before_writing(const QString &path, int schema_version)
                                                        : "mode=ro");
         failure = look.read(schema_version);
     }
-    if (!failure)
+    // A look that could not read judges nothing (a log index that a killed
+    // writer left half written, which only a writer may recover, says
+    // "locking protocol" here): the opening itself reads the file as ever.
+    if (!failure || !failure->damaged())
         return {};
-    if (!with_log || !failure->damaged() || Look(path, "immutable=1").read(schema_version))
+    if (!with_log || Look(path, "immutable=1").read(schema_version))
         throw DatabaseError(failure->message, failure->code);
     return put_log_aside(path, failure->message);
 }
