@@ -160,6 +160,25 @@ QString random_body(QRandomGenerator &random)
     }
 }
 
+// The store's clock for a walk: a second later at every stamp taken, from a
+// fixed start. On the system clock the stamps that tie (and so which note a
+// title leads to, and where a row goes) depended on how fast the machine was.
+NoteRepository::Clock stepping_clock()
+{
+    auto now = std::make_shared<QDateTime>(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC);
+    return [now] {
+        *now = now->addSecs(1);
+        return *now;
+    };
+}
+
+std::unique_ptr<NoteRepository> store_on(const QString &path, const NoteRepository::Clock &clock)
+{
+    auto store = std::make_unique<NoteRepository>(path);
+    store->set_clock(clock);
+    return store;
+}
+
 } // namespace
 
 namespace QTest {
@@ -202,23 +221,24 @@ void TestNoteListUpdate::random_operations()
     QFETCH(bool, search_archived);
     QFETCH(int, notes);
     QRandomGenerator random(seed);
+    const NoteRepository::Clock clock = stepping_clock();
     {
-        NoteRepository store(_db_path);
+        const auto store = store_on(_db_path, clock);
         for (int i = 0; i < notes; ++i) {
-            const qint64 id = store.create(TITLES[random.bounded(TITLES.size())]).id();
-            store.update(id, TITLES[random.bounded(TITLES.size())],
-                         TAGS[random.bounded(TAGS.size())], random_body(random));
+            const qint64 id = store->create(TITLES[random.bounded(TITLES.size())]).id();
+            store->update(id, TITLES[random.bounded(TITLES.size())],
+                          TAGS[random.bounded(TAGS.size())], random_body(random));
             if (random.bounded(6) == 0)
-                store.set_pinned(id, true);
+                store->set_pinned(id, true);
             if (random.bounded(8) == 0)
-                store.set_archived(id, true);
+                store->set_archived(id, true);
         }
     }
     QSettings settings;
     settings.setValue("notes/sort_by", sort);
     settings.setValue("notes/search_archived", search_archived);
     settings.setValue("notes/confirm_deletion", false);
-    MainWindow window(std::make_unique<NoteRepository>(_db_path));
+    MainWindow window(store_on(_db_path, clock));
     QCOMPARE(shown(window), read_so_far(window));
 
     for (int step = 0; step < 150; ++step) {
