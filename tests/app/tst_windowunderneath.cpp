@@ -2,11 +2,11 @@
 // open note written by someone else. Saves fail visibly and the text stays.
 
 #include "app/mainwindow.h"
+#include "app/notelistview.h"
 #include "app/noticebar.h"
 #include "editing/editor.h"
 #include "support/windowfixture.h"
 
-#include "app/notelistview.h"
 #include <QDir>
 #include <QFile>
 #include <QLabel>
