@@ -403,12 +403,15 @@ QByteArray wal_index_mark(sqlite3 *db)
 quint32 mark_field(const QByteArray &mark, int at)
 {
     quint32 value = 0;
-    std::memcpy(&value, mark.constData() + at, sizeof value);
+    if (at >= 0 && mark.size() >= at + qsizetype(sizeof value))
+        std::memcpy(&value, mark.constData() + at, sizeof value);
     return value;
 }
 
 quint32 mark_salt(const QByteArray &mark)
 {
+    if (mark.size() < 36)
+        return 0;
     const auto *bytes = reinterpret_cast<const uchar *>(mark.constData() + 32);
     return quint32(bytes[0]) << 24 | quint32(bytes[1]) << 16 | quint32(bytes[2]) << 8 | bytes[3];
 }
