@@ -1,33 +1,36 @@
 // Main window figures as a user meets them, on generated libraries of 10 000,
-// 100 000 and 1 000 000 notes with ~2 KB bodies: 5% of the notes carry 5-20
-// [[links]], twenty titles are linked from hundreds of notes, one word is in
-// ~30% of the notes and another in ten. The real MainWindow runs offscreen in
-// child processes started fresh for each part, set up as the program sets
-// itself up; keys and clicks go through QTest into the focused, shown widget,
-// and the window's timers (spell check, autosave, list completion, preview
-// coalescing) fire on their own.
+// 100 000 and 1 000 000 notes with ~2 KB bodies of words drawn as often as the
+// shipped English word list counts them (the commonest in nearly every note),
+// one word in twenty a Spanish one with accents; titles of 2-4 words from the
+// 2 000 commonest content words, so title words repeat. 5% of the notes carry
+// 5-20 [[links]], twenty titles are linked from hundreds of notes, one word
+// is in ten notes. The real MainWindow runs offscreen in child processes
+// started fresh for each part, set up as the program sets itself up; keys and
+// clicks go through QTest into the focused, shown widget, and the window's
+// timers (spell check, autosave, preview coalescing) fire on their own.
 //
 // Every figure ends when the window is idle again: no single-shot timer of
 // the window pending, its threads done (the preview's rendering, the spell
 // checker's first build, a large library's backlinks, a long note's
 // background save, the settings file's write), and the event loop with
 // nothing to do. A figure is the time the GUI thread was busy from the user's
-// action until then, plus the time those threads but the two writes were
-// busy while the GUI thread waited; time spent only waiting for a timer to
-// fall due is not work and is left out, and neither is the time of the
-// background save or of the settings file's write, during which the window
-// answers: keystroke_huge_note prints the save's apart as save=. Figures:
+// action until then, plus the processor time of every other thread of the
+// process meanwhile, but the long note's background save, during which the
+// window answers: keystroke_huge_note prints its wall time apart as save=.
+// Time spent only waiting for a timer to fall due is not work and is left
+// out. Figures:
 //   startup_idle        process start to the window shown, its list filled and
-//                       the event loop with nothing to do (wall time). Leaves
-//                       out the start-up note's spell check, which runs 450 ms
-//                       later: its cost is in open_note.
+//                       the event loop with nothing to do (wall time), plus
+//                       the work of what falls due after that: the start-up
+//                       note's spell check, the spell checker's first build.
 //   keystroke_cycle     one key into the body, its spell check and autosave.
 //   keystroke_title_preview  one key into the title with the preview shown:
 //                       the preview replaces the body, so a user with the
 //                       preview shown can type only in the title and tags.
 //   autosave            the save timer's expiry until idle.
-//   search_common, search_prefix, search_rare
-//                       the last key of a common word, one letter, a rare word.
+//   search_common       the last key of the commonest word but function words.
+//   search_prefix       one letter: the worst of t, s, a and c.
+//   search_rare         the last key of a word in ten notes.
 //   open_note           a click on a row of the first screen until idle.
 //   keystroke_large_note     keystroke_cycle at the end of a 330 KB note.
 //   open_huge_note_idle a click on the 50 MB note until idle (10 000 and
@@ -35,11 +38,16 @@
 //                       it, with longest= the longest single stretch of
 //                       GUI-thread work of any cycle and save= the median wall
 //                       time of its autosave's background write.
-//   peak_rss            the largest of the session children's own peak memory.
+//   rss_after_huge_note the memory held, idle, with a small note open again
+//                       after the 50 MB one, beside before= what it held with
+//                       that small note open before.
+//   peak_rss            the largest of every child's own peak memory; each
+//                       child's is printed as a comment line.
 // Every figure is printed as
 //   figure <name> <notes> p50=<ms> p95=<ms> max=<ms>
-// and the peak memory as
+// and the memory as
 //   figure peak_rss <notes> mb=<MB>
+//   figure rss_after_huge_note <notes> mb=<MB> before=<MB> ratio=<after/before>
 // A figure whose child ran past its time limit is printed with the limit as
 // its values, after a line starting "timeout" (the figures are then lower bounds).
 //
@@ -52,6 +60,8 @@
 #include "app/notelistview.h"
 #include "app/previewrenderer.h"
 #include "editing/editor.h"
+#include "editing/spellwordlist.h"
+#include "editing/spellwordmap.h"
 #include "store/database.h"
 #include "support/figures.h"
 #include "support/loglines.h"
@@ -73,7 +83,9 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <random>
 #include <vector>
@@ -85,58 +97,138 @@ using bench::print_figure;
 using Samples = std::vector<double>;
 
 // Bump when the generated library changes, so old cached files are not reused.
-constexpr int GENERATOR_VERSION = 4;
-// The version whose files differ from the current one only by an older
-// full-text index: the current file is made from a copy of it by the
-// program's own upgrade, far sooner than generating it anew.
-constexpr int UPGRADABLE_VERSION = 2;
+constexpr int GENERATOR_VERSION = 5;
 constexpr quint32 SEED = 1313;
 constexpr int POPULAR_TITLES = 20;
 constexpr int CHILD_LIMIT_MS = 240000;
 // The 50 MB note is opened only in the smaller libraries.
 constexpr int HUGE_NOTE_LIBRARIES_UP_TO = 100000;
+// One word in twenty is Spanish, drawn from its words with accents.
+constexpr int SPANISH_ONE_IN = 20;
+// Titles draw from the commonest content words alone, so title words repeat.
+constexpr size_t TITLE_WORDS = 2000;
 
-const char *const COMMON_WORD = "zorbatek";
+// Added to ten notes; neither list holds it.
 const char *const RARE_WORD = "quillowisp";
+// Function words a user does not search for: the commonest word searched
+// for is the commonest word of the list that is none of these.
+const char *const STOP_WORDS[] = {
+    "the",   "of",   "and",   "to",   "a",   "in",    "that", "it",   "i",    "he",
+    "you",   "was",  "is",    "his",  "for", "had",   "with", "as",   "at",   "have",
+    "be",    "she",  "not",   "on",   "him", "but",   "one",  "her",  "are",  "me",
+    "they",  "what", "would", "or",   "all", "there", "by",   "this", "from", "we",
+    "were",  "my",   "an",    "so",   "no",  "if",    "do",   "them", "been", "their",
+    "which", "will", "when",  "your", "who", "could", "then", "into", "out",  "up"};
 
-std::vector<QByteArray> make_vocabulary()
+bool stop_word(const QByteArray &word)
 {
-    const char *syllables[] = {"ka",  "lo", "mi",  "ne",  "ru",  "sa",  "to",  "vi",
-                               "da",  "pe", "gor", "lin", "mar", "ket", "ben", "sol",
-                               "tra", "fi", "bel", "on",  "qu",  "zen", "ha",  "wy"};
-    std::vector<QByteArray> words;
-    for (const char *a : syllables) {
-        for (const char *b : syllables) {
-            words.push_back(QByteArray(a) + b);
-            for (const char *c : {"ra", "den", "lo", "te", "mis"})
-                words.push_back(QByteArray(a) + b + c);
-        }
-    }
-    return words;
-}
-
-const std::vector<QByteArray> &vocabulary()
-{
-    static const std::vector<QByteArray> words = make_vocabulary();
-    return words;
+    return std::any_of(std::begin(STOP_WORDS), std::end(STOP_WORDS),
+                       [&](const char *stop) { return word == stop; });
 }
 
 class Random {
 public:
     explicit Random(quint32 seed) : _engine(seed) {}
     int bounded(int n) { return int(_engine() % quint32(n)); }
-    void words(QByteArray &out, int count)
-    {
-        for (int i = 0; i < count; ++i) {
-            if (i)
-                out += ' ';
-            out += vocabulary()[size_t(bounded(int(vocabulary().size())))];
-        }
-    }
+    // A uniform draw from [0, n).
+    qint64 bounded64(qint64 n) { return qint64(_wide() % quint64(n)); }
 
 private:
+    quint64 _wide() { return (quint64(_engine()) << 32) | _engine(); }
     std::mt19937 _engine;
 };
+
+// Words drawn as often as the word list counts them.
+class WordDraw {
+public:
+    void add(const QByteArray &word, qint64 count)
+    {
+        _total += count;
+        _words.push_back(word);
+        _ends.push_back(_total);
+    }
+    const QByteArray &draw(Random &random) const
+    {
+        const qint64 at = random.bounded64(_total);
+        const auto found = std::upper_bound(_ends.begin(), _ends.end(), at);
+        return _words[size_t(found - _ends.begin())];
+    }
+    size_t size() const { return _words.size(); }
+    const QByteArray &operator[](size_t i) const { return _words[i]; }
+
+private:
+    std::vector<QByteArray> _words;
+    std::vector<qint64> _ends;
+    qint64 _total = 0;
+};
+
+// The words of the shipped list of `code` counted more than `above` times,
+// commonest first; words with a typographic apostrophe are left out, they
+// double ones with a straight one.
+std::vector<std::pair<QByteArray, qint64>> shipped_words(const char *code, qint64 above)
+{
+    const QString path = spell::word_list_path(QString::fromLatin1(code));
+    if (path.isEmpty())
+        qFatal("no %s word list in %s", code, qPrintable(spell::word_list_folders().join(", ")));
+    spell::WordCounts counts;
+    spell::read_word_list(path, counts);
+    std::vector<std::pair<QByteArray, qint64>> words;
+    counts.for_each([&](std::string_view word, std::int64_t count) {
+        if (count > above && word.find("\xe2\x80\x99") == std::string_view::npos)
+            words.emplace_back(QByteArray(word.data(), qsizetype(word.size())), count);
+    });
+    std::stable_sort(words.begin(), words.end(),
+                     [](const auto &a, const auto &b) { return a.second > b.second; });
+    return words;
+}
+
+struct Vocabulary {
+    WordDraw english;
+    WordDraw spanish;  // only words with a letter outside ASCII
+    WordDraw title;    // the commonest content words
+    QByteArray common; // the commonest content word
+};
+
+bool ascii(const QByteArray &word)
+{
+    return std::all_of(word.begin(), word.end(), [](char c) { return uchar(c) < 0x80; });
+}
+
+const Vocabulary &vocabulary()
+{
+    static const Vocabulary words = [] {
+        Vocabulary made;
+        // The English list counts 190 000 of its words only roughly, in a few
+        // small classes that together make a quarter of the whole: drawn so,
+        // a quarter of a note would be rare words.
+        for (const auto &[word, count] : shipped_words("en", 100)) {
+            made.english.add(word, count);
+            if (!stop_word(word) && made.title.size() < TITLE_WORDS && ascii(word) &&
+                word.size() > 3) {
+                if (made.common.isEmpty())
+                    made.common = word;
+                made.title.add(word, count);
+            }
+        }
+        for (const auto &[word, count] : shipped_words("es", 0))
+            if (!ascii(word))
+                made.spanish.add(word, count);
+        return made;
+    }();
+    return words;
+}
+
+// `count` words as they come in a user's text.
+void add_words(Random &random, QByteArray &out, int count)
+{
+    const Vocabulary &words = vocabulary();
+    for (int i = 0; i < count; ++i) {
+        if (i)
+            out += ' ';
+        out += random.bounded(SPANISH_ONE_IN) == 0 ? words.spanish.draw(random)
+                                                   : words.english.draw(random);
+    }
+}
 
 QString library_path(int notes, int version = GENERATOR_VERSION)
 {
@@ -209,10 +301,12 @@ void generate_library(const QString &path, int notes)
     Random random(SEED);
     std::vector<QByteArray> titles(static_cast<size_t>(notes));
     for (QByteArray &title : titles) {
-        random.words(title, 3);
+        const int words = 2 + random.bounded(3);
+        for (int w = 0; w < words; ++w)
+            title += (w ? " " : "") + vocabulary().title.draw(random);
         title[0] = char(title[0] - 'a' + 'A');
     }
-    // Ten notes hold the rare word, ~30% the common one.
+    // Ten notes hold the rare word.
     std::vector<int> rare;
     while (rare.size() < 10) {
         const int i = random.bounded(notes);
@@ -239,10 +333,10 @@ void generate_library(const QString &path, int notes)
     QByteArray body, tags;
     std::vector<QByteArray> extra;
     for (int i = 0; i < notes; ++i) {
-        tags = vocabulary()[size_t(random.bounded(8))] + ", " +
-               vocabulary()[size_t(8 + random.bounded(8))];
+        tags = vocabulary().title[size_t(random.bounded(8))] + ", " +
+               vocabulary().title[size_t(8 + random.bounded(8))];
         body = "# ";
-        random.words(body, 4);
+        add_words(random, body, 4);
         body += "\n\n";
         // Note 0 is the start-up note: 20 links. 5% of the others: 5 to 20.
         const int links = i == 0 ? 20 : (random.bounded(20) == 0 ? 5 + random.bounded(16) : 0);
@@ -252,13 +346,11 @@ void generate_library(const QString &path, int notes)
             const int target = popular ? random.bounded(POPULAR_TITLES) : random.bounded(notes);
             extra.push_back("[[" + titles[size_t(target)] + "]]");
         }
-        if (random.bounded(10) < 3)
-            extra.push_back(COMMON_WORD);
         if (std::find(rare.begin(), rare.end(), i) != rare.end())
             extra.push_back(RARE_WORD);
         size_t next_extra = 0;
         while (body.size() < 2000) {
-            random.words(body, 30 + random.bounded(30));
+            add_words(random, body, 30 + random.bounded(30));
             if (next_extra < extra.size() && random.bounded(2) == 0)
                 body += ' ' + extra[next_extra++];
             body += ".\n\n";
@@ -273,7 +365,7 @@ void generate_library(const QString &path, int notes)
     }
     QByteArray large;
     while (large.size() < 330 * 1024) {
-        random.words(large, 12);
+        add_words(random, large, 12);
         large += '\n';
     }
     const Specials specials = specials_of(notes);
@@ -300,24 +392,8 @@ QString cached_library(int notes)
         QElapsedTimer generation;
         generation.start();
         const QString partial = cached + QStringLiteral(".partial");
-        const QString older = library_path(notes, UPGRADABLE_VERSION);
         QFile::remove(partial);
-        if (QFileInfo::exists(older)) {
-            // Only a copy is changed: others may be reading the older file.
-            if (!QFile::copy(older, partial))
-                qFatal("cannot copy %s", qPrintable(older));
-            QElapsedTimer upgrade;
-            upgrade.start();
-            // What the first start of this version costs on such a library,
-            // at opening (few notes) or in its start-up step.
-            NoteRepository::upgrade_full_text_index(partial);
-            std::printf("# %d notes: full-text index upgraded in %.1f s, %.0f MB -> %.0f MB\n",
-                        notes, double(upgrade.elapsed()) / 1000.0,
-                        double(QFileInfo(older).size()) / 1048576.0,
-                        double(QFileInfo(partial).size()) / 1048576.0);
-        } else {
-            generate_library(partial, notes);
-        }
+        generate_library(partial, notes);
         QFile::remove(cached);
         if (!QFile::rename(partial, cached))
             qFatal("cannot store the library at %s", qPrintable(cached));
@@ -345,8 +421,30 @@ bool timers_pending(const QObject &window)
 // that no QTimer shows: the loop counts as idle only after this long without work.
 constexpr double QUIET_MS = 30;
 
+// CPU time of the threads of this process but the calling one.
+double other_threads_cpu_ms()
+{
+    timespec process{}, thread{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &process);
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &thread);
+    return double(process.tv_sec - thread.tv_sec) * 1e3 +
+           double(process.tv_nsec - thread.tv_nsec) / 1e6;
+}
+
+// A user's action on the GUI thread: its own time, and the work of the
+// threads it started while it ran.
+class Action {
+public:
+    Action() : _others(other_threads_cpu_ms()) { _wall.start(); }
+    double ms() const { return elapsed_ms(_wall) + other_threads_cpu_ms() - _others; }
+
+private:
+    QElapsedTimer _wall;
+    double _others;
+};
+
 struct Idle {
-    double busy_ms = 0;    // GUI-thread work, and the window's threads' work while the GUI waited
+    double busy_ms = 0;    // GUI-thread work, and the work of every other thread
     double wall_ms = 0;    // until the last work before idle, waits for timers included
     double longest_ms = 0; // the longest single stretch of GUI-thread work
     double save_ms = 0;    // wall time of the note's background save, not in busy_ms
@@ -362,6 +460,7 @@ Idle wait_idle(const MainWindow &window, bool wait_for_timers = true, int limit_
     wall.start();
     double last_work = 0;
     while (wall.elapsed() < limit_ms) {
+        const double others = other_threads_cpu_ms();
         QElapsedTimer step;
         step.start();
         QCoreApplication::processEvents(QEventLoop::AllEvents);
@@ -372,7 +471,7 @@ Idle wait_idle(const MainWindow &window, bool wait_for_timers = true, int limit_
         const double spent = elapsed_ms(step);
         // The window's threads: the preview's rendering, the spell
         // checker's first build and a large library's backlinks; the
-        // background save and the settings file's write are waited for apart.
+        // background save and the settings file's write are waited for too.
         const bool threads = (window.preview_renderer() && window.preview_renderer()->busy()) ||
                              window.body_edit()->spellchecker_loading() ||
                              window.backlinks_looking_up();
@@ -392,10 +491,12 @@ Idle wait_idle(const MainWindow &window, bool wait_for_timers = true, int limit_
         QElapsedTimer nap;
         nap.start();
         QThread::usleep(100);
-        if (threads)
-            idle.busy_ms += elapsed_ms(nap);
-        else if (saving)
+        // Work, not waiting: the threads' processor time, wherever the GUI
+        // thread was meanwhile.
+        if (saving)
             idle.save_ms += spent + elapsed_ms(nap);
+        else
+            idle.busy_ms += other_threads_cpu_ms() - others;
     }
     idle.wall_ms = idle.reached ? last_work : elapsed_ms(wall);
     if (!idle.reached)
@@ -414,10 +515,9 @@ Samples key_cycles(MainWindow &window, QWidget *target, const QString &text, qin
     for (const QChar c : text) {
         if (QApplication::focusWidget() != target)
             std::printf("warning: the typed-into widget does not have the focus\n");
-        QElapsedTimer key;
-        key.start();
+        const Action key;
         QTest::keyClick(target, c.toLatin1());
-        const double own = elapsed_ms(key);
+        const double own = key.ms();
         Idle idle = wait_idle(window);
         samples.push_back(own + idle.busy_ms);
         if (idles) {
@@ -428,6 +528,18 @@ Samples key_cycles(MainWindow &window, QWidget *target, const QString &text, qin
             break;
     }
     return samples;
+}
+
+// The memory this process holds now, in MB.
+double rss_mb()
+{
+    double mb = 0;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly))
+        for (const QByteArray &line : status.readAll().split('\n'))
+            if (line.startsWith("VmRSS:"))
+                mb = line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return mb;
 }
 
 void print_rss()
@@ -543,32 +655,41 @@ void autosave(MainWindow &window, int notes)
     bench::print_figure("autosave", notes, saves);
 }
 
-void search(MainWindow &window, int notes)
+// `common` is the commonest content word of the library's text.
+void search(MainWindow &window, int notes, const QString &common)
 {
     QLineEdit *field = window.search();
     field->setFocus();
     // The last key of `word`, each time from the word without it.
-    const auto search_figure = [&](const char *name, const QString &word) {
+    const auto search_samples = [&](const char *name, const QString &word) {
         field->clear();
         QTest::keyClicks(field, word.chopped(1));
         wait_idle(window);
         Samples keys;
         for (int i = 0; i < 10; ++i) {
-            QElapsedTimer key;
-            key.start();
+            const Action key;
             QTest::keyClick(field, word.back().toLatin1());
-            const double own = elapsed_ms(key);
+            const double own = key.ms();
             keys.push_back(own + wait_idle(window).busy_ms);
             if (i == 0)
                 std::printf("# %s \"%s\" lists %d notes\n", name, qPrintable(word), rows(window));
             QTest::keyClick(field, Qt::Key_Backspace);
             wait_idle(window);
         }
-        bench::print_figure(name, notes, keys);
+        return keys;
     };
-    search_figure("search_common", QString::fromLatin1(COMMON_WORD));
-    search_figure("search_prefix", QStringLiteral("k"));
-    search_figure("search_rare", QString::fromLatin1(RARE_WORD));
+    bench::print_figure("search_common", notes, search_samples("search_common", common));
+    // The worst of the commonest initial letters.
+    Samples worst;
+    for (const char *letter : {"t", "s", "a", "c"}) {
+        Samples keys = search_samples("search_prefix", QString::fromLatin1(letter));
+        std::printf("# search_prefix \"%s\" p50=%.3f\n", letter, bench::percentile(keys, 0.5));
+        if (worst.empty() || bench::percentile(keys, 0.5) > bench::percentile(worst, 0.5))
+            worst = std::move(keys);
+    }
+    bench::print_figure("search_prefix", notes, worst);
+    bench::print_figure("search_rare", notes,
+                        search_samples("search_rare", QString::fromLatin1(RARE_WORD)));
     field->clear();
     wait_idle(window);
 }
@@ -579,10 +700,9 @@ void open_notes(MainWindow &window, int notes)
     QElapsedTimer total;
     total.start();
     for (int i = 0; i < 12 && total.elapsed() < CHILD_LIMIT_MS / 2; ++i) {
-        QElapsedTimer click;
-        click.start();
+        const Action click;
         click_row(window, 1 + (i * 3) % 15);
-        const double own = elapsed_ms(click);
+        const double own = click.ms();
         opens.push_back(own + wait_idle(window).busy_ms);
     }
     bench::print_figure("open_note", notes, opens);
@@ -599,7 +719,8 @@ void large_note(MainWindow &window, int notes)
 }
 
 // Selecting the 50 MB note in the list until the window is idle, then typing in it.
-void huge_note(MainWindow &window, int notes, qint64 huge)
+// `before_mb`: the memory in use with the small note `small_note` open, before.
+void huge_note(MainWindow &window, int notes, qint64 huge, qint64 small_note, double before_mb)
 {
     window.search()->setText(QStringLiteral("huge import"));
     wait_idle(window);
@@ -608,10 +729,9 @@ void huge_note(MainWindow &window, int notes, qint64 huge)
         std::printf("warning: the huge note is not listed\n");
         return;
     }
-    QElapsedTimer click;
-    click.start();
+    const Action click;
     click_row(window, row);
-    const double own = elapsed_ms(click);
+    const double own = click.ms();
     const Idle idle = wait_idle(window);
     if (window.current_note_id() != huge)
         std::printf("warning: the huge note did not open\n");
@@ -642,6 +762,23 @@ void huge_note(MainWindow &window, int notes, qint64 huge)
                                        .arg(bench::percentile(saves, 0.5), 0, 'f', 0)
                                        .toLatin1();
     print_figure("keystroke_huge_note", notes, keys, cycle_extra.constData());
+    // Back to a small note: the memory the huge one took is given back.
+    window.search()->clear();
+    wait_idle(window);
+    const int small = row_of(window, small_note);
+    if (small < 0) {
+        std::printf("warning: the small note is not listed\n");
+        return;
+    }
+    click_row(window, small);
+    wait_idle(window);
+    if (window.current_note_id() != small_note)
+        std::printf("warning: the small note did not open\n");
+    const double after = rss_mb();
+    bench::print_fields("rss_after_huge_note", notes,
+                        {{"mb", std::round(after)},
+                         {"before", std::round(before_mb)},
+                         {"ratio", std::round(after / before_mb * 100) / 100}});
 }
 
 // Prints "idle" once the window is shown, its list filled and the event loop
@@ -664,7 +801,8 @@ int child_startup(const QString &database, qint64 startup_note)
     // The quiet stretch that told idle apart is not start-up.
     std::printf("idle %.1f\n", elapsed_ms(since) - settled.wall_ms);
     std::fflush(stdout);
-    wait_idle(*window);
+    // The start-up note's spell check falls due later: its work is start-up too.
+    std::printf("later %.1f\n", wait_idle(*window).busy_ms);
     print_rss();
     return 0;
 }
@@ -681,18 +819,19 @@ int child(int argc, char **argv)
         return child_startup(database, specials.startup);
     auto window =
         open_window(database, mode == QLatin1String("large") ? specials.large : specials.startup);
+    const double before_mb = rss_mb();
     if (mode == QLatin1String("typing"))
         typing(*window, notes);
     else if (mode == QLatin1String("autosave"))
         autosave(*window, notes);
     else if (mode == QLatin1String("search"))
-        search(*window, notes);
+        search(*window, notes, QString::fromUtf8(argv[5]));
     else if (mode == QLatin1String("open"))
         open_notes(*window, notes);
     else if (mode == QLatin1String("large"))
         large_note(*window, notes);
     else if (mode == QLatin1String("huge"))
-        huge_note(*window, notes, specials.huge);
+        huge_note(*window, notes, specials.huge, specials.startup, before_mb);
     else
         return 2;
     print_rss();
@@ -720,6 +859,7 @@ QProcessEnvironment child_environment(const QTemporaryDir &home)
 struct ChildRun {
     double rss = 0;      // the child's own peak memory, 0 when it reported none
     double idle_at = -1; // ms from the start to its "idle" line
+    double later = 0;    // work after that: timers that fell due, their threads
 };
 
 // Runs one child mode in a fresh process, forwarding its figures; a child
@@ -739,7 +879,8 @@ ChildRun run_child(const QString &program, const QString &mode, const QString &d
     ChildRun run;
     QElapsedTimer limit;
     limit.start();
-    process.start(program, {QStringLiteral("--child"), mode, database, QString::number(notes)});
+    process.start(program, {QStringLiteral("--child"), mode, database, QString::number(notes),
+                            QString::fromUtf8(vocabulary().common)});
     QByteArray pending;
     const auto forward = [&] {
         pending += process.readAllStandardOutput();
@@ -751,6 +892,8 @@ ChildRun run_child(const QString &program, const QString &mode, const QString &d
                 run.rss = line.mid(4).toDouble();
             else if (line.startsWith("idle "))
                 run.idle_at = elapsed_ms(limit) - line.mid(5).toDouble();
+            else if (line.startsWith("later "))
+                run.later = line.mid(6).toDouble();
             else {
                 if (line.startsWith("figure "))
                     missing.removeAll(QString::fromLatin1(line.split(' ').value(1)));
@@ -800,21 +943,29 @@ int parent(const QString &program, const QList<int> &sizes)
             const ChildRun run =
                 run_child(program, QStringLiteral("startup"), database, notes, {"startup_idle"});
             if (run.idle_at >= 0)
-                startup.push_back(run.idle_at);
+                startup.push_back(run.idle_at + run.later);
             rss = std::max(rss, run.rss);
         }
         bench::print_figure("startup_idle", notes, startup);
-        for (const auto &[mode, names] : std::vector<std::pair<QString, QStringList>>{
-                 {"typing", {"keystroke_cycle", "keystroke_title_preview"}},
-                 {"autosave", {"autosave"}},
-                 {"search", {"search_common", "search_prefix", "search_rare"}},
-                 {"open", {"open_note"}}})
-            rss = std::max(rss, run_child(program, mode, database, notes, names).rss);
-        bench::print_peak_rss(notes, rss);
-        run_child(program, QStringLiteral("large"), database, notes, {"keystroke_large_note"});
+        std::printf("# peak_rss startup %.0f\n", rss);
+        std::vector<std::pair<QString, QStringList>> children{
+            {"typing", {"keystroke_cycle", "keystroke_title_preview"}},
+            {"autosave", {"autosave"}},
+            {"search", {"search_common", "search_prefix", "search_rare"}},
+            {"open", {"open_note"}},
+            {"large", {"keystroke_large_note"}}};
         if (notes <= HUGE_NOTE_LIBRARIES_UP_TO)
-            run_child(program, QStringLiteral("huge"), database, notes,
-                      {"open_huge_note_idle", "keystroke_huge_note"}, 2 * CHILD_LIMIT_MS);
+            children.push_back(
+                {"huge", {"open_huge_note_idle", "keystroke_huge_note", "rss_after_huge_note"}});
+        for (const auto &[mode, names] : children) {
+            const double child_rss =
+                run_child(program, mode, database, notes, names,
+                          mode == QLatin1String("huge") ? 2 * CHILD_LIMIT_MS : CHILD_LIMIT_MS)
+                    .rss;
+            std::printf("# peak_rss %s %.0f\n", qPrintable(mode), child_rss);
+            rss = std::max(rss, child_rss);
+        }
+        bench::print_peak_rss(notes, rss);
     }
     return 0;
 }
@@ -823,7 +974,7 @@ int parent(const QString &program, const QList<int> &sizes)
 
 int main(int argc, char **argv)
 {
-    if (argc == 5 && qstrcmp(argv[1], "--child") == 0)
+    if (argc == 6 && qstrcmp(argv[1], "--child") == 0)
         return child(argc, argv);
     QCoreApplication app(argc, argv);
     if (argc == 3 && qstrcmp(argv[1], "--generate") == 0) {

@@ -32,6 +32,7 @@
 
 class DataFolderMove;
 class MarkdownTextEdit;
+class MemoryRelease;
 class PreviewPane;
 class PreviewRenderer;
 class NoteListView;
@@ -155,6 +156,8 @@ public:
     int backlinks_count() const { return _backlinks->count(); }
     // Whether the open note's backlinks are still being looked up.
     bool backlinks_looking_up() const { return _backlinks->looking_up(); }
+    // Whether memory a large note left behind waits to be given back.
+    bool releasing_memory() const;
     // Whether the settings file is being written beside the window.
     bool writing_settings() const { return _settings_writer.busy(); }
     void refresh_backlinks();
@@ -233,6 +236,7 @@ private:
     MarkdownTextEdit *_body_edit = nullptr;
     PreviewPane *_preview = nullptr;
     BacklinksPanel *_backlinks = nullptr;
+    MemoryRelease *_memory_release = nullptr;
     QLabel *_status = nullptr;
     // Tells what happened without taking the keys from the field typed in.
     NoticeBar *_notice = nullptr;

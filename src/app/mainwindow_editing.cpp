@@ -4,6 +4,7 @@
 #include "app/mainwindow.h"
 
 #include "app/caretmap.h"
+#include "app/memoryrelease.h"
 #include "app/notelist.h"
 #include "app/notelistview.h"
 #include "app/noticebar.h"
@@ -57,6 +58,7 @@ void MainWindow::_fill_fields(qint64 note_id)
     // Everything is read before any state changes, so a failure leaves the
     // open note as it was.
     const QStringList all_tags = _tag_cache.names(*_repository);
+    const qsizetype dropped = _body_edit->document()->characterCount();
     const Note note = _session->load(note_id, [&](const Note &loaded) {
         _title_edit->setText(loaded.title());
         // setText leaves the caret at the end, scrolled to it: a long title
@@ -76,6 +78,12 @@ void MainWindow::_fill_fields(qint64 note_id)
     settings::save_last_note(_settings, note.id());
     update_note_metrics(QStringLiteral("status.saved"));
     _backlinks->refresh_for(note);
+    _memory_release->text_dropped(dropped);
+}
+
+bool MainWindow::releasing_memory() const
+{
+    return _memory_release->pending();
 }
 
 void MainWindow::_reload_in_place(qint64 note_id)

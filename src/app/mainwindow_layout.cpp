@@ -1,9 +1,10 @@
 // MainWindow: the widget tree, built once, and its signal connections.
 
 #include "app/mainwindow.h"
+#include "app/memoryrelease.h"
 
-#include "app/noticebar.h"
 #include "app/notelistview.h"
+#include "app/noticebar.h"
 #include "app/previewpane.h"
 #include "app/settingsapply.h"
 
@@ -216,6 +217,7 @@ void MainWindow::_build_ui()
                     [this](const QUrl &url) { open_preview_link(url); });
     _preview->view()->setFont(editor_font);
 
+    _memory_release = new MemoryRelease(this);
     _backlinks = new BacklinksPanel([this]() -> NoteRepository & { return *_repository; },
                                     [this] { return current_note_id(); },
                                     [this] { return _preferences.search_archived; }, this);

@@ -1,0 +1,124 @@
+// The memory a large note took is given back to the system once the window
+// has left it, and nothing is asked of the system when only small notes were
+// shown.
+
+#include "app/mainwindow.h"
+#include "app/memoryrelease.h"
+#include "app/notelistview.h"
+#include "support/loglines.h"
+#include "support/windowfixture.h"
+
+#include <QFile>
+#include <QSettings>
+#include <QtTest>
+
+namespace {
+
+// The memory this process holds now, in MB.
+double resident_mb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).simplified().split(' ').value(0).toDouble() / 1024.0;
+    return -1;
+}
+
+void select_note(MainWindow &window, qint64 note_id)
+{
+    NoteListView *list = window.note_list();
+    for (int row = 0; row < list->count(); ++row)
+        if (list->note_id(row) == note_id)
+            list->setCurrentRow(row);
+    QCOMPARE(window.current_note_id(), note_id);
+}
+
+} // namespace
+
+class TestMemoryRelease : public WindowTest {
+    Q_OBJECT
+private slots:
+    void released_only_after_a_large_note_data();
+    void released_only_after_a_large_note();
+    void large_note_memory_is_given_back();
+
+private:
+    void prepare_test() override;
+
+    qint64 _small = 0;
+    qint64 _other_small = 0;
+    qint64 _large = 0;
+};
+
+void TestMemoryRelease::prepare_test()
+{
+    NoteRepository store(_db_path);
+    _small = store.update(store.create("Small").id(), "Small", "", "A few words.").id();
+    _other_small = store.update(store.create("Other").id(), "Other", "", "Other words.").id();
+    _large = store
+                 .update(store.create("Large").id(), "Large", "",
+                         test_support::log_lines(MemoryRelease::LARGE_NOTE_CHARACTERS + 10))
+                 .id();
+}
+
+void TestMemoryRelease::released_only_after_a_large_note_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<bool>("released");
+    QTest::newRow("large to small") << "large"
+                                    << "small" << true;
+    QTest::newRow("small to small") << "small"
+                                    << "other" << false;
+    QTest::newRow("small to large") << "small"
+                                    << "large" << false;
+}
+
+void TestMemoryRelease::released_only_after_a_large_note()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(bool, released);
+    const auto id_of = [this](const QString &name) {
+        return name == "large" ? _large : name == "small" ? _small : _other_small;
+    };
+    QSettings().setValue("notes/last_active_id", id_of(from));
+    MainWindow window(std::make_unique<NoteRepository>(_db_path));
+    QCOMPARE(window.current_note_id(), id_of(from));
+    QVERIFY(!window.releasing_memory());
+    select_note(window, id_of(to));
+    QCOMPARE(window.releasing_memory(), released);
+    // The release runs on its own, once.
+    QTRY_VERIFY_WITH_TIMEOUT(!window.releasing_memory(), 5 * MemoryRelease::DELAY_MS);
+}
+
+void TestMemoryRelease::large_note_memory_is_given_back()
+{
+    NoteRepository(_db_path).update(_large, "Large", "", test_support::log_lines(8 << 20));
+    QSettings().setValue("notes/last_active_id", _small);
+    MainWindow window(std::make_unique<NoteRepository>(_db_path));
+    window.resize(900, 600);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTest::qWait(50);
+    const double before = resident_mb();
+    select_note(window, _large);
+    QTest::qWait(50);
+    const double with_large = resident_mb();
+    QVERIFY2(with_large - before > 30, qPrintable(QString::number(with_large - before)));
+    select_note(window, _small);
+    QTRY_VERIFY_WITH_TIMEOUT(!window.releasing_memory(), 5 * MemoryRelease::DELAY_MS);
+    QTest::qWait(50);
+    const double after = resident_mb();
+    // What the large note took is gone again, but for a little.
+    QVERIFY2(after - before < (with_large - before) / 4,
+             qPrintable(QStringLiteral("%1 MB before, %2 MB with the large note, %3 MB after")
+                            .arg(before)
+                            .arg(with_large)
+                            .arg(after)));
+}
+
+QTEST_MAIN(TestMemoryRelease)
+#include "tst_memoryrelease.moc"
