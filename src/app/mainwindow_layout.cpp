@@ -1,8 +1,8 @@
 // MainWindow: the widget tree, built once, and its signal connections.
 
 #include "app/mainwindow.h"
-#include "app/memoryrelease.h"
 
+#include "app/memoryrelease.h"
 #include "app/notelistview.h"
 #include "app/noticebar.h"
 #include "app/previewpane.h"
