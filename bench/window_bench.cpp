@@ -40,7 +40,7 @@
 //                       time of its autosave's background write.
 //   rss_after_huge_note the memory held, idle, with a small note open again
 //                       after the 50 MB one, beside before= what it held with
-//                       that small note open before.
+//                       the start-up note open before.
 //   peak_rss            the largest of every child's own peak memory; each
 //                       child's is printed as a comment line.
 // Every figure is printed as
@@ -719,10 +719,12 @@ void large_note(MainWindow &window, int notes)
 }
 
 // Selecting the 50 MB note in the list until the window is idle, then typing in it.
-// `before_mb`: the memory in use with the small note `small_note` open, before.
-void huge_note(MainWindow &window, int notes, qint64 huge, qint64 small_note, double before_mb)
+// `before_mb`: the memory in use with a small note open, before.
+void huge_note(MainWindow &window, int notes, qint64 huge, double before_mb)
 {
-    window.search()->setText(QStringLiteral("huge import"));
+    // Its title's words are common ones: words of its log lines too narrow
+    // the list down to it.
+    window.search()->setText(QStringLiteral("huge import info worker handled"));
     wait_idle(window);
     const int row = row_of(window, huge);
     if (row < 0) {
@@ -762,17 +764,16 @@ void huge_note(MainWindow &window, int notes, qint64 huge, qint64 small_note, do
                                        .arg(bench::percentile(saves, 0.5), 0, 'f', 0)
                                        .toLatin1();
     print_figure("keystroke_huge_note", notes, keys, cycle_extra.constData());
-    // Back to a small note: the memory the huge one took is given back.
-    window.search()->clear();
+    // On to a small note: the memory the huge one took is given back.
+    window.search()->setText(QString::fromLatin1(RARE_WORD));
     wait_idle(window);
-    const int small = row_of(window, small_note);
-    if (small < 0) {
-        std::printf("warning: the small note is not listed\n");
+    if (rows(window) == 0) {
+        std::printf("warning: no note holds the rare word\n");
         return;
     }
-    click_row(window, small);
+    click_row(window, 0);
     wait_idle(window);
-    if (window.current_note_id() != small_note)
+    if (window.current_note_id() == huge)
         std::printf("warning: the small note did not open\n");
     const double after = rss_mb();
     bench::print_fields("rss_after_huge_note", notes,
@@ -831,7 +832,7 @@ int child(int argc, char **argv)
     else if (mode == QLatin1String("large"))
         large_note(*window, notes);
     else if (mode == QLatin1String("huge"))
-        huge_note(*window, notes, specials.huge, specials.startup, before_mb);
+        huge_note(*window, notes, specials.huge, before_mb);
     else
         return 2;
     print_rss();

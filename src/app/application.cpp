@@ -33,8 +33,32 @@
 #include <functional>
 #include <memory>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
+namespace {
+
+// A search of a large library allocates and frees some megabytes per key
+// (its matches, SQLite's lists of them). glibc gives such blocks back to the
+// system at once and takes them again a page at a time; in a virtual machine
+// those page faults took longer than the search. Blocks up to 32 MiB come
+// from the heap instead, and up to 128 MiB freed at its top is kept there.
+// What a large note leaves behind is given back when it is left
+// (MemoryRelease). Where the settings are refused, memory behaves as before.
+void keep_freed_memory()
+{
+#ifdef __GLIBC__
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 128 * 1024 * 1024);
+#endif
+}
+
+} // namespace
+
 void configure_application(QApplication &app)
 {
+    keep_freed_memory();
     QApplication::setApplicationName(QStringLiteral("Scrivelark"));
     QApplication::setApplicationVersion(QString::fromLatin1(APP_VERSION));
     QApplication::setOrganizationName(QStringLiteral("Scrivelark"));
