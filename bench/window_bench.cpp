@@ -48,6 +48,7 @@
 // and the memory as
 //   figure peak_rss <notes> mb=<MB>
 //   figure rss_after_huge_note <notes> mb=<MB> before=<MB> ratio=<after/before>
+//          heap_used=<MB> heap_free=<MB> (glibc's heaps: in use, kept free)
 // A figure whose child ran past its time limit is printed with the limit as
 // its values, after a line starting "timeout" (the figures are then lower bounds).
 //
@@ -80,6 +81,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <malloc.h>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -776,10 +778,14 @@ void huge_note(MainWindow &window, int notes, qint64 huge, double before_mb)
     if (window.current_note_id() == huge)
         std::printf("warning: the small note did not open\n");
     const double after = rss_mb();
+    // What of it the program still uses, and what the allocator keeps free.
+    const struct mallinfo2 heap = mallinfo2();
     bench::print_fields("rss_after_huge_note", notes,
                         {{"mb", std::round(after)},
                          {"before", std::round(before_mb)},
-                         {"ratio", std::round(after / before_mb * 100) / 100}});
+                         {"ratio", std::round(after / before_mb * 100) / 100},
+                         {"heap_used", std::round(double(heap.uordblks) / 1048576.0)},
+                         {"heap_free", std::round(double(heap.fordblks) / 1048576.0)}});
 }
 
 // Prints "idle" once the window is shown, its list filled and the event loop
