@@ -4,6 +4,7 @@
 #include "app/mainwindow.h"
 
 #include "app/caretmap.h"
+#include "app/log.h"
 #include "app/notelist.h"
 #include "app/notelistview.h"
 #include "app/noticebar.h"
@@ -74,7 +75,7 @@ void MainWindow::_fill_fields(qint64 note_id)
     _stored_tags = note.tags();
 
     settings::save_last_note(_settings, note.id());
-    update_note_metrics(QStringLiteral("status.saved"));
+    update_note_metrics(_saved_state_key());
     _backlinks->refresh_for(note);
 }
 
@@ -199,7 +200,11 @@ void MainWindow::_session_save_failed(const QString &error)
         _session->save(true);
         return;
     }
-    update_note_metrics(QStringLiteral("status.save_failed"), {{QStringLiteral("error"), error}});
+    // The status line gives the reason in the user's language; the store's
+    // own words go to the log.
+    qCWarning(lc_app).noquote() << "The open note was not saved:" << error;
+    update_note_metrics(QStringLiteral("status.save_failed"),
+                        {{QStringLiteral("error"), _session->last_reason()}});
 }
 
 void MainWindow::_session_saved(const Note &saved, bool refresh)

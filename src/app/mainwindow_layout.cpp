@@ -2,8 +2,8 @@
 
 #include "app/mainwindow.h"
 
-#include "app/noticebar.h"
 #include "app/notelistview.h"
+#include "app/noticebar.h"
 #include "app/previewpane.h"
 #include "app/settingsapply.h"
 
@@ -226,10 +226,8 @@ void MainWindow::_build_ui()
     _backlinks->set_off_thread(
         [this] { return _repository->highest_note_id() > BACKLINKS_OFF_THREAD_FROM; });
 
-    _status = new QLabel(i18n::tr(QStringLiteral("status.saved")));
+    _status = new StatusLabel(i18n::tr(QStringLiteral("status.saved")));
     _status->setObjectName(QStringLiteral("status"));
-    // Its text holds error messages and titles: never rich text.
-    _status->setTextFormat(Qt::PlainText);
     auto *note_footer = new QFrame;
     note_footer->setObjectName(QStringLiteral("noteFooter"));
     auto *note_footer_layout = new QHBoxLayout(note_footer);
