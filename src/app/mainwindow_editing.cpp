@@ -4,7 +4,6 @@
 #include "app/mainwindow.h"
 
 #include "app/caretmap.h"
-#include "app/log.h"
 #include "app/notelist.h"
 #include "app/notelistview.h"
 #include "app/noticebar.h"
@@ -192,7 +191,7 @@ std::optional<Note> MainWindow::_saved_open_note()
     return _repository->get(*current_note_id());
 }
 
-void MainWindow::_session_save_failed(const QString &error)
+void MainWindow::_session_save_failed(const QString & /*error*/)
 {
     // An autosave, here or in the background, that found the library gone:
     // the edits go to its copy at once. A save asked for does that itself.
@@ -201,8 +200,7 @@ void MainWindow::_session_save_failed(const QString &error)
         return;
     }
     // The status line gives the reason in the user's language; the store's
-    // own words go to the log.
-    qCWarning(lc_app).noquote() << "The open note was not saved:" << error;
+    // own words stay in last_error() for the question at closing.
     update_note_metrics(QStringLiteral("status.save_failed"),
                         {{QStringLiteral("error"), _session->last_reason()}});
 }

@@ -228,6 +228,9 @@ void MainWindow::_build_ui()
 
     _status = new StatusLabel(i18n::tr(QStringLiteral("status.saved")));
     _status->setObjectName(QStringLiteral("status"));
+    // Squeezed against the backlinks heading, its count and the word count
+    // would read as one number: a gap of its own keeps them apart.
+    _status->setContentsMargins(16, 0, 0, 0);
     auto *note_footer = new QFrame;
     note_footer->setObjectName(QStringLiteral("noteFooter"));
     auto *note_footer_layout = new QHBoxLayout(note_footer);
