@@ -39,6 +39,8 @@ private slots:
     void read_only_database_keeps_the_text();
     void read_only_library_is_for_reading_data();
     void read_only_library_is_for_reading();
+    void read_only_library_opens_at_start_data();
+    void read_only_library_opens_at_start();
 
 private:
     void prepare_test_case() override;
@@ -301,6 +303,46 @@ void TestWindowPermissionsUnprivileged::read_only_library_is_for_reading()
     }
     locked.reset();
     QCOMPARE(folder_digest(folder), before);
+}
+
+void TestWindowPermissionsUnprivileged::read_only_library_opens_at_start_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<bool>("has_notes");
+    QTest::addColumn<QString>("opened");
+    QTest::newRow("new") << "new" << true << "Last";
+    QTest::newRow("latest") << "latest" << true << "Latest";
+    QTest::newRow("last") << "last" << true << "Last";
+    QTest::newRow("empty library") << "last" << false << "";
+}
+
+// A library that can make no new note still opens, whichever note the
+// start-up mode asks for: at a note that exists, or at none.
+void TestWindowPermissionsUnprivileged::read_only_library_opens_at_start()
+{
+    QFETCH(QString, mode);
+    QFETCH(bool, has_notes);
+    QFETCH(QString, opened);
+    {
+        NoteRepository store(_db_path);
+        if (has_notes) {
+            const qint64 last = store.create_with("Last", "", "older").id();
+            store.create_with("Latest", "", "newer");
+            QSettings().setValue("notes/last_active_id", last);
+        }
+        QCOMPARE(
+            sqlite3_exec(store.connection(), "PRAGMA user_version = 99", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+    }
+    QSettings().setValue("notes/startup_mode", mode);
+    _dialogs.expect_warning();
+    MainWindow window(std::make_unique<NoteRepository>(_db_path, database_access(_db_path)));
+    QTRY_COMPARE(_dialogs.texts(Kind::Warning).size(), 1);
+    QCOMPARE(window.current_note_id().has_value(), has_notes);
+    QCOMPARE(window.title_edit()->text(), opened);
+    QCOMPARE(window.note_list()->count(), has_notes ? 2 : 0);
+    QCOMPARE(window.repository().list_rows(QString(), "all", "modified", false, 10).size(),
+             has_notes ? 2 : 0);
 }
 
 QTEST_MAIN(TestWindowPermissionsUnprivileged)
