@@ -7,6 +7,7 @@
 #include "app/windowsettings.h"
 #include "editing/editor.h"
 #include "editing/tageditor.h"
+#include "editing/tagentry.h"
 #include "presentation/dialogs.h"
 #include "presentation/theme.h"
 #include "settings/preferences.h"
@@ -16,8 +17,10 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScopedValueRollback>
 #include <QScreen>
+#include <QStyle>
 #include <QTimer>
 
 MainWindow::MainWindow(std::unique_ptr<NoteRepository> repository_)
@@ -70,6 +73,7 @@ MainWindow::MainWindow(std::unique_ptr<NoteRepository> repository_)
         [this] { return save_current(false); },
         [this] {
             _preferences.database_path = QDir::toNativeSeparators(_repository->path());
+            _apply_library_access();
             refresh_notes(current_note_id());
         },
         [this] {
@@ -80,6 +84,7 @@ MainWindow::MainWindow(std::unique_ptr<NoteRepository> repository_)
 
     _build_ui();
     _build_actions();
+    _apply_library_access();
     // Opening the start-up note rebuilds the list with that note selected, on
     // every path; a rebuild before it would be thrown away unseen.
     restore_startup_note();
@@ -104,6 +109,39 @@ MainWindow::~MainWindow()
     // No thread of the window outlives it or writes after its store is gone.
     _session->stop_background();
     _end_close_wait();
+}
+
+void MainWindow::_apply_library_access()
+{
+    const bool read_only = _repository->read_only();
+    _title_edit->setReadOnly(read_only);
+    _tags_edit->set_read_only(read_only);
+    _body_edit->setReadOnly(read_only);
+    // Read-only, the body still lets the caret walk and select for copying.
+    _body_edit->setTextInteractionFlags(read_only ? Qt::TextSelectableByMouse |
+                                                        Qt::TextSelectableByKeyboard
+                                                  : Qt::TextEditorInteraction);
+    // Their look follows the read-only state, which the style sheet reads at polish.
+    for (QWidget *field :
+         {static_cast<QWidget *>(_title_edit), static_cast<QWidget *>(_tags_edit->entry),
+          static_cast<QWidget *>(_body_edit)}) {
+        field->style()->unpolish(field);
+        field->style()->polish(field);
+    }
+    _add_button->setEnabled(!read_only);
+    for (const char *id : {"new", "delete", "pin", "archive"})
+        action(QLatin1String(id))->setEnabled(!read_only);
+    _pin_menu_action->setEnabled(!read_only);
+    _archive_menu_action->setEnabled(!read_only);
+    update_note_metrics(_saved_state_key());
+}
+
+QString MainWindow::_saved_state_key() const
+{
+    // Nothing is ever saved to a library that takes no writes: the status
+    // says what the note is instead.
+    return _repository->read_only() ? QStringLiteral("status.read_only")
+                                    : QStringLiteral("status.saved");
 }
 
 void MainWindow::close_note()

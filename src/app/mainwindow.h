@@ -14,6 +14,7 @@
 #include "app/notelistmodel.h"
 #include "app/notesession.h"
 #include "app/settingswriter.h"
+#include "app/statuslabel.h"
 #include "app/tagcache.h"
 #include "presentation/failure.h"
 #include "presentation/i18n.h"
@@ -51,6 +52,7 @@ class QToolButton;
 class QUrl;
 class QVBoxLayout;
 class SettingsDialog;
+class StatusLabel;
 class TagEditor;
 
 class MainWindow : public QMainWindow {
@@ -237,7 +239,7 @@ private:
     PreviewPane *_preview = nullptr;
     BacklinksPanel *_backlinks = nullptr;
     MemoryRelease *_memory_release = nullptr;
-    QLabel *_status = nullptr;
+    StatusLabel *_status = nullptr;
     // Tells what happened without taking the keys from the field typed in.
     NoticeBar *_notice = nullptr;
     QString _current_view = QStringLiteral("all");
@@ -282,6 +284,11 @@ private:
     // The tag completion words, kept current as notes change.
     TagCache _tag_cache;
     void _build_actions();
+    // Fields and writing actions as the library in use allows: one that
+    // takes no writes is shown for reading only.
+    void _apply_library_access();
+    // The status state of a note as stored: saved, or read-only.
+    QString _saved_state_key() const;
     // The "+ NEW" tool tip: the action's label and its current shortcut.
     void _update_add_button_tooltip();
     void _read_settings();

@@ -76,7 +76,7 @@ void MainWindow::_fill_fields(qint64 note_id)
     _stored_tags = note.tags();
 
     settings::save_last_note(_settings, note.id());
-    update_note_metrics(QStringLiteral("status.saved"));
+    update_note_metrics(_saved_state_key());
     _backlinks->refresh_for(note);
     _memory_release->text_dropped(dropped);
 }
@@ -199,7 +199,7 @@ std::optional<Note> MainWindow::_saved_open_note()
     return _repository->get(*current_note_id());
 }
 
-void MainWindow::_session_save_failed(const QString &error)
+void MainWindow::_session_save_failed(const QString & /*error*/)
 {
     // An autosave, here or in the background, that found the library gone:
     // the edits go to its copy at once. A save asked for does that itself.
@@ -207,7 +207,10 @@ void MainWindow::_session_save_failed(const QString &error)
         _session->save(true);
         return;
     }
-    update_note_metrics(QStringLiteral("status.save_failed"), {{QStringLiteral("error"), error}});
+    // The status line gives the reason in the user's language; the store's
+    // own words stay in last_error() for the question at closing.
+    update_note_metrics(QStringLiteral("status.save_failed"),
+                        {{QStringLiteral("error"), _session->last_reason()}});
 }
 
 void MainWindow::_session_saved(const Note &saved, bool refresh)

@@ -20,6 +20,9 @@ void MainWindow::open_history()
     const QList<NoteRevision> revisions = _repository->revisions(note.id());
     HistoryDialog dialog(note, revisions, this);
     dialog.setStyleSheet(theme::stylesheet_for_theme(_preferences.theme_name));
+    // A library that takes no writes shows its revisions but restores none.
+    if (_repository->read_only())
+        dialog.set_restorable(false);
     if (dialogs().exec_dialog(dialog) != QDialog::Accepted || !dialog.selected_revision_id)
         return;
     const Note restored = _repository->restore_revision(*dialog.selected_revision_id);

@@ -228,10 +228,11 @@ void MainWindow::_build_ui()
     _backlinks->set_off_thread(
         [this] { return _repository->highest_note_id() > BACKLINKS_OFF_THREAD_FROM; });
 
-    _status = new QLabel(i18n::tr(QStringLiteral("status.saved")));
+    _status = new StatusLabel(i18n::tr(QStringLiteral("status.saved")));
     _status->setObjectName(QStringLiteral("status"));
-    // Its text holds error messages and titles: never rich text.
-    _status->setTextFormat(Qt::PlainText);
+    // Squeezed against the backlinks heading, its count and the word count
+    // would read as one number: a gap of its own keeps them apart.
+    _status->setContentsMargins(16, 0, 0, 0);
     auto *note_footer = new QFrame;
     note_footer->setObjectName(QStringLiteral("noteFooter"));
     auto *note_footer_layout = new QHBoxLayout(note_footer);

@@ -157,21 +157,29 @@ void MainWindow::_open_startup_note(const Note &note)
 void MainWindow::restore_startup_note()
 {
     const std::optional<Note> last = _last_active_note();
-    if (_preferences.startup_mode == QLatin1String("new")) {
+    // A library that takes no writes can make no new note: it opens for
+    // reading where "last" would, and at no note when it has none.
+    const bool read_only = _repository->read_only();
+    if (_preferences.startup_mode == QLatin1String("new") && !read_only) {
         if (last && _is_empty_note(*last))
             _open_startup_note(*last);
         else
             new_note();
         return;
     }
-    if (_preferences.startup_mode == QLatin1String("last") && last) {
+    if ((_preferences.startup_mode == QLatin1String("last") ||
+         _preferences.startup_mode == QLatin1String("new")) &&
+        last) {
         _open_startup_note(*last);
         return;
     }
     const QList<NoteListRow> first = _repository->list_rows(QString(), QStringLiteral("all"),
                                                             QStringLiteral("modified"), false, 1);
     if (first.isEmpty()) {
-        new_note();
+        if (read_only)
+            refresh_notes();
+        else
+            new_note();
         return;
     }
     _open_startup_note(_repository->get(first.first().id));

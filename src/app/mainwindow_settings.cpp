@@ -37,6 +37,7 @@ MainWindow::SettingsRun MainWindow::_prepare_settings()
 
     run.dialog = std::make_unique<SettingsDialog>(run.start, _repository->path(), this);
     SettingsDialog *dialog = run.dialog.get();
+    dialog->set_database_movable(!_repository->read_only());
 
     // Connected only now, so that filling the controls previews nothing.
     connect_guarded(dialog, &SettingsDialog::open_data_folder_requested, this,

@@ -1,6 +1,7 @@
 #include "app/notesession.h"
 
 #include "app/log.h"
+#include "app/savefailure.h"
 #include "common/errors.h"
 #include "common/text.h"
 #include "presentation/failure.h"
@@ -42,6 +43,7 @@ public:
             written.kind = Written::Kind::Changed;
         } catch (...) {
             written.error = failure_text(std::current_exception());
+            written.reason = save_failure_reason(std::current_exception());
         }
         return written;
     }
@@ -107,7 +109,9 @@ void NoteSession::close()
 
 bool NoteSession::mark_edited()
 {
-    if (_loading || !_note_id)
+    // A library that takes no writes has no edits to save: nothing may
+    // claim to save them, nor ask on leaving whether to drop them.
+    if (_loading || !_note_id || _store().read_only())
         return false;
     ++_edits;
     _save_timer->start();
@@ -119,7 +123,7 @@ bool NoteSession::mark_edited()
 
 void NoteSession::mark_title_edited()
 {
-    if (!_loading && _note_id)
+    if (!_loading && _note_id && !_store().read_only())
         _title_edited = true;
 }
 
@@ -229,6 +233,7 @@ void NoteSession::_autosave()
         // Out of memory reading or handing over the fields: reported as
         // a failed save, the edits stay pending.
         _last_error = failure_text(std::current_exception());
+        _last_reason = save_failure_reason(std::current_exception());
         emit save_failed(_last_error);
     }
 }
@@ -310,6 +315,7 @@ std::optional<NoteSession::Written> NoteSession::_settle()
     } catch (...) {
         // A write that never reported: nothing is known to be stored.
         written.error = failure_text(std::current_exception());
+        written.reason = save_failure_reason(std::current_exception());
     }
     if (waits)
         emit wait_ended();
@@ -323,6 +329,7 @@ std::optional<NoteSession::Written> NoteSession::_settle()
         break;
     case Written::Kind::Failed:
         _last_error = written.error;
+        _last_reason = written.reason;
         break;
     case Written::Kind::Changed:
         break;
@@ -367,7 +374,7 @@ NoteSession::Outcome NoteSession::_write(const Fields *given, bool refresh)
     const qint64 note_id = *_note_id;
     const quint64 edits = _edits;
     std::optional<Note> written, copy;
-    QString error;
+    QString error, reason;
     try {
         NoteRepository &store = _store();
         const Fields fields = given ? *given : _fields();
@@ -387,6 +394,7 @@ NoteSession::Outcome NoteSession::_write(const Fields *given, bool refresh)
         }
     } catch (...) {
         error = failure_text(std::current_exception());
+        reason = save_failure_reason(std::current_exception());
     }
     if (copy && !written) {
         _note_id.reset();
@@ -396,6 +404,7 @@ NoteSession::Outcome NoteSession::_write(const Fields *given, bool refresh)
     }
     if (!written) {
         _last_error = error;
+        _last_reason = reason;
         emit save_failed(error);
         return Outcome::Failed;
     }

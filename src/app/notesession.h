@@ -69,6 +69,8 @@ public:
     QTimer *max_wait_timer() const { return _max_wait_timer; }
     // Why the last save failed.
     const QString &last_error() const { return _last_error; }
+    // The same, as a short reason in the interface language.
+    const QString &last_reason() const { return _last_reason; }
 
     // Opens a note: reads it (throwing, with nothing changed, when it cannot),
     // then has `fill` put it into the fields while loading() is true. No note
@@ -80,8 +82,8 @@ public:
     // write under way lands first.
     void close();
     // The fields changed: restarts the autosave delay, and starts the
-    // longest wait unless it runs. False (and nothing done) while loading or
-    // with no note open.
+    // longest wait unless it runs. False (and nothing done) while loading,
+    // with no note open or on a store that takes no writes.
     bool mark_edited();
     // The title field changed: from now on a save writes its text. Until
     // then the title as stored is written, so a title longer than the field
@@ -160,6 +162,7 @@ private:
         Kind kind = Kind::Failed;
         std::optional<Note> note;
         QString error;
+        QString reason;
     };
     class Worker;
     struct InFlight {
@@ -205,4 +208,5 @@ private:
     // it still stored.
     NoteText _base;
     QString _last_error;
+    QString _last_reason;
 };

@@ -41,7 +41,8 @@ std::unique_ptr<QMenu> MarkdownTextEdit::build_context_menu(const QPoint &positi
 
     std::unique_ptr<QMenu> menu(createStandardContextMenu());
     const editing::Misspelling *found = _misspelling_at(cursorForPosition(position).position());
-    if (!found || !_spellchecker)
+    // A read-only text offers no correction: it could not be kept.
+    if (!found || !_spellchecker || isReadOnly())
         return menu;
 
     const editing::Misspelling misspelling = *found;

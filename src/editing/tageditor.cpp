@@ -53,6 +53,11 @@ void TagEditor::setText(const QString &value)
     emit textChanged();
 }
 
+void TagEditor::set_read_only(bool read_only)
+{
+    entry->setReadOnly(read_only);
+}
+
 void TagEditor::set_tags(const QStringList &tags)
 {
     entry->set_tags(tags);

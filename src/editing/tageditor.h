@@ -45,6 +45,9 @@ public:
     void remove_tag(const QString &tag);
     // Removes the last tag, if any.
     void remove_last();
+    // Read-only, the entry takes no typing and its keys change no tag;
+    // chips still search.
+    void set_read_only(bool read_only);
 
     TagEntry *entry = nullptr;
 

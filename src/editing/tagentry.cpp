@@ -83,6 +83,11 @@ std::optional<QString> TagEntry::_highlighted_completion() const
 void TagEntry::keyPressEvent(QKeyEvent *event)
 {
     guarded(this, [this, event] {
+        // Read-only, the keys that add and remove tags only move and select.
+        if (isReadOnly()) {
+            QLineEdit::keyPressEvent(event);
+            return;
+        }
         // The event is left accepted as delivered: while the completion popup
         // is open, that keeps the completer from acting on Return itself.
         switch (event->key()) {

@@ -118,13 +118,19 @@ HistoryDialog::HistoryDialog(const Note &current, const QList<NoteRevision> &sna
         diff->setPlainText(i18n::tr(QStringLiteral("history.empty")));
 }
 
+void HistoryDialog::set_restorable(bool restorable)
+{
+    _restorable = restorable;
+    restore_button->setEnabled(_restorable && selected_revision_id.has_value());
+}
+
 void HistoryDialog::_show_revision(int row)
 {
     if (row < 0 || row >= revisions.size())
         return;
     const NoteRevision &revision = revisions.at(row);
     selected_revision_id = revision.id();
-    restore_button->setEnabled(true);
+    restore_button->setEnabled(_restorable);
 
     const QStringList source =
         text::split_lines(_revision_text(revision.title(), revision.tags(), revision.body()));

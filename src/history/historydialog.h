@@ -48,6 +48,9 @@ public:
     static QString _revision_text(const QString &title, const QString &tags, const QString &body);
     // Asks for confirmation and accepts the dialog when the answer is Yes.
     void _restore();
+    // Whether Restore can be pressed once a revision is chosen; a library
+    // that takes no writes shows revisions only.
+    void set_restorable(bool restorable);
 
     const Note note;
     const QList<NoteRevision> revisions;
@@ -59,4 +62,5 @@ public:
 private:
     // The kind of each line shown in `diff`; empty when it shows no diff.
     QList<DiffLineKind> _shown_kinds;
+    bool _restorable = true;
 };

@@ -57,6 +57,9 @@ QLineEdit, QTextEdit, QPlainTextEdit {
     padding: 4px 0;
     min-width: 100px;
 }
+#title[readOnly="true"], #tagEntry[readOnly="true"], QPlainTextEdit[readOnly="true"] {
+    color: #9a9a9a;
+}
 #preview {
     background: #242424;
     border: 1px solid #444;

@@ -44,6 +44,9 @@ public:
     // Shows path as the database in use and enables the reset button unless
     // it is the default database file.
     void set_database_path(const QString &path);
+    // Whether the change and reset buttons may move the database; a library
+    // that takes no writes stays where it is.
+    void set_database_movable(bool movable);
 
     QListWidget *category_list = nullptr;
     QStackedWidget *pages = nullptr;
@@ -61,6 +64,7 @@ public:
     settings::OrderedMap<ShortcutEdit *> shortcut_edits;
     QLabel *database_filename = nullptr;
     QLabel *database_location = nullptr;
+    QPushButton *change_location_button = nullptr;
     QPushButton *reset_location_button = nullptr;
 
 signals:
@@ -74,6 +78,8 @@ private:
     std::pair<QWidget *, QVBoxLayout *> _page_heading(const QString &title,
                                                       const QString &description);
     void _validate_and_accept();
+    QString _database_path;
+    bool _database_movable = true;
     void _select_category(QListWidgetItem *current, QListWidgetItem *_previous);
 
     // Each page shows its part of the preferences; the _take_ functions

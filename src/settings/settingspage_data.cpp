@@ -2,8 +2,8 @@
 // and backup requests; name, version and web site.
 
 #include "presentation/i18n.h"
-#include "presentation/theme.h"
 #include "presentation/plaintext.h"
+#include "presentation/theme.h"
 #include "settings/databasepath.h"
 #include "settings/pagecontrols.h"
 #include "settings/settingsdialog.h"
@@ -37,7 +37,7 @@ QWidget *SettingsDialog::_data_page(const QString &database_path)
     };
     QPushButton *open_button =
         request_button("data.open_folder", &SettingsDialog::open_data_folder_requested);
-    QPushButton *change_button =
+    change_location_button =
         request_button("data.change_folder", &SettingsDialog::change_data_folder_requested);
     reset_location_button =
         request_button("data.reset_location", &SettingsDialog::reset_data_folder_requested);
@@ -53,7 +53,7 @@ QWidget *SettingsDialog::_data_page(const QString &database_path)
     layout->addWidget(database_location);
     layout->addSpacing(6);
     layout->addWidget(open_button, 0, Qt::AlignLeft);
-    layout->addWidget(change_button, 0, Qt::AlignLeft);
+    layout->addWidget(change_location_button, 0, Qt::AlignLeft);
     layout->addWidget(reset_location_button, 0, Qt::AlignLeft);
     layout->addSpacing(10);
     layout->addWidget(warning);
@@ -67,11 +67,19 @@ QWidget *SettingsDialog::_data_page(const QString &database_path)
 
 void SettingsDialog::set_database_path(const QString &path)
 {
+    _database_path = path;
     const QString folder = settings::database_folder(path);
     database_filename->setText(settings::database_file_name(path));
     database_filename->setToolTip(plain_tool_tip(folder));
     database_location->setText(folder);
-    reset_location_button->setEnabled(!settings::is_default_database(path));
+    reset_location_button->setEnabled(_database_movable && !settings::is_default_database(path));
+}
+
+void SettingsDialog::set_database_movable(bool movable)
+{
+    _database_movable = movable;
+    change_location_button->setEnabled(movable);
+    set_database_path(_database_path);
 }
 
 QWidget *SettingsDialog::_about_page()

@@ -5,10 +5,13 @@
 
 #include "app/mainwindow.h"
 #include "app/notelistview.h"
+#include "editing/editor.h"
 #include "presentation/i18n.h"
 #include "presentation/resources.h"
 #include "settings/settingsdialog.h"
 #include "support/featurefixture.h"
+#include "support/tooltip.h"
+#include "support/typekey.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -223,6 +226,8 @@ private slots:
     void nothing_clipped();
     void settings_pages_line_up_data();
     void settings_pages_line_up();
+    void status_line_fits_data();
+    void status_line_fits();
 
 private:
     void prepare_test_case() override;
@@ -348,6 +353,93 @@ void TestClipping::settings_pages_line_up()
                          .arg(it.key())
                          .arg(it.value().join(", "));
     }
+    QVERIFY2(found.isEmpty(), qPrintable(found.join(u'\n')));
+}
+
+void TestClipping::status_line_fits_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("expected_failure");
+    QTest::newRow("en") << "en"
+                        << "3 words · 1 min · Not saved: the library is read-only";
+    QTest::newRow("es") << "es"
+                        << "3 palabras · 1 min · No guardado: la biblioteca es de solo lectura";
+}
+
+// Every status text is in the interface language, and at the default size
+// each one either fits the status line or ends in "…" with the whole text in
+// its tool tip; none runs into the backlinks heading beside it or past the
+// window's edge.
+void TestClipping::status_line_fits()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, expected_failure);
+    i18n::DictionaryTranslator translator(language);
+    QCoreApplication::installTranslator(&translator);
+    const auto remove = qScopeGuard([&] { QCoreApplication::removeTranslator(&translator); });
+
+    QTemporaryDir folder;
+    std::unique_ptr<NoteRepository> store = open_store(folder);
+    const qint64 target =
+        store->create_with(QStringLiteral("Target"), QString(), QStringLiteral("three words here"))
+            .id();
+    store->create_with(QStringLiteral("Source"), QString(), QStringLiteral("see [[Target]]"));
+    QSettings().setValue(QStringLiteral("notes/last_active_id"), target);
+    MainWindow window(std::move(store));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QCOMPARE(window.size(), QSize(760, 500));
+    QCOMPARE(window.current_note_id(), target);
+    QTRY_VERIFY(!window.backlinks_toggle()->isHidden());
+
+    QStringList found;
+    const auto look = [&window, &found](const QString &state) {
+        QCoreApplication::processEvents();
+        QLabel *status = window.status();
+        const QString text = status->text();
+        const QRect room = status->contentsRect();
+        if (status->fontMetrics().horizontalAdvance(text) > room.width() &&
+            test_support::shown_tool_tip(status->toolTip()) != text)
+            found << QStringLiteral("%1: \"%2\" is cut, and its tool tip is \"%3\"")
+                         .arg(state, text, status->toolTip());
+        if (cut_off(status))
+            found << QStringLiteral("%1: \"%2\" runs past the window").arg(state, text);
+        const QRect toggle(window.backlinks_toggle()->mapTo(&window, QPoint(0, 0)),
+                           window.backlinks_toggle()->size());
+        const QRect line(status->mapTo(&window, QPoint(0, 0)), status->size());
+        if (toggle.intersects(line))
+            found << QStringLiteral("%1: \"%2\" runs into \"%3\"")
+                         .arg(state, text, window.backlinks_toggle()->text());
+    };
+
+    look(QStringLiteral("saved"));
+    window.update_note_metrics(QStringLiteral("status.saving"));
+    look(QStringLiteral("saving"));
+    window.update_note_metrics(QStringLiteral("status.exported"));
+    look(QStringLiteral("exported"));
+    window.update_note_metrics(QStringLiteral("status.read_only"));
+    look(QStringLiteral("read-only"));
+    window.open_note_link(QStringLiteral("A title far longer than the status line is wide, as "
+                                         "pasted from a long document heading"));
+    look(QStringLiteral("link not found"));
+    for (const char *reason : {"read_only", "disk_full", "busy", "not_written", "unexpected"}) {
+        window.update_note_metrics(
+            QStringLiteral("status.save_failed"),
+            {{QStringLiteral("error"),
+              i18n::tr(QStringLiteral("failure.reason.") + QLatin1String(reason))}});
+        look(QLatin1String(reason));
+    }
+
+    // A save the library refuses says why in the interface language.
+    set_read_only(window.repository(), true);
+    QTest::mouseClick(window.body_edit()->viewport(), Qt::LeftButton);
+    test_support::type_key(QStringLiteral("Ctrl+End"));
+    test_support::type_key(QStringLiteral("!"));
+    test_support::type_key(QStringLiteral("Ctrl+S"));
+    QCOMPARE(window.status()->text(), expected_failure);
+    look(QStringLiteral("refused save"));
+    set_read_only(window.repository(), false);
+
     QVERIFY2(found.isEmpty(), qPrintable(found.join(u'\n')));
 }
 

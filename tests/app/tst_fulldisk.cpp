@@ -164,7 +164,7 @@ void TestFullDisk::window_on_full_disk()
         const QString typed = long_body("window");
         window.body_edit()->setPlainText(typed);
         QTRY_VERIFY_WITH_TIMEOUT(
-            window.status()->text().endsWith(QStringLiteral("Not saved: ") + DISK_FULL), 5000);
+            window.status()->text().endsWith(QStringLiteral("Not saved: the disk is full")), 5000);
         QCOMPARE(window.body_edit()->toPlainText(), typed);
         QCOMPARE(window.current_note_id(), id);
 
