@@ -68,7 +68,12 @@ int NoteListView::_first_row_height() const
 void NoteListView::focusInEvent(QFocusEvent *event)
 {
     const bool was = std::exchange(_taking_focus, true);
+    const bool had_current = currentIndex().isValid();
     _repaint_current_row_only([&] { QListView::focusInEvent(event); });
+    // Qt made the top row current: left so, the first key down would skip
+    // it, and in a list of one row no key would open it.
+    if (!had_current && currentIndex().isValid() && selectionModel())
+        selectionModel()->clearCurrentIndex();
     _taking_focus = was;
 }
 

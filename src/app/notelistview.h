@@ -24,7 +24,7 @@ public:
     qint64 note_id(int row) const;
 
     // True while the focus comes in: Qt then makes the top row current when
-    // none is, which is no choice of the user's.
+    // none is, which is no choice of the user's (and is undone).
     bool taking_focus() const { return _taking_focus; }
 
     void doItemsLayout() override;

@@ -210,9 +210,9 @@ void TestWindowList::focus_into_a_list_without_the_open_note_opens_nothing()
     tab_to_the_list(*window);
     QCOMPARE(*window->current_note_id(), id_of(NOTES - 1));
     QVERIFY(list->selectionModel()->selectedIndexes().isEmpty());
-    // The keys still choose a note.
+    // The keys still choose a note, from the top row.
     type_key("Down");
-    QVERIFY(list->currentRow() >= 0);
+    QCOMPARE(list->currentRow(), 0);
     QCOMPARE(*window->current_note_id(), list->note_id(list->currentRow()));
     QVERIFY(window->current_note_id() != id_of(NOTES - 1));
 }
