@@ -86,7 +86,11 @@ void MainWindow::_build_ui()
     connect_guarded(_search, &QLineEdit::textChanged, this, [this] {
         if (!_session->saving_in_background())
             _save_before_listing();
-        refresh_notes();
+        // Back from a search, the whole list shows where the open note is.
+        if (_search->text().isEmpty() && current_note_id())
+            refresh_notes(current_note_id());
+        else
+            refresh_notes();
     });
 
     auto *views = new QHBoxLayout;
@@ -117,7 +121,9 @@ void MainWindow::_build_ui()
     _note_list->setModel(_note_model);
     connect(_note_list->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &current, const QModelIndex &previous) {
-                if (_list_quiet)
+                // The focus entering a list without a current row makes its
+                // top row current: the user chose nothing.
+                if (_list_quiet || _note_list->taking_focus())
                     return;
                 // Browsing the list with the keys keeps the focus there;
                 // a click opens the note for typing.
@@ -134,12 +140,6 @@ void MainWindow::_build_ui()
                 if (browsing)
                     _note_list->setFocus();
             });
-    // A page read as the list scrolls may hold the open note.
-    connect(_note_model, &NoteListModel::page_read, this, [this] {
-        if (_note_list->currentRow() < 0 && current_note_id())
-            if (const int row = _note_model->row_of(*current_note_id()); row >= 0)
-                _set_list_row_quietly(row);
-    });
 
     side_layout->addLayout(top);
     side_layout->addWidget(_search);

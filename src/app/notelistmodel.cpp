@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
+#include <string>
 #include <utility>
 
 namespace {
@@ -20,18 +22,17 @@ constexpr int TEXTS_HELD = 1000;
 
 } // namespace
 
-bool list_place_before(const NoteListPlace &a, const NoteListPlace &b)
-{
-    if (a.pinned != b.pinned)
-        return a.pinned > b.pinned;
-    if (a.sort_key != b.sort_key)
-        return a.sort_key.toUtf8() > b.sort_key.toUtf8();
-    return a.id > b.id;
-}
-
 NoteListModel::NoteListModel(std::function<NoteRepository *()> repository, QObject *parent)
     : QAbstractListModel(parent), _repository(std::move(repository))
 {
+}
+
+void NoteListModel::_clear()
+{
+    _ids.clear();
+    _places.clear();
+    _keys.clear();
+    _live_key_bytes = 0;
 }
 
 void NoteListModel::reset(const Arguments &arguments, std::shared_ptr<ListDateFormatter> dates)
@@ -39,96 +40,57 @@ void NoteListModel::reset(const Arguments &arguments, std::shared_ptr<ListDateFo
     beginResetModel();
     _arguments = arguments;
     _dates = std::move(dates);
-    _places.clear();
+    _clear();
     _texts_by_id.clear();
-    _matches.reset();
-    _complete = false;
     struct End {
         NoteListModel *model;
         ~End() { model->endResetModel(); }
     } end{this};
     try {
-        _matches = _repository()->search_matches(arguments.query);
-        _places = _next_page();
+        _repository()->for_each_list_place(arguments.query, arguments.view, arguments.sort_by,
+                                           arguments.search_archived,
+                                           [this](qint64 id, int pinned, std::string_view key) {
+                                               _ids.push_back(id);
+                                               _places.push_back(_add_key(pinned, key));
+                                           });
     } catch (...) {
-        _places.clear();
-        _matches.reset();
-        _complete = true;
+        _clear();
         throw;
     }
 }
 
-QList<NoteListPlace> NoteListModel::_next_page()
+NoteListModel::Place NoteListModel::_add_key(int pinned, std::string_view key)
 {
-    if (_complete)
-        return {};
-    std::optional<NoteListPlace> after;
-    if (!_places.isEmpty())
-        after = _places.constLast();
-    QList<NoteListPlace> page = _repository()->list_places(
-        _arguments.query, _arguments.view, _arguments.sort_by, _arguments.search_archived, after,
-        PAGE_ROWS, _matches ? &*_matches : nullptr);
-    _complete = page.size() < PAGE_ROWS;
-    return page;
+    Place place{_keys.size(), int(key.size()), pinned};
+    _keys.append(key);
+    _live_key_bytes += key.size();
+    return place;
+}
+
+void NoteListModel::_compact_keys()
+{
+    // Each update adds its note's key anew: bounded by what the rows hold.
+    if (_keys.size() < 4096 || _keys.size() < 2 * _live_key_bytes)
+        return;
+    std::string kept;
+    kept.reserve(_live_key_bytes);
+    for (Place &place : _places) {
+        const std::string_view key = _key(place);
+        place.key_at = kept.size();
+        kept.append(key);
+    }
+    _keys = std::move(kept);
 }
 
 int NoteListModel::row_of(qint64 note_id) const
 {
-    for (qsizetype row = 0; row < _places.size(); ++row)
-        if (_places.at(row).id == note_id)
-            return int(row);
-    return -1;
-}
-
-int NoteListModel::list_through(qint64 note_id)
-{
-    int row = row_of(note_id);
-    while (row < 0 && canFetchMore(QModelIndex())) {
-        const qsizetype before = _places.size();
-        fetchMore(QModelIndex());
-        for (qsizetype at = before; at < _places.size() && row < 0; ++at)
-            if (_places.at(at).id == note_id)
-                row = int(at);
-    }
-    return row;
+    const auto found = std::find(_ids.cbegin(), _ids.cend(), note_id);
+    return found == _ids.cend() ? -1 : int(found - _ids.cbegin());
 }
 
 int NoteListModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(_places.size());
-}
-
-bool NoteListModel::canFetchMore(const QModelIndex &parent) const
-{
-    return !parent.isValid() && !_complete;
-}
-
-void NoteListModel::fetchMore(const QModelIndex &parent)
-{
-    if (parent.isValid() || _complete)
-        return;
-    QList<NoteListPlace> page;
-    // Called by the view as it scrolls: nothing may escape to it.
-    try {
-        page = _next_page();
-    } catch (const std::exception &error) {
-        qCWarning(lc_app).noquote()
-            << "Could not read more of the note list:" << failure_text(error);
-        _complete = true;
-        return;
-    }
-    if (page.isEmpty())
-        return;
-    beginInsertRows(QModelIndex(), int(_places.size()), int(_places.size() + page.size()) - 1);
-    _places.append(page);
-    endInsertRows();
-    emit page_read();
-}
-
-NoteListPlace NoteListModel::_place_of(const NoteListRow &row) const
-{
-    return {row.id, row.pinned,
-            _arguments.sort_by == QLatin1String("newest") ? row.created_at : row.updated_at};
+    return parent.isValid() ? 0 : int(_ids.size());
 }
 
 NoteListModel::Texts NoteListModel::_make_texts(const NoteListRow &row) const
@@ -149,17 +111,17 @@ NoteListModel::Texts NoteListModel::_make_texts(const NoteListRow &row) const
 
 const NoteListModel::Texts *NoteListModel::_texts(int row) const
 {
-    const qint64 id = _places.at(row).id;
+    const qint64 id = _ids.at(std::size_t(row));
     auto found = _texts_by_id.constFind(id);
     if (found != _texts_by_id.constEnd())
         return &*found;
     if (_texts_by_id.size() > TEXTS_HELD)
         _texts_by_id.clear();
     QList<qint64> ids;
-    const int last = std::min(int(_places.size()) - 1, row + BATCH_AFTER);
+    const int last = std::min(rowCount() - 1, row + BATCH_AFTER);
     for (int at = std::max(0, row - BATCH_BEFORE); at <= last; ++at)
-        if (!_texts_by_id.contains(_places.at(at).id))
-            ids.append(_places.at(at).id);
+        if (!_texts_by_id.contains(_ids[std::size_t(at)]))
+            ids.append(_ids[std::size_t(at)]);
     // Painting asks for these: a failed read shows empty rows, never escapes.
     try {
         for (const NoteListRow &read : _repository()->list_rows_of(ids))
@@ -177,11 +139,11 @@ const NoteListModel::Texts *NoteListModel::_texts(int row) const
 
 QVariant NoteListModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= _places.size())
+    if (!index.isValid() || index.row() >= rowCount())
         return QVariant();
     switch (role) {
     case Qt::UserRole:
-        return _places.at(index.row()).id;
+        return _ids[std::size_t(index.row())];
     case Qt::DisplayRole:
         return _texts(index.row())->label;
     case Qt::ToolTipRole:
@@ -199,63 +161,70 @@ void NoteListModel::update_notes(const QSet<qint64> &note_ids)
             id, _arguments.query, _arguments.view, _arguments.sort_by, _arguments.search_archived);
         const int old = row_of(id);
         _texts_by_id.remove(id);
-        if (_matches) {
-            // Later pages take the note as the search now finds it.
-            const auto at = std::lower_bound(_matches->begin(), _matches->end(), id);
-            const bool held = at != _matches->end() && *at == id;
-            if (row && !held)
-                _matches->insert(at, id);
-            else if (!row && held)
-                _matches->erase(at);
-        }
+        if (old >= 0)
+            _live_key_bytes -= std::size_t(_places[std::size_t(old)].key_size);
         if (!row) {
             if (old >= 0) {
                 beginRemoveRows(QModelIndex(), old, old);
-                _places.removeAt(old);
+                _ids.erase(_ids.begin() + old);
+                _places.erase(_places.begin() + old);
                 endRemoveRows();
             }
             continue;
         }
-        const NoteListPlace place = _place_of(*row);
-        // Where the note goes among the other places: a binary search.
-        const qsizetype others = _places.size() - (old >= 0 ? 1 : 0);
-        const auto other = [&](qsizetype at) -> const NoteListPlace & {
-            return _places.at(old >= 0 && at >= old ? at + 1 : at);
+        const QString &sort_key =
+            _arguments.sort_by == QLatin1String("newest") ? row->created_at : row->updated_at;
+        const Place place = _add_key(row->pinned, sort_key.toUtf8().toStdString());
+        // Where the note goes among the other rows: a binary search in the
+        // list order, pinned first, then the sort key (by UTF-8 bytes, as
+        // SQLite orders text) and the id, each descending.
+        const std::size_t others = _ids.size() - (old >= 0 ? 1 : 0);
+        const auto other_before = [&](std::size_t at) {
+            if (old >= 0 && at >= std::size_t(old))
+                ++at;
+            const Place &other = _places[at];
+            if (other.pinned != place.pinned)
+                return other.pinned > place.pinned;
+            const int order = _key(other).compare(_key(place));
+            if (order != 0)
+                return order > 0;
+            return _ids[at] > id;
         };
-        qsizetype low = 0, high = others;
+        std::size_t low = 0, high = others;
         while (low < high) {
-            const qsizetype middle = (low + high) / 2;
-            if (list_place_before(other(middle), place))
+            const std::size_t middle = (low + high) / 2;
+            if (other_before(middle))
                 low = middle + 1;
             else
                 high = middle;
         }
         const int target = int(low);
-        if (target == others && !_complete) {
-            // Past the places read: a later page brings it.
-            if (old >= 0) {
-                beginRemoveRows(QModelIndex(), old, old);
-                _places.removeAt(old);
-                endRemoveRows();
-            }
-            continue;
-        }
         _texts_by_id.insert(id, _make_texts(*row));
         if (old < 0) {
             beginInsertRows(QModelIndex(), target, target);
-            _places.insert(target, place);
+            _ids.insert(_ids.begin() + target, id);
+            _places.insert(_places.begin() + target, place);
             endInsertRows();
             continue;
         }
-        _places[old] = place;
+        _places[std::size_t(old)] = place;
         if (target != old) {
             // The destination counts rows before the move.
             beginMoveRows(QModelIndex(), old, old, QModelIndex(),
                           target > old ? target + 1 : target);
-            _places.move(old, target);
+            const auto move = [&](auto &rows) {
+                if (target > old)
+                    std::rotate(rows.begin() + old, rows.begin() + old + 1,
+                                rows.begin() + target + 1);
+                else
+                    std::rotate(rows.begin() + target, rows.begin() + old, rows.begin() + old + 1);
+            };
+            move(_ids);
+            move(_places);
             endMoveRows();
         }
         const QModelIndex changed = index(target);
         emit dataChanged(changed, changed, {Qt::DisplayRole, Qt::ToolTipRole});
     }
+    _compact_keys();
 }

@@ -4,6 +4,8 @@
 
 #include <QFocusEvent>
 
+#include <utility>
+
 NoteListView::NoteListView(QWidget *parent) : QListView(parent) {}
 
 NoteListModel *NoteListView::note_model() const
@@ -51,8 +53,7 @@ void NoteListView::doItemsLayout()
 void NoteListView::dataChanged(const QModelIndex &top_left, const QModelIndex &bottom_right,
                                const QList<int> &roles)
 {
-    if (uniformItemSizes() &&
-        (top_left.row() > 0 || _first_row_height() == _laid_out_row_height))
+    if (uniformItemSizes() && (top_left.row() > 0 || _first_row_height() == _laid_out_row_height))
         QAbstractItemView::dataChanged(top_left, bottom_right, roles);
     else
         QListView::dataChanged(top_left, bottom_right, roles);
@@ -66,7 +67,14 @@ int NoteListView::_first_row_height() const
 
 void NoteListView::focusInEvent(QFocusEvent *event)
 {
+    const bool was = std::exchange(_taking_focus, true);
+    const bool had_current = currentIndex().isValid();
     _repaint_current_row_only([&] { QListView::focusInEvent(event); });
+    // Qt made the top row current: left so, the first key down would skip
+    // it, and in a list of one row no key would open it.
+    if (!had_current && currentIndex().isValid() && selectionModel())
+        selectionModel()->clearCurrentIndex();
+    _taking_focus = was;
 }
 
 void NoteListView::focusOutEvent(QFocusEvent *event)
@@ -81,8 +89,8 @@ void NoteListView::focusOutEvent(QFocusEvent *event)
 template <typename Handler> void NoteListView::_repaint_current_row_only(Handler &&handler)
 {
     const QPersistentModelIndex current = currentIndex();
-    // Without a current row, Qt's focus handling may choose one (and open
-    // its note): let it repaint as it does.
+    // Without a current row, Qt's focus handling may choose one: let it
+    // repaint as it does.
     if (!current.isValid()) {
         handler();
         return;

@@ -23,6 +23,10 @@ public:
     // The note id of a row.
     qint64 note_id(int row) const;
 
+    // True while the focus comes in: Qt then makes the top row current when
+    // none is, which is no choice of the user's (and is undone).
+    bool taking_focus() const { return _taking_focus; }
+
     void doItemsLayout() override;
 
 protected:
@@ -38,4 +42,5 @@ private:
     // The first row's height at the last layout: with uniform item sizes,
     // every row's. Rows are as wide as the list whatever their texts.
     int _laid_out_row_height = -1;
+    bool _taking_focus = false;
 };

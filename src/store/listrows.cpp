@@ -304,6 +304,18 @@ QList<NoteListPlace> NoteRepository::list_places(const QString &query, const QSt
     return places;
 }
 
+void NoteRepository::for_each_list_place(
+    const QString &query, const QString &view, const QString &sort_by, bool search_archived,
+    const std::function<void(qint64 id, int pinned, std::string_view sort_key)> &take)
+{
+    const ListQuery list = list_query(query, view, sort_by, search_archived);
+    walk_list(*_statements, _require_open(), list,
+              std::string(PLACE_COLUMNS) + list.column + " FROM notes n WHERE ", std::nullopt, -1,
+              nullptr, [&take](const Statement &row) {
+                  take(row.integer(0), int(row.integer(1)), row.bytes(2));
+              });
+}
+
 std::optional<std::vector<qint64>> NoteRepository::search_matches(const QString &query)
 {
     const ListQuery list =

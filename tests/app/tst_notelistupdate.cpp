@@ -1,6 +1,5 @@
 // The note list after saves, pins and the other window operations equals the
-// list a full rebuild makes from the store, and start-up lists the first
-// page before the rest.
+// list a full rebuild makes from the store, every row of it from the start.
 
 #include "app/backlinkrows.h"
 #include "app/mainwindow.h"
@@ -92,26 +91,6 @@ ListState rebuilt(MainWindow &window)
     return state;
 }
 
-// The rebuilt list cut to the rows the window has read so far: the list
-// reads its places a page at a time, in the store's order.
-ListState read_so_far(MainWindow &window)
-{
-    ListState state = rebuilt(window);
-    const qsizetype read = window.note_list()->count();
-    if (read < state.entries.size()) {
-        state.entries = state.entries.mid(0, read);
-        const bool current_read =
-            state.current &&
-            std::any_of(state.entries.cbegin(), state.entries.cend(),
-                        [&](const Entry &entry) { return entry.id == *state.current; });
-        if (!current_read) {
-            state.current.reset();
-            state.selected.clear();
-        }
-    }
-    return state;
-}
-
 QStringList backlink_titles(const MainWindow &window)
 {
     QStringList titles;
@@ -193,7 +172,7 @@ class TestNoteListUpdate : public WindowTest {
 private slots:
     void random_operations_data();
     void random_operations();
-    void startup_reads_pages_through_the_open_note();
+    void startup_lists_every_note();
     void new_search_shows_its_top();
     void search_pages_follow_updated_notes_data();
     void search_pages_follow_updated_notes();
@@ -209,7 +188,7 @@ void TestNoteListUpdate::random_operations_data()
     QTest::newRow("newest, archived searched") << 12u << "newest" << true << 30;
     QTest::newRow("modified, archived searched") << 13u << "modified" << true << 30;
     QTest::newRow("newest") << 14u << "newest" << false << 30;
-    // Longer than a page: moves to and from places not read yet.
+    // Longer than a screen: moves to and from rows whose texts are not read yet.
     QTest::newRow("modified, pages") << 15u << "modified" << false << 260;
     QTest::newRow("newest, pages") << 16u << "newest" << true << 260;
 }
@@ -239,7 +218,7 @@ void TestNoteListUpdate::random_operations()
     settings.setValue("notes/search_archived", search_archived);
     settings.setValue("notes/confirm_deletion", false);
     MainWindow window(store_on(_db_path, clock));
-    QCOMPARE(shown(window), read_so_far(window));
+    QCOMPARE(shown(window), rebuilt(window));
 
     for (int step = 0; step < 150; ++step) {
         const int operation = random.bounded(13);
@@ -296,8 +275,8 @@ void TestNoteListUpdate::random_operations()
             window.set_view(VIEWS[random.bounded(VIEWS.size())]);
             break;
         case 12:
-            what = "scroll down a page";
-            window.note_list()->model()->fetchMore(QModelIndex());
+            what = "scroll to the end";
+            window.note_list()->scrollToBottom();
             // Notes saved without a refresh keep their rows until the next one.
             list_checked = false;
             break;
@@ -321,7 +300,7 @@ void TestNoteListUpdate::random_operations()
         const QByteArray context = QStringLiteral("step %1: %2").arg(step).arg(what).toUtf8();
         if (list_checked) {
             const ListState now = shown(window);
-            const ListState expected = read_so_far(window);
+            const ListState expected = rebuilt(window);
             if (now != expected) {
                 qWarning("%s", context.constData());
                 qDebug("NOW\n%s\nEXPECTED\n%s", describe(now), describe(expected));
@@ -345,7 +324,7 @@ void TestNoteListUpdate::random_operations()
     }
 }
 
-void TestNoteListUpdate::startup_reads_pages_through_the_open_note()
+void TestNoteListUpdate::startup_lists_every_note()
 {
     qint64 deep = 0;
     {
@@ -360,30 +339,19 @@ void TestNoteListUpdate::startup_reads_pages_through_the_open_note()
     QSettings().setValue("notes/last_active_id", deep);
     MainWindow window(std::make_unique<NoteRepository>(_db_path));
     QCOMPARE(*window.current_note_id(), deep);
-    // Pages are read through to the open note (row 199), and a page past
-    // the end it is scrolled to.
-    const int first_screen = window.note_list()->count();
-    QVERIFY2(first_screen >= 200 && first_screen <= 300, qPrintable(QString::number(first_screen)));
-    QCOMPARE(shown(window), read_so_far(window));
-    QCOMPARE(window.note_list()->currentIndex().data(Qt::UserRole).toLongLong(), deep);
-    QTest::qWait(50);
-    QCOMPARE(window.note_list()->count(), first_screen);
-    // The rest as the list is scrolled to its end.
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    for (int tries = 0; tries < 20 && window.note_list()->count() < 500; ++tries) {
-        window.note_list()->scrollToBottom();
-        QTest::qWait(20);
-    }
     QCOMPARE(window.note_list()->count(), 500);
     QCOMPARE(shown(window), rebuilt(window));
+    QCOMPARE(window.note_list()->currentIndex().data(Qt::UserRole).toLongLong(), deep);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(window.note_list()->viewport()->rect().contains(
+        window.note_list()->visualRect(window.note_list()->currentIndex())));
 
-    // A save before the rest is listed keeps the list a prefix of the whole.
+    // A save keeps the whole list as a rebuild makes it.
     MainWindow second(std::make_unique<NoteRepository>(_db_path));
-    QVERIFY(second.note_list()->count() < 500);
     second.title_edit()->setText("Renamed deep note");
     second.save_current();
-    QCOMPARE(shown(second), read_so_far(second));
+    QCOMPARE(shown(second), rebuilt(second));
     QCOMPARE(second.note_list()->currentIndex().data(Qt::UserRole).toLongLong(), deep);
 }
 
@@ -430,18 +398,17 @@ void TestNoteListUpdate::search_pages_follow_updated_notes_data()
                                     << "other words";
 }
 
-// A search reads what it finds once for the pages after the first: a note
-// changed to be found, or no longer, beyond the pages read is listed as the
-// store finds it.
+// A note changed to be found by a search, or no longer, far down the list
+// is listed as the store finds it.
 void TestNoteListUpdate::search_pages_follow_updated_notes()
 {
     QFETCH(QString, before);
     QFETCH(QString, after);
     NoteRepository store(_db_path);
-    // The oldest note: last in the newest-first order, past the first page.
+    // The oldest note: last in the newest-first order.
     const qint64 changed = store.create(QStringLiteral("Changed")).id();
     store.update(changed, QStringLiteral("Changed"), "", before);
-    for (int i = 0; i < 3 * NoteListModel::PAGE_ROWS; ++i)
+    for (int i = 0; i < 300; ++i)
         store.update(store.create(QStringLiteral("Note %1").arg(i)).id(),
                      QStringLiteral("Note %1").arg(i), "", "zebra");
 
@@ -449,13 +416,8 @@ void TestNoteListUpdate::search_pages_follow_updated_notes()
     model.reset(
         {QStringLiteral("zebra"), QStringLiteral("all"), QStringLiteral("newest"), false},
         std::make_shared<ListDateFormatter>(QDate::currentDate(), "today", "yesterday", "en"));
-    // The second page reads what the search finds.
-    model.fetchMore(QModelIndex());
-    QVERIFY(model.canFetchMore(QModelIndex()));
     store.update(changed, QStringLiteral("Changed"), "", after);
     model.update_notes({changed});
-    while (model.canFetchMore(QModelIndex()))
-        model.fetchMore(QModelIndex());
 
     QList<qint64> listed, found;
     for (int row = 0; row < model.rowCount(); ++row)

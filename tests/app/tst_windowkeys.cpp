@@ -272,10 +272,9 @@ void TestWindowKeys::long_title_opens_at_its_start()
     auto window = shown_window();
     window->note_list()->setFocus();
     const int row = listed_ids(*window).indexOf(_second);
-    QTest::mouseClick(window->note_list()->viewport(), Qt::LeftButton, {},
-                      window->note_list()
-                          ->visualRect(window->note_list()->model()->index(row, 0))
-                          .center());
+    QTest::mouseClick(
+        window->note_list()->viewport(), Qt::LeftButton, {},
+        window->note_list()->visualRect(window->note_list()->model()->index(row, 0)).center());
     QCOMPARE(window->title_edit()->text(), title);
     QCOMPARE(window->title_edit()->cursorPosition(), 0);
     // The field shows its first letter: the caret's place is at its left edge.
@@ -286,7 +285,7 @@ void TestWindowKeys::long_title_opens_at_its_start()
 void TestWindowKeys::note_opened_from_the_keys_is_selected()
 {
     // A search that leaves the open note out, then the keys into the list:
-    // the focus entering it makes a row current, which opens its note.
+    // the focus entering it opens nothing, a key down opens the row.
     auto window = shown_window();
     window->search()->setFocus();
     QTest::keyClicks(window->search(), "second");

@@ -192,6 +192,20 @@ void TestListRows::search_of_most_notes_pages()
                     QList<qint64> whole;
                     for (const Note &note : repo->list(query, view, sort, archived))
                         whole << note.id();
+                    // Every place at once, as the pages read them.
+                    QList<NoteListPlace> every;
+                    repo->for_each_list_place(
+                        query, view, sort, archived,
+                        [&every](qint64 id, int pinned, std::string_view key) {
+                            every.append(
+                                {id, pinned, QString::fromUtf8(key.data(), qsizetype(key.size()))});
+                        });
+                    QCOMPARE(every,
+                             repo->list_places(query, view, sort, archived, std::nullopt, -1));
+                    QList<qint64> every_id;
+                    for (const NoteListPlace &place : std::as_const(every))
+                        every_id << place.id;
+                    QCOMPARE(every_id, whole);
                     for (const std::vector<qint64> *given : std::as_const(givens)) {
                         QList<qint64> paged;
                         std::optional<NoteListPlace> after;
@@ -221,8 +235,7 @@ void TestListRows::one_row()
         for (const qint64 id : _ids) {
             for (const char *query : {"", "work", "quillowisp"}) {
                 for (const char *view : {"all", "pinned", "archived"}) {
-                    const QList<NoteListRow> rows =
-                        _repo->list_rows(query, view, "modified", true);
+                    const QList<NoteListRow> rows = _repo->list_rows(query, view, "modified", true);
                     std::optional<NoteListRow> expected;
                     for (const NoteListRow &row : rows)
                         if (row.id == id)
