@@ -106,15 +106,20 @@ TagEditor::TagEditor(QWidget *parent) : QFrame(parent)
 
 QString TagEditor::text() const
 {
-    return _tags.join(QStringLiteral(", "));
+    return _text;
 }
 
 void TagEditor::setText(const QString &value)
 {
+    // The text given back after every save is the one shown: a great many
+    // tags need not be parsed again to see that nothing changed.
+    if (value == _text)
+        return;
     QStringList tags = parse_tags(value);
     if (tags == _tags)
         return;
     _tags = std::move(tags);
+    _text = _tags.join(QStringLiteral(", "));
     // Another note's tags start folded into one row.
     if (_expanded)
         set_expanded(false);
@@ -132,6 +137,7 @@ void TagEditor::add_tag(const QString &tag)
     const QStringList tags = parse_tags(tag);
     if (!tags.isEmpty() && !_tags.contains(tags.first())) {
         _tags.append(tags.first());
+        _text += (_tags.size() > 1 ? QStringLiteral(", ") : QString()) + tags.first();
         _render();
         emit textChanged();
         _reveal_last_chip();
@@ -142,6 +148,7 @@ void TagEditor::add_tag(const QString &tag)
 void TagEditor::remove_tag(const QString &tag)
 {
     if (_tags.removeOne(tag)) {
+        _text = _tags.join(QStringLiteral(", "));
         _render();
         emit textChanged();
     }

@@ -93,6 +93,8 @@ private:
     void _load_more_if_at_end();
 
     QStringList _tags;
+    // _tags joined by ", ", as text() gives it.
+    QString _text;
     // The chips built, in tag order; in the row, those past its width are hidden.
     QList<QFrame *> _chips;
     // Counts the tags without a shown chip and expands the editor; only while
