@@ -104,6 +104,14 @@ TagEditor::TagEditor(QWidget *parent) : QFrame(parent)
     _layout->addWidget(entry, 1);
 }
 
+TagEditor::~TagEditor()
+{
+    // The children go after this part of the editor is gone: a scroll bar
+    // emptied on the way out must not call back into it.
+    if (_expanded_area)
+        disconnect(_expanded_area->verticalScrollBar(), nullptr, this, nullptr);
+}
+
 QString TagEditor::text() const
 {
     return _text;
@@ -243,7 +251,7 @@ void TagEditor::set_expanded(bool expanded)
             _layout->removeWidget(_chips.at(i));
             _flow->insertWidget(i, _chips.at(i));
         }
-        _layout->insertWidget(0, _expanded_area, 4);
+        _layout->insertWidget(0, _expanded_area, 2);
         // Beside the entry, not after the chips: reachable however many there are.
         _layout->insertWidget(_layout->count() - 1, _fewer);
         _tab_before_entry(_fewer);

@@ -41,6 +41,7 @@ public:
     static constexpr int EXPANDED_BATCH = 200;
 
     explicit TagEditor(QWidget *parent = nullptr);
+    ~TagEditor() override;
 
     // The tag names joined by ", ".
     QString text() const;
