@@ -74,8 +74,9 @@ Note NoteRepository::_update_in(sqlite3 *db, qint64 note_id, const QString &titl
                         "UPDATE notes SET title = ?, body = ?, updated_at = ? WHERE id = ?");
         write.bind_all(new_title, body, stamp, note_id).write();
     } else {
-        Statement write(*_statements, db,
-                        "UPDATE notes SET title = ?, tags = ?, body = ?, updated_at = ? WHERE id = ?");
+        Statement write(
+            *_statements, db,
+            "UPDATE notes SET title = ?, tags = ?, body = ?, updated_at = ? WHERE id = ?");
         write.bind_all(new_title, new_tags, body, stamp, note_id).write();
     }
     if (sqlite3_changes(db) == 0)
