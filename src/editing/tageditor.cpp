@@ -252,6 +252,12 @@ void TagEditor::set_expanded(bool expanded)
             _flow->insertWidget(i, _chips.at(i));
         }
         _layout->insertWidget(0, _expanded_area, 2);
+        // The chips take the width they can: the entry keeps enough for its
+        // placeholder, which is longer in some languages than the row's room.
+        _entry_minimum_width = entry->minimumWidth();
+        const int placeholder =
+            entry->fontMetrics().horizontalAdvance(entry->placeholderText()) + 16;
+        entry->setMinimumWidth(std::max(_entry_minimum_width, placeholder));
         // Beside the entry, not after the chips: reachable however many there are.
         _layout->insertWidget(_layout->count() - 1, _fewer);
         _tab_before_entry(_fewer);
@@ -264,6 +270,7 @@ void TagEditor::set_expanded(bool expanded)
         }
         _layout->removeWidget(_expanded_area);
         _layout->removeWidget(_fewer);
+        entry->setMinimumWidth(_entry_minimum_width);
         _expanded_area->hide();
         _fewer->hide();
         _expanded_area->verticalScrollBar()->setValue(0);

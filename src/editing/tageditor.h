@@ -109,6 +109,8 @@ private:
     QScrollArea *_expanded_area = nullptr;
     FlowLayout *_flow = nullptr;
     QToolButton *_fewer = nullptr;
+    // The entry's own minimum width, given back when the chips fold.
+    int _entry_minimum_width = 0;
     // Installed on the editor, so also what layout() returns.
     QHBoxLayout *_layout = nullptr;
 };

@@ -126,6 +126,7 @@ private slots:
     void marker_tool_tip_names_the_hidden_tags_data();
     void marker_tool_tip_names_the_hidden_tags();
     void another_note_opens_folded();
+    void entry_keeps_room_for_its_placeholder();
     void huge_tag_lists_expand_in_bounded_batches();
 
 private:
@@ -302,6 +303,29 @@ void TestTagEditorExpand::another_note_opens_folded()
     settle();
     QVERIFY(!expanded(*window.editor));
     QVERIFY(marker(*window.editor, "tagsMore")->isVisible());
+}
+
+// Spanish gives the entry a longer placeholder than the room left beside
+// the expanded chips.
+void TestTagEditorExpand::entry_keeps_room_for_its_placeholder()
+{
+    Window window(400);
+    QVERIFY(window.show());
+    TagEntry *entry = window.editor->entry;
+    entry->setPlaceholderText(QString::fromUtf8("Añadir etiqueta…"));
+    window.editor->setText(numbered_tags(25));
+    settle();
+    const int needed = entry->fontMetrics().horizontalAdvance(entry->placeholderText());
+    QVERIFY(entry->width() >= needed);
+    const int minimum = entry->minimumWidth();
+    QTest::mouseClick(marker(*window.editor, "tagsMore"), Qt::LeftButton);
+    settle();
+    QVERIFY(expanded(*window.editor));
+    QVERIFY2(entry->width() >= needed, qPrintable(QString::number(entry->width())));
+    // Folded, the entry is as it was.
+    QTest::mouseClick(marker(*window.editor, "tagsFewer"), Qt::LeftButton);
+    settle();
+    QCOMPARE(entry->minimumWidth(), minimum);
 }
 
 // Expanding a note with a great many tags builds a batch of chips at a time;
