@@ -1,6 +1,8 @@
 // A note with very many tags, in the real window, offscreen: parsing the tag
 // text, the tag editor taking it and a tag added to it, the window starting
-// on that note and a save of it. Figures end when the window is idle again.
+// on that note and a save of it, then opening the note from another one and
+// saving it after a keystroke, a few times each. Figures end when the window
+// is idle again.
 //
 //     tags_bench [--counts 20000,100000,1000000]
 
@@ -20,10 +22,14 @@
 
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 namespace {
 
 using bench::elapsed_ms;
+
+// Samples of each repeated figure.
+constexpr int ROUNDS = 3;
 
 // Runs the event loop until nothing is left to do now (timers excluded).
 void settle()
@@ -70,12 +76,12 @@ void measure(int count, const QTemporaryDir &home)
     }
 
     const QString db_path = home.filePath(QStringLiteral("tags-%1.db").arg(count));
-    qint64 id = 0;
+    qint64 id = 0, other_id = 0;
     {
         NoteRepository store(db_path);
         id = store.create(QStringLiteral("Tagged")).id();
         store.update(id, QStringLiteral("Tagged"), tags, QStringLiteral("A body of some words."));
-        store.create(QStringLiteral("Other"));
+        other_id = store.create(QStringLiteral("Other")).id();
     }
     QSettings().setValue(QStringLiteral("notes/last_active_id"), id);
     timer.restart();
@@ -94,6 +100,25 @@ void measure(int count, const QTemporaryDir &home)
     settle();
     const double save_ms = elapsed_ms(timer);
 
+    // Opening the note from another one, and saving it after a keystroke in
+    // its body, as the user does them again and again.
+    std::vector<double> open_samples, save_samples;
+    for (int round = 0; round < ROUNDS; ++round) {
+        window.load_note(other_id);
+        settle();
+        timer.restart();
+        window.load_note(id);
+        settle();
+        open_samples.push_back(elapsed_ms(timer));
+
+        window.body_edit()->setFocus();
+        QTest::keyClick(window.body_edit(), Qt::Key_Y);
+        timer.restart();
+        window.save_current();
+        settle();
+        save_samples.push_back(elapsed_ms(timer));
+    }
+
     bench::print_fields("tags", count,
                         {{"names", double(names.size())},
                          {"parse_ms", parse_ms},
@@ -101,6 +126,8 @@ void measure(int count, const QTemporaryDir &home)
                          {"editor_add_ms", add_ms},
                          {"window_start_ms", start_ms},
                          {"save_ms", save_ms}});
+    bench::print_figure("tags_open_note", count, open_samples);
+    bench::print_figure("tags_save", count, save_samples);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace text {
@@ -270,6 +271,17 @@ QString mid_code_points(const QString &s, qsizetype start, qsizetype n)
 
 int compare_code_points(const QString &a, const QString &b)
 {
+    // Up to the first unit that differs both texts hold the same code points;
+    // two units there that are no surrogates order as their code points do.
+    const qsizetype common = std::min(a.size(), b.size());
+    qsizetype first = 0;
+    while (first < common && a.at(first) == b.at(first))
+        ++first;
+    if (first == common)
+        return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+    if (!a.at(first).isSurrogate() && !b.at(first).isSurrogate())
+        return a.at(first).unicode() < b.at(first).unicode() ? -1 : 1;
+
     qsizetype ia = 0, ib = 0;
     while (ia < a.size() && ib < b.size()) {
         const char32_t ca = code_point_at(a, ia, &ia), cb = code_point_at(b, ib, &ib);

@@ -4,8 +4,10 @@
 #include <QString>
 #include <QStringList>
 
+class FlowLayout;
 class QHBoxLayout;
-class QLabel;
+class QScrollArea;
+class QToolButton;
 class TagEntry;
 
 namespace editing {
@@ -16,21 +18,30 @@ QString chip_tool_tip(const QString &name);
 // The text of a tag chip's button: "#" and the name, with "&" doubled so that
 // it shows as written instead of marking a keyboard mnemonic.
 QString chip_button_text(const QString &name);
+// The tool tip of the marker counting the tags from `first_hidden` on: their
+// number, then the first `names_shown` of them and "…" for the rest.
+QString more_tags_tool_tip(const QStringList &tags, qsizetype first_hidden, qsizetype names_shown);
 
 } // namespace editing
 
 // The open note's tags in one row: a clickable chip per tag, in order, then
 // the TagEntry that adds tags. Holds the tag list and gives it out as tag
 // text; a click on a chip asks for a search by that tag. Never touches the store.
+// Tags past the row's width are counted by a marker that expands the editor to
+// show every chip over several lines.
 class TagEditor : public QFrame {
     Q_OBJECT
 public:
-    // At most this many chips are built, and only those that fit the row's
-    // width are shown; a marker after them counts the rest, which text() and
-    // every change still hold in full.
+    // At most this many chips are built in the row, and only those that fit
+    // its width are shown; a marker after them counts the rest, which text()
+    // and every change still hold in full.
     static constexpr int MAX_CHIPS = 64;
+    // Expanded, the chips are built this many at a time, the next ones when
+    // the expanded area is scrolled to its end.
+    static constexpr int EXPANDED_BATCH = 200;
 
     explicit TagEditor(QWidget *parent = nullptr);
+    ~TagEditor() override;
 
     // The tag names joined by ", ".
     QString text() const;
@@ -49,6 +60,10 @@ public:
     // chips still search.
     void set_read_only(bool read_only);
 
+    // Whether every chip is shown over several lines instead of one row.
+    bool expanded() const { return _expanded; }
+    void set_expanded(bool expanded);
+
     TagEntry *entry = nullptr;
 
 signals:
@@ -62,16 +77,43 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void _render();
     // Shows the chips that fit the row's width and counts the others.
     void _fit_chips();
+    // Backspace in the empty entry: removes the last tag only when its chip
+    // can be seen, else brings that chip into view first.
+    void _remove_previous();
+    // Whether the last tag's chip is on screen (or would be, for an editor
+    // not shown).
+    bool _last_chip_seen() const;
+    // Scrolls the expanded area to the last chip, when it is built.
+    void _reveal_last_chip();
+    // Puts `marker` just before the entry in the Tab order.
+    void _tab_before_entry(QWidget *marker);
+    // Builds the next chips once the expanded area is scrolled to its end.
+    void _load_more_if_at_end();
 
     QStringList _tags;
-    // The chips built, in tag order; those past the row's width are hidden.
+    // _tags joined by ", ", as text() gives it.
+    QString _text;
+    // The chips built, in tag order; in the row, those past its width are hidden.
     QList<QFrame *> _chips;
-    // Counts the tags without a shown chip; only while there are some.
-    QLabel *_more = nullptr;
+    // Counts the tags without a shown chip and expands the editor; only while
+    // there are some.
+    QToolButton *_more = nullptr;
+    bool _expanded = false;
+    // How many chips are built while expanded.
+    qsizetype _expanded_limit = EXPANDED_BATCH;
+    // While expanded: the chips wrapping over several lines, and the button
+    // that folds them back into one row.
+    QScrollArea *_expanded_area = nullptr;
+    FlowLayout *_flow = nullptr;
+    QToolButton *_fewer = nullptr;
+    // The entry's own minimum width, given back when the chips fold.
+    int _entry_minimum_width = 0;
     // Installed on the editor, so also what layout() returns.
     QHBoxLayout *_layout = nullptr;
 };

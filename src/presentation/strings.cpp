@@ -184,6 +184,7 @@ const UiString STRING_TABLE[] = {
     {"tags.more", "+{count}", "+{count}"},
     {"tags.more_tooltip.one", "{count} more tag", "{count} etiqueta más"},
     {"tags.more_tooltip.other", "{count} more tags", "{count} etiquetas más"},
+    {"tags.fewer", "Show fewer", "Mostrar menos"},
     {"language.interface", "Interface language", "Idioma de la interfaz"},
     {"language.restart_hint", "Language changes take effect after restarting Scrivelark.",
      "Los cambios de idioma se aplican al reiniciar Scrivelark."},

@@ -189,6 +189,21 @@ QPushButton[tagName="true"]:hover {
     color: #ffffff;
     background: transparent;
 }
+#tagsMore, #tagsFewer {
+    background: transparent;
+    border: 1px solid transparent;
+    border-radius: 9px;
+    color: #888;
+    padding: 2px 7px;
+}
+#tagsMore:hover, #tagsMore:focus, #tagsFewer:hover, #tagsFewer:focus {
+    border: 1px solid #5b5b5b;
+    color: #ffffff;
+}
+#tagsExpanded, #tagsExpandedChips {
+    background: transparent;
+    border: none;
+}
 #status {
     color: #8a8a8a;
     font-size: 11px;

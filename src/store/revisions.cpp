@@ -67,9 +67,18 @@ Note NoteRepository::_update_in(sqlite3 *db, qint64 note_id, const QString &titl
     _periodic_checkpoint(previous);
 
     const QString stamp = _stamp();
-    Statement write(*_statements, db,
-                    "UPDATE notes SET title = ?, tags = ?, body = ?, updated_at = ? WHERE id = ?");
-    write.bind_all(new_title, new_tags, body, stamp, note_id).write();
+    if (previous.tags() == new_tags) {
+        // Tags left out when they stay: SQLite then leaves the tag index
+        // alone, which for a note of a great many tags is most of the write.
+        Statement write(*_statements, db,
+                        "UPDATE notes SET title = ?, body = ?, updated_at = ? WHERE id = ?");
+        write.bind_all(new_title, body, stamp, note_id).write();
+    } else {
+        Statement write(
+            *_statements, db,
+            "UPDATE notes SET title = ?, tags = ?, body = ?, updated_at = ? WHERE id = ?");
+        write.bind_all(new_title, new_tags, body, stamp, note_id).write();
+    }
     if (sqlite3_changes(db) == 0)
         throw NotFoundError(QStringLiteral("Note %1 does not exist").arg(note_id));
     // Text without lone surrogates reads back exactly as written: a long body

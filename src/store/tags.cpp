@@ -14,50 +14,115 @@ bool is_ascii(const QString &value)
     return true;
 }
 
+bool separates_ascii(char16_t c)
+{
+    return c == u'#' || c == u',' || text::is_space(c);
+}
+
+bool has_ascii_capital(QStringView piece)
+{
+    for (const QChar c : piece)
+        if (c >= u'A' && c <= u'Z')
+            return true;
+    return false;
+}
+
+// The names kept so far, each once, in first-seen order. A note may hold a
+// great many tags: repeats are found through a hash set, so the cost grows
+// with the text, not with its square. The set holds views of the kept names'
+// own text, which stays in place as the list grows, so no name is copied.
+class KeptNames {
+public:
+    explicit KeptNames(qsizetype expected)
+    {
+        _names.reserve(expected);
+        _seen.reserve(expected);
+    }
+    bool contains(QStringView name) const { return _seen.contains(name); }
+    void keep(QString name)
+    {
+        if (name.isEmpty() || _seen.contains(QStringView(name)))
+            return;
+        _names.append(std::move(name));
+        _seen.insert(QStringView(_names.constLast()));
+    }
+    QStringList take() { return std::move(_names); }
+
+private:
+    QStringList _names;
+    QSet<QStringView> _seen;
+};
+
+// Tag text exactly as format_tags writes it, in ASCII: names of no capital
+// letter and no separator, each once, joined by ", ".
+bool is_formatted_ascii(const QString &value)
+{
+    const qsizetype size = value.size();
+    QSet<QStringView> seen;
+    seen.reserve(value.count(u',') + 1);
+    for (qsizetype i = 0; i < size;) {
+        const qsizetype start = i;
+        while (i < size) {
+            const char16_t c = value.at(i).unicode();
+            if (c >= 0x80 || (c >= u'A' && c <= u'Z'))
+                return false;
+            if (separates_ascii(c))
+                break;
+            ++i;
+        }
+        if (i == start)
+            return false;
+        const qsizetype before = seen.size();
+        seen.insert(QStringView(value).mid(start, i - start));
+        if (seen.size() == before)
+            return false;
+        if (i == size)
+            return true;
+        if (i + 2 >= size || value.at(i) != u',' || value.at(i + 1) != u' ')
+            return false;
+        i += 2;
+    }
+    return true;
+}
+
 } // namespace
 
 QStringList parse_tags(const QString &value)
 {
-    // A note may hold a great many tags: repeats are found through a hash
-    // set, so the cost grows with the text, not with its square.
-    QStringList names;
-    QSet<QString> seen;
-    const auto keep = [&names, &seen](QString name) {
-        if (name.isEmpty())
-            return;
-        const qsizetype before = seen.size();
-        seen.insert(name);
-        if (seen.size() != before)
-            names.append(std::move(name));
-    };
+    KeptNames kept(value.count(u',') + 1);
     // Tag lists are read for every note: ASCII text is split in one pass,
     // without the copies of the general rule below, to the same result.
     if (is_ascii(value)) {
         const qsizetype size = value.size();
-        const auto separates = [&value](qsizetype at) {
-            const char16_t c = value.at(at).unicode();
-            return c == u'#' || c == u',' || text::is_space(c);
-        };
         for (qsizetype i = 0; i < size;) {
-            while (i < size && separates(i))
+            while (i < size && separates_ascii(value.at(i).unicode()))
                 ++i;
             const qsizetype start = i;
-            while (i < size && !separates(i))
+            while (i < size && !separates_ascii(value.at(i).unicode()))
                 ++i;
-            if (i > start)
-                keep(text::lower(value.mid(start, i - start)));
+            if (i == start)
+                continue;
+            const QStringView piece = QStringView(value).mid(start, i - start);
+            if (has_ascii_capital(piece))
+                kept.keep(text::lower(piece.toString()));
+            else if (!kept.contains(piece))
+                kept.keep(piece.toString());
         }
-        return names;
+        return kept.take();
     }
 
     QString spaced = value;
     spaced.replace(QLatin1Char('#'), QLatin1Char(' ')).replace(QLatin1Char(','), QLatin1Char(' '));
     for (const QString &piece : text::split_whitespace(spaced))
-        keep(text::lower(text::trim(piece)));
-    return names;
+        kept.keep(text::lower(text::trim(piece)));
+    return kept.take();
 }
 
 QString format_tags(const QString &value)
 {
+    // Stored tag text is already in this form: it comes back as it is,
+    // without a list of a great many names built and joined again.
+    if (is_formatted_ascii(value))
+        return value;
     return parse_tags(value).join(QStringLiteral(", "));
 }

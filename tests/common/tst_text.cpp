@@ -296,6 +296,12 @@ void TestText::code_point_order_data()
     QTest::newRow("astral after fullwidth") << QString::fromUtf16(u"😀") << QString::fromUtf16(u"\uff21") << 1;
     QTest::newRow("prefix first") << "ab" << "abc" << -1;
     QTest::newRow("equal") << "x" << "x" << 0;
+    QTest::newRow("differs inside") << "tag10" << "tag9" << -1;
+    QTest::newRow("private use before astral") << QString::fromUtf16(u"a\ue000")
+                                               << QString::fromUtf16(u"a\U0001F600") << -1;
+    QTest::newRow("astral pairs sharing the high half")
+        << QString::fromUtf16(u"\U0001F601") << QString::fromUtf16(u"\U0001F600") << 1;
+    QTest::newRow("astral after ascii") << QString::fromUtf16(u"x\U00010000") << "xz" << 1;
 }
 
 void TestText::code_point_order()

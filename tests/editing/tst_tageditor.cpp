@@ -3,9 +3,9 @@
 #include "presentation/i18n.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QToolButton>
 #include <QtTest>
 
 #include <memory>
@@ -308,7 +308,7 @@ void TestTagEditor::many_tags_show_a_bounded_row()
         QLayout *layout = editor.layout();
         QCOMPARE(layout->count(), TagEditor::MAX_CHIPS + 2);
         QCOMPARE(layout->itemAt(layout->count() - 1)->widget(), editor.entry);
-        auto *more = qobject_cast<QLabel *>(layout->itemAt(layout->count() - 2)->widget());
+        auto *more = qobject_cast<QToolButton *>(layout->itemAt(layout->count() - 2)->widget());
         QVERIFY(more);
         QCOMPARE(more->objectName(), QStringLiteral("tagsMore"));
         // Only the chips that fit are shown, in order from the first.
@@ -320,7 +320,7 @@ void TestTagEditor::many_tags_show_a_bounded_row()
             QVERIFY(layout->itemAt(i)->widget()->isHidden());
         const QString rest = QString::number(tags - shown);
         QCOMPARE(more->text(), QStringLiteral("+") + rest);
-        QCOMPARE(more->toolTip(), rest + QStringLiteral(" more tags"));
+        QCOMPARE(more->toolTip().section(u'\n', 0, 0), rest + QStringLiteral(" more tags"));
         QCOMPARE(chip_button(editor, 0)->text(), QStringLiteral("#t0"));
         QCOMPARE(chip_button(editor, TagEditor::MAX_CHIPS - 1)->text(),
                  QStringLiteral("#t%1").arg(TagEditor::MAX_CHIPS - 1));
@@ -349,7 +349,7 @@ void TestTagEditor::many_tags_show_a_bounded_row()
     editor.setText(names.mid(0, 3).join(u' '));
     QCOMPARE(chips(editor).size(), 3);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QVERIFY(!editor.findChild<QLabel *>(QStringLiteral("tagsMore")));
+    QVERIFY(!editor.findChild<QToolButton *>(QStringLiteral("tagsMore")));
 }
 
 QTEST_MAIN(TestTagEditor)

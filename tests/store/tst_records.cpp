@@ -125,6 +125,20 @@ void TestRecords::format_tags_data()
                                                  << "ideas, work";
     QTest::newRow("separators") << "#a,#b  c"
                                 << "a, b, c";
+    QTest::newRow("already formatted") << "a, q&a, to-do, 1.2"
+                                       << "a, q&a, to-do, 1.2";
+    QTest::newRow("formatted but a repeat") << "a, b, a"
+                                            << "a, b";
+    QTest::newRow("formatted but a capital") << "a, B"
+                                             << "a, b";
+    QTest::newRow("two blanks after a comma") << "a,  b"
+                                              << "a, b";
+    QTest::newRow("comma at the end") << "a, b, "
+                                      << "a, b";
+    QTest::newRow("no blank after a comma") << "a,b"
+                                            << "a, b";
+    QTest::newRow("blank before") << " a, b"
+                                  << "a, b";
 }
 
 void TestRecords::format_tags()
