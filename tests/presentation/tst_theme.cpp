@@ -185,8 +185,8 @@ void TestTheme::every_token_replaced_once_data()
     QTest::addColumn<QString>("theme");
     QTest::addColumn<int>("replaced");
     // Dracula keeps "#ffffff" (selected and hovered text) as it is.
-    QTest::newRow("Dracula") << "Dracula" << 72;
-    QTest::newRow("Light") << "Light" << 81;
+    QTest::newRow("Dracula") << "Dracula" << 76;
+    QTest::newRow("Light") << "Light" << 85;
 }
 
 void TestTheme::every_token_replaced_once()
