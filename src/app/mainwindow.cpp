@@ -4,6 +4,7 @@
 
 #include "app/datafoldermove.h"
 #include "app/log.h"
+#include "app/steppedfill.h"
 #include "app/windowsettings.h"
 #include "editing/editor.h"
 #include "editing/tageditor.h"
@@ -85,6 +86,18 @@ MainWindow::MainWindow(std::unique_ptr<NoteRepository> repository_)
     _build_ui();
     _build_actions();
     _apply_library_access();
+    _stepped_fill = new SteppedFill(this);
+    connect_guarded(_stepped_fill, &SteppedFill::finished, this, [this] { _stepped_load_done(); });
+    connect_guarded(_stepped_fill, &SteppedFill::failed, this,
+                    [this](const std::exception_ptr &failure) {
+                        // Part of a body is no note to save: none is open, and
+                        // the fields show nothing of it.
+                        _stop_stepped_load();
+                        _session->close();
+                        _body_edit->setPlainText(QString());
+                        _status->clear();
+                        std::rethrow_exception(failure);
+                    });
     // Opening the start-up note rebuilds the list with that note selected, on
     // every path; a rebuild before it would be thrown away unseen.
     restore_startup_note();
@@ -146,6 +159,7 @@ QString MainWindow::_saved_state_key() const
 
 void MainWindow::close_note()
 {
+    _stop_stepped_load();
     _session->close();
 }
 

@@ -53,6 +53,7 @@ class QUrl;
 class QVBoxLayout;
 class SettingsDialog;
 class StatusLabel;
+class SteppedFill;
 class TagEditor;
 
 class MainWindow : public QMainWindow {
@@ -66,6 +67,10 @@ public:
 
     // The autosave delay after the last edit.
     static constexpr int SAVE_DELAY_MS = NoteSession::SAVE_DELAY_MS;
+    // A start-up note whose body is at least this long (UTF-16 units) is put
+    // into the editor in steps once the window is up: Qt takes about a
+    // quarter of a second per megabyte to build the editor's document.
+    static constexpr qsizetype STEPPED_LOAD_FROM = qsizetype(1) << 20;
 
     // The open store.
     NoteRepository &repository() const { return *_repository; }
@@ -76,7 +81,8 @@ public:
     void close_note();
     // The note list's view: "all", "pinned" or "archived".
     const QString &current_view() const { return _current_view; }
-    // True while load_note fills the fields.
+    // True while load_note fills the fields, and while the start-up note is
+    // put into them in steps.
     bool loading() const { return _session->loading(); }
     // Where the window keeps its settings; changed only by the window.
     const QSettings &settings() const { return _settings; }
@@ -300,6 +306,26 @@ private:
     void _session_deleted_elsewhere(qint64 note_id, const Note &copy, bool refresh);
     // Puts a note into the fields, leaving the keyboard focus where it is.
     void _fill_fields(qint64 note_id);
+    // Title, tags and note-action labels of `note`, with the completion words.
+    void _show_note_head(const Note &note, const QStringList &all_tags);
+    // What follows once a note is in the fields: its tags and id remembered,
+    // the status line, the backlinks.
+    void _note_filled(const Note &note);
+    // Opens a note read already with the body put in over several turns,
+    // "Opening…" on the status line and the fields taking no edits meanwhile.
+    void _load_in_steps(const Note &note);
+    void _stepped_load_done();
+    // Stops a load in steps under way; the fields take edits again.
+    void _stop_stepped_load();
+    SteppedFill *_stepped_fill = nullptr;
+    // The note being loaded in steps, and whether the fields took edits before.
+    struct SteppedLoad {
+        Note note;
+        bool title_read_only = false;
+        bool body_read_only = false;
+        bool tags_enabled = true;
+    };
+    std::optional<SteppedLoad> _stepped_load;
     // Fills the fields with `note_id` when the user did not ask for it:
     // focus, caret, selection, scroll and a half-typed tag stay where they were.
     void _reload_in_place(qint64 note_id);

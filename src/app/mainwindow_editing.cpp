@@ -9,6 +9,7 @@
 #include "app/notelistview.h"
 #include "app/noticebar.h"
 #include "app/previewpane.h"
+#include "app/steppedfill.h"
 #include "app/wordcount.h"
 #include "editing/editor.h"
 #include "editing/tageditor.h"
@@ -60,30 +61,80 @@ void MainWindow::_fill_fields(qint64 note_id)
     const QStringList all_tags = _tag_cache.names(*_repository);
     const qsizetype dropped = _body_edit->document()->characterCount();
     const Note note = _session->load(note_id, [&](const Note &loaded) {
-        _title_edit->setText(loaded.title());
-        // setText leaves the caret at the end, scrolled to it: a long title
-        // would open with its start out of sight.
-        _title_edit->setCursorPosition(0);
-        _tags_edit->set_tags(all_tags);
-        _tags_edit->setText(loaded.tags());
-        // A half-typed tag belongs to the note it was typed for.
-        _tags_edit->entry->clear();
-        _tags_edit->entry->tag_completer->popup()->hide();
+        _stop_stepped_load();
+        _show_note_head(loaded, all_tags);
         _body_edit->setPlainText(loaded.body());
         _preview->render(loaded.body());
-        _update_note_action_labels(loaded);
     });
-    _stored_tags = note.tags();
+    _note_filled(note);
+    _memory_release->text_dropped(dropped);
+}
 
+void MainWindow::_show_note_head(const Note &note, const QStringList &all_tags)
+{
+    _title_edit->setText(note.title());
+    // setText leaves the caret at the end, scrolled to it: a long title
+    // would open with its start out of sight.
+    _title_edit->setCursorPosition(0);
+    _tags_edit->set_tags(all_tags);
+    _tags_edit->setText(note.tags());
+    // A half-typed tag belongs to the note it was typed for.
+    _tags_edit->entry->clear();
+    _tags_edit->entry->tag_completer->popup()->hide();
+    _update_note_action_labels(note);
+}
+
+void MainWindow::_note_filled(const Note &note)
+{
+    _stored_tags = note.tags();
     settings::save_last_note(_settings, note.id());
     update_note_metrics(_saved_state_key());
     _backlinks->refresh_for(note);
-    _memory_release->text_dropped(dropped);
 }
 
 bool MainWindow::releasing_memory() const
 {
     return _memory_release->pending();
+}
+
+void MainWindow::_load_in_steps(const Note &note)
+{
+    const QStringList all_tags = _tag_cache.names(*_repository);
+    _stop_stepped_load();
+    _session->begin_load();
+    _stepped_load = SteppedLoad{note, _title_edit->isReadOnly(), _body_edit->isReadOnly(),
+                                _tags_edit->isEnabled()};
+    _show_note_head(note, all_tags);
+    const qsizetype dropped = _body_edit->document()->characterCount();
+    _body_edit->setPlainText(QString());
+    _memory_release->text_dropped(dropped);
+    // Nothing typed may go into a note whose text is still arriving: it
+    // would be overwritten, or saved without the rest.
+    _title_edit->setReadOnly(true);
+    _body_edit->setReadOnly(true);
+    _tags_edit->setEnabled(false);
+    _status->setText(i18n::tr(QStringLiteral("status.opening")));
+    _stepped_fill->start(_body_edit, note.body());
+}
+
+void MainWindow::_stepped_load_done()
+{
+    const Note note = _stepped_load->note;
+    _stop_stepped_load();
+    _preview->render(note.body());
+    _session->end_load(note);
+    _note_filled(note);
+}
+
+void MainWindow::_stop_stepped_load()
+{
+    _stepped_fill->cancel();
+    if (!_stepped_load)
+        return;
+    _title_edit->setReadOnly(_stepped_load->title_read_only);
+    _body_edit->setReadOnly(_stepped_load->body_read_only);
+    _tags_edit->setEnabled(_stepped_load->tags_enabled);
+    _stepped_load.reset();
 }
 
 void MainWindow::_reload_in_place(qint64 note_id)

@@ -149,6 +149,12 @@ bool MainWindow::_is_empty_note(const Note &note)
 void MainWindow::_open_startup_note(const Note &note)
 {
     refresh_notes(note.id());
+    // A long body would keep the window from showing until it is in.
+    if (note.body().size() >= STEPPED_LOAD_FROM) {
+        _load_in_steps(note);
+        _focus_note_text();
+        return;
+    }
     load_note(note.id());
 }
 

@@ -87,24 +87,38 @@ Note NoteSession::load(qint64 note_id, const std::function<void(const Note &)> &
     // note read must be the one stored last.
     _settle();
     const Note note = _store().get(note_id);
-    _note_id.reset();
-    _loading = true;
+    begin_load();
     struct LoadingReset {
         bool &loading;
         ~LoadingReset() { loading = false; }
     } reset{_loading};
     fill(note);
+    end_load(note);
+    return note;
+}
+
+void NoteSession::begin_load()
+{
+    _settle();
+    _note_id.reset();
+    _loading = true;
+}
+
+void NoteSession::end_load(const Note &note)
+{
+    _loading = false;
     _note_id = note.id();
     _base = NoteText{note.title(), note.tags(), note.body()};
     _stored_edits = _edits;
     _title_edited = false;
-    return note;
 }
 
 void NoteSession::close()
 {
     _settle();
     _note_id.reset();
+    // A load in steps ends unfinished: the fields belong to no note.
+    _loading = false;
 }
 
 bool NoteSession::mark_edited()

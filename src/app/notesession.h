@@ -78,6 +78,13 @@ public:
     // under the wrong id. A background write under way lands first; like
     // unsaved edits, what it did not store is dropped.
     Note load(qint64 note_id, const std::function<void(const Note &)> &fill);
+    // The two halves of load, for a note read already whose fields are
+    // filled over several turns of the event loop: begin_load leaves no note
+    // open and loading() true, so nothing the fill sets is taken for an
+    // edit; end_load opens `note` as load does. A load in between replaces
+    // them both.
+    void begin_load();
+    void end_load(const Note &note);
     // Leaves no note open; nothing is saved until the next load. A background
     // write under way lands first.
     void close();

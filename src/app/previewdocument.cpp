@@ -124,6 +124,10 @@ void mend_cells(QTextTable &table)
     }
 }
 
+// Room between a table cell's text and its rules, in pixels.
+constexpr qreal CELL_PADDING_X = 10;
+constexpr qreal CELL_PADDING_Y = 5;
+
 void style_tables(QTextFrame *frame, const PreviewStyle &style)
 {
     for (QTextFrame *child : frame->childFrames()) {
@@ -134,17 +138,24 @@ void style_tables(QTextFrame *frame, const PreviewStyle &style)
             format.setBorderBrush(style.border);
             format.setBorderCollapse(true);
             format.setCellSpacing(0);
-            format.setCellPadding(5);
+            format.setCellPadding(CELL_PADDING_Y);
             format.setTopMargin(6);
             format.setBottomMargin(6);
             table->setFormat(format);
             mend_cells(*table);
-            // Markdown tables always open with their header row.
-            for (int column = 0; column < table->columns(); ++column) {
-                QTextTableCell cell = table->cellAt(0, column);
-                QTextCharFormat cell_format = cell.format();
-                cell_format.setBackground(style.code_background);
-                cell.setFormat(cell_format);
+            for (int row = 0; row < table->rows(); ++row) {
+                for (int column = 0; column < table->columns(); ++column) {
+                    QTextTableCell cell = table->cellAt(row, column);
+                    QTextTableCellFormat cell_format = cell.format().toTableCellFormat();
+                    // The table's padding alone is one width all round: too
+                    // little beside the text, which then runs into the rules.
+                    cell_format.setLeftPadding(CELL_PADDING_X);
+                    cell_format.setRightPadding(CELL_PADDING_X);
+                    // Markdown tables always open with their header row.
+                    if (row == 0)
+                        cell_format.setBackground(style.code_background);
+                    cell.setFormat(cell_format);
+                }
             }
         }
         style_tables(child, style);

@@ -226,6 +226,7 @@ const UiString STRING_TABLE[] = {
     {"status.saved", "Saved", "Guardado"},
     {"notice.close", "Close this notice", "Cerrar este aviso"},
     {"status.saving", "Saving…", "Guardando…"},
+    {"status.opening", "Opening…", "Abriendo…"},
     {"status.exported", "Exported", "Exportado"},
     {"status.metrics.one", "{words} word · {minutes} min · {state}",
      "{words} palabra · {minutes} min · {state}"},

@@ -328,6 +328,16 @@ QComboBox::down-arrow {
 QComboBox::down-arrow:disabled {
     image: url(":/arrows/down-#9a9a9a.png");
 }
+QFileDialog QLineEdit {
+    background: #2c2c2c;
+    border: 1px solid #7a7a7a;
+    border-radius: 4px;
+    padding: 4px 6px;
+}
+QFileDialog QLineEdit:disabled {
+    border-color: #444;
+    color: #9a9a9a;
+}
 #settingsComboPopup {
     background: #2c2c2c;
     border: none;

@@ -1,13 +1,16 @@
 // States that must not look alike once the theme sheet is applied: the
-// delete prompt's destructive button, disabled buttons, and dialog buttons
-// that carry no stock icons in any theme.
+// delete prompt's destructive button, disabled buttons, dialog buttons that
+// carry no stock icons in any theme, and the file dialog's text field, which
+// shows its frame against the dialog.
 
 #include "app/mainwindow.h"
+#include "presentation/theme.h"
 #include "support/featurefixture.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProxyStyle>
@@ -56,6 +59,8 @@ private slots:
     void dialogs_without_stock_icons();
     void disabled_button_looks_disabled_data();
     void disabled_button_looks_disabled();
+    void file_dialog_field_has_a_frame_data();
+    void file_dialog_field_has_a_frame();
 
 private:
     void prepare_test_case() override;
@@ -151,6 +156,43 @@ void TestDialogLooks::disabled_button_looks_disabled()
     QCOMPARE(palette.color(QPalette::Disabled, QPalette::ButtonText).name(), text);
     QVERIFY(palette.color(QPalette::Disabled, QPalette::ButtonText) !=
             palette.color(QPalette::Active, QPalette::ButtonText));
+}
+
+void TestDialogLooks::file_dialog_field_has_a_frame_data()
+{
+    QTest::addColumn<QString>("theme");
+    for (const QString &theme : theme::theme_names())
+        QTest::newRow(qPrintable(theme)) << theme;
+}
+
+void TestDialogLooks::file_dialog_field_has_a_frame()
+{
+    QFETCH(QString, theme);
+    const auto window = make_window(theme);
+    // Qt's own dialog, as where the desktop offers none.
+    QFileDialog dialog(window.get(), QStringLiteral("Export"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto *name = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    QVERIFY(name);
+    const QImage field = name->grab().toImage();
+    // The middle of the field's left edge, where its corners do not reach.
+    const QColor edge = field.pixelColor(0, field.height() / 2);
+    const QColor border(theme::theme_colour(theme, QStringLiteral("#7a7a7a")));
+    const QColor page(theme::theme_colour(theme, QStringLiteral("#202020")));
+    const auto near = [](const QColor &a, const QColor &b) {
+        return qAbs(a.red() - b.red()) <= 8 && qAbs(a.green() - b.green()) <= 8 &&
+               qAbs(a.blue() - b.blue()) <= 8;
+    };
+    QVERIFY2(near(edge, border), qPrintable(edge.name() + " is not " + border.name()));
+    QVERIFY(!near(edge, page));
+    // And a disabled one still shows where it is, in a colour of its own.
+    name->setEnabled(false);
+    const QColor disabled_edge = name->grab().toImage().pixelColor(0, field.height() / 2);
+    QVERIFY2(near(disabled_edge, QColor(theme::theme_colour(theme, QStringLiteral("#444")))),
+             qPrintable(disabled_edge.name()));
 }
 
 QTEST_MAIN(TestDialogLooks)

@@ -1,11 +1,14 @@
 // The preview shows Markdown emphasis and tables as GitHub does, whatever
 // Qt's Markdown importer makes of them: `_x_` is emphasis, not an underline,
-// and every header cell of a table is one bold line level with the others.
+// every header cell of a table is one bold line level with the others, and
+// a cell's text keeps clear of the rules around it.
 
 #include "app/previewdocument.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextFrame>
@@ -49,6 +52,8 @@ private slots:
     void emphasis();
     void header_cells_data();
     void header_cells();
+    void cell_text_keeps_clear_of_the_rules_data();
+    void cell_text_keeps_clear_of_the_rules();
 };
 
 void TestPreviewFormats::emphasis_data()
@@ -128,6 +133,76 @@ void TestPreviewFormats::header_cells()
     }
     for (qreal top : tops)
         QCOMPARE(top, tops.first());
+}
+
+void TestPreviewFormats::cell_text_keeps_clear_of_the_rules_data()
+{
+    QTest::addColumn<QString>("markdown");
+    QTest::newRow("left-aligned") << QStringLiteral(
+        "| Name | Colour |\n|---|---|\n| Apple | red |\n");
+    QTest::newRow("right-aligned")
+        << QStringLiteral("| Name | Size |\n|---:|---:|\n| Apple | 12 |\n");
+    QTest::newRow("centred") << QStringLiteral("| Name | Size |\n|:---:|:---:|\n| Apple | 12 |\n");
+}
+
+void TestPreviewFormats::cell_text_keeps_clear_of_the_rules()
+{
+    QFETCH(QString, markdown);
+    // Rules in pure red, so that no text pixel is taken for one.
+    PreviewStyle style = test_style();
+    style.border = QColor(255, 0, 0);
+    style.code_background = Qt::white;
+    const std::unique_ptr<QTextDocument> document = render_preview_document(markdown, style);
+    lay_out_preview_document(*document, 600, QTextOption::WrapAtWordBoundaryOrAnywhere);
+    QTextTable *table = first_table(*document);
+    QVERIFY(table);
+    QImage image(600, int(document->size().height()) + 1, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        document->drawContents(&painter);
+    }
+    const auto rule = [&](int x, int y) {
+        const QColor pixel = image.pixelColor(x, y);
+        return pixel.red() > 200 && pixel.green() < 80 && pixel.blue() < 80;
+    };
+    // Text is grey where smoothed; a rule's smoothed edge is pale red.
+    const auto ink = [&](int x, int y) {
+        const QColor pixel = image.pixelColor(x, y);
+        return pixel.red() - pixel.green() < 40 && pixel.lightness() < 200;
+    };
+    for (int row = 0; row < table->rows(); ++row) {
+        const QTextBlock block = table->cellAt(row, 0).firstCursorPosition().block();
+        const QRectF line = document->documentLayout()->blockBoundingRect(block);
+        const int y = int(line.center().y());
+        // Along the middle of the row: the gaps between each rule and the
+        // ink beside it, on both sides of every cell.
+        int last_rule = -1;
+        int last_ink = -1;
+        int rules = 0;
+        for (int x = 0; x < image.width(); ++x) {
+            if (rule(x, y)) {
+                if (last_ink > last_rule && last_rule >= 0)
+                    QVERIFY2(x - last_ink > 8,
+                             qPrintable(QStringLiteral("row %1: ink at %2, rule at %3")
+                                            .arg(row)
+                                            .arg(last_ink)
+                                            .arg(x)));
+                last_rule = x;
+                ++rules;
+            } else if (ink(x, y)) {
+                if (last_ink < last_rule)
+                    QVERIFY2(x - last_rule > 8,
+                             qPrintable(QStringLiteral("row %1: rule at %2, ink at %3")
+                                            .arg(row)
+                                            .arg(last_rule)
+                                            .arg(x)));
+                last_ink = x;
+            }
+        }
+        // The row was crossed: its outer rules and the one between its cells.
+        QVERIFY2(rules >= 3, qPrintable(QString::number(rules)));
+    }
 }
 
 QTEST_MAIN(TestPreviewFormats)

@@ -185,7 +185,8 @@ void TestTheme::every_token_replaced_once_data()
     QTest::addColumn<QString>("theme");
     QTest::addColumn<int>("replaced");
     // Dracula keeps "#ffffff" (selected and hovered text) as it is.
-    QTest::newRow("Dracula") << "Dracula" << 75;
+    QTest::newRow("Dracula") << "Dracula" << 79;
+    QTest::newRow("Light") << "Light" << 89;
     QTest::newRow("Light") << "Light" << 85;
 }
 

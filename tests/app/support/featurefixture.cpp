@@ -3,6 +3,7 @@
 #include "app/notelistview.h"
 
 #include <QSettings>
+#include <QTest>
 
 int InspectingDialogs::exec_dialog(QDialog &dialog)
 {
@@ -29,6 +30,9 @@ std::unique_ptr<MainWindow> window_with_open_note(const QString &db_path, qint64
 {
     QSettings().setValue(QStringLiteral("notes/last_active_id"), note_id);
     auto window = std::make_unique<MainWindow>(std::make_unique<NoteRepository>(db_path));
+    // A long note is put into the editor after the window is up.
+    if (!QTest::qWaitFor([&] { return !window->loading(); }, 60000))
+        qFatal("the start-up note did not open");
     if (window->current_note_id() != note_id)
         qFatal("the start-up note is not the one asked for");
     return window;

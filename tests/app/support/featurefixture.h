@@ -22,7 +22,8 @@ public:
                                                      const QString &cancel) override;
 };
 
-// A window on the store at db_path with the note note_id open at start-up.
+// A window on the store at db_path with the note note_id open at start-up,
+// its body wholly in the editor.
 std::unique_ptr<MainWindow> window_with_open_note(const QString &db_path, qint64 note_id);
 // Makes the list entry of note_id current, as a click does.
 void select_listed_note(MainWindow &window, qint64 note_id);

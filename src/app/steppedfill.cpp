@@ -1,0 +1,93 @@
+#include "app/steppedfill.h"
+
+#include <QPlainTextEdit>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTimer>
+
+qsizetype slice_end(QStringView text, qsizetype from, qsizetype most)
+{
+    const qsizetype limit = from + most;
+    if (limit >= text.size())
+        return text.size();
+    // Looked for in the slice alone: a long line must not be scanned again per slice.
+    const qsizetype line_end = text.sliced(from, most).lastIndexOf(u'\n');
+    if (line_end >= 0)
+        return from + line_end + 1;
+    // One long line: cut inside it, where the document sees no break.
+    qsizetype end = limit;
+    if (text[end - 1].isHighSurrogate() && text[end].isLowSurrogate())
+        ++end;
+    // A carriage return and its line feed make one break; apart, two.
+    else if (text[end - 1] == u'\r' && text[end] == u'\n')
+        ++end;
+    return end;
+}
+
+SteppedFill::SteppedFill(QObject *parent) : QObject(parent)
+{
+    _timer = new QTimer(this);
+    _timer->setInterval(0);
+    connect(_timer, &QTimer::timeout, this, [this] {
+        try {
+            _step();
+        } catch (...) {
+            _end();
+            emit failed(std::current_exception());
+        }
+    });
+}
+
+void SteppedFill::start(QPlainTextEdit *editor, const QString &text)
+{
+    cancel();
+    _editor = editor;
+    _text = text;
+    _done = 0;
+    // setPlainText leaves no undo history either; slices would each leave a step.
+    _editor->document()->setUndoRedoEnabled(false);
+    _timer->start();
+}
+
+void SteppedFill::cancel()
+{
+    if (_editor)
+        _end();
+}
+
+bool SteppedFill::running() const
+{
+    return _editor != nullptr;
+}
+
+void SteppedFill::_step()
+{
+    if (!_editor) {
+        _end();
+        return;
+    }
+    QTextDocument *document = _editor->document();
+    const qsizetype end = slice_end(_text, _done, SLICE);
+    QTextCursor at_end(document);
+    at_end.movePosition(QTextCursor::End);
+    at_end.insertText(_text.sliced(_done, end - _done));
+    // The caret sat where the first slice went in and moved to its end.
+    if (_done == 0)
+        _editor->setTextCursor(QTextCursor(document));
+    _done = end;
+    if (_done < _text.size())
+        return;
+    document->setModified(false);
+    _end();
+    emit finished();
+}
+
+void SteppedFill::_end()
+{
+    _timer->stop();
+    if (_editor)
+        _editor->document()->setUndoRedoEnabled(true);
+    _editor = nullptr;
+    _text = QString();
+    _done = 0;
+}
