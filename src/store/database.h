@@ -152,6 +152,18 @@ public:
     // version leaves its full-text upgrade to the caller (tests change it).
     // Returns the limit it replaces.
     static qint64 set_full_text_upgrade_at_open_limit(qint64 notes);
+    // Makes the full-text index anew in that form while the library is in
+    // use, one short transaction per call, on a store opened for it (Opened,
+    // usually on another thread): the old index answers every search until
+    // the new one takes its place, within the call that finishes it. What a
+    // call committed stays done, so a build cut short by a close or a crash
+    // goes on where it stopped. Notes written meanwhile are indexed as
+    // written. Returns whether more calls are needed; reports the notes
+    // indexed so far and their number. Throws DatabaseError.
+    bool upgrade_full_text_index_slice(const Progress &progress = {});
+    // The most notes one slice indexes (tests make it small). Returns the
+    // number it replaces.
+    static qint64 set_full_text_upgrade_slice_notes(qint64 notes);
     // The row of one note when `list` with these arguments holds it.
     std::optional<NoteListRow> list_row(qint64 note_id, const QString &query, const QString &view,
                                         const QString &sort_by, bool search_archived);
