@@ -16,6 +16,7 @@
 
 #include "app/application.h"
 #include "app/mainwindow.h"
+#include "app/notelistview.h"
 #include "presentation/resources.h"
 #include "store/database.h"
 #include "support/figures.h"
