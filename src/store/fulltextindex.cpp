@@ -485,8 +485,7 @@ bool NoteRepository::upgrade_full_text_index_slice(const Progress &progress)
             done = through;
         }
         indexed += added;
-        Statement save(*_statements, db,
-                       "UPDATE notes_fts_upgrade SET done = ?, indexed = ?");
+        Statement save(*_statements, db, "UPDATE notes_fts_upgrade SET done = ?, indexed = ?");
         save.bind_all(done, indexed).write();
     } else {
         // A fill in slices leaves many small segments, which every later

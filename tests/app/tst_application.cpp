@@ -1,8 +1,8 @@
 #include "app/application.h"
 #include "app/databaselock.h"
 #include "app/mainwindow.h"
-#include "app/noticebar.h"
 #include "app/notelistview.h"
+#include "app/noticebar.h"
 #include "common/fileops.h"
 #include "presentation/resources.h"
 #include "settings/databasepath.h"
@@ -14,8 +14,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QLineEdit>
 #include <QIcon>
+#include <QLineEdit>
 #include <QProcess>
 #include <QSettings>
 #include <QStyle>
@@ -501,9 +501,8 @@ void TestApplication::large_older_library_is_prepared_at_start()
             ~CloseAtEnd() { QApplication::closeAllWindows(); }
         } close_at_end;
         search_ready = window->repository().full_text_index_ready();
-        notice_while_upgrading = window->notice_bar()->isHidden()
-                                     ? QString()
-                                     : window->notice_bar()->text();
+        notice_while_upgrading =
+            window->notice_bar()->isHidden() ? QString() : window->notice_bar()->text();
         window->search()->setFocus();
         QTest::keyClick(window->search(), 'k');
         QTRY_COMPARE_WITH_TIMEOUT(rows(window), 2, 5000);

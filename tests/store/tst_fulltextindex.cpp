@@ -5,6 +5,7 @@
 #include "common/errors.h"
 #include "store/database.h"
 #include "store/fulltextindex.h"
+#include "store/linkcandidates.h"
 #include "support/oldsearchindex.h"
 #include "support/store_fixture.h"
 
@@ -88,7 +89,6 @@ QString notes_dump(const QString &file)
                            "'|' || archived, char(10)) FROM (SELECT * FROM notes ORDER BY id)");
 }
 
-
 // What the index holds against the notes: empty when it matches them exactly.
 QString index_check(const QString &file)
 {
@@ -118,7 +118,8 @@ struct SliceRun {
 
 // Runs slices until none is left or `limit` ran; returns how many ran and
 // the progress they reported.
-int run_slices(NoteRepository &builder, int limit, QList<std::pair<qint64, qint64>> *steps = nullptr)
+int run_slices(NoteRepository &builder, int limit,
+               QList<std::pair<qint64, qint64>> *steps = nullptr)
 {
     int slices = 0;
     bool more = true;
@@ -152,6 +153,7 @@ private slots:
     void writes_during_the_upgrade_are_indexed();
     void killed_upgrade_goes_on();
     void upgrade_left_behind_a_new_index_is_removed();
+    void search_of_most_notes_reads_what_the_index_suits();
 
 private:
     qint64 _usual_limit = 0;
@@ -366,6 +368,8 @@ void TestFullTextIndex::upgrade_in_slices_goes_on_after_a_close()
     QCOMPARE(search_objects(fx.file()), FINISHED_OBJECTS);
     QCOMPARE(store_detail::full_text_prefix_lengths(raw_value(fx.file(), INDEX_SQL).toStdString()),
              (QList<int>{1, 2}));
+    // The backlink search still narrows its reading by the renamed table.
+    QVERIFY(store_detail::link_match_expression(repo->connection(), "kestrel").has_value());
     // Nothing left to do; later writes reach the new index.
     NoteRepository builder(fx.file(), NoteRepository::Access::Opened);
     QVERIFY(!builder.upgrade_full_text_index_slice());
@@ -493,6 +497,41 @@ void TestFullTextIndex::upgrade_left_behind_a_new_index_is_removed()
     QCOMPARE(index_check(fx.file()), QString());
     NoteRepository builder(fx.file(), NoteRepository::Access::Opened);
     QVERIFY(!builder.upgrade_full_text_index_slice());
+}
+
+// A search that finds most notes of a large library is answered a page at a
+// time by asking the index about each note, which only the prefix index
+// answers quickly; the older index gives all its matches in one reading.
+void TestFullTextIndex::search_of_most_notes_reads_what_the_index_suits()
+{
+    StoreFixture fx;
+    fx.open();
+    add_notes(fx.file(), 2100);
+    // Ids reaching past a large library's.
+    raw_exec(fx.file(),
+             "INSERT INTO notes (id, title, created_at, updated_at) VALUES "
+             "(300000, 'Kea', '2024-01-01T00:00:00+00:00', '2024-01-01T00:00:00+00:00')");
+    const QList<qint64> expected = notes_with_word_starting(fx.file(), "k");
+    QVERIFY(expected.size() > 2000);
+    {
+        auto repo = fx.open();
+        QVERIFY(repo->full_text_index_ready());
+        QVERIFY(!repo->search_matches("k").has_value());
+    }
+    raw_exec(fx.file(), test_support::OLD_SEARCH_INDEX);
+    NoteRepository::set_full_text_upgrade_at_open_limit(100);
+    auto repo = fx.open();
+    QVERIFY(!repo->full_text_index_ready());
+    const std::optional<std::vector<qint64>> found = repo->search_matches("k");
+    QVERIFY(found.has_value());
+    QCOMPARE(QList<qint64>(found->begin(), found->end()), expected);
+    QList<qint64> listed;
+    for (const NoteListPlace &place :
+         repo->list_places("k", "all", "modified", true, std::nullopt, 100))
+        listed << place.id;
+    QCOMPARE(listed.size(), 100);
+    QVERIFY(std::all_of(listed.begin(), listed.end(),
+                        [&](qint64 id) { return expected.contains(id); }));
 }
 
 QTEST_MAIN(TestFullTextIndex)
