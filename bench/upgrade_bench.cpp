@@ -35,6 +35,7 @@
 #include <QtTest>
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <random>
@@ -276,8 +277,17 @@ ChildRun run_child(const QString &program, const QString &library, bool wait)
     QDir().mkpath(home.filePath(QStringLiteral("runtime")));
     QFile::setPermissions(home.filePath("runtime"),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    if (!QFile::copy(library, folder + QStringLiteral("/scrivelark.db")))
+    const QString copy = folder + QStringLiteral("/scrivelark.db");
+    if (!QFile::copy(library, copy))
         qFatal("cannot copy the library");
+    // On the disk before the clock starts: a user's library is not being
+    // written out by a copy while the program starts, and the program's
+    // first commit would wait for gigabytes of it.
+    {
+        QFile written(copy);
+        if (!written.open(QIODevice::ReadWrite) || ::fsync(written.handle()) != 0)
+            qFatal("cannot write the copy out");
+    }
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("QT_QPA_PLATFORM", "offscreen");
     environment.insert("HOME", home.path());

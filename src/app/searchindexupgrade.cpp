@@ -102,16 +102,27 @@ void SearchIndexUpgrade::_show_progress()
     if (!ours_shown && !free)
         return;
     const qint64 total = _total, done = _done;
-    const int percent = total > 0 ? int(std::min(done, total) * 100 / total) : 0;
+    // In place: what is left (clearing the old index away) needs no word.
+    if (total > 0 && done >= total) {
+        _ended_notice();
+        return;
+    }
+    const int percent = int(total > 0 ? done * 100 / total : 0);
     _shown = i18n::tr(QStringLiteral("startup.upgrading_search"),
                       {{QStringLiteral("percent"), QString::number(percent)}});
     _bar->show_notice(_shown);
 }
 
-void SearchIndexUpgrade::_ended()
+void SearchIndexUpgrade::_ended_notice()
 {
     _update.stop();
     if (_bar && !_bar->isHidden() && !_shown.isEmpty() && _bar->text() == _shown)
         _bar->dismiss();
+    _bar = nullptr;
+}
+
+void SearchIndexUpgrade::_ended()
+{
+    _ended_notice();
     emit finished();
 }

@@ -22,7 +22,7 @@ class SearchIndexUpgrade : public QObject {
     Q_OBJECT
 
 public:
-    // Starts at once; `bar` may be null.
+    // Starts at once; `bar` may be null (nothing shown).
     SearchIndexUpgrade(const QString &path, NoticeBar *bar, QObject *parent = nullptr);
     // Stops after the transaction under way, and waits for it.
     ~SearchIndexUpgrade() override;
@@ -48,6 +48,8 @@ signals:
 
 private:
     void _show_progress();
+    // Takes this upgrade's notice away, once the new index is in place.
+    void _ended_notice();
     void _ended();
 
     QString _path;

@@ -80,16 +80,45 @@ constexpr const char *DISCARD_UPGRADE = "DROP TRIGGER IF EXISTS notes_fts_next_a
                                         "DROP TABLE IF EXISTS notes_fts_upgrade;";
 
 // The new table takes the old one's place; the old triggers go with it and
-// come back naming the new one.
+// come back naming the new one. The old table is set aside to be cleared a
+// slice at a time: dropped at once, a million notes' index held the write
+// lock for a minute.
 constexpr const char *REPLACE_INDEX = "DROP TRIGGER notes_fts_next_ai;\n"
                                       "DROP TRIGGER notes_fts_next_ad;\n"
                                       "DROP TRIGGER notes_fts_next_au;\n"
                                       "DROP TRIGGER IF EXISTS notes_ai;\n"
                                       "DROP TRIGGER IF EXISTS notes_ad;\n"
                                       "DROP TRIGGER IF EXISTS notes_au;\n"
-                                      "DROP TABLE IF EXISTS notes_fts;\n"
-                                      "ALTER TABLE notes_fts_next RENAME TO notes_fts;\n"
                                       "DROP TABLE notes_fts_upgrade;";
+
+// The old table's parts, cleared in this order before the table is dropped.
+// FTS5 reads its structure (the rows of the lowest ids) to drop the table.
+constexpr const char *CLEAR_OLD_INDEX[] = {
+    "DELETE FROM notes_fts_old_data WHERE rowid IN "
+    "(SELECT rowid FROM notes_fts_old_data WHERE rowid > 10 LIMIT ?)",
+    "DELETE FROM notes_fts_old_docsize WHERE rowid IN "
+    "(SELECT rowid FROM notes_fts_old_docsize LIMIT ?)",
+    "DELETE FROM notes_fts_old_idx WHERE (segid, term) IN "
+    "(SELECT segid, term FROM notes_fts_old_idx LIMIT ?)",
+};
+
+bool table_exists(sqlite3 *db, const char *name)
+{
+    sqlite3_stmt *select = nullptr;
+    int rc = sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?",
+                                -1, &select, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_bind_text(select, 1, name, -1, SQLITE_STATIC);
+    if (rc != SQLITE_OK) {
+        sqlite3_finalize(select);
+        raise_error(db, rc);
+    }
+    rc = sqlite3_step(select);
+    sqlite3_finalize(select);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        raise_error(db, rc);
+    return rc == SQLITE_ROW;
+}
 
 // A slice holds the write lock about this long, so that the window's own
 // writes, waiting meanwhile, never wait noticeably.
@@ -283,6 +312,7 @@ void make_full_text_index_anew(sqlite3 *db, const std::function<void(qint64, qin
     }
     // The index is derived from the notes alone: dropping it loses nothing.
     discard_full_text_upgrade(db);
+    execute(db, "DROP TABLE IF EXISTS notes_fts_old");
     execute(db, "DROP TABLE IF EXISTS notes_fts");
     execute(db, CREATE_FULL_TEXT_INDEX);
     // Filled as the table's 'rebuild' would, in parts of ascending ids, so
@@ -367,6 +397,12 @@ bool NoteRepository::full_text_index_ready()
     return full_text_index_current(_require_open());
 }
 
+bool NoteRepository::full_text_upgrade_pending()
+{
+    sqlite3 *db = _require_open();
+    return !full_text_index_current(db) || table_exists(db, "notes_fts_old");
+}
+
 void NoteRepository::_upgrade_full_text_index_at_open()
 {
     sqlite3 *db = _require_open();
@@ -437,8 +473,33 @@ bool NoteRepository::upgrade_full_text_index_slice(const Progress &progress)
     WriteScope scope(db, _rollback_failure);
     if (full_text_index_current(db)) {
         discard_full_text_upgrade(db);
+        bool cleared = true;
+        if (table_exists(db, "notes_fts_old")) {
+            const qint64 limit = slice_notes;
+            qint64 removed = 0;
+            for (const char *sql : CLEAR_OLD_INDEX) {
+                for (;;) {
+                    Statement clear(*_statements, db, sql);
+                    clear.bind(1, std::min(SLICE_CHUNK, limit - removed)).write();
+                    const int rows = sqlite3_changes(db);
+                    removed += rows;
+                    if (rows == 0)
+                        break;
+                    if (removed >= limit || !in_time()) {
+                        cleared = false;
+                        break;
+                    }
+                }
+                if (!cleared)
+                    break;
+            }
+            if (cleared)
+                execute(db, "DROP TABLE notes_fts_old");
+        }
         scope.commit();
-        return false;
+        if (progress)
+            progress(1, 1);
+        return !cleared;
     }
     if (!full_text_upgrade_started(db)) {
         std::string create = CREATE_FULL_TEXT_INDEX;
@@ -504,6 +565,12 @@ bool NoteRepository::upgrade_full_text_index_slice(const Progress &progress)
         }
         if (finished) {
             execute(db, REPLACE_INDEX);
+            if (table_exists(db, "notes_fts")) {
+                execute(db, table_exists(db, "notes_fts_old")
+                                ? "DROP TABLE notes_fts"
+                                : "ALTER TABLE notes_fts RENAME TO notes_fts_old");
+            }
+            execute(db, "ALTER TABLE notes_fts_next RENAME TO notes_fts");
             execute(db, CREATE_FULL_TEXT_TRIGGERS);
         }
     }
@@ -512,7 +579,8 @@ bool NoteRepository::upgrade_full_text_index_slice(const Progress &progress)
         release_log_space(db);
         if (progress)
             progress(whole, whole);
-        return false;
+        // The old table is cleared by the calls that follow.
+        return true;
     }
     if (progress)
         progress(done == ALL ? total + total / 8 : std::min(indexed, total), whole);

@@ -316,15 +316,19 @@ void TestFullTextIndex::damaged_index_is_made_in_the_new_form()
 void TestFullTextIndex::upgrade_in_slices_goes_on_after_a_close_data()
 {
     QTest::addColumn<int>("stop_after");
-    QTest::newRow("never stopped") << -1;
-    QTest::newRow("after the start") << 1;
-    QTest::newRow("halfway through the notes") << 4;
-    QTest::newRow("while the index is merged") << 9;
+    // The table the upgrade is at work on when it stops.
+    QTest::addColumn<QString>("at_work_on");
+    QTest::newRow("never stopped") << -1 << "";
+    QTest::newRow("after the start") << 1 << "notes_fts_next";
+    QTest::newRow("halfway through the notes") << 4 << "notes_fts_next";
+    QTest::newRow("before the index is merged") << 9 << "notes_fts_next";
+    QTest::newRow("while the old index is cleared away") << 11 << "notes_fts_old";
 }
 
 void TestFullTextIndex::upgrade_in_slices_goes_on_after_a_close()
 {
     QFETCH(int, stop_after);
+    QFETCH(QString, at_work_on);
     const SliceRun slices(50);
     StoreFixture fx;
     fx.open();
@@ -341,25 +345,29 @@ void TestFullTextIndex::upgrade_in_slices_goes_on_after_a_close()
         {
             NoteRepository builder(fx.file(), NoteRepository::Access::Opened);
             QCOMPARE(run_slices(builder, stop_after, &steps), stop_after);
-            QVERIFY(!repo->full_text_index_ready());
+            QCOMPARE(raw_value(fx.file(), "SELECT count(*) FROM sqlite_master WHERE name = '" +
+                                              at_work_on + "'"),
+                     "1");
             QCOMPARE(search_results(*repo), before);
         }
         repo.reset();
         repo = fx.open();
-        QVERIFY(!repo->full_text_index_ready());
+        QCOMPARE(repo->full_text_index_ready(), at_work_on == "notes_fts_old");
+        QVERIFY(repo->full_text_upgrade_pending());
         QCOMPARE(search_results(*repo), before);
     }
-    const qsizetype before_close = steps.size();
     {
         NoteRepository builder(fx.file(), NoteRepository::Access::Opened);
         run_slices(builder, 1000, &steps);
     }
-    // Each slice reports more done than the one before it, across the close.
-    for (qsizetype i = 1; i < steps.size(); ++i)
-        QVERIFY2(steps[i].first > steps[i - 1].first, qPrintable(QString::number(i)));
+    // Each slice reports more done than the one before it, across the close,
+    // until the new index is in place; the old one is cleared away after.
+    for (qsizetype i = 1; i < steps.size(); ++i) {
+        const double now = double(steps[i].first) / double(steps[i].second);
+        const double then = double(steps[i - 1].first) / double(steps[i - 1].second);
+        QVERIFY2(then < 1 ? now > then : now == 1, qPrintable(QString::number(i)));
+    }
     QCOMPARE(steps.last().first, steps.last().second);
-    if (before_close > 0)
-        QVERIFY(steps[before_close].first > steps[before_close - 1].first);
     QVERIFY(repo->full_text_index_ready());
     QCOMPARE(search_results(*repo), before);
     QCOMPARE(search_results(*fx.open()), before);
