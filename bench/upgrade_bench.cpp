@@ -9,8 +9,9 @@
 //                          searches for the rare word and checks that the ten
 //                          notes are found while the new index is still made.
 //   upgrade_background     once, after the last run: the program left running
-//                          until the new index is in place (seconds), and the
-//                          search for the rare word then.
+//                          until the new index is in place (seconds from the
+//                          window's first key), and the search for the rare
+//                          word then.
 // Arguments: none for 1 000 000 notes, or a note count; `--generate N` only
 // makes the cached library.
 
@@ -49,7 +50,9 @@ using bench::elapsed_ms;
 constexpr int GENERATOR_VERSION = 1;
 constexpr quint32 SEED = 2718;
 constexpr int RUNS = 5;
-constexpr int CHILD_LIMIT_MS = 900000;
+constexpr int CHILD_LIMIT_MS = 120000;
+// The whole background build at a million notes takes tens of minutes.
+constexpr int WAIT_LIMIT_MS = 3600000;
 const char *const COMMON_WORD = "zorbatek";
 const char *const RARE_WORD = "quillowisp";
 constexpr int RARE_NOTES = 10;
@@ -266,7 +269,8 @@ int child(int argc, char **argv, bool wait)
 
 struct ChildRun {
     double usable_at = -1;
-    QByteArray output;
+    // Seconds from the figure's key to the new index in place; -1 when not reached.
+    double upgraded_s = -1;
 };
 
 ChildRun run_child(const QString &program, const QString &library, bool wait)
@@ -305,7 +309,8 @@ ChildRun run_child(const QString &program, const QString &library, bool wait)
     clock.start();
     process.start(program, {wait ? QStringLiteral("--wait") : QStringLiteral("--child")});
     QByteArray pending;
-    while (process.state() != QProcess::NotRunning && clock.elapsed() < CHILD_LIMIT_MS) {
+    const int limit_ms = wait ? WAIT_LIMIT_MS : CHILD_LIMIT_MS;
+    while (process.state() != QProcess::NotRunning && clock.elapsed() < limit_ms) {
         process.waitForReadyRead(2);
         pending += process.readAllStandardOutput();
         qsizetype end;
@@ -314,13 +319,15 @@ ChildRun run_child(const QString &program, const QString &library, bool wait)
             pending.remove(0, end + 1);
             if (line == "usable")
                 result.usable_at = elapsed_ms(clock);
-            else
+            else if (line.startsWith("upgraded "))
+                result.upgraded_s = line.mid(9).toDouble();
+            if (line != "usable")
                 std::printf("# %s\n", line.constData());
             std::fflush(stdout);
         }
     }
     if (process.state() != QProcess::NotRunning) {
-        std::printf("timeout: killed after %d ms\n", CHILD_LIMIT_MS);
+        std::printf("timeout: killed after %d ms\n", limit_ms);
         process.kill();
     }
     process.waitForFinished();
@@ -335,12 +342,12 @@ int parent(const QString &program, int notes)
         const ChildRun run = run_child(program, library, false);
         usable.push_back(run.usable_at < 0 ? double(CHILD_LIMIT_MS) : run.usable_at);
     }
-    bench::print_figure("upgrade_window_usable", notes, usable);
-    QElapsedTimer whole;
-    whole.start();
-    run_child(program, library, true);
-    bench::print_fields("upgrade_background", notes,
-                        {{"seconds", double(whole.elapsed() / 100) / 10.0}});
+    bench::print_figure("upgrade_window_usable", notes, usable, "goal=1000");
+    const ChildRun waited = run_child(program, library, true);
+    if (waited.upgraded_s >= 0)
+        bench::print_fields("upgrade_background", notes, {{"seconds", waited.upgraded_s}});
+    else
+        std::printf("upgrade_background %d: not done within %d s\n", notes, WAIT_LIMIT_MS / 1000);
     return 0;
 }
 

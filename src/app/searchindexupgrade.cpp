@@ -53,10 +53,8 @@ SearchIndexUpgrade::SearchIndexUpgrade(const QString &path, NoticeBar *bar, QObj
             };
             while (!_stop) {
                 try {
-                    if (!store.upgrade_full_text_index_slice(report)) {
-                        _succeeded = true;
+                    if (!store.upgrade_full_text_index_slice(report))
                         break;
-                    }
                 } catch (const DatabaseError &error) {
                     // The window held the library longer than the wait for it:
                     // tried again after the pause.
@@ -75,7 +73,7 @@ SearchIndexUpgrade::SearchIndexUpgrade(const QString &path, NoticeBar *bar, QObj
                       qUtf8Printable(QDir::toNativeSeparators(_path)), error.what());
         }
     }));
-    connect(_thread.get(), &QThread::finished, this, &SearchIndexUpgrade::_ended);
+    connect(_thread.get(), &QThread::finished, this, &SearchIndexUpgrade::_take_notice_away);
     connect(&_update, &QTimer::timeout, this, &SearchIndexUpgrade::_show_progress);
     _update.start(UPDATE_MS);
     _show_progress();
@@ -86,11 +84,6 @@ SearchIndexUpgrade::~SearchIndexUpgrade()
 {
     _stop = true;
     _thread->wait();
-}
-
-bool SearchIndexUpgrade::running() const
-{
-    return _thread->isRunning();
 }
 
 void SearchIndexUpgrade::_show_progress()
@@ -104,7 +97,7 @@ void SearchIndexUpgrade::_show_progress()
     const qint64 total = _total, done = _done;
     // In place: what is left (clearing the old index away) needs no word.
     if (total > 0 && done >= total) {
-        _ended_notice();
+        _take_notice_away();
         return;
     }
     const int percent = int(total > 0 ? done * 100 / total : 0);
@@ -113,16 +106,10 @@ void SearchIndexUpgrade::_show_progress()
     _bar->show_notice(_shown);
 }
 
-void SearchIndexUpgrade::_ended_notice()
+void SearchIndexUpgrade::_take_notice_away()
 {
     _update.stop();
     if (_bar && !_bar->isHidden() && !_shown.isEmpty() && _bar->text() == _shown)
         _bar->dismiss();
     _bar = nullptr;
-}
-
-void SearchIndexUpgrade::_ended()
-{
-    _ended_notice();
-    emit finished();
 }

@@ -27,10 +27,6 @@ public:
     // Stops after the transaction under way, and waits for it.
     ~SearchIndexUpgrade() override;
 
-    bool running() const;
-    // Whether the new index took the old one's place.
-    bool succeeded() const { return _succeeded; }
-
     // While one exists, no upgrade starts another transaction: a copy of the
     // library (SQLite's online backup) starts over at every write of another
     // connection, and would never end.
@@ -42,22 +38,17 @@ public:
         Pause &operator=(const Pause &) = delete;
     };
 
-signals:
-    // Emitted once the work has ended, done or not.
-    void finished();
-
 private:
     void _show_progress();
-    // Takes this upgrade's notice away, once the new index is in place.
-    void _ended_notice();
-    void _ended();
+    // Takes this upgrade's notice away: the new index is in place, or the
+    // work has ended.
+    void _take_notice_away();
 
     QString _path;
     NoticeBar *_bar;
     std::unique_ptr<QThread> _thread;
     std::atomic<bool> _stop{false};
     std::atomic<qint64> _done{0}, _total{0};
-    std::atomic<bool> _succeeded{false};
     QTimer _update;
     // What this upgrade last put into the bar; the bar is left alone once it
     // shows something else or the user closed it.
