@@ -237,6 +237,8 @@ int child(int argc, char **argv, bool wait)
             typed = true;
             std::printf("usable\n");
             std::fflush(stdout);
+            // Not asked again while the waits below turn the event loop.
+            poll.stop();
             window->search()->setText(QString::fromLatin1(RARE_WORD));
             QElapsedTimer search;
             search.start();
@@ -249,10 +251,14 @@ int child(int argc, char **argv, bool wait)
             upgrade.start();
             if (!wait)
                 window->close();
+            else
+                poll.start(1);
             return;
         }
         if (window->repository().full_text_index_ready()) {
+            poll.stop();
             std::printf("upgraded %.1f\n", double(upgrade.elapsed()) / 1000.0);
+            std::fflush(stdout);
             window->search()->setText(QString::fromLatin1(COMMON_WORD));
             window->search()->setText(QString::fromLatin1(RARE_WORD));
             QTest::qWait(1000);
