@@ -3,6 +3,7 @@
 #include "app/databaselock.h"
 #include "app/datafolder.h"
 #include "app/mainwindow.h"
+#include "app/searchindexupgrade.h"
 #include "app/startup.h"
 #include "common/errors.h"
 #include "common/fileops.h"
@@ -229,17 +230,19 @@ int start(QApplication &app, bool show_boxes)
                       [&path = choice.path](const NoteRepository::Progress &) {
                           NoteRepository::create_list_indexes(path);
                       }});
-    if (!repository->read_only() && !repository->full_text_index_ready())
-        steps.append({QStringLiteral("startup.preparing_search"),
-                      QStringLiteral("the search index of %1 could not be upgraded"),
-                      [&path = choice.path](const NoteRepository::Progress &report) {
-                          NoteRepository::upgrade_full_text_index(path, report);
-                      }});
     if (!steps.isEmpty())
         prepare_library(choice.path, steps, show_boxes);
+    // Searches use the older index until the new one is made, in the
+    // background, while the window is in use.
+    const bool upgrade_search = !repository->read_only() && repository->full_text_upgrade_pending();
+    // Only the making of the new index is worth a word, not the clearing away of the old.
+    const bool search_ready = repository->full_text_index_ready();
     const QStringList foreign_log = repository->foreign_log_aside();
     auto window = std::make_unique<MainWindow>(std::move(repository));
     window->show();
+    if (upgrade_search)
+        new SearchIndexUpgrade(choice.path, search_ready ? nullptr : window->notice_bar(),
+                               window.get());
     if (!empty_kept.isEmpty()) {
         print_line(QStringLiteral("Scrivelark: the database %1 was an empty file; a new library "
                                   "was made in its place and the empty file kept as %2")

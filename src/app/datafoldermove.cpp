@@ -5,6 +5,7 @@
 #include "app/backgroundwork.h"
 #include "app/databaselock.h"
 #include "app/datafolder.h"
+#include "app/searchindexupgrade.h"
 #include "common/errors.h"
 #include "common/folders.h"
 #include "presentation/dialogs.h"
@@ -127,6 +128,8 @@ void DataFolderMove::relocate(const QString &destination, SettingsDialog *dialog
         QWidget *over = dialog ? static_cast<QWidget *>(dialog) : _window;
         const auto copy = [this, over](const QString &temporary) {
             NoteRepository *store = _store.get();
+            // A write of the search index upgrade would start the copy over.
+            const SearchIndexUpgrade::Pause pause;
             background_work::run(over, i18n::tr(QStringLiteral("datafolder.copying")),
                                  [store, &temporary](const background_work::Progress &report) {
                                      store->backup_to(temporary, report);

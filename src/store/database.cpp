@@ -57,21 +57,6 @@ constexpr const char *CREATE_REVISIONS =
     "reason TEXT NOT NULL DEFAULT 'autosave');\n"
     "CREATE INDEX IF NOT EXISTS note_revisions_note_date\n"
     "ON note_revisions(note_id, created_at DESC, id DESC);";
-constexpr const char *CREATE_TRIGGERS =
-    "CREATE TRIGGER IF NOT EXISTS notes_ai AFTER INSERT ON notes BEGIN\n"
-    "INSERT INTO notes_fts(rowid, title, tags, body)\n"
-    "VALUES (new.id, new.title, new.tags, new.body);\n"
-    "END;\n"
-    "CREATE TRIGGER IF NOT EXISTS notes_ad AFTER DELETE ON notes BEGIN\n"
-    "INSERT INTO notes_fts(notes_fts, rowid, title, tags, body)\n"
-    "VALUES ('delete', old.id, old.title, old.tags, old.body);\n"
-    "END;\n"
-    "CREATE TRIGGER IF NOT EXISTS notes_au AFTER UPDATE ON notes BEGIN\n"
-    "INSERT INTO notes_fts(notes_fts, rowid, title, tags, body)\n"
-    "VALUES ('delete', old.id, old.title, old.tags, old.body);\n"
-    "INSERT INTO notes_fts(rowid, title, tags, body)\n"
-    "VALUES (new.id, new.title, new.tags, new.body);\n"
-    "END;";
 
 constexpr const char *REBUILD_FULL_TEXT_INDEX =
     "INSERT INTO notes_fts(notes_fts) VALUES ('rebuild')";
@@ -270,7 +255,7 @@ void NoteRepository::_open(Access access)
         execute(_connection, ADD_ARCHIVED);
     execute(_connection, CREATE_REVISIONS);
     execute(_connection, CREATE_FULL_TEXT_INDEX);
-    execute(_connection, CREATE_TRIGGERS);
+    execute(_connection, CREATE_FULL_TEXT_TRIGGERS);
     _create_list_indexes();
 
     if (version < SCHEMA_VERSION) {

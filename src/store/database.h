@@ -159,6 +159,22 @@ public:
     // version leaves its full-text upgrade to the caller (tests change it).
     // Returns the limit it replaces.
     static qint64 set_full_text_upgrade_at_open_limit(qint64 notes);
+    // Makes the full-text index anew in that form while the library is in
+    // use, one short transaction per call, on a store opened for it (Opened,
+    // usually on another thread): the old index answers every search until
+    // the new one takes its place, within one call; later calls clear the
+    // old one away. What a call committed stays done, so work cut short by a
+    // close or a crash goes on where it stopped. Notes written meanwhile are
+    // indexed as written. Returns whether more calls are needed; reports how
+    // far the new index is (done equals total once it is in place). Throws
+    // DatabaseError.
+    bool upgrade_full_text_index_slice(const Progress &progress = {});
+    // Whether upgrade_full_text_index_slice has work to do: the index is not
+    // of the current form yet, or the old one is still to be cleared away.
+    bool full_text_upgrade_pending();
+    // The most notes one slice indexes (tests make it small). Returns the
+    // number it replaces.
+    static qint64 set_full_text_upgrade_slice_notes(qint64 notes);
     // The row of one note when `list` with these arguments holds it.
     std::optional<NoteListRow> list_row(qint64 note_id, const QString &query, const QString &view,
                                         const QString &sort_by, bool search_archived);

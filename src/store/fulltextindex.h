@@ -16,6 +16,8 @@ namespace store_detail {
 // word's first letters reads those alone instead of merging every term that
 // starts with them.
 extern const char *const CREATE_FULL_TEXT_INDEX;
+// The three triggers that keep the full-text table in step with the notes.
+extern const char *const CREATE_FULL_TEXT_TRIGGERS;
 
 // The prefix lengths an FTS5 table's CREATE text asks for, as FTS5 reads its
 // options: `prefix` in any case, quoted or not, lengths apart by spaces or
@@ -30,6 +32,13 @@ bool full_text_index_current(sqlite3 *db);
 // `progress` with the notes indexed so far and their number after each part.
 void make_full_text_index_anew(sqlite3 *db,
                                const std::function<void(qint64, qint64)> &progress = {});
+
+// Whether an upgrade made while the library is in use has begun and not
+// ended (its new table and triggers exist beside the old table).
+bool full_text_upgrade_started(sqlite3 *db);
+// Drops what such an upgrade made, inside the caller's transaction; the old
+// table and triggers stay.
+void discard_full_text_upgrade(sqlite3 *db);
 
 // Up to this many notes, an older library's full-text index is made anew
 // while it opens; above it the caller does it, saying so. Returns the limit

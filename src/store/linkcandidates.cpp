@@ -52,20 +52,25 @@ std::string without_space(std::string sql)
 }
 
 // The full-text table as the store creates it (SQLite keeps the statement
-// without "IF NOT EXISTS" and the ";"), and as older versions made it before
-// its prefix index: FTS5's default tokenizer either way. A table made
-// otherwise (another tokenizer, other options) is not narrowed by.
-const std::array<std::string, 2> &own_indexes()
+// without "IF NOT EXISTS" and the ";"), as the upgrade made while the library
+// is in use leaves it (SQLite quotes a renamed table's name), and as older
+// versions made it before its prefix index: FTS5's default tokenizer in each.
+// A table made otherwise (another tokenizer, other options) is not narrowed by.
+const std::array<std::string, 3> &own_indexes()
 {
-    static const std::array<std::string, 2> indexes = [] {
+    static const std::array<std::string, 3> indexes = [] {
         std::string current = without_space(CREATE_FULL_TEXT_INDEX);
         const std::string if_not_exists = "IFNOTEXISTS";
         current.erase(current.find(if_not_exists), if_not_exists.size());
         if (current.ends_with(';'))
             current.pop_back();
-        return std::array<std::string, 2>{
-            current, "CREATEVIRTUALTABLEnotes_ftsUSINGfts5(title,tags,body,content='notes',"
-                     "content_rowid='id')"};
+        std::string renamed = current;
+        const std::string name = "notes_fts";
+        renamed.replace(renamed.find(name), name.size(), "\"" + name + "\"");
+        return std::array<std::string, 3>{
+            current, renamed,
+            "CREATEVIRTUALTABLEnotes_ftsUSINGfts5(title,tags,body,content='notes',"
+            "content_rowid='id')"};
     }();
     return indexes;
 }

@@ -12,6 +12,7 @@
 #include "store/database.h"
 
 #include "common/errors.h"
+#include "store/fulltextindex.h"
 #include "store/listquery.h"
 #include "store/statement.h"
 
@@ -150,6 +151,10 @@ Matches read_matches(StatementCache &statements, sqlite3 *db, const QString &mat
                      bool stop_at_most)
 {
     Matches found;
+    // Asking the index about notes one at a time pays only with its prefix
+    // index: in an older index each question merges the lists of every word
+    // the prefix stands for (2 s at a million notes), so all are read at once.
+    stop_at_most = stop_at_most && full_text_index_current(db);
     Statement select(statements, db,
                      "SELECT rowid FROM notes_fts WHERE notes_fts MATCH ? ORDER BY rowid");
     select.bind(1, match);

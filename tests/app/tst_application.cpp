@@ -1,6 +1,8 @@
 #include "app/application.h"
 #include "app/databaselock.h"
 #include "app/mainwindow.h"
+#include "app/notelistview.h"
+#include "app/noticebar.h"
 #include "common/fileops.h"
 #include "presentation/resources.h"
 #include "settings/databasepath.h"
@@ -13,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QIcon>
+#include <QLineEdit>
 #include <QProcess>
 #include <QSettings>
 #include <QStyle>
@@ -428,8 +431,10 @@ void TestApplication::newer_version_is_opened_read_only()
     QVERIFY(after.made_by_newer_version());
 }
 
-// A library too large to be upgraded while it opens gets its list and search
-// indexes in the start-up step, before the window shows.
+// A library too large to be upgraded while it opens gets its list indexes in
+// the start-up step, before the window shows; its search index is made anew
+// while the window is in use, searches answering from the old one meanwhile,
+// and a start closed before that ended leaves it to the next.
 void TestApplication::large_older_library_is_prepared_at_start()
 {
     QVERIFY(QDir().mkpath(settings::default_data_folder()));
@@ -438,6 +443,9 @@ void TestApplication::large_older_library_is_prepared_at_start()
         NoteRepository store(database);
         for (const char *title : {"Kestrel", "Kite", "Starling"})
             store.create(title);
+        // One note a slice, with a pause after each: seconds of work.
+        for (int i = 0; i < 40; ++i)
+            store.create(QStringLiteral("Note %1").arg(i));
     }
     {
         sqlite3 *db = nullptr;
@@ -450,27 +458,79 @@ void TestApplication::large_older_library_is_prepared_at_start()
         sqlite3_close(db);
     }
     const qint64 usual_limit = NoteRepository::set_full_text_upgrade_at_open_limit(2);
-    bool ready_when_shown = false;
-    QList<qint64> found;
+    const qint64 usual_slice = NoteRepository::set_full_text_upgrade_slice_notes(1);
+
+    const auto shown_window = []() -> MainWindow * {
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (auto *window = qobject_cast<MainWindow *>(widget); window && window->isVisible())
+                return window;
+        return nullptr;
+    };
+    const auto rows = [](MainWindow *window) { return window->note_list()->model()->rowCount(); };
+
+    // Closed as soon as it shows: the upgrade has barely begun.
+    bool lists_ready = false, search_ready = true;
     std::function<void()> close_when_shown = [&] {
-        for (QWidget *widget : QApplication::topLevelWidgets()) {
-            if (auto *window = qobject_cast<MainWindow *>(widget)) {
-                ready_when_shown = window->repository().full_text_index_ready() &&
-                                   window->repository().list_indexes_ready();
-                for (const Note &note : window->repository().list("k"))
-                    found << note.id();
-                QApplication::closeAllWindows();
-                return;
-            }
+        if (MainWindow *window = shown_window()) {
+            lists_ready = window->repository().list_indexes_ready();
+            search_ready = window->repository().full_text_index_ready();
+            QApplication::closeAllWindows();
+            return;
         }
         QTimer::singleShot(10, qApp, close_when_shown);
     };
     QTimer::singleShot(0, qApp, close_when_shown);
+    QCOMPARE(start_application(*qApp, true), 0);
+    QVERIFY(lists_ready);
+    QVERIFY(!search_ready);
+    QVERIFY(!NoteRepository(database).full_text_index_ready());
+
+    // The next start: the window takes keys and finds notes at once, shows
+    // how far the index is, and searches with the new one once it is made.
+    int found_while_upgrading = -1, found_after = -1;
+    QString notice_while_upgrading;
+    bool notice_gone = false, search_ready_after = false;
+    std::function<void()> search_when_shown = [&] {
+        MainWindow *window = shown_window();
+        if (!window) {
+            QTimer::singleShot(10, qApp, search_when_shown);
+            return;
+        }
+        // Also when a check below fails and returns.
+        struct CloseAtEnd {
+            ~CloseAtEnd() { QApplication::closeAllWindows(); }
+        } close_at_end;
+        search_ready = window->repository().full_text_index_ready();
+        notice_while_upgrading =
+            window->notice_bar()->isHidden() ? QString() : window->notice_bar()->text();
+        window->search()->setFocus();
+        QTest::keyClick(window->search(), 'k');
+        QTRY_COMPARE_WITH_TIMEOUT(rows(window), 2, 5000);
+        found_while_upgrading = rows(window);
+        QTRY_VERIFY_WITH_TIMEOUT(window->repository().full_text_index_ready(), 60000);
+        search_ready_after = true;
+        QTRY_VERIFY_WITH_TIMEOUT(window->notice_bar()->isHidden(), 5000);
+        notice_gone = true;
+        QTest::keyClick(window->search(), 'i');
+        QTRY_COMPARE_WITH_TIMEOUT(rows(window), 1, 5000);
+        QTest::keyClick(window->search(), Qt::Key_Backspace);
+        QTRY_COMPARE_WITH_TIMEOUT(rows(window), 2, 5000);
+        found_after = rows(window);
+    };
+    QTimer::singleShot(0, qApp, search_when_shown);
     const int status = start_application(*qApp, true);
     NoteRepository::set_full_text_upgrade_at_open_limit(usual_limit);
+    NoteRepository::set_full_text_upgrade_slice_notes(usual_slice);
     QCOMPARE(status, 0);
-    QVERIFY(ready_when_shown);
-    QCOMPARE(found.size(), 2);
+    QVERIFY(!search_ready);
+    QVERIFY2(notice_while_upgrading.startsWith("Preparing the search index"),
+             qPrintable(notice_while_upgrading));
+    QCOMPARE(found_while_upgrading, 2);
+    QVERIFY(search_ready_after);
+    QVERIFY(notice_gone);
+    QCOMPARE(found_after, 2);
+    QVERIFY(NoteRepository(database).full_text_index_ready());
+    QCOMPARE(NoteRepository(database).list("k").size(), 2);
     QVERIFY(_dialogs.calls.isEmpty());
 }
 

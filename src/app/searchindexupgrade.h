@@ -1,0 +1,56 @@
+#pragma once
+
+// SearchIndexUpgrade: makes the full-text index of a library made by an older
+// version anew while the window is in use. A thread of its own works through
+// a connection of its own, one short transaction at a time; searches use the
+// old index until the new one takes its place. Stopped (by the window
+// closing, or the program ending in any way), it leaves what it did, and
+// the next start goes on from there. How far it is shows in the window's
+// notice bar, which never takes a key or the focus.
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <atomic>
+#include <memory>
+
+class NoticeBar;
+class QThread;
+
+class SearchIndexUpgrade : public QObject {
+    Q_OBJECT
+
+public:
+    // Starts at once; `bar` may be null (nothing shown).
+    SearchIndexUpgrade(const QString &path, NoticeBar *bar, QObject *parent = nullptr);
+    // Stops after the transaction under way, and waits for it.
+    ~SearchIndexUpgrade() override;
+
+    // While one exists, no upgrade starts another transaction: a copy of the
+    // library (SQLite's online backup) starts over at every write of another
+    // connection, and would never end.
+    class Pause {
+    public:
+        Pause();
+        ~Pause();
+        Pause(const Pause &) = delete;
+        Pause &operator=(const Pause &) = delete;
+    };
+
+private:
+    void _show_progress();
+    // Takes this upgrade's notice away: the new index is in place, or the
+    // work has ended.
+    void _take_notice_away();
+
+    QString _path;
+    NoticeBar *_bar;
+    std::unique_ptr<QThread> _thread;
+    std::atomic<bool> _stop{false};
+    std::atomic<qint64> _done{0}, _total{0};
+    QTimer _update;
+    // What this upgrade last put into the bar; the bar is left alone once it
+    // shows something else or the user closed it.
+    QString _shown;
+};
