@@ -86,6 +86,8 @@ void TestMemoryRelease::released_only_after_a_large_note()
     };
     QSettings().setValue("notes/last_active_id", id_of(from));
     MainWindow window(std::make_unique<NoteRepository>(_db_path));
+    // A large start-up note arrives in steps after the window is made.
+    QTRY_VERIFY(!window.loading());
     QCOMPARE(window.current_note_id(), id_of(from));
     QVERIFY(!window.releasing_memory());
     select_note(window, id_of(to));

@@ -187,7 +187,6 @@ void TestTheme::every_token_replaced_once_data()
     // Dracula keeps "#ffffff" (selected and hovered text) as it is.
     QTest::newRow("Dracula") << "Dracula" << 79;
     QTest::newRow("Light") << "Light" << 89;
-    QTest::newRow("Light") << "Light" << 85;
 }
 
 void TestTheme::every_token_replaced_once()
