@@ -57,7 +57,7 @@ void MainWindow::_fill_note_list(std::optional<qint64> wanted, bool reveal)
         _note_model->reset(_list_arguments(),
                            std::make_shared<ListDateFormatter>(_list_date_formatter()));
     }
-    const int row = wanted ? _note_model->row_of(*wanted) : -1;
+    const int row = wanted ? _note_model->find_row(*wanted) : -1;
     _set_list_row_quietly(row);
     // A new list shows its best rows first, not the place the old one was
     // scrolled to; a note asked for is shown where it is.

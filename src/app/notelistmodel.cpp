@@ -5,6 +5,8 @@
 #include "presentation/plaintext.h"
 #include "store/database.h"
 
+#include <QTimer>
+
 #include <algorithm>
 #include <exception>
 #include <optional>
@@ -23,8 +25,11 @@ constexpr int TEXTS_HELD = 1000;
 } // namespace
 
 NoteListModel::NoteListModel(std::function<NoteRepository *()> repository, QObject *parent)
-    : QAbstractListModel(parent), _repository(std::move(repository))
+    : QAbstractListModel(parent), _repository(std::move(repository)), _slices(new QTimer(this))
 {
+    _slices->setSingleShot(true);
+    _slices->setInterval(0);
+    connect(_slices, &QTimer::timeout, this, &NoteListModel::_read_next_slice);
 }
 
 void NoteListModel::_clear()
@@ -33,6 +38,9 @@ void NoteListModel::_clear()
     _places.clear();
     _keys.clear();
     _live_key_bytes = 0;
+    _matches.reset();
+    _complete = true;
+    _slices->stop();
 }
 
 void NoteListModel::reset(const Arguments &arguments, std::shared_ptr<ListDateFormatter> dates)
@@ -47,16 +55,90 @@ void NoteListModel::reset(const Arguments &arguments, std::shared_ptr<ListDateFo
         ~End() { model->endResetModel(); }
     } end{this};
     try {
-        _repository()->for_each_list_place(arguments.query, arguments.view, arguments.sort_by,
-                                           arguments.search_archived,
-                                           [this](qint64 id, int pinned, std::string_view key) {
-                                               _ids.push_back(id);
-                                               _places.push_back(_add_key(pinned, key));
-                                           });
+        _matches = _repository()->search_matches(arguments.query);
+        _complete = false;
+        if (_read_slice(FIRST_ROWS))
+            _slices->start();
     } catch (...) {
         _clear();
         throw;
     }
+}
+
+bool NoteListModel::_read_slice(int limit)
+{
+    if (_complete)
+        return false;
+    std::optional<NoteListPlace> after;
+    if (!_ids.empty()) {
+        const Place &last = _places.back();
+        const std::string_view key = _key(last);
+        after = NoteListPlace{_ids.back(), last.pinned,
+                              QString::fromUtf8(key.data(), qsizetype(key.size()))};
+    }
+    const QList<NoteListPlace> slice = _repository()->list_places(
+        _arguments.query, _arguments.view, _arguments.sort_by, _arguments.search_archived, after,
+        limit, _matches ? &*_matches : nullptr);
+    _complete = slice.size() < limit;
+    if (!slice.isEmpty()) {
+        const int first = int(_ids.size());
+        beginInsertRows(QModelIndex(), first, first + int(slice.size()) - 1);
+        for (const NoteListPlace &place : slice) {
+            _ids.push_back(place.id);
+            _places.push_back(_add_key(place.pinned, place.sort_key.toUtf8().toStdString()));
+        }
+        endInsertRows();
+    }
+    if (_complete)
+        _slices->stop();
+    return !_complete;
+}
+
+void NoteListModel::_read_next_slice()
+{
+    // On a timer: nothing may escape, and a list that cannot be read further
+    // stays as far as it was read.
+    try {
+        if (_read_slice(SLICE_ROWS))
+            _slices->start();
+    } catch (const std::exception &error) {
+        _reading_failed(error);
+    }
+}
+
+void NoteListModel::_reading_failed(const std::exception &error)
+{
+    _complete = true;
+    _slices->stop();
+    qCWarning(lc_app).noquote() << "Could not read the rest of the note list:"
+                                << failure_text(error);
+}
+
+void NoteListModel::read_all()
+{
+    try {
+        while (_read_slice(SLICE_ROWS)) {
+        }
+    } catch (const std::exception &error) {
+        _reading_failed(error);
+    }
+}
+
+int NoteListModel::find_row(qint64 note_id)
+{
+    int row = row_of(note_id);
+    try {
+        while (row < 0 && !_complete) {
+            const std::size_t from = _ids.size();
+            _read_slice(SLICE_ROWS);
+            const auto found = std::find(_ids.cbegin() + qsizetype(from), _ids.cend(), note_id);
+            if (found != _ids.cend())
+                row = int(found - _ids.cbegin());
+        }
+    } catch (const std::exception &error) {
+        _reading_failed(error);
+    }
+    return row;
 }
 
 NoteListModel::Place NoteListModel::_add_key(int pinned, std::string_view key)
@@ -155,6 +237,9 @@ QVariant NoteListModel::data(const QModelIndex &index, int role) const
 
 void NoteListModel::update_notes(const QSet<qint64> &note_ids)
 {
+    // A note is placed among every row: one not read yet could otherwise be
+    // listed twice, or a slice read against an older search be kept.
+    read_all();
     NoteRepository *store = _repository();
     for (const qint64 id : note_ids) {
         const std::optional<NoteListRow> row = store->list_row(

@@ -1,10 +1,12 @@
 #pragma once
 
-// The note list's model: the places of a view or search in list order, all
-// read at a reset (ids and sort keys only), and the texts of the rows read
-// by batches of ids when they are first shown. Every row is there from the
-// start, so the keys and the scroll bar reach the last; a row's texts cost
-// the same in a library of any size.
+// The note list's model: the places of a view or search in list order (ids
+// and sort keys only), and the texts of the rows read by batches of ids when
+// they are first shown. A reset reads the first screen's places at once and
+// the rest in slices on the following turns of the event loop, so the first
+// screen and a search keystroke cost the same in a library of any size, the
+// window answers meanwhile, and the keys and the scroll bar reach the last
+// row once they are in; a row's texts cost the same in a library of any size.
 
 #include "app/notelist.h"
 #include "store/listrow.h"
@@ -14,13 +16,16 @@
 #include <QList>
 #include <QSet>
 
+#include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 class NoteRepository;
+class QTimer;
 
 class NoteListModel : public QAbstractListModel {
     Q_OBJECT
@@ -39,15 +44,28 @@ public:
     // `repository` gives the store to read; it may change between calls.
     explicit NoteListModel(std::function<NoteRepository *()> repository, QObject *parent = nullptr);
 
-    // Lists the notes of `arguments` anew, every one of them. Throws what the
-    // store throws, leaving the list empty.
+    // Places read at once by a reset: more than a tall screen shows.
+    static constexpr int FIRST_ROWS = 100;
+    // Places read by each later slice: a few milliseconds' work.
+    static constexpr int SLICE_ROWS = 20000;
+
+    // Lists the notes of `arguments` anew: the first screen's now, the rest
+    // on the next turns of the event loop. Throws what the store throws,
+    // leaving the list empty.
     void reset(const Arguments &arguments, std::shared_ptr<ListDateFormatter> dates);
+    // True once every place of the list is read.
+    bool complete() const { return _complete; }
+    // Reads the places not read yet, at once: for a key that goes to the end.
+    // A failure is logged and leaves the list as far as it was read.
+    void read_all();
     const Arguments &arguments() const { return _arguments; }
     // The date texts of the labels; null before the first reset.
     const ListDateFormatter *dates() const { return _dates.get(); }
 
-    // The row of a note, or -1 when it is not listed.
+    // The row of a note among the places read so far, or -1.
     int row_of(qint64 note_id) const;
+    // Reads places until the note is listed or the list is whole; its row or -1.
+    int find_row(qint64 note_id);
     qint64 note_id(int row) const { return _ids.at(std::size_t(row)); }
 
     // After writes to these notes: relabels, moves, adds or removes only
@@ -80,6 +98,12 @@ private:
     // Drops the bytes of keys no row holds any more, once they outweigh the rest.
     void _compact_keys();
     void _clear();
+    // Appends the next `limit` places; false at the list's end. Throws what
+    // the store throws.
+    bool _read_slice(int limit);
+    void _read_next_slice();
+    // The list stays as far as it was read; the failure is logged.
+    void _reading_failed(const std::exception &error);
 
     std::function<NoteRepository *()> _repository;
     Arguments _arguments;
@@ -92,6 +116,11 @@ private:
     // instead of a text each.
     std::string _keys;
     std::size_t _live_key_bytes = 0;
+    // All the notes a search finds, when the store gives them, so that a
+    // slice does not search again; none for a view.
+    std::optional<std::vector<qint64>> _matches;
+    bool _complete = true;
+    QTimer *_slices;
     // Texts of rows shown lately, by note id; bounded.
     mutable QHash<qint64, Texts> _texts_by_id;
 };

@@ -77,6 +77,15 @@ void NoteListView::focusInEvent(QFocusEvent *event)
     _taking_focus = was;
 }
 
+QModelIndex NoteListView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    // End goes to the last note, not to the last read so far.
+    if (action == MoveEnd)
+        if (NoteListModel *model = note_model())
+            model->read_all();
+    return QListView::moveCursor(action, modifiers);
+}
+
 void NoteListView::focusOutEvent(QFocusEvent *event)
 {
     _repaint_current_row_only([&] { QListView::focusOutEvent(event); });

@@ -34,6 +34,7 @@ protected:
                      const QList<int> &roles = QList<int>()) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
 
 private:
     template <typename Handler> void _repaint_current_row_only(Handler &&handler);

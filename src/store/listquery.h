@@ -16,6 +16,10 @@ struct ListQuery {
     const char *condition;
     const char *column;
     QString match;
+    // Every term is short enough for the index's prefix tables, so asking
+    // whether one note matches is cheap. A longer prefix merges the lists of
+    // every word it starts, for each note asked about.
+    bool seekable = false;
 };
 
 // Throws InvalidValueError for a view or sort order the tables do not name.

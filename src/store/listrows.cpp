@@ -235,7 +235,7 @@ void walk_list(StatementCache &statements, sqlite3 *db, const ListQuery &list,
     } else {
         if (!matches) {
             const bool one_page = limit >= 0 && limit <= SEEK_LIMIT;
-            Matches found = read_matches(statements, db, list.match, one_page);
+            Matches found = read_matches(statements, db, list.match, one_page && list.seekable);
             std::optional<std::vector<qint64>> page;
             if (found.most)
                 page = page_matches(statements, db, list, after, limit, found.ids);
@@ -327,7 +327,7 @@ std::optional<std::vector<qint64>> NoteRepository::search_matches(const QString 
         list_query(query, QStringLiteral("all"), QStringLiteral("modified"), false);
     if (list.match.isEmpty())
         return std::nullopt;
-    Matches found = read_matches(*_statements, _require_open(), list.match, true);
+    Matches found = read_matches(*_statements, _require_open(), list.match, list.seekable);
     if (found.most)
         return std::nullopt;
     return std::move(found.ids);

@@ -256,7 +256,11 @@ ListQuery list_query(const QString &query, const QString &view, const QString &s
     const QStringList terms = search_terms(query);
     if (!terms.isEmpty() && view == QLatin1String("all") && search_archived)
         condition = "1 = 1";
-    return {condition, column, terms.isEmpty() ? QString() : match_expression(terms)};
+    // The index keeps prefix tables of one and two characters.
+    const bool seekable = std::all_of(terms.cbegin(), terms.cend(), [](const QString &term) {
+        return text::code_point_count(term) <= 2;
+    });
+    return {condition, column, terms.isEmpty() ? QString() : match_expression(terms), seekable};
 }
 
 std::string list_order(const char *column)

@@ -48,8 +48,10 @@ char *describe(const ListState &state)
     return qstrdup(qPrintable(lines.join('\n')));
 }
 
+// The whole list, as it stands once its later slices are read.
 ListState shown(const MainWindow &window)
 {
+    window.note_list()->note_model()->read_all();
     ListState state;
     for (int row = 0; row < window.note_list()->count(); ++row) {
         const QModelIndex item = window.note_list()->model()->index(row, 0);
@@ -176,6 +178,7 @@ private slots:
     void new_search_shows_its_top();
     void search_pages_follow_updated_notes_data();
     void search_pages_follow_updated_notes();
+    void rest_of_the_list_follows_the_first_screen();
 };
 
 void TestNoteListUpdate::random_operations_data()
@@ -429,4 +432,41 @@ void TestNoteListUpdate::search_pages_follow_updated_notes()
 }
 
 QTEST_MAIN(TestNoteListUpdate)
+// The first screen comes at once; the rest follows on the event loop, and
+// whatever needs a row further down reads up to it first.
+void TestNoteListUpdate::rest_of_the_list_follows_the_first_screen()
+{
+    NoteRepository store(_db_path);
+    QList<qint64> ids;
+    for (int i = 0; i < NoteListModel::FIRST_ROWS + 50; ++i)
+        ids << store.create(QStringLiteral("Note %1").arg(i)).id();
+    const auto dates =
+        std::make_shared<ListDateFormatter>(QDate::currentDate(), "today", "yesterday", "en");
+    const NoteListModel::Arguments all{QString(), QStringLiteral("all"), QStringLiteral("newest"),
+                                       false};
+
+    NoteListModel model([&store] { return &store; });
+    model.reset(all, dates);
+    QCOMPARE(model.rowCount(), NoteListModel::FIRST_ROWS);
+    QVERIFY(!model.complete());
+    QTRY_VERIFY(model.complete());
+    QCOMPARE(model.rowCount(), ids.size());
+    QCOMPARE(model.note_id(model.rowCount() - 1), ids.first());
+
+    // The oldest note, asked for before the rest came in.
+    model.reset(all, dates);
+    QCOMPARE(model.find_row(ids.first()), ids.size() - 1);
+    model.reset(all, dates);
+    model.read_all();
+    QVERIFY(model.complete());
+    QCOMPARE(model.rowCount(), ids.size());
+
+    // An update while the rest is unread lists every note once.
+    model.reset(all, dates);
+    store.update(ids.first(), QStringLiteral("Oldest"), "", "changed");
+    model.update_notes({ids.first()});
+    QCOMPARE(model.rowCount(), ids.size());
+    QCOMPARE(model.row_of(ids.first()), ids.size() - 1);
+}
+
 #include "tst_notelistupdate.moc"

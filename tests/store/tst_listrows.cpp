@@ -180,9 +180,11 @@ void TestListRows::search_of_most_notes_pages()
                         "VALUES (300000, 'Last', '', 'common', '2024-01-05T00:00:00+00:00', "
                         "'2024-02-05T00:00:00+00:00')");
     for (const char *query : {"common", "c", "other"}) {
-        // Most notes found: no list of them, each page finds its own.
+        // Most notes found by a prefix the index keeps tables for: no list of
+        // them, each page finds its own. A longer word's list is read once:
+        // asking about each note would merge every word it starts each time.
         const std::optional<std::vector<qint64>> matches = repo->search_matches(query);
-        QCOMPARE(bool(matches), qstrcmp(query, "other") == 0);
+        QCOMPARE(bool(matches), qstrcmp(query, "c") != 0);
         QList<const std::vector<qint64> *> givens = {nullptr};
         if (matches)
             givens << &*matches;
