@@ -275,25 +275,12 @@ QList<int> full_text_prefix_lengths(std::string_view sql)
 
 bool full_text_index_current(sqlite3 *db)
 {
-    sqlite3_stmt *select = nullptr;
-    int rc = sqlite3_prepare_v2(
-        db, "SELECT sql FROM sqlite_master WHERE type = 'table' AND name = 'notes_fts'", -1,
-        &select, nullptr);
-    if (rc != SQLITE_OK) {
-        sqlite3_finalize(select);
-        raise_error(db, rc);
-    }
-    rc = sqlite3_step(select);
+    StatementCache statements(db);
+    Statement select(statements, db,
+                     "SELECT sql FROM sqlite_master WHERE type = 'table' AND name = 'notes_fts'");
     QList<int> lengths;
-    if (rc == SQLITE_ROW) {
-        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(select, 0));
-        if (text)
-            lengths = full_text_prefix_lengths(
-                std::string_view(text, size_t(sqlite3_column_bytes(select, 0))));
-    }
-    sqlite3_finalize(select);
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
-        raise_error(db, rc);
+    if (select.step())
+        lengths = full_text_prefix_lengths(select.bytes(0));
     for (const int length : SHORT_PREFIXES) {
         if (!lengths.contains(length))
             return false;
@@ -346,19 +333,11 @@ void make_full_text_index_anew(sqlite3 *db, const std::function<void(qint64, qin
 
 bool full_text_upgrade_started(sqlite3 *db)
 {
-    sqlite3_stmt *select = nullptr;
-    int rc = sqlite3_prepare_v2(
-        db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'notes_fts_upgrade'", -1,
-        &select, nullptr);
-    if (rc != SQLITE_OK) {
-        sqlite3_finalize(select);
-        raise_error(db, rc);
-    }
-    rc = sqlite3_step(select);
-    sqlite3_finalize(select);
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
-        raise_error(db, rc);
-    return rc == SQLITE_ROW;
+    StatementCache statements(db);
+    Statement select(
+        statements, db,
+        "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'notes_fts_upgrade'");
+    return select.step();
 }
 
 void discard_full_text_upgrade(sqlite3 *db)

@@ -7,21 +7,16 @@
 #include "editing/tageditor.h"
 #include "editing/tagentry.h"
 #include "support/featurefixture.h"
+#include "support/numberedtags.h"
 #include "support/typekey.h"
 
 #include <QApplication>
 #include <QPushButton>
 #include <QtTest>
 
-namespace {
+using test_support::numbered_tags;
 
-QString numbered_tags(int count)
-{
-    QStringList names;
-    for (int i = 1; i <= count; ++i)
-        names << QStringLiteral("t%1").arg(i);
-    return names.join(QStringLiteral(", "));
-}
+namespace {
 
 void settle()
 {

@@ -16,17 +16,12 @@
 
 #include <memory>
 
+#include "support/numberedtags.h"
 #include "support/tooltip.h"
 
-namespace {
+using test_support::numbered_tags;
 
-QString numbered_tags(int count)
-{
-    QStringList names;
-    for (int i = 1; i <= count; ++i)
-        names << QStringLiteral("t%1").arg(i);
-    return names.join(QStringLiteral(", "));
-}
+namespace {
 
 // A window holding a field before the tag editor, as the note's title is.
 struct Window {
