@@ -94,12 +94,18 @@ bool NoteListModel::_read_slice(int limit)
     return !_complete;
 }
 
+int NoteListModel::_next_slice_rows() const
+{
+    return int(std::clamp(qsizetype(_ids.size()), qsizetype(SLICE_ROWS),
+                          qsizetype(LAST_SLICE_ROWS)));
+}
+
 void NoteListModel::_read_next_slice()
 {
     // On a timer: nothing may escape, and a list that cannot be read further
     // stays as far as it was read.
     try {
-        if (_read_slice(SLICE_ROWS))
+        if (_read_slice(_next_slice_rows()))
             _slices->start();
     } catch (const std::exception &error) {
         _reading_failed(error);
@@ -117,7 +123,7 @@ void NoteListModel::_reading_failed(const std::exception &error)
 void NoteListModel::read_all()
 {
     try {
-        while (_read_slice(SLICE_ROWS)) {
+        while (_read_slice(_next_slice_rows())) {
         }
     } catch (const std::exception &error) {
         _reading_failed(error);
@@ -130,7 +136,7 @@ int NoteListModel::find_row(qint64 note_id)
     try {
         while (row < 0 && !_complete) {
             const std::size_t from = _ids.size();
-            _read_slice(SLICE_ROWS);
+            _read_slice(_next_slice_rows());
             const auto found = std::find(_ids.cbegin() + qsizetype(from), _ids.cend(), note_id);
             if (found != _ids.cend())
                 row = int(found - _ids.cbegin());

@@ -46,8 +46,12 @@ public:
 
     // Places read at once by a reset: more than a tall screen shows.
     static constexpr int FIRST_ROWS = 100;
-    // Places read by each later slice: a few milliseconds' work.
+    // Places read by the first later slice; each next one reads as many as
+    // are read already, up to LAST_SLICE_ROWS. The view lays out every row
+    // anew after each slice: fewer, larger slices keep that from costing
+    // the square of the list's length.
     static constexpr int SLICE_ROWS = 20000;
+    static constexpr int LAST_SLICE_ROWS = 250000;
 
     // Lists the notes of `arguments` anew: the first screen's now, the rest
     // on the next turns of the event loop. Throws what the store throws,
@@ -101,6 +105,7 @@ private:
     // Appends the next `limit` places; false at the list's end. Throws what
     // the store throws.
     bool _read_slice(int limit);
+    int _next_slice_rows() const;
     void _read_next_slice();
     // The list stays as far as it was read; the failure is logged.
     void _reading_failed(const std::exception &error);
