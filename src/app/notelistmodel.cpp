@@ -39,6 +39,7 @@ void NoteListModel::_clear()
     _keys.clear();
     _live_key_bytes = 0;
     _matches.reset();
+    _matches_whole = false;
     _complete = true;
     _slices->stop();
 }
@@ -69,6 +70,10 @@ bool NoteListModel::_read_slice(int limit)
 {
     if (_complete)
         return false;
+    if (!_ids.empty() && !_matches && !_matches_whole) {
+        _matches = _repository()->search_matches(_arguments.query, true);
+        _matches_whole = true;
+    }
     std::optional<NoteListPlace> after;
     if (!_ids.empty()) {
         const Place &last = _places.back();

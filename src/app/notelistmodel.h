@@ -124,6 +124,9 @@ private:
     // All the notes a search finds, when the store gives them, so that a
     // slice does not search again; none for a view.
     std::optional<std::vector<qint64>> _matches;
+    // A search that finds most notes reads its first screen note by note;
+    // the rest of its list takes every note it finds, read once.
+    bool _matches_whole = false;
     bool _complete = true;
     QTimer *_slices;
     // Texts of rows shown lately, by note id; bounded.

@@ -128,7 +128,9 @@ public:
     // list_places to take its pages from. No value for a query without a
     // search term, nor for one that finds most notes of a large library,
     // whose pages cost less found note by note.
-    std::optional<std::vector<qint64>> search_matches(const QString &query);
+    // With `whole`, a search that finds most notes gives them all too: for
+    // reading the rest of a list whose first page is read.
+    std::optional<std::vector<qint64>> search_matches(const QString &query, bool whole = false);
     // The highest note id in use, 0 in an empty library: how many notes the
     // library has held, read without counting them.
     qint64 highest_note_id();

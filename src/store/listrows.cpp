@@ -321,13 +321,15 @@ void NoteRepository::for_each_list_place(
               });
 }
 
-std::optional<std::vector<qint64>> NoteRepository::search_matches(const QString &query)
+std::optional<std::vector<qint64>> NoteRepository::search_matches(const QString &query,
+                                                                  bool whole)
 {
     const ListQuery list =
         list_query(query, QStringLiteral("all"), QStringLiteral("modified"), false);
     if (list.match.isEmpty())
         return std::nullopt;
-    Matches found = read_matches(*_statements, _require_open(), list.match, list.seekable);
+    Matches found =
+        read_matches(*_statements, _require_open(), list.match, list.seekable && !whole);
     if (found.most)
         return std::nullopt;
     return std::move(found.ids);
