@@ -280,6 +280,9 @@ private:
     void _fill_note_list(std::optional<qint64> wanted, bool reveal);
     // Makes a row current and selected (-1: none) without opening its note.
     void _set_list_row_quietly(int row);
+    // Rows that came in: the open note among them becomes the current row,
+    // when none is.
+    void _mark_open_note_among(int first, int last);
     // After writes to `note_id` (and the stale notes): moves, relabels, adds
     // or removes only their entries, then makes the entry of `note_id`
     // current, leaving the list as a rebuild would.

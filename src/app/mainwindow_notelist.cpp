@@ -42,6 +42,19 @@ MainWindow::ListArguments MainWindow::_list_arguments() const
             _preferences.search_archived};
 }
 
+void MainWindow::_mark_open_note_among(int first, int last)
+{
+    const std::optional<qint64> open = current_note_id();
+    if (!open || _note_list->currentRow() >= 0)
+        return;
+    for (int row = first; row <= last; ++row) {
+        if (_note_model->note_id(row) == *open) {
+            _set_list_row_quietly(row);
+            return;
+        }
+    }
+}
+
 void MainWindow::_set_list_row_quietly(int row)
 {
     const QuietList quiet(_list_quiet);
@@ -57,7 +70,12 @@ void MainWindow::_fill_note_list(std::optional<qint64> wanted, bool reveal)
         _note_model->reset(_list_arguments(),
                            std::make_shared<ListDateFormatter>(_list_date_formatter()));
     }
-    const int row = wanted ? _note_model->find_row(*wanted) : -1;
+    // A note to be shown is read up to; the open note is marked when its
+    // slice comes in (_mark_open_note_among): reading the whole list for it
+    // would cost every search key a million rows.
+    int row = -1;
+    if (wanted)
+        row = reveal ? _note_model->find_row(*wanted) : _note_model->row_of(*wanted);
     _set_list_row_quietly(row);
     // A new list shows its best rows first, not the place the old one was
     // scrolled to; a note asked for is shown where it is.

@@ -30,6 +30,7 @@ private slots:
     void cleared_search_shows_the_open_note_data();
     void cleared_search_shows_the_open_note();
     void focus_into_a_list_without_the_open_note_opens_nothing();
+    void open_note_far_down_is_marked_when_its_rows_come();
 
 private:
     void prepare_test() override;
@@ -218,4 +219,20 @@ void TestWindowList::focus_into_a_list_without_the_open_note_opens_nothing()
 }
 
 QTEST_MAIN(TestWindowList)
+// A list rebuilt while the oldest note is open: its first screen comes at
+// once, and the open note's row is current once the rest has come in.
+void TestWindowList::open_note_far_down_is_marked_when_its_rows_come()
+{
+    const auto window = shown_window();
+    NoteListView *list = window->note_list();
+    list->setFocus(Qt::TabFocusReason);
+    type_key("End");
+    QCOMPARE(*window->current_note_id(), id_of(0));
+    window->refresh_notes();
+    QVERIFY(list->count() < NOTES);
+    QTRY_COMPARE(list->count(), NOTES);
+    QCOMPARE(list->currentRow(), NOTES - 1);
+    QCOMPARE(*window->current_note_id(), id_of(0));
+}
+
 #include "tst_windowlist.moc"
