@@ -14,6 +14,8 @@
 #include <QSettings>
 #include <QtTest>
 
+#include <optional>
+
 class TestWindowStartup : public WindowTest {
     Q_OBJECT
 private slots:
@@ -119,7 +121,9 @@ void TestWindowStartup::another_note_chosen_while_opening()
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     QTRY_VERIFY(window->body_edit()->document()->characterCount() > 1);
     QVERIFY(window->loading());
-    NoteWriteCounter writes(window->repository().connection());
+    // Dropped before the window: it unhooks itself from the window's connection.
+    std::optional<NoteWriteCounter> writes;
+    writes.emplace(window->repository().connection());
     for (int row = 0; row < window->note_list()->count(); ++row) {
         if (window->note_list()->note_id(row) == _short)
             window->note_list()->setCurrentRow(row);
@@ -133,7 +137,8 @@ void TestWindowStartup::another_note_chosen_while_opening()
     QVERIFY(!window->title_edit()->isReadOnly());
     QVERIFY(window->tags_edit()->isEnabled());
     QVERIFY(window->status()->text().endsWith("Saved"));
-    QCOMPARE(writes.count, 0);
+    QCOMPARE(writes->count, 0);
+    writes.reset();
     // Nor is the long note written from a part of its body.
     window->close();
     window.reset();
