@@ -64,6 +64,7 @@
 #include "editing/spellwordlist.h"
 #include "editing/spellwordmap.h"
 #include "store/database.h"
+#include "support/cachedlibrary.h"
 #include "support/figures.h"
 #include "support/loglines.h"
 
@@ -389,22 +390,9 @@ void generate_library(const QString &path, int notes)
 // The cached library of `notes` notes, generated when missing.
 QString cached_library(int notes)
 {
-    const QString cached = library_path(notes);
-    if (!QFileInfo::exists(cached)) {
-        QElapsedTimer generation;
-        generation.start();
-        const QString partial = cached + QStringLiteral(".partial");
-        QFile::remove(partial);
-        generate_library(partial, notes);
-        QFile::remove(cached);
-        if (!QFile::rename(partial, cached))
-            qFatal("cannot store the library at %s", qPrintable(cached));
-        std::printf("# %d notes made in %.1f s into %s (%.0f MB)\n", notes,
-                    double(generation.elapsed()) / 1000.0, qPrintable(cached),
-                    double(QFileInfo(cached).size()) / 1048576.0);
-        std::fflush(stdout);
-    }
-    return cached;
+    return bench::cached_library(
+        library_path(notes), qPrintable(QString::number(notes) + " notes"),
+        [notes](const QString &partial) { generate_library(partial, notes); });
 }
 
 // ---------------------------------------------------------------- children
