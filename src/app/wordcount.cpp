@@ -1,6 +1,7 @@
 #include "app/wordcount.h"
 
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 
 #include <algorithm>
@@ -127,12 +128,15 @@ private:
     {
         std::vector<int> fresh;
         if (last.position() - block.position() > WHOLE_TEXT_SPAN) {
-            // Many lines (a body loaded): one copy of the text read in slices
-            // costs less than a text per block. Index i of the raw text is
-            // document position i.
-            const QString raw = block.document()->toRawText();
+            // Many lines (a body loaded): one copy of the changed span read in
+            // slices costs less than a text per block. Only the span: a body
+            // filled in slices would otherwise copy all it holds per slice.
+            QTextCursor span(_document);
+            span.setPosition(block.position());
+            span.setPosition(last.position() + last.length() - 1, QTextCursor::KeepAnchor);
+            const QString raw = span.selectedText();
             fresh.reserve(size_t(last.blockNumber() - block.blockNumber() + 1));
-            for (int at = block.position(); block.isValid(); block = block.next()) {
+            for (int at = 0; block.isValid(); block = block.next()) {
                 const int length = block.length();
                 fresh.push_back(count_words(QStringView(raw).mid(at, length - 1)));
                 if (block == last)

@@ -199,6 +199,12 @@ void TestWordCount::document_count_follows_every_edit()
             if (random.bounded(20) == 0)
                 editor.setPlainText(QString("x one\ny'z two ")
                                         .repeated(random.bounded(2) ? (random.bounded(4)) : 9000));
+            // or a long span of lines put in past the start, as a body
+            // filled in slices is.
+            else if (random.bounded(40) == 0) {
+                cursor.setPosition(at);
+                cursor.insertText(QString("ab\u00a0cd\nef ").repeated(9000));
+            }
             break;
         }
         if (document_word_count(document) != count_words(document->toPlainText()))
