@@ -130,20 +130,21 @@ int main(int argc, char **argv)
                         {{"stall_ms", double(probe.longest())}});
     window.save_current();
 
-    // 50 MB: selecting it until the body is shown, then what follows.
+    // 50 MB: selecting it until the body is all in, then what follows.
     select(window, small);
     QTest::qWait(600);
     QElapsedTimer open;
     open.start();
-    select(window, huge);
-    QCoreApplication::processEvents();
-    const qint64 open_ms = open.elapsed();
     probe.start();
+    select(window, huge);
+    while (window.loading())
+        QCoreApplication::processEvents();
+    const qint64 open_ms = open.elapsed();
     QTest::qWait(3000);
     bench::print_fields("open_huge_note", NOTES,
                         {{"ms", double(open_ms)},
                          {"body_chars", double(window.body_edit()->document()->characterCount())},
-                         {"after_open_stall_ms", double(probe.longest())}});
+                         {"open_stall_ms", double(probe.longest())}});
 
     // Keys at the top of the huge body, then at its end.
     window.body_edit()->setFocus();

@@ -465,10 +465,12 @@ Idle wait_idle(const MainWindow &window, bool wait_for_timers = true, int limit_
         const bool threads = (window.preview_renderer() && window.preview_renderer()->busy()) ||
                              window.body_edit()->spellchecker_loading() ||
                              window.backlinks_looking_up();
+        // A long note's body still coming in over several turns.
+        const bool loading = window.loading();
         const bool saving = window.session().saving_in_background();
         const bool writing = saving || window.writing_settings();
         // A pass that found nothing to do costs microseconds.
-        if (spent > 0.05 || threads || writing || (wait_for_timers && timers_pending(window))) {
+        if (spent > 0.05 || threads || loading || writing || (wait_for_timers && timers_pending(window))) {
             if (spent > 0.05) {
                 idle.busy_ms += spent;
                 idle.longest_ms = std::max(idle.longest_ms, spent);

@@ -307,8 +307,9 @@ private:
     void _session_save_failed(const QString &error);
     void _session_conflict_kept(const Note &note, const Note &copy, bool refresh);
     void _session_deleted_elsewhere(qint64 note_id, const Note &copy, bool refresh);
-    // Puts a note into the fields, leaving the keyboard focus where it is.
-    void _fill_fields(qint64 note_id);
+    // Puts a note into the fields, leaving the keyboard focus where it is;
+    // a long body in steps when asked.
+    void _fill_fields(qint64 note_id, bool in_steps_when_long = false);
     // Title, tags and note-action labels of `note`, with the completion words.
     void _show_note_head(const Note &note, const QStringList &all_tags);
     // What follows once a note is in the fields: its tags and id remembered,
@@ -317,6 +318,8 @@ private:
     // Opens a note read already with the body put in over several turns,
     // "Opening…" on the status line and the fields taking no edits meanwhile.
     void _load_in_steps(const Note &note);
+    // The fields' part of a load in steps, once the session is loading.
+    void _begin_steps(const Note &note, const QStringList &all_tags);
     void _stepped_load_done();
     // Stops a load in steps under way; the fields take edits again.
     void _stop_stepped_load();

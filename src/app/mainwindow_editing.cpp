@@ -45,7 +45,10 @@ void MainWindow::select_note(const QModelIndex &current, const QModelIndex & /*p
         });
         return;
     }
-    load_note(note_id);
+    // A long body comes in over several turns: a click must not hold the
+    // window still while it is laid out.
+    _fill_fields(note_id, true);
+    _focus_note_text();
 }
 
 void MainWindow::load_note(qint64 note_id)
@@ -54,19 +57,25 @@ void MainWindow::load_note(qint64 note_id)
     _focus_note_text();
 }
 
-void MainWindow::_fill_fields(qint64 note_id)
+void MainWindow::_fill_fields(qint64 note_id, bool in_steps_when_long)
 {
     // Everything is read before any state changes, so a failure leaves the
     // open note as it was.
     const QStringList all_tags = _tag_cache.names(*_repository);
     const qsizetype dropped = _body_edit->document()->characterCount();
-    const Note note = _session->load(note_id, [&](const Note &loaded) {
+    const Note note = _session->load_begun(note_id, [&](const Note &loaded) {
         _stop_stepped_load();
+        if (in_steps_when_long && loaded.body().size() >= STEPPED_LOAD_FROM) {
+            _begin_steps(loaded, all_tags);
+            return false;
+        }
         _show_note_head(loaded, all_tags);
         _body_edit->setPlainText(loaded.body());
         _preview->render(loaded.body());
+        return true;
     });
-    _note_filled(note);
+    if (!_stepped_load)
+        _note_filled(note);
     _memory_release->text_dropped(dropped);
 }
 
@@ -102,12 +111,17 @@ void MainWindow::_load_in_steps(const Note &note)
     const QStringList all_tags = _tag_cache.names(*_repository);
     _stop_stepped_load();
     _session->begin_load();
+    const qsizetype dropped = _body_edit->document()->characterCount();
+    _begin_steps(note, all_tags);
+    _memory_release->text_dropped(dropped);
+}
+
+void MainWindow::_begin_steps(const Note &note, const QStringList &all_tags)
+{
     _stepped_load = SteppedLoad{note, _title_edit->isReadOnly(), _body_edit->isReadOnly(),
                                 _tags_edit->isEnabled()};
     _show_note_head(note, all_tags);
-    const qsizetype dropped = _body_edit->document()->characterCount();
     _body_edit->setPlainText(QString());
-    _memory_release->text_dropped(dropped);
     // Nothing typed may go into a note whose text is still arriving: it
     // would be overwritten, or saved without the rest.
     _title_edit->setReadOnly(true);

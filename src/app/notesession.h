@@ -78,6 +78,9 @@ public:
     // under the wrong id. A background write under way lands first; like
     // unsaved edits, what it did not store is dropped.
     Note load(qint64 note_id, const std::function<void(const Note &)> &fill);
+    // As load, but a `fill` that returns false has begun filling the fields
+    // over several turns: loading() stays true until its end_load.
+    Note load_begun(qint64 note_id, const std::function<bool(const Note &)> &fill);
     // The two halves of load, for a note read already whose fields are
     // filled over several turns of the event loop: begin_load leaves no note
     // open and loading() true, so nothing the fill sets is taken for an

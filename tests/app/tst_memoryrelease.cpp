@@ -32,7 +32,8 @@ void select_note(MainWindow &window, qint64 note_id)
     for (int row = 0; row < list->count(); ++row)
         if (list->note_id(row) == note_id)
             list->setCurrentRow(row);
-    QCOMPARE(window.current_note_id(), note_id);
+    // A long note comes in over several turns.
+    QTRY_COMPARE_WITH_TIMEOUT(window.current_note_id(), std::optional<qint64>(note_id), 30000);
 }
 
 } // namespace

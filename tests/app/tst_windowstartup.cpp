@@ -1,6 +1,7 @@
-// A long start-up note opens after the window is up: the window shows at
-// once with "Opening…", answers while the body arrives, takes no edits into
-// the half-loaded note, and ends with the note whole and open for typing.
+// A long note opens in steps, at start-up after the window is up and when
+// clicked in the list: the window shows "Opening…", answers while the body
+// arrives, takes no edits into the half-loaded note, and ends with the note
+// whole and open for typing.
 
 #include "app/mainwindow.h"
 #include "app/notelistview.h"
@@ -19,7 +20,8 @@
 class TestWindowStartup : public WindowTest {
     Q_OBJECT
 private slots:
-    void long_note_opens_after_the_window();
+    void long_note_opens_in_steps_data();
+    void long_note_opens_in_steps();
     void short_note_opens_with_the_window();
     void another_note_chosen_while_opening();
 
@@ -48,11 +50,33 @@ std::unique_ptr<MainWindow> TestWindowStartup::make_window()
     return std::make_unique<MainWindow>(std::make_unique<NoteRepository>(_db_path));
 }
 
-void TestWindowStartup::long_note_opens_after_the_window()
+void TestWindowStartup::long_note_opens_in_steps_data()
 {
+    QTest::addColumn<bool>("clicked");
+    QTest::newRow("at start-up") << false;
+    QTest::newRow("clicked in the list") << true;
+}
+
+void TestWindowStartup::long_note_opens_in_steps()
+{
+    QFETCH(bool, clicked);
+    if (clicked)
+        QSettings().setValue("notes/last_active_id", _short);
     auto window = make_window();
     NoteWriteCounter writes(window->repository().connection());
-    // Built without the body: the window can show before it is in.
+    if (clicked) {
+        window->show();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        QCOMPARE(window->current_note_id(), _short);
+        int row = 0;
+        while (window->note_list()->note_id(row) != _long)
+            ++row;
+        const QRect place =
+            window->note_list()->visualRect(window->note_list()->model()->index(row, 0));
+        QTest::mouseClick(window->note_list()->viewport(), Qt::LeftButton, {}, place.center());
+    }
+    // The click returns, and the window is built, without the body: it is
+    // drawn and answers before the body is in.
     QVERIFY(window->loading());
     QVERIFY(!window->current_note_id());
     QCOMPARE(window->body_edit()->document()->characterCount(), 1);
