@@ -38,8 +38,6 @@
 #include <malloc.h>
 #endif
 
-namespace {
-
 // A search of a large library allocates and frees some megabytes per key
 // (its matches, SQLite's lists of them). glibc gives such blocks back to the
 // system at once and takes them again a page at a time; in a virtual machine
@@ -47,19 +45,24 @@ namespace {
 // from the heap instead, and up to 128 MiB freed at its top is kept there.
 // What a large note leaves behind is given back when it is left
 // (MemoryRelease). Where the settings are refused, memory behaves as before.
-void keep_freed_memory()
+//
+// One heap for every thread: with these thresholds, malloc_trim gives back
+// nothing a worker thread's own heap freed at its top (glibc 2.36). Saving a
+// long note has SQLite's full-text index hold the note's tokens on the
+// saving thread, some 40 MB for a 50 MB note, which stayed there for good.
+
+void configure_memory()
 {
 #ifdef __GLIBC__
     mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
     mallopt(M_TRIM_THRESHOLD, 128 * 1024 * 1024);
+    mallopt(M_ARENA_MAX, 1);
 #endif
 }
 
-} // namespace
-
 void configure_application(QApplication &app)
 {
-    keep_freed_memory();
+    configure_memory();
     QApplication::setApplicationName(QStringLiteral("Scrivelark"));
     QApplication::setApplicationVersion(QString::fromLatin1(APP_VERSION));
     QApplication::setOrganizationName(QStringLiteral("Scrivelark"));

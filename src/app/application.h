@@ -10,6 +10,10 @@ class QApplication;
 // application object exists.
 void configure_application(QApplication &app);
 
+// How the process keeps and gives back freed memory; part of
+// configure_application, for tests that build a window without it.
+void configure_memory();
+
 // Everything after the application object exists, through the event loop:
 // returns the exit status. A start-up failure returns 1 with the reason on
 // stderr and, when `show_boxes`, in a message box; so does a database that

@@ -2,9 +2,11 @@
 // has left it, and nothing is asked of the system when only small notes were
 // shown.
 
+#include "app/application.h"
 #include "app/mainwindow.h"
 #include "app/memoryrelease.h"
 #include "app/notelistview.h"
+#include "editing/editor.h"
 #include "support/loglines.h"
 #include "support/windowfixture.h"
 
@@ -43,15 +45,23 @@ class TestMemoryRelease : public WindowTest {
 private slots:
     void released_only_after_a_large_note_data();
     void released_only_after_a_large_note();
+    void large_note_memory_is_given_back_data();
     void large_note_memory_is_given_back();
 
 private:
+    void prepare_test_case() override;
     void prepare_test() override;
 
     qint64 _small = 0;
     qint64 _other_small = 0;
     qint64 _large = 0;
 };
+
+void TestMemoryRelease::prepare_test_case()
+{
+    // As the program keeps its memory.
+    configure_memory();
+}
 
 void TestMemoryRelease::prepare_test()
 {
@@ -97,26 +107,45 @@ void TestMemoryRelease::released_only_after_a_large_note()
     QTRY_VERIFY_WITH_TIMEOUT(!window.releasing_memory(), 5 * MemoryRelease::DELAY_MS);
 }
 
+void TestMemoryRelease::large_note_memory_is_given_back_data()
+{
+    QTest::addColumn<bool>("edited");
+    QTest::newRow("read") << false;
+    // Its autosave runs on a thread of its own, where the full-text index
+    // takes as much again for the note's words.
+    QTest::newRow("edited") << true;
+}
+
 void TestMemoryRelease::large_note_memory_is_given_back()
 {
-    NoteRepository(_db_path).update(_large, "Large", "", test_support::log_lines(8 << 20));
+    QFETCH(bool, edited);
+    NoteRepository(_db_path).update(_large, "Large", "", test_support::log_lines(16 << 20));
     QSettings().setValue("notes/last_active_id", _small);
     MainWindow window(std::make_unique<NoteRepository>(_db_path));
     window.resize(900, 600);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QTest::qWait(50);
+    // Not what earlier tests left behind.
+    release_freed_memory();
     const double before = resident_mb();
     select_note(window, _large);
     QTest::qWait(50);
     const double with_large = resident_mb();
     QVERIFY2(with_large - before > 30, qPrintable(QString::number(with_large - before)));
+    if (edited) {
+        window.body_edit()->setFocus();
+        QTest::keyClick(window.body_edit(), 'x');
+        QTRY_VERIFY_WITH_TIMEOUT(window.session().saving_in_background(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!window.session().saving_in_background(), 60000);
+        QVERIFY(!window.session().edited());
+    }
     select_note(window, _small);
     QTRY_VERIFY_WITH_TIMEOUT(!window.releasing_memory(), 5 * MemoryRelease::DELAY_MS);
     QTest::qWait(50);
     const double after = resident_mb();
     // What the large note took is gone again, but for a little.
-    QVERIFY2(after - before < (with_large - before) / 4,
+    QVERIFY2(after - before < (with_large - before) / 8,
              qPrintable(QStringLiteral("%1 MB before, %2 MB with the large note, %3 MB after")
                             .arg(before)
                             .arg(with_large)
