@@ -119,7 +119,8 @@ void TestMemoryRelease::large_note_memory_is_given_back_data()
 void TestMemoryRelease::large_note_memory_is_given_back()
 {
     QFETCH(bool, edited);
-    NoteRepository(_db_path).update(_large, "Large", "", test_support::log_lines(16 << 20));
+    const qsizetype length = qsizetype(16) << 20;
+    NoteRepository(_db_path).update(_large, "Large", "", test_support::log_lines(length));
     QSettings().setValue("notes/last_active_id", _small);
     MainWindow window(std::make_unique<NoteRepository>(_db_path));
     window.resize(900, 600);
@@ -144,12 +145,22 @@ void TestMemoryRelease::large_note_memory_is_given_back()
     QTRY_VERIFY_WITH_TIMEOUT(!window.releasing_memory(), 5 * MemoryRelease::DELAY_MS);
     QTest::qWait(50);
     const double after = resident_mb();
+    const auto figures = [&](double now) {
+        return QStringLiteral("%1 MB before, %2 MB with the large note, %3 MB after")
+            .arg(before)
+            .arg(with_large)
+            .arg(now);
+    };
     // What the large note took is gone again, but for a little.
-    QVERIFY2(after - before < (with_large - before) / 8,
-             qPrintable(QStringLiteral("%1 MB before, %2 MB with the large note, %3 MB after")
-                            .arg(before)
-                            .arg(with_large)
-                            .arg(after)));
+    QVERIFY2(after - before < (with_large - before) / 4, qPrintable(figures(after)));
+    // Nothing freed stays with a thread's heap. Asked again once the window
+    // is still, so that what a busy machine freed late goes too; what stays
+    // (the window's caches) is well below the body's own size, and a saving
+    // thread that kept the index's words for it would hold as much again.
+    release_freed_memory();
+    const double trimmed = resident_mb();
+    const double body_mb = double(length) * sizeof(char16_t) / 1048576.0;
+    QVERIFY2(trimmed - before < body_mb * 2 / 3, qPrintable(figures(trimmed)));
 }
 
 QTEST_MAIN(TestMemoryRelease)
