@@ -401,8 +401,11 @@ void NoteRepository::_upgrade_full_text_index_at_open()
         return;
     }
     {
-        Statement count(*_statements, db, "SELECT count(*) FROM notes");
-        if (count.step() && count.integer(0) > full_text_upgrade_at_open_limit())
+        // Counted no further than the limit: a large library opens at once.
+        Statement count(*_statements, db, "SELECT count(*) FROM (SELECT 1 FROM notes LIMIT ?)");
+        const qint64 limit = full_text_upgrade_at_open_limit();
+        count.bind(1, limit + 1);
+        if (count.step() && count.integer(0) > limit)
             return;
     }
     try {

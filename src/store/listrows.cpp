@@ -81,7 +81,9 @@ void NoteRepository::_create_list_indexes()
     if (list_indexes_ready())
         return;
     {
-        Statement count(*_statements, db, "SELECT count(*) FROM notes");
+        // Counted no further than the limit: a large library opens at once.
+        Statement count(*_statements, db, "SELECT count(*) FROM (SELECT 1 FROM notes LIMIT ?)");
+        count.bind(1, INDEX_AT_OPEN_LIMIT + 1);
         if (count.step() && count.integer(0) > INDEX_AT_OPEN_LIMIT)
             return;
     }
