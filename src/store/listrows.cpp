@@ -17,6 +17,7 @@
 #include "store/statement.h"
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -143,11 +144,13 @@ struct Matches {
     std::vector<qint64> ids;
     // The query finds most notes of a large library.
     bool most = false;
+    // The notes found through the tag index, which `ids` holds too unless `most`.
+    std::vector<qint64> apart;
 };
 
 // One run of the query: FTS5 merges the lists of every word a prefix stands
 // for before the first id comes out, so it is not run twice.
-Matches read_matches(StatementCache &statements, sqlite3 *db, const QString &match,
+Matches read_matches(StatementCache &statements, sqlite3 *db, const ListQuery &list,
                      bool stop_at_most)
 {
     Matches found;
@@ -157,7 +160,7 @@ Matches read_matches(StatementCache &statements, sqlite3 *db, const QString &mat
     stop_at_most = stop_at_most && full_text_index_current(db);
     Statement select(statements, db,
                      "SELECT rowid FROM notes_fts WHERE notes_fts MATCH ? ORDER BY rowid");
-    select.bind(1, match);
+    select.bind(1, list.match);
     while (select.step()) {
         found.ids.push_back(select.integer(0));
         if (stop_at_most && qsizetype(found.ids.size()) == SAMPLED_MATCHES &&
@@ -168,6 +171,14 @@ Matches read_matches(StatementCache &statements, sqlite3 *db, const QString &mat
             }
         }
     }
+    found.apart = long_tag_matches(db, list.phrases);
+    if (!found.most && !found.apart.empty()) {
+        std::vector<qint64> all;
+        all.reserve(found.ids.size() + found.apart.size());
+        std::set_union(found.ids.begin(), found.ids.end(), found.apart.begin(), found.apart.end(),
+                       std::back_inserter(all));
+        found.ids = std::move(all);
+    }
     return found;
 }
 
@@ -177,8 +188,9 @@ Matches read_matches(StatementCache &statements, sqlite3 *db, const QString &mat
 std::optional<std::vector<qint64>> page_matches(StatementCache &statements, sqlite3 *db,
                                                 const ListQuery &list,
                                                 const std::optional<NoteListPlace> &after,
-                                                int limit, const std::vector<qint64> &lowest)
+                                                int limit, const Matches &lowest_found)
 {
+    const std::vector<qint64> &lowest = lowest_found.ids;
     std::string sql =
         std::string("SELECT n.id FROM notes n WHERE ") + EVERY_ROW + " AND " + list.condition;
     if (after)
@@ -202,7 +214,7 @@ std::optional<std::vector<qint64>> page_matches(StatementCache &statements, sqli
             probe.bind_all(list.match, id);
             found = probe.step();
         }
-        if (found)
+        if (found || std::binary_search(lowest_found.apart.begin(), lowest_found.apart.end(), id))
             page.push_back(id);
     }
     std::sort(page.begin(), page.end());
@@ -225,7 +237,7 @@ void walk_list(StatementCache &statements, sqlite3 *db, const ListQuery &list,
         order = std::string(" AND (n.pinned, ") + list.column + ", n.id) < (?, ?, ?)" + order;
 
     std::string sql;
-    QByteArray ids;
+    QString ids;
     // With many search results, the view's rows are walked in list order and
     // those the full-text query found are kept: cheaper than looking each up.
     std::vector<qint64> read;
@@ -235,14 +247,14 @@ void walk_list(StatementCache &statements, sqlite3 *db, const ListQuery &list,
     } else {
         if (!matches) {
             const bool one_page = limit >= 0 && limit <= SEEK_LIMIT;
-            Matches found = read_matches(statements, db, list.match, one_page && list.seekable);
+            Matches found = read_matches(statements, db, list, one_page && list.seekable);
             std::optional<std::vector<qint64>> page;
             if (found.most)
-                page = page_matches(statements, db, list, after, limit, found.ids);
+                page = page_matches(statements, db, list, after, limit, found);
             if (page)
                 read = std::move(*page);
             else if (found.most)
-                read = read_matches(statements, db, list.match, false).ids;
+                read = read_matches(statements, db, list, false).ids;
             else
                 read = std::move(found.ids);
             matches = &read;
@@ -254,10 +266,7 @@ void walk_list(StatementCache &statements, sqlite3 *db, const ListQuery &list,
         if (walk) {
             sql = columns + EVERY_ROW + " AND " + list.condition + order;
         } else {
-            ids = "[";
-            for (const qint64 id : std::as_const(found))
-                ids += QByteArray::number(id) + ',';
-            ids.back() = ']';
+            ids = json_ids(found);
             sql =
                 columns + list.condition + " AND n.id IN (SELECT value FROM json_each(?))" + order;
         }
@@ -266,7 +275,7 @@ void walk_list(StatementCache &statements, sqlite3 *db, const ListQuery &list,
     Statement select(statements, db, sql);
     int index = 0;
     if (!ids.isEmpty())
-        select.bind(++index, QString::fromLatin1(ids));
+        select.bind(++index, ids);
     if (after) {
         select.bind(++index, qint64(after->pinned));
         select.bind(++index, after->sort_key);
@@ -321,15 +330,13 @@ void NoteRepository::for_each_list_place(
               });
 }
 
-std::optional<std::vector<qint64>> NoteRepository::search_matches(const QString &query,
-                                                                  bool whole)
+std::optional<std::vector<qint64>> NoteRepository::search_matches(const QString &query, bool whole)
 {
     const ListQuery list =
         list_query(query, QStringLiteral("all"), QStringLiteral("modified"), false);
     if (list.match.isEmpty())
         return std::nullopt;
-    Matches found =
-        read_matches(*_statements, _require_open(), list.match, list.seekable && !whole);
+    Matches found = read_matches(*_statements, _require_open(), list, list.seekable && !whole);
     if (found.most)
         return std::nullopt;
     return std::move(found.ids);
@@ -345,13 +352,9 @@ QList<NoteListRow> NoteRepository::list_rows_of(const QList<qint64> &ids)
     QList<NoteListRow> rows;
     if (ids.isEmpty())
         return rows;
-    QByteArray list = "[";
-    for (const qint64 id : ids)
-        list += QByteArray::number(id) + ',';
-    list.back() = ']';
     Statement select(*_statements, _require_open(),
                      std::string(COLUMNS) + "n.id IN (SELECT value FROM json_each(?))");
-    select.bind(1, QString::fromLatin1(list));
+    select.bind(1, json_ids(ids));
     while (select.step())
         rows.append(read_row(select));
     return rows;
@@ -388,7 +391,7 @@ std::optional<NoteListRow> NoteRepository::list_row(qint64 note_id, const QStrin
         Statement match(*_statements, db,
                         "SELECT 1 FROM notes_fts WHERE notes_fts MATCH ? AND rowid = ?");
         match.bind_all(list.match, note_id);
-        if (!match.step())
+        if (!match.step() && long_tag_matches(db, list.phrases, note_id).empty())
             return std::nullopt;
     }
     return row;
