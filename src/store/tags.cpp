@@ -42,13 +42,21 @@ public:
         _names.reserve(expected);
         _seen.reserve(expected);
     }
-    bool contains(QStringView name) const { return _seen.contains(name); }
     void keep(QString name)
     {
         if (name.isEmpty() || _seen.contains(QStringView(name)))
             return;
         _names.append(std::move(name));
         _seen.insert(QStringView(_names.constLast()));
+    }
+    // Keeps a copy of `name`, a view of text that outlives the parse: one
+    // look into the set, and a copy only of a name not seen before.
+    void keep_view(QStringView name)
+    {
+        const qsizetype before = _seen.size();
+        _seen.insert(name);
+        if (_seen.size() != before)
+            _names.append(name.toString());
     }
     QStringList take() { return std::move(_names); }
 
@@ -109,8 +117,8 @@ QStringList parse_tags(const QString &value)
             const QStringView piece = QStringView(value).mid(start, i - start);
             if (has_ascii_capital(piece))
                 kept.keep(text::lower(piece.toString()));
-            else if (!kept.contains(piece))
-                kept.keep(piece.toString());
+            else
+                kept.keep_view(piece);
         }
         return kept.take();
     }
