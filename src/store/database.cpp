@@ -255,22 +255,7 @@ void NoteRepository::_open(Access access)
         execute(_connection, ADD_ARCHIVED);
     execute(_connection, CREATE_REVISIONS);
     execute(_connection, CREATE_FULL_TEXT_INDEX);
-    if (tag_index_exists(_connection)) {
-        execute(_connection, full_text_triggers().c_str());
-    } else if (sqlite3_db_readonly(_connection, "main") != 1) {
-        // Triggers, tag index and the notes moved into it are one change. A
-        // file that takes none keeps the form of before, which it searches
-        // the same way, only slower to save for a note of very many tags.
-        try {
-            begin_if_needed(_connection);
-            keep_long_tags_apart(_connection, version == SCHEMA_VERSION);
-        } catch (const DatabaseError &error) {
-            const int code = error.sqlite_code();
-            if (code != SQLITE_READONLY && code != SQLITE_BUSY && code != SQLITE_LOCKED)
-                throw;
-            rollback(_connection);
-        }
-    }
+    execute(_connection, CREATE_FULL_TEXT_TRIGGERS);
     _create_list_indexes();
 
     if (version < SCHEMA_VERSION) {
@@ -278,7 +263,6 @@ void NoteRepository::_open(Access access)
         // so a rebuild that fails is repeated at the next opening.
         begin_if_needed(_connection);
         execute(_connection, REBUILD_FULL_TEXT_INDEX);
-        move_long_tags_apart(_connection);
         execute(_connection, ("PRAGMA user_version = " + std::to_string(SCHEMA_VERSION)).c_str());
     }
     commit(_connection);
@@ -700,9 +684,8 @@ void NoteRepository::_check_full_text_index()
             pragma_integer(_connection,
                            "SELECT count(*) FROM notes_fts WHERE notes_fts MATCH 'scrivelark'");
             // The full check compares the index with every note (seconds for
-            // 100 000): only where that is quick. It reads each note's whole
-            // tag text, which the table leaves to the tag index where it is long.
-            if (notes <= FULL_INDEX_CHECK_NOTES && !has_long_tags(_connection))
+            // 100 000): only where that is quick.
+            if (notes <= FULL_INDEX_CHECK_NOTES)
                 execute(_connection, "INSERT INTO notes_fts(notes_fts, rank) "
                                      "VALUES ('integrity-check', 1)");
             return;
@@ -721,7 +704,6 @@ void NoteRepository::_check_full_text_index()
             execute(_connection, CREATE_FULL_TEXT_INDEX);
             execute(_connection, REBUILD_FULL_TEXT_INDEX);
         }
-        move_long_tags_apart(_connection);
         execute(_connection, "COMMIT");
     } catch (...) {
         rollback(_connection);

@@ -23,69 +23,21 @@ const char *const CREATE_FULL_TEXT_INDEX =
     "title, tags, body, content='notes', content_rowid='id', prefix='1 2'\n"
     ");";
 
-std::string indexed_tags(const std::string &tags)
-{
-    return "CASE WHEN length(" + tags + ") > " + std::to_string(LONG_TAG_TEXT) + " THEN '' ELSE " +
-           tags + " END";
-}
-
-namespace {
-
-std::string long_tags(const std::string &tags)
-{
-    return "length(" + tags + ") > " + std::to_string(LONG_TAG_TEXT);
-}
-
-} // namespace
-
-const std::string &full_text_triggers()
-{
-    // An update that leaves the indexed columns as they were (a flag, a time
-    // stamp) re-indexes nothing; the tag index is touched only when the tags
-    // change.
-    static const std::string triggers =
-        "CREATE TRIGGER IF NOT EXISTS notes_ai AFTER INSERT ON notes BEGIN\n"
-        "INSERT INTO notes_fts(rowid, title, tags, body)\n"
-        "VALUES (new.id, new.title, " +
-        indexed_tags("new.tags") +
-        ", new.body);\n"
-        "INSERT INTO notes_tags_fts(rowid, tags) SELECT new.id, new.tags WHERE " +
-        long_tags("new.tags") +
-        ";\n"
-        "END;\n"
-        "CREATE TRIGGER IF NOT EXISTS notes_ad AFTER DELETE ON notes BEGIN\n"
-        "INSERT INTO notes_fts(notes_fts, rowid, title, tags, body)\n"
-        "VALUES ('delete', old.id, old.title, " +
-        indexed_tags("old.tags") +
-        ", old.body);\n"
-        "INSERT INTO notes_tags_fts(notes_tags_fts, rowid, tags) "
-        "SELECT 'delete', old.id, old.tags WHERE " +
-        long_tags("old.tags") +
-        ";\n"
-        "END;\n"
-        "CREATE TRIGGER IF NOT EXISTS notes_au AFTER UPDATE ON notes\n"
-        "WHEN old.id IS NOT new.id OR old.title IS NOT new.title OR old.tags IS NOT new.tags "
-        "OR old.body IS NOT new.body BEGIN\n"
-        "INSERT INTO notes_fts(notes_fts, rowid, title, tags, body)\n"
-        "VALUES ('delete', old.id, old.title, " +
-        indexed_tags("old.tags") +
-        ", old.body);\n"
-        "INSERT INTO notes_fts(rowid, title, tags, body)\n"
-        "VALUES (new.id, new.title, " +
-        indexed_tags("new.tags") +
-        ", new.body);\n"
-        "INSERT INTO notes_tags_fts(notes_tags_fts, rowid, tags) "
-        "SELECT 'delete', old.id, old.tags "
-        "WHERE (old.id IS NOT new.id OR old.tags IS NOT new.tags) AND " +
-        long_tags("old.tags") +
-        ";\n"
-        "INSERT INTO notes_tags_fts(rowid, tags) SELECT new.id, new.tags "
-        "WHERE (old.id IS NOT new.id OR old.tags IS NOT new.tags) AND " +
-        long_tags("new.tags") +
-        ";\n"
-        "END;";
-    return triggers;
-}
+const char *const CREATE_FULL_TEXT_TRIGGERS =
+    "CREATE TRIGGER IF NOT EXISTS notes_ai AFTER INSERT ON notes BEGIN\n"
+    "INSERT INTO notes_fts(rowid, title, tags, body)\n"
+    "VALUES (new.id, new.title, new.tags, new.body);\n"
+    "END;\n"
+    "CREATE TRIGGER IF NOT EXISTS notes_ad AFTER DELETE ON notes BEGIN\n"
+    "INSERT INTO notes_fts(notes_fts, rowid, title, tags, body)\n"
+    "VALUES ('delete', old.id, old.title, old.tags, old.body);\n"
+    "END;\n"
+    "CREATE TRIGGER IF NOT EXISTS notes_au AFTER UPDATE ON notes BEGIN\n"
+    "INSERT INTO notes_fts(notes_fts, rowid, title, tags, body)\n"
+    "VALUES ('delete', old.id, old.title, old.tags, old.body);\n"
+    "INSERT INTO notes_fts(rowid, title, tags, body)\n"
+    "VALUES (new.id, new.title, new.tags, new.body);\n"
+    "END;";
 
 namespace {
 
@@ -101,43 +53,25 @@ constexpr int FILL_CHUNK = 2000;
 // id the new table holds (every note up to it is in); triggers keep those
 // notes in step and leave the ones above to the slices. Once every note is
 // in, `done` becomes the largest id, so the triggers take every later write.
-const std::string &start_upgrade()
-{
-    static const std::string sql =
-        "CREATE TABLE notes_fts_upgrade (done INTEGER NOT NULL, indexed INTEGER NOT NULL, "
-        "total INTEGER NOT NULL);\n"
-        "CREATE TRIGGER notes_fts_next_ai AFTER INSERT ON notes BEGIN\n"
-        "INSERT INTO notes_fts_next(rowid, title, tags, body)\n"
-        "SELECT new.id, new.title, " +
-        indexed_tags("new.tags") +
-        ", new.body FROM notes_fts_upgrade WHERE new.id <= done;\n"
-        "END;\n"
-        "CREATE TRIGGER notes_fts_next_ad AFTER DELETE ON notes BEGIN\n"
-        "INSERT INTO notes_fts_next(notes_fts_next, rowid, title, tags, body)\n"
-        "SELECT 'delete', old.id, old.title, " +
-        indexed_tags("old.tags") +
-        ", old.body FROM notes_fts_upgrade\n"
-        "WHERE old.id <= done;\n"
-        "END;\n"
-        "CREATE TRIGGER notes_fts_next_au AFTER UPDATE ON notes BEGIN\n"
-        "INSERT INTO notes_fts_next(notes_fts_next, rowid, title, tags, body)\n"
-        "SELECT 'delete', old.id, old.title, " +
-        indexed_tags("old.tags") +
-        ", old.body FROM notes_fts_upgrade\n"
-        "WHERE old.id <= done;\n"
-        "INSERT INTO notes_fts_next(rowid, title, tags, body)\n"
-        "SELECT new.id, new.title, " +
-        indexed_tags("new.tags") +
-        ", new.body FROM notes_fts_upgrade WHERE new.id <= done;\n"
-        "END;";
-    return sql;
-}
-
-// The notes as the full-text table indexes them, for filling it.
-std::string indexed_notes()
-{
-    return "SELECT id, title, " + indexed_tags("tags") + ", body FROM notes ";
-}
+constexpr const char *START_UPGRADE =
+    "CREATE TABLE notes_fts_upgrade (done INTEGER NOT NULL, indexed INTEGER NOT NULL, "
+    "total INTEGER NOT NULL);\n"
+    "CREATE TRIGGER notes_fts_next_ai AFTER INSERT ON notes BEGIN\n"
+    "INSERT INTO notes_fts_next(rowid, title, tags, body)\n"
+    "SELECT new.id, new.title, new.tags, new.body FROM notes_fts_upgrade WHERE new.id <= done;\n"
+    "END;\n"
+    "CREATE TRIGGER notes_fts_next_ad AFTER DELETE ON notes BEGIN\n"
+    "INSERT INTO notes_fts_next(notes_fts_next, rowid, title, tags, body)\n"
+    "SELECT 'delete', old.id, old.title, old.tags, old.body FROM notes_fts_upgrade\n"
+    "WHERE old.id <= done;\n"
+    "END;\n"
+    "CREATE TRIGGER notes_fts_next_au AFTER UPDATE ON notes BEGIN\n"
+    "INSERT INTO notes_fts_next(notes_fts_next, rowid, title, tags, body)\n"
+    "SELECT 'delete', old.id, old.title, old.tags, old.body FROM notes_fts_upgrade\n"
+    "WHERE old.id <= done;\n"
+    "INSERT INTO notes_fts_next(rowid, title, tags, body)\n"
+    "SELECT new.id, new.title, new.tags, new.body FROM notes_fts_upgrade WHERE new.id <= done;\n"
+    "END;";
 
 constexpr const char *DISCARD_UPGRADE = "DROP TRIGGER IF EXISTS notes_fts_next_ai;\n"
                                         "DROP TRIGGER IF EXISTS notes_fts_next_ad;\n"
@@ -376,8 +310,8 @@ void make_full_text_index_anew(sqlite3 *db, const std::function<void(qint64, qin
     qint64 after = std::numeric_limits<qint64>::min();
     for (;;) {
         Statement fill(statements, db,
-                       "INSERT INTO notes_fts(rowid, title, tags, body) " + indexed_notes() +
-                           "WHERE id > ? ORDER BY id LIMIT ?");
+                       "INSERT INTO notes_fts(rowid, title, tags, body) "
+                       "SELECT id, title, tags, body FROM notes WHERE id > ? ORDER BY id LIMIT ?");
         fill.bind_all(after, FILL_CHUNK).write();
         const int added = sqlite3_changes(db);
         done += added;
@@ -409,115 +343,6 @@ bool full_text_upgrade_started(sqlite3 *db)
 void discard_full_text_upgrade(sqlite3 *db)
 {
     execute(db, DISCARD_UPGRADE);
-}
-
-namespace {
-
-constexpr const char *CREATE_TAG_INDEX =
-    "CREATE VIRTUAL TABLE IF NOT EXISTS notes_tags_fts USING fts5(tags, content='', prefix='1 2')";
-
-// The notes whose tag text the tag index holds, found through the index of
-// tag texts where there is one.
-std::vector<qint64> long_tag_notes(sqlite3 *db)
-{
-    StatementCache statements(db);
-    Statement select(statements, db,
-                     "SELECT id FROM notes WHERE tags != '' AND " + long_tags("tags"));
-    std::vector<qint64> ids;
-    while (select.step())
-        ids.push_back(select.integer(0));
-    return ids;
-}
-
-} // namespace
-
-bool tag_index_exists(sqlite3 *db)
-{
-    return table_exists(db, "notes_tags_fts");
-}
-
-void keep_long_tags_apart(sqlite3 *db, bool move)
-{
-    // Triggers of before would put the whole tag text back, and take it out
-    // again with values the table no longer holds.
-    execute(db, "DROP TRIGGER IF EXISTS notes_ai;\n"
-                "DROP TRIGGER IF EXISTS notes_ad;\n"
-                "DROP TRIGGER IF EXISTS notes_au;");
-    // Its new table holds whole tag texts and its triggers write them.
-    if (full_text_upgrade_started(db))
-        discard_full_text_upgrade(db);
-    execute(db, CREATE_TAG_INDEX);
-    execute(db, full_text_triggers().c_str());
-    if (move)
-        move_long_tags_apart(db);
-}
-
-void move_long_tags_apart(sqlite3 *db)
-{
-    if (!tag_index_exists(db))
-        return;
-    execute(db, "INSERT INTO notes_tags_fts(notes_tags_fts) VALUES ('delete-all')");
-    StatementCache statements(db);
-    for (const qint64 id : long_tag_notes(db)) {
-        Statement out(statements, db,
-                      "INSERT INTO notes_fts(notes_fts, rowid, title, tags, body) "
-                      "SELECT 'delete', id, title, tags, body FROM notes WHERE id = ?");
-        out.bind(1, id).write();
-        Statement in(statements, db,
-                     "INSERT INTO notes_fts(rowid, title, tags, body) "
-                     "SELECT id, title, '', body FROM notes WHERE id = ?");
-        in.bind(1, id).write();
-        Statement apart(statements, db,
-                        "INSERT INTO notes_tags_fts(rowid, tags) "
-                        "SELECT id, tags FROM notes WHERE id = ?");
-        apart.bind(1, id).write();
-    }
-}
-
-bool has_long_tags(sqlite3 *db)
-{
-    StatementCache statements(db);
-    Statement select(statements, db,
-                     "SELECT 1 FROM notes WHERE tags != '' AND " + long_tags("tags") + " LIMIT 1");
-    return select.step();
-}
-
-std::vector<qint64> long_tag_matches(sqlite3 *db, const QStringList &phrases,
-                                     std::optional<qint64> only)
-{
-    std::vector<qint64> found;
-    // A library of before keeps every tag in the full-text table.
-    if (phrases.isEmpty() || !tag_index_exists(db))
-        return found;
-    StatementCache statements(db);
-    std::vector<qint64> apart;
-    {
-        Statement select(statements, db,
-                         only ? "SELECT rowid FROM notes_tags_fts WHERE rowid = ?"
-                              : "SELECT rowid FROM notes_tags_fts ORDER BY rowid");
-        if (only)
-            select.bind(1, *only);
-        while (select.step())
-            apart.push_back(select.integer(0));
-    }
-    // Such notes are few: each phrase is asked about each of them, in either table.
-    const auto matches = [&](const char *sql, const QString &phrase, qint64 id) {
-        Statement probe(statements, db, sql);
-        probe.bind(1, phrase).bind(2, id);
-        return probe.step();
-    };
-    for (const qint64 id : apart) {
-        const bool all = std::all_of(phrases.cbegin(), phrases.cend(), [&](const QString &phrase) {
-            return matches(
-                       "SELECT 1 FROM notes_tags_fts WHERE notes_tags_fts MATCH ? AND rowid = ?",
-                       phrase, id) ||
-                   matches("SELECT 1 FROM notes_fts WHERE notes_fts MATCH ? AND rowid = ?", phrase,
-                           id);
-        });
-        if (all)
-            found.push_back(id);
-    }
-    return found;
 }
 
 qint64 full_text_upgrade_at_open_limit()
@@ -659,7 +484,7 @@ bool NoteRepository::upgrade_full_text_index_slice(const Progress &progress)
         std::string create = CREATE_FULL_TEXT_INDEX;
         create.replace(create.find("notes_fts "), 10, "notes_fts_next ");
         execute(db, create.c_str());
-        execute(db, start_upgrade().c_str());
+        execute(db, START_UPGRADE);
         Statement start(*_statements, db,
                         "INSERT INTO notes_fts_upgrade (done, indexed, total) "
                         "SELECT ?, 0, count(*) FROM notes");
@@ -693,8 +518,8 @@ bool NoteRepository::upgrade_full_text_index_slice(const Progress &progress)
             }
             const qint64 through = upper.integer(1);
             Statement fill(*_statements, db,
-                           "INSERT INTO notes_fts_next(rowid, title, tags, body) " +
-                               indexed_notes() + "WHERE id > ? AND id <= ?");
+                           "INSERT INTO notes_fts_next(rowid, title, tags, body) "
+                           "SELECT id, title, tags, body FROM notes WHERE id > ? AND id <= ?");
             fill.bind_all(done, through).write();
             added += sqlite3_changes(db);
             done = through;
@@ -725,7 +550,7 @@ bool NoteRepository::upgrade_full_text_index_slice(const Progress &progress)
                                 : "ALTER TABLE notes_fts RENAME TO notes_fts_old");
             }
             execute(db, "ALTER TABLE notes_fts_next RENAME TO notes_fts");
-            execute(db, full_text_triggers().c_str());
+            execute(db, CREATE_FULL_TEXT_TRIGGERS);
         }
     }
     scope.commit();

@@ -4,9 +4,7 @@
 // search of every note takes in the archived ones, the full-text match
 // expression of a query and the list order. Internal to the store.
 
-#include <QByteArray>
 #include <QString>
-#include <QStringList>
 
 #include <string>
 
@@ -18,8 +16,6 @@ struct ListQuery {
     const char *condition;
     const char *column;
     QString match;
-    // The phrases `match` joins, one per search term.
-    QStringList phrases;
     // Every term is short enough for the index's prefix tables, so asking
     // whether one note matches is cheap. A longer prefix merges the lists of
     // every word it starts, for each note asked about.
@@ -33,15 +29,5 @@ ListQuery list_query(const QString &query, const QString &view, const QString &s
 // " ORDER BY" the list order: pinned notes first, then the sort column, then
 // the id, each descending.
 std::string list_order(const char *column);
-
-// Note ids as a JSON array, bound for json_each. Not empty.
-template <typename Ids> QString json_ids(const Ids &ids)
-{
-    QByteArray list = "[";
-    for (const qint64 id : ids)
-        list += QByteArray::number(id) + ',';
-    list.back() = ']';
-    return QString::fromLatin1(list);
-}
 
 } // namespace store_detail

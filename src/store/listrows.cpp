@@ -17,7 +17,6 @@
 #include "store/statement.h"
 
 #include <algorithm>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -144,13 +143,11 @@ struct Matches {
     std::vector<qint64> ids;
     // The query finds most notes of a large library.
     bool most = false;
-    // The notes found through the tag index, which `ids` holds too unless `most`.
-    std::vector<qint64> apart;
 };
 
 // One run of the query: FTS5 merges the lists of every word a prefix stands
 // for before the first id comes out, so it is not run twice.
-Matches read_matches(StatementCache &statements, sqlite3 *db, const ListQuery &list,
+Matches read_matches(StatementCache &statements, sqlite3 *db, const QString &match,
                      bool stop_at_most)
 {
     Matches found;
@@ -160,7 +157,7 @@ Matches read_matches(StatementCache &statements, sqlite3 *db, const ListQuery &l
     stop_at_most = stop_at_most && full_text_index_current(db);
     Statement select(statements, db,
                      "SELECT rowid FROM notes_fts WHERE notes_fts MATCH ? ORDER BY rowid");
-    select.bind(1, list.match);
+    select.bind(1, match);
     while (select.step()) {
         found.ids.push_back(select.integer(0));
         if (stop_at_most && qsizetype(found.ids.size()) == SAMPLED_MATCHES &&
@@ -171,14 +168,6 @@ Matches read_matches(StatementCache &statements, sqlite3 *db, const ListQuery &l
             }
         }
     }
-    found.apart = long_tag_matches(db, list.phrases);
-    if (!found.most && !found.apart.empty()) {
-        std::vector<qint64> all;
-        all.reserve(found.ids.size() + found.apart.size());
-        std::set_union(found.ids.begin(), found.ids.end(), found.apart.begin(), found.apart.end(),
-                       std::back_inserter(all));
-        found.ids = std::move(all);
-    }
     return found;
 }
 
@@ -188,9 +177,8 @@ Matches read_matches(StatementCache &statements, sqlite3 *db, const ListQuery &l
 std::optional<std::vector<qint64>> page_matches(StatementCache &statements, sqlite3 *db,
                                                 const ListQuery &list,
                                                 const std::optional<NoteListPlace> &after,
-                                                int limit, const Matches &lowest_found)
+                                                int limit, const std::vector<qint64> &lowest)
 {
-    const std::vector<qint64> &lowest = lowest_found.ids;
     std::string sql =
         std::string("SELECT n.id FROM notes n WHERE ") + EVERY_ROW + " AND " + list.condition;
     if (after)
@@ -214,7 +202,7 @@ std::optional<std::vector<qint64>> page_matches(StatementCache &statements, sqli
             probe.bind_all(list.match, id);
             found = probe.step();
         }
-        if (found || std::binary_search(lowest_found.apart.begin(), lowest_found.apart.end(), id))
+        if (found)
             page.push_back(id);
     }
     std::sort(page.begin(), page.end());
@@ -237,7 +225,7 @@ void walk_list(StatementCache &statements, sqlite3 *db, const ListQuery &list,
         order = std::string(" AND (n.pinned, ") + list.column + ", n.id) < (?, ?, ?)" + order;
 
     std::string sql;
-    QString ids;
+    QByteArray ids;
     // With many search results, the view's rows are walked in list order and
     // those the full-text query found are kept: cheaper than looking each up.
     std::vector<qint64> read;
@@ -247,14 +235,14 @@ void walk_list(StatementCache &statements, sqlite3 *db, const ListQuery &list,
     } else {
         if (!matches) {
             const bool one_page = limit >= 0 && limit <= SEEK_LIMIT;
-            Matches found = read_matches(statements, db, list, one_page && list.seekable);
+            Matches found = read_matches(statements, db, list.match, one_page && list.seekable);
             std::optional<std::vector<qint64>> page;
             if (found.most)
-                page = page_matches(statements, db, list, after, limit, found);
+                page = page_matches(statements, db, list, after, limit, found.ids);
             if (page)
                 read = std::move(*page);
             else if (found.most)
-                read = read_matches(statements, db, list, false).ids;
+                read = read_matches(statements, db, list.match, false).ids;
             else
                 read = std::move(found.ids);
             matches = &read;
@@ -266,7 +254,10 @@ void walk_list(StatementCache &statements, sqlite3 *db, const ListQuery &list,
         if (walk) {
             sql = columns + EVERY_ROW + " AND " + list.condition + order;
         } else {
-            ids = json_ids(found);
+            ids = "[";
+            for (const qint64 id : std::as_const(found))
+                ids += QByteArray::number(id) + ',';
+            ids.back() = ']';
             sql =
                 columns + list.condition + " AND n.id IN (SELECT value FROM json_each(?))" + order;
         }
@@ -275,7 +266,7 @@ void walk_list(StatementCache &statements, sqlite3 *db, const ListQuery &list,
     Statement select(statements, db, sql);
     int index = 0;
     if (!ids.isEmpty())
-        select.bind(++index, ids);
+        select.bind(++index, QString::fromLatin1(ids));
     if (after) {
         select.bind(++index, qint64(after->pinned));
         select.bind(++index, after->sort_key);
@@ -330,13 +321,15 @@ void NoteRepository::for_each_list_place(
               });
 }
 
-std::optional<std::vector<qint64>> NoteRepository::search_matches(const QString &query, bool whole)
+std::optional<std::vector<qint64>> NoteRepository::search_matches(const QString &query,
+                                                                  bool whole)
 {
     const ListQuery list =
         list_query(query, QStringLiteral("all"), QStringLiteral("modified"), false);
     if (list.match.isEmpty())
         return std::nullopt;
-    Matches found = read_matches(*_statements, _require_open(), list, list.seekable && !whole);
+    Matches found =
+        read_matches(*_statements, _require_open(), list.match, list.seekable && !whole);
     if (found.most)
         return std::nullopt;
     return std::move(found.ids);
@@ -352,9 +345,13 @@ QList<NoteListRow> NoteRepository::list_rows_of(const QList<qint64> &ids)
     QList<NoteListRow> rows;
     if (ids.isEmpty())
         return rows;
+    QByteArray list = "[";
+    for (const qint64 id : ids)
+        list += QByteArray::number(id) + ',';
+    list.back() = ']';
     Statement select(*_statements, _require_open(),
                      std::string(COLUMNS) + "n.id IN (SELECT value FROM json_each(?))");
-    select.bind(1, json_ids(ids));
+    select.bind(1, QString::fromLatin1(list));
     while (select.step())
         rows.append(read_row(select));
     return rows;
@@ -391,7 +388,7 @@ std::optional<NoteListRow> NoteRepository::list_row(qint64 note_id, const QStrin
         Statement match(*_statements, db,
                         "SELECT 1 FROM notes_fts WHERE notes_fts MATCH ? AND rowid = ?");
         match.bind_all(list.match, note_id);
-        if (!match.step() && long_tag_matches(db, list.phrases, note_id).empty())
+        if (!match.step())
             return std::nullopt;
     }
     return row;

@@ -5,7 +5,6 @@
 
 #include "common/errors.h"
 #include "common/text.h"
-#include "store/fulltextindex.h"
 #include "store/linkcandidates.h"
 #include "store/linkscan.h"
 #include "store/listquery.h"
@@ -75,12 +74,12 @@ QStringList search_terms(const QString &query)
     return terms;
 }
 
-QStringList match_phrases(const QStringList &terms)
+QString match_expression(const QStringList &terms)
 {
     QStringList phrases;
     for (const QString &term : terms)
         phrases.append(QLatin1Char('"') + term + QStringLiteral("\"*"));
-    return phrases;
+    return phrases.join(QStringLiteral(" AND "));
 }
 
 } // namespace
@@ -223,16 +222,9 @@ QList<Note> NoteRepository::list(const QString &query, const QString &view, cons
 {
     const ListQuery list = list_query(query, view, sort_by, search_archived);
     sqlite3 *db = _require_open();
-    // Notes whose tags the full-text table leaves to the tag index are found apart.
-    const std::vector<qint64> apart = long_tag_matches(db, list.phrases);
     // Only the fixed table texts become SQL; the query is a bound parameter.
     std::string sql;
-    if (!apart.empty())
-        sql = std::string("SELECT n.* FROM notes n WHERE (n.id IN (SELECT rowid FROM notes_fts "
-                          "WHERE notes_fts MATCH ?) OR n.id IN (SELECT value FROM json_each(?))) "
-                          "AND ") +
-              list.condition + list_order(list.column);
-    else if (!list.match.isEmpty())
+    if (!list.match.isEmpty())
         sql = std::string("SELECT n.* FROM notes_fts\n"
                           "JOIN notes n ON n.id = notes_fts.rowid\n"
                           "WHERE notes_fts MATCH ? AND ") +
@@ -244,8 +236,6 @@ QList<Note> NoteRepository::list(const QString &query, const QString &view, cons
     Statement select(*_statements, db, sql);
     if (!list.match.isEmpty())
         select.bind(1, list.match);
-    if (!apart.empty())
-        select.bind(2, json_ids(apart));
     QList<Note> result;
     while (select.step())
         result.append(select.note());
@@ -270,8 +260,7 @@ ListQuery list_query(const QString &query, const QString &view, const QString &s
     const bool seekable = std::all_of(terms.cbegin(), terms.cend(), [](const QString &term) {
         return text::code_point_count(term) <= 2;
     });
-    const QStringList phrases = match_phrases(terms);
-    return {condition, column, phrases.join(QStringLiteral(" AND ")), phrases, seekable};
+    return {condition, column, terms.isEmpty() ? QString() : match_expression(terms), seekable};
 }
 
 std::string list_order(const char *column)

@@ -41,12 +41,11 @@ void TestSchema::new_file_has_every_object()
     QVERIFY(repo->connection());
     const QStringList objects =
         raw_column(fx.file(), "SELECT name FROM sqlite_master WHERE name NOT LIKE 'sqlite_%' "
-                              "AND name NOT LIKE 'notes_fts_%' AND name NOT LIKE "
-                              "'notes_tags_fts_%' ORDER BY name");
-    QCOMPARE(objects, (QStringList{"note_revisions", "note_revisions_note_date", "notes",
-                                   "notes_ad", "notes_ai", "notes_au", "notes_fts",
-                                   "notes_list_modified", "notes_list_newest", "notes_tags",
-                                   "notes_tags_fts", "notes_title_nocase"}));
+                              "AND name NOT LIKE 'notes_fts_%' ORDER BY name");
+    QCOMPARE(objects,
+             (QStringList{"note_revisions", "note_revisions_note_date", "notes", "notes_ad",
+                          "notes_ai", "notes_au", "notes_fts", "notes_list_modified",
+                          "notes_list_newest", "notes_tags", "notes_title_nocase"}));
     QCOMPARE(raw_value(fx.file(), "PRAGMA user_version"), QString("2"));
     QCOMPARE(raw_value(fx.file(), "PRAGMA journal_mode"), QString("wal"));
     QCOMPARE(raw_column(fx.file(), "SELECT name FROM pragma_table_info('notes')"),
