@@ -239,7 +239,8 @@ private:
     void _periodic_checkpoint(const Note &note);
     std::optional<NoteRevision> _checkpoint_in(sqlite3 *db, const Note &note,
                                                const QString &reason);
-    // `current` is the note as stored now, when the caller has just read it.
+    // `current` is the note as stored now, when the caller has just read it;
+    // `tags` is already normalised.
     Note _update_in(sqlite3 *db, qint64 note_id, const QString &title, const QString &tags,
                     const QString &body, const std::optional<NoteText> &expected,
                     const Note *current);

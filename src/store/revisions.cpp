@@ -37,13 +37,15 @@ Note NoteRepository::update(qint64 note_id, const QString &title, const QString 
     // Text already stored needs no write lock: a read-only library, or one
     // another program holds busy, still answers a save that changes nothing.
     const Note stored = get(note_id);
-    if (stored.title() == normalised_title(title) && stored.tags() == format_tags(tags) &&
+    // Normalised once: for a great many tags that is most of a save's work.
+    const QString new_tags = format_tags(tags);
+    if (stored.title() == normalised_title(title) && stored.tags() == new_tags &&
         stored.body() == body)
         return stored;
     WriteScope scope(db, _rollback_failure);
     // A long body is read once per save: what was read above still stands
     // unless another connection committed since.
-    const Note note = _update_in(db, note_id, title, tags, body, expected,
+    const Note note = _update_in(db, note_id, title, new_tags, body, expected,
                                  _read_data_version(db) == version ? &stored : nullptr);
     scope.commit();
     return note;
@@ -55,7 +57,7 @@ Note NoteRepository::_update_in(sqlite3 *db, qint64 note_id, const QString &titl
 {
     const Note previous = current ? *current : get(note_id);
     const QString new_title = normalised_title(title);
-    const QString new_tags = format_tags(tags);
+    const QString &new_tags = tags;
     if (previous.title() == new_title && previous.tags() == new_tags && previous.body() == body)
         return previous;
     // Compared as text, not by stamp: another writer may change a note within
@@ -189,7 +191,8 @@ Note NoteRepository::restore_revision(qint64 revision_id)
     // The snapshot may prune the very revision being restored: its content is kept above.
     const Note current = get(note_id);
     _checkpoint_in(db, current, QStringLiteral("before restore"));
-    const Note note = _update_in(db, note_id, title, tags, body, std::nullopt, &current);
+    const Note note =
+        _update_in(db, note_id, title, format_tags(tags), body, std::nullopt, &current);
     scope.commit();
     return note;
 }

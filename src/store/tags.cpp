@@ -2,7 +2,11 @@
 
 #include "common/text.h"
 
+#include <QMutex>
 #include <QSet>
+
+#include <functional>
+#include <string_view>
 
 namespace {
 
@@ -38,13 +42,21 @@ public:
         _names.reserve(expected);
         _seen.reserve(expected);
     }
-    bool contains(QStringView name) const { return _seen.contains(name); }
     void keep(QString name)
     {
         if (name.isEmpty() || _seen.contains(QStringView(name)))
             return;
         _names.append(std::move(name));
         _seen.insert(QStringView(_names.constLast()));
+    }
+    // Keeps a copy of `name`, a view of text that outlives the parse: one
+    // look into the set, and a copy only of a name not seen before.
+    void keep_view(QStringView name)
+    {
+        const qsizetype before = _seen.size();
+        _seen.insert(name);
+        if (_seen.size() != before)
+            _names.append(name.toString());
     }
     QStringList take() { return std::move(_names); }
 
@@ -105,8 +117,8 @@ QStringList parse_tags(const QString &value)
             const QStringView piece = QStringView(value).mid(start, i - start);
             if (has_ascii_capital(piece))
                 kept.keep(text::lower(piece.toString()));
-            else if (!kept.contains(piece))
-                kept.keep(piece.toString());
+            else
+                kept.keep_view(piece);
         }
         return kept.take();
     }
@@ -118,11 +130,53 @@ QStringList parse_tags(const QString &value)
     return kept.take();
 }
 
+namespace {
+
+// Tag text at least this long is remembered once found in the stored form.
+constexpr qsizetype REMEMBERED_FROM = 65536;
+
+// A text told by its length and two unrelated hashes of it: a text of a
+// great many tags, without holding on to it.
+struct TextPrint {
+    qsizetype size = -1;
+    size_t first = 0;
+    size_t second = 0;
+    bool operator==(const TextPrint &) const = default;
+};
+
+TextPrint print_of(const QString &value)
+{
+    const std::u16string_view units(reinterpret_cast<const char16_t *>(value.constData()),
+                                    size_t(value.size()));
+    return {value.size(), std::hash<std::u16string_view>()(units), qHash(value, 0x9e3779b9U)};
+}
+
+// The last long text found in the stored form. A note's tag text comes back
+// unchanged with every save of the note: told apart at the cost of hashing
+// it, instead of checking each of a million names for a repeat.
+QMutex formatted_mutex;
+TextPrint last_formatted;
+
+} // namespace
+
 QString format_tags(const QString &value)
 {
+    const bool long_text = value.size() >= REMEMBERED_FROM;
+    TextPrint print;
+    if (long_text) {
+        print = print_of(value);
+        const QMutexLocker lock(&formatted_mutex);
+        if (print == last_formatted)
+            return value;
+    }
     // Stored tag text is already in this form: it comes back as it is,
     // without a list of a great many names built and joined again.
-    if (is_formatted_ascii(value))
+    if (is_formatted_ascii(value)) {
+        if (long_text) {
+            const QMutexLocker lock(&formatted_mutex);
+            last_formatted = print;
+        }
         return value;
+    }
     return parse_tags(value).join(QStringLiteral(", "));
 }

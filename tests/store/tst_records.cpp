@@ -14,6 +14,8 @@ private slots:
     void parse_tags_many_names();
     void format_tags_data();
     void format_tags();
+    void format_tags_of_long_text_data();
+    void format_tags_of_long_text();
     void time_stamp_data();
     void time_stamp();
     void now_is_utc_whole_seconds();
@@ -147,6 +149,52 @@ void TestRecords::format_tags()
     QFETCH(QString, formatted);
     QCOMPARE(::format_tags(input), formatted);
     QCOMPARE(::format_tags(formatted), formatted);
+}
+
+namespace {
+
+// 20 000 names t1 … t20000 in the stored form: long enough to be remembered.
+QString long_formatted()
+{
+    QStringList names;
+    for (int i = 1; i <= 20'000; ++i)
+        names << QStringLiteral("t%1").arg(i);
+    return names.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+void TestRecords::format_tags_of_long_text_data()
+{
+    // Each text has the stored form's length and differs from it in one
+    // place; it is formatted right after the stored form was.
+    const QString formatted = long_formatted();
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("expected");
+    QString repeat = formatted;
+    repeat.replace(QStringLiteral("t20000"), QStringLiteral("t19999"));
+    QTest::newRow("last name a repeat")
+        << repeat << formatted.left(formatted.lastIndexOf(QStringLiteral(", ")));
+    QString capital = formatted;
+    capital[capital.indexOf(QStringLiteral("t500,"))] = u'T';
+    QTest::newRow("a capital") << capital << formatted;
+    QString joined = formatted;
+    joined[joined.indexOf(QStringLiteral(", t7,"))] = u';';
+    QTest::newRow("a comma made a semicolon")
+        << joined
+        << QString(formatted).replace(QStringLiteral("t6, t7,"), QStringLiteral("t6;, t7,"));
+    QTest::newRow("the stored form again") << formatted << formatted;
+}
+
+void TestRecords::format_tags_of_long_text()
+{
+    QFETCH(QString, input);
+    QFETCH(QString, expected);
+    const QString formatted = long_formatted();
+    QCOMPARE(::format_tags(formatted), formatted);
+    QCOMPARE(input.size(), formatted.size());
+    QCOMPARE(::format_tags(input), expected);
+    QCOMPARE(::format_tags(input), ::parse_tags(input).join(QStringLiteral(", ")));
 }
 
 void TestRecords::time_stamp_data()
