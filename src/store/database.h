@@ -134,9 +134,11 @@ public:
     // The highest note id in use, 0 in an empty library: how many notes the
     // library has held, read without counting them.
     qint64 highest_note_id();
-    // The rows of these notes, as list_rows reads them, in no particular
-    // order; ids of no note are left out.
-    QList<NoteListRow> list_rows_of(const QList<qint64> &ids);
+    // The rows of the notes at these places of a list in order `sort_by`
+    // (as list_places gave them), as list_rows reads them, in no particular
+    // order; ids of no note are left out. A place still current costs a look
+    // in the list index, whatever the size of its body.
+    QList<NoteListRow> list_rows_of(const QList<NoteListPlace> &places, const QString &sort_by);
     // Whether the indexes that make listing a large library fast exist. A
     // library of many notes opened without them (made by an older version)
     // lists correctly but slowly until create_list_indexes has run.
