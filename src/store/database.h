@@ -86,6 +86,14 @@ public:
     // Creation and lookup.
     Note create(const QString &title = DEFAULT_NOTE_TITLE);
     Note get(qint64 note_id);
+    // A note without its body, which is left empty, and the body's size in
+    // UTF-8 bytes, read without reading the body: for deciding how to open a
+    // note that may be long. Throws NotFoundError as get does.
+    struct NoteHead {
+        Note note;
+        qint64 body_bytes = 0;
+    };
+    NoteHead get_head(qint64 note_id);
     // The note a link with this text opens: trimmed, ASCII case ignored, most
     // recently updated first. Archived notes count.
     std::optional<Note> find_by_title(const QString &title);
