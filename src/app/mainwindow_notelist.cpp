@@ -255,5 +255,9 @@ void MainWindow::restore_startup_note()
             new_note();
         return;
     }
-    _open_startup_note(_repository->get(first.first().id));
+    const NoteRepository::NoteHead head = _repository->get_head(first.first().id);
+    if (head.body_bytes >= STEPPED_LOAD_FROM)
+        _open_long_startup_note(head.note);
+    else
+        _open_startup_note(_repository->get(head.note.id()));
 }

@@ -56,13 +56,19 @@ std::unique_ptr<MainWindow> TestWindowStartup::make_window()
 void TestWindowStartup::long_note_opens_in_steps_data()
 {
     QTest::addColumn<bool>("clicked");
-    QTest::newRow("at start-up") << false;
-    QTest::newRow("clicked in the list") << true;
+    QTest::addColumn<QString>("startup_mode");
+    QTest::newRow("at start-up, last note") << false << "last";
+    QTest::newRow("at start-up, latest note") << false << "latest";
+    QTest::newRow("clicked in the list") << true << "last";
 }
 
 void TestWindowStartup::long_note_opens_in_steps()
 {
     QFETCH(bool, clicked);
+    QFETCH(QString, startup_mode);
+    QSettings().setValue("notes/startup_mode", startup_mode);
+    if (startup_mode == "latest")
+        QSettings().remove("notes/last_active_id");
     if (clicked)
         QSettings().setValue("notes/last_active_id", _short);
     auto store = std::make_unique<NoteRepository>(_db_path);
