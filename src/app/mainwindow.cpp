@@ -90,12 +90,7 @@ MainWindow::MainWindow(std::unique_ptr<NoteRepository> repository_)
     connect_guarded(_stepped_fill, &SteppedFill::finished, this, [this] { _stepped_load_done(); });
     connect_guarded(_stepped_fill, &SteppedFill::failed, this,
                     [this](const std::exception_ptr &failure) {
-                        // Part of a body is no note to save: none is open, and
-                        // the fields show nothing of it.
-                        _stop_stepped_load();
-                        _session->close();
-                        _body_edit->setPlainText(QString());
-                        _status->clear();
+                        _abandon_stepped_load();
                         std::rethrow_exception(failure);
                     });
     // Opening the start-up note rebuilds the list with that note selected, on

@@ -220,9 +220,19 @@ protected:
 
 private:
     // Steps of the operations above.
-    std::optional<Note> _last_active_note();
+    // The last active note. With `body_unread`, a long body is left unread
+    // (empty) and the flag set: the window shows before it is read.
+    std::optional<Note> _last_active_note(bool *body_unread = nullptr);
     static bool _is_empty_note(const Note &note);
     void _open_startup_note(const Note &note);
+    // Opens a start-up note whose long body is not read yet: its head and
+    // "Opening…" at once, the body read once the window shows and put in
+    // over several turns.
+    void _open_long_startup_note(const Note &head);
+    void _read_long_startup_body(qint64 note_id, int waited_ms);
+    // How often, and how long, a body waits for the window to be drawn.
+    static constexpr int EXPOSE_WAIT_MS = 10;
+    static constexpr int EXPOSE_WAIT_LIMIT_MS = 1000;
     static ListDateFormatter _list_date_formatter();
     QString _note_action_menu_text(const QString &label, const QString &action_id);
 
@@ -318,11 +328,15 @@ private:
     // Opens a note read already with the body put in over several turns,
     // "Opening…" on the status line and the fields taking no edits meanwhile.
     void _load_in_steps(const Note &note);
-    // The fields' part of a load in steps, once the session is loading.
-    void _begin_steps(const Note &note, const QStringList &all_tags);
+    // The fields' part of a load in steps, once the session is loading;
+    // without `fill`, the body is put in later by _fill_in_steps.
+    void _begin_steps(const Note &note, const QStringList &all_tags, bool fill = true);
+    void _fill_in_steps(const Note &note);
     void _stepped_load_done();
     // Stops a load in steps under way; the fields take edits again.
     void _stop_stepped_load();
+    // Stops a load in steps that cannot go on: no note is open after it.
+    void _abandon_stepped_load();
     SteppedFill *_stepped_fill = nullptr;
     // The note being loaded in steps, and whether the fields took edits before.
     struct SteppedLoad {

@@ -116,7 +116,7 @@ void MainWindow::_load_in_steps(const Note &note)
     _memory_release->text_dropped(dropped);
 }
 
-void MainWindow::_begin_steps(const Note &note, const QStringList &all_tags)
+void MainWindow::_begin_steps(const Note &note, const QStringList &all_tags, bool fill)
 {
     _stepped_load = SteppedLoad{note, _title_edit->isReadOnly(), _body_edit->isReadOnly(),
                                 _tags_edit->isEnabled()};
@@ -128,6 +128,13 @@ void MainWindow::_begin_steps(const Note &note, const QStringList &all_tags)
     _body_edit->setReadOnly(true);
     _tags_edit->setEnabled(false);
     _status->setText(i18n::tr(QStringLiteral("status.opening")));
+    if (fill)
+        _fill_in_steps(note);
+}
+
+void MainWindow::_fill_in_steps(const Note &note)
+{
+    _stepped_load->note = note;
     _stepped_fill->start(_body_edit, note.body());
 }
 
@@ -138,6 +145,16 @@ void MainWindow::_stepped_load_done()
     _preview->render(note.body());
     _session->end_load(note);
     _note_filled(note);
+}
+
+void MainWindow::_abandon_stepped_load()
+{
+    // Part of a body is no note to save: none is open, and the fields show
+    // nothing of it.
+    _stop_stepped_load();
+    _session->close();
+    _body_edit->setPlainText(QString());
+    _status->clear();
 }
 
 void MainWindow::_stop_stepped_load()

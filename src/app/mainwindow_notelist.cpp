@@ -4,6 +4,7 @@
 
 #include "app/notelist.h"
 #include "app/notelistview.h"
+#include "app/steppedfill.h"
 #include "common/errors.h"
 #include "common/text.h"
 
@@ -11,6 +12,8 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QLineEdit>
+#include <QTimer>
+#include <QWindow>
 
 #include <utility>
 
@@ -143,16 +146,21 @@ void MainWindow::search_tag(const QString &tag)
     _search->setFocus();
 }
 
-std::optional<Note> MainWindow::_last_active_note()
+std::optional<Note> MainWindow::_last_active_note(bool *body_unread)
 {
     const auto id = settings::stored_last_note(_settings);
     if (!id)
         return std::nullopt;
     try {
-        Note note = _repository->get(*id);
-        if (note.archived())
+        // A long body, read whole, would keep the window from showing.
+        const NoteRepository::NoteHead head = _repository->get_head(*id);
+        if (head.note.archived())
             return std::nullopt;
-        return note;
+        if (body_unread && head.body_bytes >= STEPPED_LOAD_FROM) {
+            *body_unread = true;
+            return head.note;
+        }
+        return _repository->get(*id);
     } catch (const NotFoundError &) {
         return std::nullopt;
     }
@@ -162,6 +170,39 @@ bool MainWindow::_is_empty_note(const Note &note)
 {
     return note.title() == DEFAULT_NOTE_TITLE && text::trim(note.tags()).isEmpty() &&
            text::trim(note.body()).isEmpty();
+}
+
+void MainWindow::_open_long_startup_note(const Note &head)
+{
+    refresh_notes(head.id());
+    const QStringList all_tags = _tag_cache.names(*_repository);
+    _stop_stepped_load();
+    _session->begin_load();
+    _begin_steps(head, all_tags, false);
+    _focus_note_text();
+    QTimer::singleShot(0, this, [this, id = head.id()] { _read_long_startup_body(id, 0); });
+}
+
+void MainWindow::_read_long_startup_body(qint64 note_id, int waited_ms)
+{
+    // Overtaken by another note, or by this one opened again.
+    if (!_stepped_load || _stepped_load->note.id() != note_id || _stepped_fill->running())
+        return;
+    // Read once the window is drawn: the read holds the window for a
+    // moment. A window kept out of sight (minimised) is not waited for.
+    if (isVisible() && windowHandle() && !windowHandle()->isExposed() &&
+        waited_ms < EXPOSE_WAIT_LIMIT_MS) {
+        QTimer::singleShot(EXPOSE_WAIT_MS, this, [this, note_id, waited_ms] {
+            _read_long_startup_body(note_id, waited_ms + EXPOSE_WAIT_MS);
+        });
+        return;
+    }
+    try {
+        _fill_in_steps(_repository->get(note_id));
+    } catch (...) {
+        _abandon_stepped_load();
+        _guarded([failure = std::current_exception()] { std::rethrow_exception(failure); });
+    }
 }
 
 void MainWindow::_open_startup_note(const Note &note)
@@ -178,12 +219,19 @@ void MainWindow::_open_startup_note(const Note &note)
 
 void MainWindow::restore_startup_note()
 {
-    const std::optional<Note> last = _last_active_note();
+    bool body_unread = false;
+    std::optional<Note> last = _last_active_note(&body_unread);
     // A library that takes no writes can make no new note: it opens for
     // reading where "last" would, and at no note when it has none.
     const bool read_only = _repository->read_only();
     if (_preferences.startup_mode == QLatin1String("new") && !read_only) {
-        if (last && _is_empty_note(*last))
+        // Only a body that may be blank is worth reading before the window.
+        if (last && body_unread && last->title() == DEFAULT_NOTE_TITLE &&
+            text::trim(last->tags()).isEmpty()) {
+            last = _repository->get(last->id());
+            body_unread = false;
+        }
+        if (last && !body_unread && _is_empty_note(*last))
             _open_startup_note(*last);
         else
             new_note();
@@ -192,7 +240,10 @@ void MainWindow::restore_startup_note()
     if ((_preferences.startup_mode == QLatin1String("last") ||
          _preferences.startup_mode == QLatin1String("new")) &&
         last) {
-        _open_startup_note(*last);
+        if (body_unread)
+            _open_long_startup_note(*last);
+        else
+            _open_startup_note(*last);
         return;
     }
     const QList<NoteListRow> first = _repository->list_rows(QString(), QStringLiteral("all"),
@@ -204,5 +255,9 @@ void MainWindow::restore_startup_note()
             new_note();
         return;
     }
-    _open_startup_note(_repository->get(first.first().id));
+    const NoteRepository::NoteHead head = _repository->get_head(first.first().id);
+    if (head.body_bytes >= STEPPED_LOAD_FROM)
+        _open_long_startup_note(head.note);
+    else
+        _open_startup_note(_repository->get(head.note.id()));
 }

@@ -101,8 +101,8 @@ bool NoteListModel::_read_slice(int limit)
 
 int NoteListModel::_next_slice_rows() const
 {
-    return int(std::clamp(qsizetype(_ids.size()), qsizetype(SLICE_ROWS),
-                          qsizetype(LAST_SLICE_ROWS)));
+    return int(
+        std::clamp(qsizetype(_ids.size()), qsizetype(SLICE_ROWS), qsizetype(LAST_SLICE_ROWS)));
 }
 
 void NoteListModel::_read_next_slice()
@@ -210,14 +210,21 @@ const NoteListModel::Texts *NoteListModel::_texts(int row) const
         return &*found;
     if (_texts_by_id.size() > TEXTS_HELD)
         _texts_by_id.clear();
+    QList<NoteListPlace> places;
     QList<qint64> ids;
     const int last = std::min(rowCount() - 1, row + BATCH_AFTER);
-    for (int at = std::max(0, row - BATCH_BEFORE); at <= last; ++at)
-        if (!_texts_by_id.contains(_ids[std::size_t(at)]))
-            ids.append(_ids[std::size_t(at)]);
+    for (int at = std::max(0, row - BATCH_BEFORE); at <= last; ++at) {
+        const qint64 at_id = _ids[std::size_t(at)];
+        if (_texts_by_id.contains(at_id))
+            continue;
+        const Place &place = _places[std::size_t(at)];
+        const std::string_view key = _key(place);
+        places.append({at_id, place.pinned, QString::fromUtf8(key.data(), qsizetype(key.size()))});
+        ids.append(at_id);
+    }
     // Painting asks for these: a failed read shows empty rows, never escapes.
     try {
-        for (const NoteListRow &read : _repository()->list_rows_of(ids))
+        for (const NoteListRow &read : _repository()->list_rows_of(places, _arguments.sort_by))
             _texts_by_id.insert(read.id, _make_texts(read));
     } catch (const std::exception &error) {
         qCWarning(lc_app).noquote()

@@ -82,8 +82,11 @@ void add_lookup_indexes(sqlite3 *db)
 // file, as SQLite's own automatic checkpoint does by default.
 constexpr int CHECKPOINT_FRAMES = 1000;
 
-// Up to this many notes the full-text index is checked in full at opening.
+// Up to this many notes, holding up to this many bytes of body text, the
+// full-text index is checked in full at opening: the check reads and
+// tokenizes every note (a second for one 32 MB note).
 constexpr qint64 FULL_INDEX_CHECK_NOTES = 1000;
+constexpr qint64 FULL_INDEX_CHECK_BYTES = 4 * 1024 * 1024;
 
 // How long a backup waits for a source or destination that another process holds busy.
 constexpr int BACKUP_BUSY_LIMIT_MS = 5000;
@@ -107,6 +110,33 @@ qint64 pragma_integer(sqlite3 *db, const char *sql)
     if (rc != SQLITE_ROW && rc != SQLITE_DONE)
         raise_error(db, rc);
     return value;
+}
+
+// The bytes of body text of every note, counted from the rows' headers
+// without reading a body; stops once past `limit`.
+qint64 body_bytes_up_to(sqlite3 *db, qint64 limit)
+{
+    StatementCache statements(db);
+    Statement ids(statements, db, "SELECT id FROM notes");
+    qint64 total = 0;
+    // One handle moved from row to row: opening one compiles a statement.
+    sqlite3_blob *blob = nullptr;
+    while (total <= limit && ids.step()) {
+        const qint64 id = ids.integer(0);
+        if (!blob || sqlite3_blob_reopen(blob, id) != SQLITE_OK) {
+            // A handle that failed to move is unusable.
+            sqlite3_blob_close(blob);
+            blob = nullptr;
+            if (sqlite3_blob_open(db, "main", "notes", "body", id, 0, &blob) != SQLITE_OK) {
+                sqlite3_blob_close(blob);
+                blob = nullptr;
+                continue;
+            }
+        }
+        total += sqlite3_blob_bytes(blob);
+    }
+    sqlite3_blob_close(blob);
+    return total;
 }
 
 // A connection of its own, closed whatever happens.
@@ -685,7 +715,8 @@ void NoteRepository::_check_full_text_index()
                            "SELECT count(*) FROM notes_fts WHERE notes_fts MATCH 'scrivelark'");
             // The full check compares the index with every note (seconds for
             // 100 000): only where that is quick.
-            if (notes <= FULL_INDEX_CHECK_NOTES)
+            if (notes <= FULL_INDEX_CHECK_NOTES &&
+                body_bytes_up_to(_connection, FULL_INDEX_CHECK_BYTES) <= FULL_INDEX_CHECK_BYTES)
                 execute(_connection, "INSERT INTO notes_fts(notes_fts, rank) "
                                      "VALUES ('integrity-check', 1)");
             return;

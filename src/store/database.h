@@ -86,6 +86,14 @@ public:
     // Creation and lookup.
     Note create(const QString &title = DEFAULT_NOTE_TITLE);
     Note get(qint64 note_id);
+    // A note without its body, which is left empty, and the body's size in
+    // UTF-8 bytes, read without reading the body: for deciding how to open a
+    // note that may be long. Throws NotFoundError as get does.
+    struct NoteHead {
+        Note note;
+        qint64 body_bytes = 0;
+    };
+    NoteHead get_head(qint64 note_id);
     // The note a link with this text opens: trimmed, ASCII case ignored, most
     // recently updated first. Archived notes count.
     std::optional<Note> find_by_title(const QString &title);
@@ -134,9 +142,11 @@ public:
     // The highest note id in use, 0 in an empty library: how many notes the
     // library has held, read without counting them.
     qint64 highest_note_id();
-    // The rows of these notes, as list_rows reads them, in no particular
-    // order; ids of no note are left out.
-    QList<NoteListRow> list_rows_of(const QList<qint64> &ids);
+    // The rows of the notes at these places of a list in order `sort_by`
+    // (as list_places gave them), as list_rows reads them, in no particular
+    // order; ids of no note are left out. A place still current costs a look
+    // in the list index, whatever the size of its body.
+    QList<NoteListRow> list_rows_of(const QList<NoteListPlace> &places, const QString &sort_by);
     // Whether the indexes that make listing a large library fast exist. A
     // library of many notes opened without them (made by an older version)
     // lists correctly but slowly until create_list_indexes has run.

@@ -323,8 +323,7 @@ void NoteRepository::for_each_list_place(
               });
 }
 
-std::optional<std::vector<qint64>> NoteRepository::search_matches(const QString &query,
-                                                                  bool whole)
+std::optional<std::vector<qint64>> NoteRepository::search_matches(const QString &query, bool whole)
 {
     const ListQuery list =
         list_query(query, QStringLiteral("all"), QStringLiteral("modified"), false);
@@ -342,18 +341,47 @@ qint64 NoteRepository::highest_note_id()
     return highest_id(*_statements, _require_open());
 }
 
-QList<NoteListRow> NoteRepository::list_rows_of(const QList<qint64> &ids)
+QList<NoteListRow> NoteRepository::list_rows_of(const QList<NoteListPlace> &places,
+                                                const QString &sort_by)
 {
+    const ListQuery list = list_query(QString(), QStringLiteral("all"), sort_by, false);
     QList<NoteListRow> rows;
-    if (ids.isEmpty())
+    if (places.isEmpty())
         return rows;
-    QByteArray list = "[";
-    for (const qint64 id : ids)
-        list += QByteArray::number(id) + ',';
-    list.back() = ']';
-    Statement select(*_statements, _require_open(),
+    sqlite3 *db = _require_open();
+    QList<qint64> missed;
+    if (list_indexes_ready()) {
+        // Found by its key in the list index, which holds the body's start:
+        // read from the notes, a body is read whole to cut its start (a
+        // 50 MB note among the rows of a screen cost a second). Both flags
+        // are 0 or 1 as this program writes them; any other row, or one whose
+        // key changed since its place was read, is read from the notes.
+        const std::string index =
+            sort_by == QLatin1String("newest") ? "notes_list_newest" : "notes_list_modified";
+        const std::string sql =
+            std::string(ROW_COLUMNS) + "FROM notes n INDEXED BY " + index + " WHERE " + EVERY_ROW +
+            " AND n.archived IN (0, 1) AND n.pinned = ? AND " + list.column + " = ? AND n.id = ?";
+        for (const NoteListPlace &place : places) {
+            Statement select(*_statements, db, sql);
+            select.bind_all(qint64(place.pinned), place.sort_key, place.id);
+            if (select.step())
+                rows.append(read_row(select));
+            else
+                missed.append(place.id);
+        }
+    } else {
+        for (const NoteListPlace &place : places)
+            missed.append(place.id);
+    }
+    if (missed.isEmpty())
+        return rows;
+    QByteArray ids = "[";
+    for (const qint64 id : std::as_const(missed))
+        ids += QByteArray::number(id) + ',';
+    ids.back() = ']';
+    Statement select(*_statements, db,
                      std::string(COLUMNS) + "n.id IN (SELECT value FROM json_each(?))");
-    select.bind(1, QString::fromLatin1(list));
+    select.bind(1, QString::fromLatin1(ids));
     while (select.step())
         rows.append(read_row(select));
     return rows;

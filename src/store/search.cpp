@@ -113,6 +113,19 @@ Note NoteRepository::get(qint64 note_id)
     return select.note();
 }
 
+NoteRepository::NoteHead NoteRepository::get_head(qint64 note_id)
+{
+    sqlite3 *db = _require_open();
+    // The columns after the body cost a walk along its pages, not a copy.
+    Statement select(*_statements, db,
+                     "SELECT id, title, tags, '' AS body, created_at, updated_at, pinned, archived "
+                     "FROM notes WHERE id = ?");
+    select.bind(1, note_id);
+    if (!select.step())
+        throw NotFoundError(QStringLiteral("Note %1 does not exist").arg(note_id));
+    return {select.note(), stored_bytes(db, "notes", "body", note_id)};
+}
+
 std::optional<Note> NoteRepository::find_by_title(const QString &title)
 {
     sqlite3 *db = _require_open();

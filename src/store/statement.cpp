@@ -213,6 +213,17 @@ void WriteScope::commit()
     _committed = true;
 }
 
+qint64 stored_bytes(sqlite3 *db, const char *table, const char *column, qint64 rowid)
+{
+    // A blob handle parses the row's header to find the value, and reads
+    // nothing of it until asked.
+    sqlite3_blob *blob = nullptr;
+    const int rc = sqlite3_blob_open(db, "main", table, column, rowid, 0, &blob);
+    const qint64 bytes = rc == SQLITE_OK ? sqlite3_blob_bytes(blob) : 0;
+    sqlite3_blob_close(blob);
+    return bytes;
+}
+
 void execute(sqlite3 *db, const char *sql)
 {
     const int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);

@@ -93,6 +93,10 @@ void commit(sqlite3 *db);
 // else why the ROLLBACK failed.
 QString rollback(sqlite3 *db) noexcept;
 
+// The size in bytes of a text or blob value, read from its row's header
+// without reading the value; 0 for a value of another type or a missing row.
+qint64 stored_bytes(sqlite3 *db, const char *table, const char *column, qint64 rowid);
+
 // Runs SQL that takes no parameters and returns no rows we need.
 void execute(sqlite3 *db, const char *sql);
 

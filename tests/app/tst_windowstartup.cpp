@@ -15,6 +15,8 @@
 #include <QSettings>
 #include <QtTest>
 
+#include <sqlite3.h>
+
 #include <optional>
 
 class TestWindowStartup : public WindowTest {
@@ -24,6 +26,7 @@ private slots:
     void long_note_opens_in_steps();
     void short_note_opens_with_the_window();
     void another_note_chosen_while_opening();
+    void another_note_chosen_before_the_body_is_read();
 
 private:
     // A store with a short note and a long one, the long one last active.
@@ -53,16 +56,29 @@ std::unique_ptr<MainWindow> TestWindowStartup::make_window()
 void TestWindowStartup::long_note_opens_in_steps_data()
 {
     QTest::addColumn<bool>("clicked");
-    QTest::newRow("at start-up") << false;
-    QTest::newRow("clicked in the list") << true;
+    QTest::addColumn<QString>("startup_mode");
+    QTest::newRow("at start-up, last note") << false << "last";
+    QTest::newRow("at start-up, latest note") << false << "latest";
+    QTest::newRow("clicked in the list") << true << "last";
 }
 
 void TestWindowStartup::long_note_opens_in_steps()
 {
     QFETCH(bool, clicked);
+    QFETCH(QString, startup_mode);
+    QSettings().setValue("notes/startup_mode", startup_mode);
+    if (startup_mode == "latest")
+        QSettings().remove("notes/last_active_id");
     if (clicked)
         QSettings().setValue("notes/last_active_id", _short);
-    auto window = make_window();
+    auto store = std::make_unique<NoteRepository>(_db_path);
+    sqlite3_int64 now = 0, largest = 0;
+    sqlite3_status64(SQLITE_STATUS_MALLOC_SIZE, &now, &largest, 1);
+    auto window = std::make_unique<MainWindow>(std::move(store));
+    sqlite3_status64(SQLITE_STATUS_MALLOC_SIZE, &now, &largest, 0);
+    // Not a byte of the long body is read before the window is up.
+    if (!clicked)
+        QVERIFY2(largest < _long_body.size() / 4, qPrintable(QString::number(largest)));
     NoteWriteCounter writes(window->repository().connection());
     if (clicked) {
         window->show();
@@ -167,6 +183,23 @@ void TestWindowStartup::another_note_chosen_while_opening()
     window->close();
     window.reset();
     QVERIFY(NoteRepository(_db_path).get(_long).body() == _long_body);
+}
+
+void TestWindowStartup::another_note_chosen_before_the_body_is_read()
+{
+    auto window = make_window();
+    for (int row = 0; row < window->note_list()->count(); ++row) {
+        if (window->note_list()->note_id(row) == _short)
+            window->note_list()->setCurrentRow(row);
+    }
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QTest::qWait(100);
+    QCOMPARE(window->current_note_id(), _short);
+    QVERIFY(!window->loading());
+    QCOMPARE(window->body_edit()->note_text(), "A short note.");
+    QVERIFY(!window->body_edit()->isReadOnly());
+    QVERIFY(window->status()->text().endsWith("Saved"));
 }
 
 QTEST_MAIN(TestWindowStartup)

@@ -34,6 +34,7 @@ private slots:
     void newer_version_is_only_read();
     void damaged_full_text_index_is_rebuilt_data();
     void damaged_full_text_index_is_rebuilt();
+    void few_long_notes_open_unread();
     void read_only_library_index_is_not_rebuilt();
     void refused_file_is_left_as_found_data();
     void refused_file_is_left_as_found();
@@ -342,6 +343,27 @@ void TestLibraryFile::damaged_full_text_index_is_rebuilt()
     raw_exec(
         fx.file(),
         QStringLiteral("INSERT INTO notes_fts(notes_fts, rank) VALUES ('integrity-check', 1)"));
+}
+
+// The full check of the index at opening reads every note whole: a library
+// of few notes holding much text opens without it, its index checked by
+// counting as in a library of many.
+void TestLibraryFile::few_long_notes_open_unread()
+{
+    StoreFixture fx;
+    const QString body = QString("12:00:01 a line of a long log\n").repeated(300000);
+    {
+        auto repo = fx.open();
+        repo->update(repo->create().id(), "Log", QString(), body);
+        repo->update(repo->create().id(), "Short", QString(), "zebra");
+    }
+    sqlite3_int64 now = 0, largest = 0;
+    sqlite3_status64(SQLITE_STATUS_MALLOC_SIZE, &now, &largest, 1);
+    auto repo = fx.open();
+    sqlite3_status64(SQLITE_STATUS_MALLOC_SIZE, &now, &largest, 0);
+    QVERIFY2(largest < 1024 * 1024, qPrintable(QString::number(largest)));
+    QCOMPARE(repo->list(QStringLiteral("zebra")).size(), 1);
+    QCOMPARE(repo->list(QStringLiteral("log")).size(), 1);
 }
 
 void TestLibraryFile::read_only_library_index_is_not_rebuilt()

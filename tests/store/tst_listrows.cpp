@@ -39,6 +39,9 @@ private slots:
     void many_search_results();
     void search_of_most_notes_pages();
     void one_row();
+    void rows_at_places_data();
+    void rows_at_places();
+    void rows_at_places_leave_long_bodies_unread();
     void unknown_names();
     void store_without_indexes_gains_them();
     void search_keeps_reading_full_text_first();
@@ -250,6 +253,86 @@ void TestListRows::one_row()
     }
     NoteRepository::create_list_indexes(_fx.file());
     QVERIFY(_repo->list_indexes_ready());
+}
+
+void TestListRows::rows_at_places_data()
+{
+    QTest::addColumn<QString>("view");
+    QTest::addColumn<QString>("sort");
+    QTest::addColumn<bool>("indexed");
+    for (const char *view : {"all", "pinned", "archived"})
+        for (const char *sort : {"modified", "newest"})
+            for (const bool indexed : {true, false})
+                QTest::addRow("%s %s %s", view, sort, indexed ? "indexed" : "without indexes")
+                    << QString(view) << QString(sort) << indexed;
+}
+
+void TestListRows::rows_at_places()
+{
+    QFETCH(QString, view);
+    QFETCH(QString, sort);
+    QFETCH(bool, indexed);
+    StoreFixture fx;
+    auto repo = fx.open();
+    QList<qint64> ids;
+    for (int i = 0; i < 6; ++i) {
+        fx.clock.advance_ms(1000);
+        const qint64 id = repo->create(QStringLiteral("Note %1").arg(i)).id();
+        repo->update(id, QStringLiteral("Note %1").arg(i), i % 2 ? "odd" : "",
+                     QStringLiteral("  \nbody %1 ").arg(i) + QString("z").repeated(i * 40));
+        repo->set_pinned(id, i % 3 == 0);
+        repo->set_archived(id, i == 4 || i == 5);
+        ids << id;
+    }
+    if (!indexed)
+        raw_exec(fx.file(), "DROP INDEX notes_list_modified; DROP INDEX notes_list_newest");
+    const QList<NoteListPlace> places =
+        repo->list_places(QString(), view, sort, false, std::nullopt, -1);
+    // Changed and deleted since the places were read: read as they are now.
+    fx.clock.advance_ms(1000);
+    repo->update(ids[0], "Renamed", "", "new body");
+    repo->set_pinned(ids[3], false);
+    repo->delete_note(ids[5]);
+    QList<NoteListPlace> asked = places;
+    asked.append({999999, 0, QStringLiteral("2020-01-01T00:00:00+00:00")});
+
+    QList<NoteListRow> expected;
+    for (const char *every : {"all", "archived"})
+        for (const NoteListRow &row : repo->list_rows(QString(), every, sort))
+            for (const NoteListPlace &place : places)
+                if (place.id == row.id)
+                    expected << row;
+    QList<NoteListRow> rows = repo->list_rows_of(asked, sort);
+    const auto by_id = [](const NoteListRow &a, const NoteListRow &b) { return a.id < b.id; };
+    std::sort(expected.begin(), expected.end(), by_id);
+    std::sort(rows.begin(), rows.end(), by_id);
+    QCOMPARE(rows, expected);
+    QVERIFY(!expected.isEmpty());
+    QVERIFY_THROWS_EXCEPTION(InvalidValueError, repo->list_rows_of(asked, "oldest"));
+}
+
+void TestListRows::rows_at_places_leave_long_bodies_unread()
+{
+    StoreFixture fx;
+    auto repo = fx.open();
+    const QString body = QStringLiteral("Start of a long log\n") +
+                         QStringLiteral("12:00:01 a line of the log\n").repeated(150000);
+    const qint64 id = repo->create("Long").id();
+    repo->update(id, "Long", "", body);
+    repo->create("Short");
+    const QList<NoteListPlace> places =
+        repo->list_places(QString(), "all", "modified", false, std::nullopt, -1);
+    QCOMPARE(places.size(), 2);
+    sqlite3_int64 now = 0, largest = 0;
+    sqlite3_status64(SQLITE_STATUS_MALLOC_SIZE, &now, &largest, 1);
+    const QList<NoteListRow> rows = repo->list_rows_of(places, "modified");
+    sqlite3_status64(SQLITE_STATUS_MALLOC_SIZE, &now, &largest, 0);
+    QCOMPARE(rows.size(), 2);
+    for (const NoteListRow &row : rows)
+        if (row.id == id)
+            QCOMPARE(row.body_start, body.left(NoteListRow::BODY_START_LENGTH));
+    // The body is 4 MB: no read of it whole.
+    QVERIFY2(largest < 256 * 1024, qPrintable(QString::number(largest)));
 }
 
 void TestListRows::unknown_names()

@@ -4,6 +4,8 @@
 
 #include <QtTest>
 
+#include <sqlite3.h>
+
 namespace {
 
 QStringList titles(const QList<Note> &notes)
@@ -22,6 +24,8 @@ private slots:
     void create_defaults();
     void create_keeps_title_as_given();
     void get_missing();
+    void head_data();
+    void head();
     void leading_byte_order_mark_is_kept();
     void find_by_title_data();
     void find_by_title();
@@ -390,6 +394,44 @@ void TestNotes::list_search_archived()
     QCOMPARE(titles(repo->list("topic", "pinned", "modified", true)), QStringList{"Pinned topic"});
     QCOMPARE(titles(repo->list("topic", "archived", "modified", true)),
              QStringList{"Archived topic"});
+}
+
+void TestNotes::head_data()
+{
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<bool>("pinned");
+    QTest::addColumn<bool>("archived");
+    QTest::newRow("empty") << QString() << false << false;
+    QTest::newRow("ascii, pinned") << QString("Buy milk\nand eggs") << true << false;
+    QTest::newRow("accents and emoji, archived")
+        << QString::fromUtf8("caf\u00e9 \U0001F600 ni\u00f1o") << false << true;
+    QTest::newRow("4 MB") << QString("12:00:01 a line of a long log\n").repeated(140000) << false
+                          << false;
+}
+
+void TestNotes::head()
+{
+    QFETCH(QString, body);
+    QFETCH(bool, pinned);
+    QFETCH(bool, archived);
+    StoreFixture fx;
+    auto repo = fx.open();
+    const qint64 id = repo->create("Head").id();
+    repo->update(id, "Head", "work, ideas", body);
+    repo->set_pinned(id, pinned);
+    repo->set_archived(id, archived);
+    const Note note = repo->get(id);
+
+    sqlite3_int64 now = 0, largest = 0;
+    sqlite3_status64(SQLITE_STATUS_MALLOC_SIZE, &now, &largest, 1);
+    const NoteRepository::NoteHead head = repo->get_head(id);
+    sqlite3_status64(SQLITE_STATUS_MALLOC_SIZE, &now, &largest, 0);
+    QCOMPARE(head.note, Note(note.id(), note.title(), note.tags(), QString(), note.created_at(),
+                             note.updated_at(), note.pinned(), note.archived()));
+    QCOMPARE(head.body_bytes, body.toUtf8().size());
+    // The body is never read.
+    QVERIFY2(largest < 256 * 1024, qPrintable(QString::number(largest)));
+    QVERIFY_THROWS_EXCEPTION(NotFoundError, repo->get_head(id + 1));
 }
 
 QTEST_APPLESS_MAIN(TestNotes)
