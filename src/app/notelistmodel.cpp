@@ -342,13 +342,20 @@ const NoteListModel::Texts *NoteListModel::_texts(int row) const
     if (_texts_by_id.size() > TEXTS_HELD)
         _texts_by_id.clear();
     QList<qint64> ids;
+    QList<NoteListPlace> places;
     const int last = std::min(rowCount() - 1, row + BATCH_AFTER);
-    for (int at = std::max(0, row - BATCH_BEFORE); at <= last; ++at)
-        if (!_texts_by_id.contains(_ids[std::size_t(at)]))
-            ids.append(_ids[std::size_t(at)]);
+    for (int at = std::max(0, row - BATCH_BEFORE); at <= last; ++at) {
+        const qint64 at_id = _ids[std::size_t(at)];
+        if (_texts_by_id.contains(at_id))
+            continue;
+        ids.append(at_id);
+        const Place &place = _places[std::size_t(at)];
+        const std::string_view key = _key(place);
+        places.append({at_id, place.pinned, QString::fromUtf8(key.data(), qsizetype(key.size()))});
+    }
     // Painting asks for these: a failed read shows empty rows, never escapes.
     try {
-        for (const NoteListRow &read : _repository()->list_rows_of(ids))
+        for (const NoteListRow &read : _repository()->list_rows_at(places, _arguments.sort_by))
             _texts_by_id.insert(read.id, _make_texts(read));
     } catch (const std::exception &error) {
         qCWarning(lc_app).noquote()

@@ -137,6 +137,11 @@ public:
     // The rows of these notes, as list_rows reads them, in no particular
     // order; ids of no note are left out.
     QList<NoteListRow> list_rows_of(const QList<qint64> &ids);
+    // The same for notes at these places of a list in the sort order
+    // `sort_by`: read from the list index alone where it holds them, so that
+    // a long body is not read to cut its start; a note no longer at its
+    // place is read by its id.
+    QList<NoteListRow> list_rows_at(const QList<NoteListPlace> &places, const QString &sort_by);
     // Whether the indexes that make listing a large library fast exist. A
     // library of many notes opened without them (made by an older version)
     // lists correctly but slowly until create_list_indexes has run.

@@ -321,8 +321,7 @@ void NoteRepository::for_each_list_place(
               });
 }
 
-std::optional<std::vector<qint64>> NoteRepository::search_matches(const QString &query,
-                                                                  bool whole)
+std::optional<std::vector<qint64>> NoteRepository::search_matches(const QString &query, bool whole)
 {
     const ListQuery list =
         list_query(query, QStringLiteral("all"), QStringLiteral("modified"), false);
@@ -354,6 +353,37 @@ QList<NoteListRow> NoteRepository::list_rows_of(const QList<qint64> &ids)
     select.bind(1, QString::fromLatin1(list));
     while (select.step())
         rows.append(read_row(select));
+    return rows;
+}
+
+QList<NoteListRow> NoteRepository::list_rows_at(const QList<NoteListPlace> &places,
+                                                const QString &sort_by)
+{
+    const ListQuery list = list_query(QString(), QStringLiteral("all"), sort_by, false);
+    if (places.isEmpty() || !list_indexes_ready()) {
+        QList<qint64> ids;
+        for (const NoteListPlace &place : places)
+            ids.append(place.id);
+        return list_rows_of(ids);
+    }
+    const bool newest = sort_by == QLatin1String("newest");
+    const std::string sql = std::string(ROW_COLUMNS) + "FROM notes n INDEXED BY " +
+                            (newest ? "notes_list_newest" : "notes_list_modified") +
+                            " WHERE n.archived IN (0, 1) AND n.pinned = ? AND " + list.column +
+                            " = ? AND n.id = ? AND " + EVERY_ROW;
+    sqlite3 *db = _require_open();
+    QList<NoteListRow> rows;
+    QList<qint64> moved;
+    for (const NoteListPlace &place : places) {
+        Statement select(*_statements, db, sql);
+        select.bind_all(qint64(place.pinned), place.sort_key, place.id);
+        if (select.step())
+            rows.append(read_row(select));
+        else
+            moved.append(place.id);
+    }
+    if (!moved.isEmpty())
+        rows.append(list_rows_of(moved));
     return rows;
 }
 

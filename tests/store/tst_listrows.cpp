@@ -42,6 +42,8 @@ private slots:
     void unknown_names();
     void store_without_indexes_gains_them();
     void search_keeps_reading_full_text_first();
+    void rows_at_places_data();
+    void rows_at_places();
 
 private:
     StoreFixture _fx;
@@ -298,4 +300,38 @@ void TestListRows::search_keeps_reading_full_text_first()
 }
 
 QTEST_GUILESS_MAIN(TestListRows)
+void TestListRows::rows_at_places_data()
+{
+    QTest::addColumn<QString>("sort");
+    QTest::addColumn<bool>("stale");
+    QTest::newRow("modified") << "modified" << false;
+    QTest::newRow("newest") << "newest" << false;
+    QTest::newRow("modified, a note moved since") << "modified" << true;
+    QTest::newRow("newest, a note moved since") << "newest" << true;
+}
+
+// The rows read at their places in a list, archived and pinned ones among
+// them, are the rows read by id; a note no longer at its place is too.
+void TestListRows::rows_at_places()
+{
+    QFETCH(QString, sort);
+    QFETCH(bool, stale);
+    QList<NoteListPlace> places = _repo->list_places(QString(), "all", sort, false, {}, -1);
+    places += _repo->list_places(QString(), "archived", sort, false, {}, -1);
+    QVERIFY(places.size() == _ids.size());
+    if (stale)
+        places[3].sort_key = QStringLiteral("2001-01-01T00:00:00+00:00");
+    QList<qint64> ids;
+    for (const NoteListPlace &place : std::as_const(places))
+        ids << place.id;
+    const auto by_id = [](QList<NoteListRow> rows) {
+        std::sort(rows.begin(), rows.end(),
+                  [](const NoteListRow &a, const NoteListRow &b) { return a.id < b.id; });
+        return rows;
+    };
+    const QList<NoteListRow> at = by_id(_repo->list_rows_at(places, sort));
+    QCOMPARE(at.size(), _ids.size());
+    QCOMPARE(at, by_id(_repo->list_rows_of(ids)));
+}
+
 #include "tst_listrows.moc"
