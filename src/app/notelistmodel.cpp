@@ -410,19 +410,14 @@ void NoteListModel::update_notes(const QSet<qint64> &note_ids)
             _arguments.sort_by == QLatin1String("newest") ? row->created_at : row->updated_at;
         const Place place = _add_key(row->pinned, sort_key.toUtf8().toStdString());
         // Where the note goes among the other rows: a binary search in the
-        // list order, pinned first, then the sort key (by UTF-8 bytes, as
-        // SQLite orders text) and the id, each descending.
+        // list order.
         const std::size_t others = _ids.size() - (old >= 0 ? 1 : 0);
         const auto other_before = [&](std::size_t at) {
             if (old >= 0 && at >= std::size_t(old))
                 ++at;
             const Place &other = _places[at];
-            if (other.pinned != place.pinned)
-                return other.pinned > place.pinned;
-            const int order = _key(other).compare(_key(place));
-            if (order != 0)
-                return order > 0;
-            return _ids[at] > id;
+            return listed_before(other.pinned, _key(other), _ids[at], place.pinned, _key(place),
+                                 id);
         };
         std::size_t low = 0, high = others;
         while (low < high) {
