@@ -29,7 +29,9 @@
 //                       preview shown can type only in the title and tags.
 //   autosave            the save timer's expiry until idle.
 //   search_common       the last key of the commonest word but function words.
-//   search_prefix       one letter: the worst of t, s, a and c.
+//   search_prefix       one letter: the worst of t, s, a and c. For each
+//                       search a comment line gives key_held=, how long the
+//                       key itself held the window, the rest aside.
 //   search_rare         the last key of a word in ten notes.
 //   open_note           a click on a row of the first screen until idle.
 //   keystroke_large_note     keystroke_cycle at the end of a 330 KB note.
@@ -470,7 +472,8 @@ Idle wait_idle(const MainWindow &window, bool wait_for_timers = true, int limit_
         const bool saving = window.session().saving_in_background();
         const bool writing = saving || window.writing_settings();
         // A pass that found nothing to do costs microseconds.
-        if (spent > 0.05 || threads || loading || writing || (wait_for_timers && timers_pending(window))) {
+        if (spent > 0.05 || threads || loading || writing ||
+            (wait_for_timers && timers_pending(window))) {
             if (spent > 0.05) {
                 idle.busy_ms += spent;
                 idle.longest_ms = std::max(idle.longest_ms, spent);
@@ -657,17 +660,21 @@ void search(MainWindow &window, int notes, const QString &common)
         field->clear();
         QTest::keyClicks(field, word.chopped(1));
         wait_idle(window);
-        Samples keys;
+        Samples keys, owns;
         for (int i = 0; i < 10; ++i) {
             const Action key;
             QTest::keyClick(field, word.back().toLatin1());
             const double own = key.ms();
+            owns.push_back(own);
             keys.push_back(own + wait_idle(window).busy_ms);
             if (i == 0)
                 std::printf("# %s \"%s\" lists %d notes\n", name, qPrintable(word), rows(window));
             QTest::keyClick(field, Qt::Key_Backspace);
             wait_idle(window);
         }
+        // How long the key itself held the window, before the rest came in.
+        std::printf("# %s \"%s\" key_held p50=%.3f max=%.3f\n", name, qPrintable(word),
+                    bench::percentile(owns, 0.5), *std::max_element(owns.begin(), owns.end()));
         return keys;
     };
     bench::print_figure("search_common", notes, search_samples("search_common", common));

@@ -21,6 +21,22 @@ constexpr int BATCH_BEFORE = 20;
 constexpr int BATCH_AFTER = 60;
 // Texts held at most; a screen needs a few dozen.
 constexpr int TEXTS_HELD = 1000;
+// Notes changed since the last reset that the whole view is brought up to
+// date with, one by one; after more it is read again.
+constexpr std::size_t CHANGES_FOLLOWED = 200;
+
+// The list order: pinned first, then the sort key (by UTF-8 bytes, as SQLite
+// orders text) and the id, each descending.
+bool listed_before(int pinned, std::string_view key, qint64 id, int other_pinned,
+                   std::string_view other_key, qint64 other_id)
+{
+    if (pinned != other_pinned)
+        return pinned > other_pinned;
+    const int order = key.compare(other_key);
+    if (order != 0)
+        return order > 0;
+    return id > other_id;
+}
 
 } // namespace
 
@@ -36,8 +52,9 @@ void NoteListModel::_clear()
 {
     _ids.clear();
     _places.clear();
-    _keys.clear();
+    _keys = std::make_shared<std::string>();
     _live_key_bytes = 0;
+    _whole_view_of = 0;
     _matches.reset();
     _matches_whole = false;
     _complete = true;
@@ -47,16 +64,29 @@ void NoteListModel::_clear()
 void NoteListModel::reset(const Arguments &arguments, std::shared_ptr<ListDateFormatter> dates)
 {
     beginResetModel();
-    _arguments = arguments;
-    _dates = std::move(dates);
-    _clear();
-    _texts_by_id.clear();
     struct End {
         NoteListModel *model;
         ~End() { model->endResetModel(); }
     } end{this};
+    NoteRepository &store = *_repository();
     try {
-        _matches = _repository()->search_matches(arguments.query);
+        _keep_whole_view(store);
+    } catch (const std::exception &error) {
+        // Only a shortcut is lost: the list is read from the store.
+        _whole_view.reset();
+        qCWarning(lc_app).noquote()
+            << "Could not follow the note list's changes:" << failure_text(error);
+    }
+    _arguments = arguments;
+    _dates = std::move(dates);
+    _clear();
+    _texts_by_id.clear();
+    _searching = NoteRepository::has_search_terms(arguments.query);
+    _list_store = store.serial();
+    try {
+        if (_fill_from_whole_view(store))
+            return;
+        _matches = store.search_matches(arguments.query);
         _complete = false;
         if (_read_slice(FIRST_ROWS))
             _slices->start();
@@ -64,6 +94,101 @@ void NoteListModel::reset(const Arguments &arguments, std::shared_ptr<ListDateFo
         _clear();
         throw;
     }
+}
+
+void NoteListModel::_keep_whole_view(NoteRepository &store)
+{
+    // Taken at every reset, so that what is written from here on is known
+    // to the list read next.
+    const NoteRepository::NoteChanges changes = store.take_note_changes();
+    if (_whole_view_of != 0 && _whole_view_of == store.serial())
+        _whole_view = WholeView{_whole_view_of,
+                                _arguments.view,
+                                _arguments.sort_by,
+                                std::exchange(_ids, {}),
+                                std::exchange(_places, {}),
+                                _keys};
+    if (!_whole_view)
+        return;
+    WholeView &whole = *_whole_view;
+    if (changes.unknown || whole.store != store.serial() || changes.ids.size() > CHANGES_FOLLOWED) {
+        _whole_view.reset();
+        return;
+    }
+    for (const qint64 id : changes.ids) {
+        const auto old = std::find(whole.ids.begin(), whole.ids.end(), id);
+        if (old != whole.ids.end()) {
+            whole.places.erase(whole.places.begin() + (old - whole.ids.begin()));
+            whole.ids.erase(old);
+        }
+        const std::optional<NoteListRow> row =
+            store.list_row(id, QString(), whole.view, whole.sort_by, false);
+        if (!row)
+            continue;
+        const QByteArray key =
+            (whole.sort_by == QLatin1String("newest") ? row->created_at : row->updated_at).toUtf8();
+        const Place place{whole.keys->size(), int(key.size()), row->pinned};
+        whole.keys->append(key.constData(), std::size_t(key.size()));
+        const std::string_view keys = *whole.keys;
+        const auto key_of = [&keys](const Place &at) {
+            return keys.substr(at.key_at, std::size_t(at.key_size));
+        };
+        std::size_t low = 0, high = whole.ids.size();
+        while (low < high) {
+            const std::size_t middle = (low + high) / 2;
+            if (listed_before(whole.places[middle].pinned, key_of(whole.places[middle]),
+                              whole.ids[middle], place.pinned, key_of(place), id))
+                low = middle + 1;
+            else
+                high = middle;
+        }
+        whole.ids.insert(whole.ids.begin() + qsizetype(low), id);
+        whole.places.insert(whole.places.begin() + qsizetype(low), place);
+    }
+}
+
+bool NoteListModel::_fill_from_whole_view(NoteRepository &store)
+{
+    if (!_whole_view || _whole_view->store != store.serial() ||
+        _whole_view->view != _arguments.view || _whole_view->sort_by != _arguments.sort_by)
+        return false;
+    if (!_searching) {
+        WholeView &whole = *_whole_view;
+        _ids = std::move(whole.ids);
+        _places = std::move(whole.places);
+        _keys = std::move(whole.keys);
+        for (const Place &place : _places)
+            _live_key_bytes += std::size_t(place.key_size);
+        _whole_view.reset();
+        _whole_view_of = _list_store;
+        return true;
+    }
+    // A search of every note, archived ones too, is not among the view's rows.
+    if (_arguments.search_archived && _arguments.view == QLatin1String("all"))
+        return false;
+    const std::optional<std::vector<qint64>> matches = store.search_matches(_arguments.query, true);
+    if (!matches)
+        return false;
+    const WholeView &whole = *_whole_view;
+    _keys = whole.keys;
+    if (!matches->empty()) {
+        // Found notes by id, to pick them out of the view in its order.
+        const qint64 top = matches->back();
+        std::vector<bool> found(std::size_t(top) + 1);
+        for (const qint64 id : *matches)
+            found[std::size_t(id)] = true;
+        _ids.reserve(matches->size());
+        _places.reserve(matches->size());
+        for (std::size_t row = 0; row < whole.ids.size(); ++row) {
+            const qint64 id = whole.ids[row];
+            if (id >= 0 && id <= top && found[std::size_t(id)]) {
+                _ids.push_back(id);
+                _places.push_back(whole.places[row]);
+                _live_key_bytes += std::size_t(whole.places[row].key_size);
+            }
+        }
+    }
+    return true;
 }
 
 bool NoteListModel::_read_slice(int limit)
@@ -85,6 +210,10 @@ bool NoteListModel::_read_slice(int limit)
         _arguments.query, _arguments.view, _arguments.sort_by, _arguments.search_archived, after,
         limit, _matches ? &*_matches : nullptr);
     _complete = slice.size() < limit;
+    // Every place of a view read from one store: a later search can pick
+    // its rows from them.
+    if (_complete && !_searching && _repository()->serial() == _list_store)
+        _whole_view_of = _list_store;
     if (!slice.isEmpty()) {
         const int first = int(_ids.size());
         beginInsertRows(QModelIndex(), first, first + int(slice.size()) - 1);
@@ -120,6 +249,7 @@ void NoteListModel::_read_next_slice()
 void NoteListModel::_reading_failed(const std::exception &error)
 {
     _complete = true;
+    _whole_view_of = 0;
     _slices->stop();
     qCWarning(lc_app).noquote() << "Could not read the rest of the note list:"
                                 << failure_text(error);
@@ -154,8 +284,9 @@ int NoteListModel::find_row(qint64 note_id)
 
 NoteListModel::Place NoteListModel::_add_key(int pinned, std::string_view key)
 {
-    Place place{_keys.size(), int(key.size()), pinned};
-    _keys.append(key);
+    // Appending leaves the places of a list sharing the keys as they were.
+    Place place{_keys->size(), int(key.size()), pinned};
+    _keys->append(key);
     _live_key_bytes += key.size();
     return place;
 }
@@ -163,7 +294,7 @@ NoteListModel::Place NoteListModel::_add_key(int pinned, std::string_view key)
 void NoteListModel::_compact_keys()
 {
     // Each update adds its note's key anew: bounded by what the rows hold.
-    if (_keys.size() < 4096 || _keys.size() < 2 * _live_key_bytes)
+    if (_keys->size() < 4096 || _keys->size() < 2 * _live_key_bytes || _keys.use_count() > 1)
         return;
     std::string kept;
     kept.reserve(_live_key_bytes);
@@ -172,7 +303,7 @@ void NoteListModel::_compact_keys()
         place.key_at = kept.size();
         kept.append(key);
     }
-    _keys = std::move(kept);
+    *_keys = std::move(kept);
 }
 
 int NoteListModel::row_of(qint64 note_id) const
@@ -279,19 +410,14 @@ void NoteListModel::update_notes(const QSet<qint64> &note_ids)
             _arguments.sort_by == QLatin1String("newest") ? row->created_at : row->updated_at;
         const Place place = _add_key(row->pinned, sort_key.toUtf8().toStdString());
         // Where the note goes among the other rows: a binary search in the
-        // list order, pinned first, then the sort key (by UTF-8 bytes, as
-        // SQLite orders text) and the id, each descending.
+        // list order.
         const std::size_t others = _ids.size() - (old >= 0 ? 1 : 0);
         const auto other_before = [&](std::size_t at) {
             if (old >= 0 && at >= std::size_t(old))
                 ++at;
             const Place &other = _places[at];
-            if (other.pinned != place.pinned)
-                return other.pinned > place.pinned;
-            const int order = _key(other).compare(_key(place));
-            if (order != 0)
-                return order > 0;
-            return _ids[at] > id;
+            return listed_before(other.pinned, _key(other), _ids[at], place.pinned, _key(place),
+                                 id);
         };
         std::size_t low = 0, high = others;
         while (low < high) {

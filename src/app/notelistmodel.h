@@ -7,6 +7,10 @@
 // screen and a search keystroke cost the same in a library of any size, the
 // window answers meanwhile, and the keys and the scroll bar reach the last
 // row once they are in; a row's texts cost the same in a library of any size.
+// The whole list of a view, once read, is kept while a search is shown and
+// brought up to date with the notes written since: a search in that view
+// takes its rows from it, in its order, and a cleared search gets it back,
+// without walking a million places through the store again.
 
 #include "app/notelist.h"
 #include "store/listrow.h"
@@ -85,11 +89,22 @@ private:
         QString tooltip;
     };
     // What orders a row besides its id: the pinned flag and where its sort
-    // key's UTF-8 bytes lie in _keys.
+    // key's UTF-8 bytes lie in the keys of its list.
     struct Place {
         std::size_t key_at = 0;
         int key_size = 0;
         int pinned = 0;
+    };
+    // The whole list of a view without a search, of the store with `store`
+    // as its serial, as a reset would read it after the last changes taken.
+    // Its keys may be shared with the rows shown: either side only appends.
+    struct WholeView {
+        quint64 store = 0;
+        QString view;
+        QString sort_by;
+        std::vector<qint64> ids;
+        std::vector<Place> places;
+        std::shared_ptr<std::string> keys;
     };
     // The texts of a row, read with its neighbours when not held.
     const Texts *_texts(int row) const;
@@ -97,8 +112,15 @@ private:
     Place _add_key(int pinned, std::string_view key);
     std::string_view _key(const Place &place) const
     {
-        return std::string_view(_keys).substr(place.key_at, std::size_t(place.key_size));
+        return std::string_view(*_keys).substr(place.key_at, std::size_t(place.key_size));
     }
+    // Keeps the rows shown as the whole view when they are one, brings the
+    // whole view up to date with the store's changes, and drops it when they
+    // are unknown.
+    void _keep_whole_view(NoteRepository &store);
+    // Fills the rows from the whole view for these arguments; false when it
+    // cannot serve them. Throws what the store throws.
+    bool _fill_from_whole_view(NoteRepository &store);
     // Drops the bytes of keys no row holds any more, once they outweigh the rest.
     void _compact_keys();
     void _clear();
@@ -119,8 +141,16 @@ private:
     std::vector<Place> _places;
     // Every row's sort key, back to back: one block for a million rows
     // instead of a text each.
-    std::string _keys;
+    std::shared_ptr<std::string> _keys = std::make_shared<std::string>();
     std::size_t _live_key_bytes = 0;
+    // The rows are every place of a view without a search term, read from
+    // the store with this serial (0 when they are not).
+    quint64 _whole_view_of = 0;
+    // The list's arguments hold a search term.
+    bool _searching = false;
+    // The serial of the store the list is read from.
+    quint64 _list_store = 0;
+    std::optional<WholeView> _whole_view;
     // All the notes a search finds, when the store gives them, so that a
     // slice does not search again; none for a view.
     std::optional<std::vector<qint64>> _matches;

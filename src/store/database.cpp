@@ -19,6 +19,7 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <cstring>
 
 #include <iterator>
@@ -139,6 +140,12 @@ qint64 body_bytes_up_to(sqlite3 *db, qint64 limit)
     return total;
 }
 
+quint64 next_serial()
+{
+    static std::atomic<quint64> serials{0};
+    return ++serials;
+}
+
 // A connection of its own, closed whatever happens.
 struct Connection {
     sqlite3 *db = nullptr;
@@ -148,7 +155,7 @@ struct Connection {
 } // namespace
 
 NoteRepository::NoteRepository(const QString &path, Access access)
-    : _path(path), _clock([] { return QDateTime::currentDateTimeUtc(); })
+    : _path(path), _clock([] { return QDateTime::currentDateTimeUtc(); }), _serial(next_serial())
 {
     // A refused file is closed without copying its log into it: the log may
     // belong to another database, and the file stays as it was found.

@@ -187,6 +187,21 @@ public:
     // The most notes one slice indexes (tests make it small). Returns the
     // number it replaces.
     static qint64 set_full_text_upgrade_slice_notes(qint64 notes);
+    // Whether the query holds a search term: without one, `list` lists the
+    // whole view.
+    static bool has_search_terms(const QString &query);
+    // What changed among the notes since the last call: the ids of the notes
+    // this connection inserted, updated or deleted, unless another connection
+    // committed meanwhile, which leaves what changed unknown. The first call
+    // starts the record and reports everything as unknown.
+    struct NoteChanges {
+        bool unknown = true;
+        std::vector<qint64> ids;
+    };
+    NoteChanges take_note_changes();
+    // Tells this store apart from every other opened by the process, also
+    // one opened later at the same address.
+    quint64 serial() const { return _serial; }
     // The row of one note when `list` with these arguments holds it.
     std::optional<NoteListRow> list_row(qint64 note_id, const QString &query, const QString &view,
                                         const QString &sort_by, bool search_archived);
@@ -319,4 +334,7 @@ private:
     // Why a rollback failed; while set, the connection takes no more writes.
     QString _rollback_failure;
     Clock _clock;
+    quint64 _serial;
+    // The data_version of the last take_note_changes, once it started the record.
+    std::optional<qint64> _changes_version;
 };

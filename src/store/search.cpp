@@ -230,6 +230,11 @@ void NoteRepository::_find_backlinks(qint64 note_id, bool include_archived, QLis
     }
 }
 
+bool NoteRepository::has_search_terms(const QString &query)
+{
+    return !search_terms(query).isEmpty();
+}
+
 QList<Note> NoteRepository::list(const QString &query, const QString &view, const QString &sort_by,
                                  bool search_archived)
 {

@@ -179,6 +179,8 @@ private slots:
     void search_pages_follow_updated_notes_data();
     void search_pages_follow_updated_notes();
     void rest_of_the_list_follows_the_first_screen();
+    void search_picks_rows_from_the_whole_view_data();
+    void search_picks_rows_from_the_whole_view();
 };
 
 void TestNoteListUpdate::random_operations_data()
@@ -467,6 +469,114 @@ void TestNoteListUpdate::rest_of_the_list_follows_the_first_screen()
     model.update_notes({ids.first()});
     QCOMPARE(model.rowCount(), ids.size());
     QCOMPARE(model.row_of(ids.first()), ids.size() - 1);
+}
+
+void TestNoteListUpdate::search_picks_rows_from_the_whole_view_data()
+{
+    QTest::addColumn<QString>("view");
+    QTest::addColumn<QString>("sort");
+    QTest::addColumn<bool>("search_archived");
+    QTest::addColumn<QString>("query");
+    // Whether the search is whole at once, its rows taken from the view's.
+    QTest::addColumn<bool>("at_once");
+    QTest::newRow("word") << "all"
+                          << "modified" << false << "text" << true;
+    QTest::newRow("first letter") << "all"
+                                  << "newest" << false << "t" << true;
+    QTest::newRow("two terms") << "all"
+                               << "modified" << false << "plain#text" << true;
+    QTest::newRow("nothing found") << "all"
+                                   << "modified" << false << "zzz" << true;
+    QTest::newRow("no term") << "all"
+                             << "newest" << false << "# ,," << true;
+    QTest::newRow("pinned") << "pinned"
+                            << "modified" << false << "te" << true;
+    QTest::newRow("archived") << "archived"
+                              << "newest" << false << "link" << true;
+    QTest::newRow("pinned, archive search") << "pinned"
+                                            << "newest" << true << "text" << true;
+    // Archived notes are not among the rows of the view "all".
+    QTest::newRow("archive search") << "all"
+                                    << "modified" << true << "text" << false;
+}
+
+// A search in the view shown takes its rows from the view's whole list,
+// brought up to date with this connection's writes; it lists what the
+// store's own search lists, and reads the store again after another
+// connection wrote.
+void TestNoteListUpdate::search_picks_rows_from_the_whole_view()
+{
+    QFETCH(QString, view);
+    QFETCH(QString, sort);
+    QFETCH(bool, search_archived);
+    QFETCH(QString, query);
+    QFETCH(bool, at_once);
+    QRandomGenerator random(21);
+    NoteRepository store(_db_path);
+    store.set_clock(stepping_clock());
+    QList<qint64> ids;
+    for (int i = 0; i < 3 * NoteListModel::FIRST_ROWS; ++i) {
+        const qint64 id = store.create(TITLES[random.bounded(TITLES.size())]).id();
+        store.update(id, TITLES[random.bounded(TITLES.size())], TAGS[random.bounded(TAGS.size())],
+                     random_body(random));
+        if (random.bounded(4) == 0)
+            store.set_pinned(id, true);
+        if (random.bounded(5) == 0)
+            store.set_archived(id, true);
+        ids << id;
+    }
+    const auto dates =
+        std::make_shared<ListDateFormatter>(QDate::currentDate(), "today", "yesterday", "en");
+    const NoteListModel::Arguments whole{QString(), view, sort, search_archived};
+    const NoteListModel::Arguments searched{query, view, sort, search_archived};
+    const auto listed = [](NoteListModel &model) {
+        model.read_all();
+        QList<qint64> rows;
+        for (int row = 0; row < model.rowCount(); ++row)
+            rows << model.note_id(row);
+        return rows;
+    };
+    const auto found = [&store](const NoteListModel::Arguments &arguments) {
+        QList<qint64> rows;
+        for (const Note &note : store.list(arguments.query, arguments.view, arguments.sort_by,
+                                           arguments.search_archived))
+            rows << note.id();
+        return rows;
+    };
+
+    NoteListModel model([&store] { return &store; });
+    model.reset(whole, dates);
+    QCOMPARE(listed(model), found(whole));
+    // Written since: moved to the top, pinned, archived, deleted, created.
+    store.update(ids[7], "Moved", "work", "text moved up");
+    store.set_pinned(ids[8], true);
+    store.set_pinned(ids[9], false);
+    store.set_archived(ids[10], true);
+    store.set_archived(ids[11], false);
+    store.delete_note(ids[12]);
+    store.update(store.create("New").id(), "New", "", "plain text, te and link");
+    for (int round = 0; round < 2; ++round) {
+        model.reset(searched, dates);
+        QCOMPARE(model.complete(), at_once);
+        QCOMPARE(listed(model), found(searched));
+        model.reset(whole, dates);
+        QVERIFY(model.complete());
+        QCOMPARE(listed(model), found(whole));
+        store.update(ids[20 + round], "Again", "", "text again");
+    }
+
+    // Another connection's write is not known note by note: the search is
+    // read from the store.
+    {
+        NoteRepository other(_db_path);
+        other.update(ids[30], "Elsewhere", "", "plain text, te and link elsewhere");
+    }
+    model.reset(searched, dates);
+    if (found(searched).size() > NoteListModel::FIRST_ROWS)
+        QVERIFY(!model.complete());
+    QCOMPARE(listed(model), found(searched));
+    model.reset(whole, dates);
+    QCOMPARE(listed(model), found(whole));
 }
 
 #include "tst_notelistupdate.moc"

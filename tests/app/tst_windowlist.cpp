@@ -219,8 +219,9 @@ void TestWindowList::focus_into_a_list_without_the_open_note_opens_nothing()
 }
 
 QTEST_MAIN(TestWindowList)
-// A list rebuilt while the oldest note is open: its first screen comes at
-// once, and the open note's row is current once the rest has come in.
+// A list rebuilt while the oldest note is open: read from the store, its
+// first screen comes at once, and the open note's row is current once the
+// rest has come in; kept whole, it comes back whole with that row current.
 void TestWindowList::open_note_far_down_is_marked_when_its_rows_come()
 {
     const auto window = shown_window();
@@ -228,9 +229,15 @@ void TestWindowList::open_note_far_down_is_marked_when_its_rows_come()
     list->setFocus(Qt::TabFocusReason);
     type_key("End");
     QCOMPARE(*window->current_note_id(), id_of(0));
+    // Another connection's write leaves the kept list in doubt.
+    NoteRepository(_db_path).checkpoint(id_of(5));
     window->refresh_notes();
     QVERIFY(list->count() < NOTES);
     QTRY_COMPARE(list->count(), NOTES);
+    QCOMPARE(list->currentRow(), NOTES - 1);
+    QCOMPARE(*window->current_note_id(), id_of(0));
+    window->refresh_notes();
+    QCOMPARE(list->count(), NOTES);
     QCOMPARE(list->currentRow(), NOTES - 1);
     QCOMPARE(*window->current_note_id(), id_of(0));
 }
