@@ -79,6 +79,7 @@ std::vector<double> type_keys(MainWindow &window, int keys)
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    configure_memory();
     QApplication app(argc, argv);
     int huge_mb = 50;
     bool spellcheck = true;

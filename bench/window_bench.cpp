@@ -813,6 +813,7 @@ int child_startup(const QString &database, qint64 startup_note)
 
 int child(int argc, char **argv)
 {
+    configure_memory();
     QApplication app(argc, argv);
     configure_application(app);
     const QString mode = QString::fromLocal8Bit(argv[2]);

@@ -324,6 +324,9 @@ int run_application(int argc, char **argv)
 {
     try {
         resources::register_resources();
+        // Before the application object starts its threads: a thread that
+        // has taken a heap of its own keeps it whatever is set later.
+        configure_memory();
         QApplication app(argc, argv);
         return start_application(app, display_available());
     } catch (const std::exception &error) {

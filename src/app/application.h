@@ -11,7 +11,8 @@ class QApplication;
 void configure_application(QApplication &app);
 
 // How the process keeps and gives back freed memory; part of
-// configure_application, for tests that build a window without it.
+// configure_application, and called before the application object exists,
+// since a thread started before it keeps a heap of its own.
 void configure_memory();
 
 // Everything after the application object exists, through the event loop:

@@ -49,19 +49,12 @@ private slots:
     void large_note_memory_is_given_back();
 
 private:
-    void prepare_test_case() override;
     void prepare_test() override;
 
     qint64 _small = 0;
     qint64 _other_small = 0;
     qint64 _large = 0;
 };
-
-void TestMemoryRelease::prepare_test_case()
-{
-    // As the program keeps its memory.
-    configure_memory();
-}
 
 void TestMemoryRelease::prepare_test()
 {
@@ -163,5 +156,15 @@ void TestMemoryRelease::large_note_memory_is_given_back()
     QVERIFY2(trimmed - before < body_mb * 2 / 3, qPrintable(figures(trimmed)));
 }
 
-QTEST_MAIN(TestMemoryRelease)
+// As the program keeps its memory, set before the application object starts
+// threads that would keep heaps of their own.
+int main(int argc, char **argv)
+{
+    configure_memory();
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TestMemoryRelease test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_memoryrelease.moc"
