@@ -38,6 +38,21 @@ bool listed_before(int pinned, std::string_view key, qint64 id, int other_pinned
     return id > other_id;
 }
 
+// Where a row goes among `count` rows in list order: the first of them that
+// `listed_before_it` says is not before it, found by halving.
+template <typename Before> std::size_t insertion_row(std::size_t count, Before listed_before_it)
+{
+    std::size_t low = 0, high = count;
+    while (low < high) {
+        const std::size_t middle = (low + high) / 2;
+        if (listed_before_it(middle))
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return low;
+}
+
 } // namespace
 
 NoteListModel::NoteListModel(std::function<NoteRepository *()> repository, QObject *parent)
@@ -133,17 +148,12 @@ void NoteListModel::_keep_whole_view(NoteRepository &store)
         const auto key_of = [&keys](const Place &at) {
             return keys.substr(at.key_at, std::size_t(at.key_size));
         };
-        std::size_t low = 0, high = whole.ids.size();
-        while (low < high) {
-            const std::size_t middle = (low + high) / 2;
-            if (listed_before(whole.places[middle].pinned, key_of(whole.places[middle]),
-                              whole.ids[middle], place.pinned, key_of(place), id))
-                low = middle + 1;
-            else
-                high = middle;
-        }
-        whole.ids.insert(whole.ids.begin() + qsizetype(low), id);
-        whole.places.insert(whole.places.begin() + qsizetype(low), place);
+        const std::size_t to = insertion_row(whole.ids.size(), [&](std::size_t at) {
+            return listed_before(whole.places[at].pinned, key_of(whole.places[at]), whole.ids[at],
+                                 place.pinned, key_of(place), id);
+        });
+        whole.ids.insert(whole.ids.begin() + qsizetype(to), id);
+        whole.places.insert(whole.places.begin() + qsizetype(to), place);
     }
 }
 
@@ -419,15 +429,7 @@ void NoteListModel::update_notes(const QSet<qint64> &note_ids)
             return listed_before(other.pinned, _key(other), _ids[at], place.pinned, _key(place),
                                  id);
         };
-        std::size_t low = 0, high = others;
-        while (low < high) {
-            const std::size_t middle = (low + high) / 2;
-            if (other_before(middle))
-                low = middle + 1;
-            else
-                high = middle;
-        }
-        const int target = int(low);
+        const int target = int(insertion_row(others, other_before));
         _texts_by_id.insert(id, _make_texts(*row));
         if (old < 0) {
             beginInsertRows(QModelIndex(), target, target);
