@@ -111,6 +111,11 @@ void TestMemoryRelease::large_note_memory_is_given_back_data()
 
 void TestMemoryRelease::large_note_memory_is_given_back()
 {
+#if defined(__SANITIZE_ADDRESS__)
+    // Its allocator keeps freed blocks aside to catch late use, and takes no
+    // glibc setting: what the process holds says nothing of ours.
+    QSKIP("AddressSanitizer keeps its own memory");
+#endif
     QFETCH(bool, edited);
     const qsizetype length = qsizetype(16) << 20;
     NoteRepository(_db_path).update(_large, "Large", "", test_support::log_lines(length));
