@@ -3,9 +3,12 @@
 // library has 1 000 000 notes of ~2 KB (random words; one word in ~30% of the
 // notes, another in ten) and is generated once into /tmp, keyed by the
 // generator's version; every run starts the program on a fresh copy.
+//   upgrade_window_shown   process start to the window shown and its event
+//                          loop turning (wall time, five runs).
 //   upgrade_window_usable  process start to the window shown, its event loop
 //                          turning and a key typed into the search field
-//                          landing there (wall time, five runs). The run then
+//                          landing there, its search of the old index done
+//                          (wall time, the same five runs). The run then
 //                          searches for the rare word and checks that the ten
 //                          notes are found while the new index is still made.
 //   upgrade_background     once, after the last run: the program left running
@@ -212,12 +215,17 @@ int child(int argc, char **argv, bool wait)
     resources::register_resources();
     QApplication app(argc, argv);
     QTimer poll;
-    bool typed = false;
+    bool shown = false, typed = false;
     QElapsedTimer upgrade;
     QObject::connect(&poll, &QTimer::timeout, [&] {
         MainWindow *window = shown_window();
         if (!window)
             return;
+        if (!shown) {
+            shown = true;
+            std::printf("shown\n");
+            std::fflush(stdout);
+        }
         if (!typed) {
             window->search()->setFocus();
             QTest::keyClick(window->search(), 'q');
@@ -263,6 +271,7 @@ int child(int argc, char **argv, bool wait)
 // ---------------------------------------------------------------- parent
 
 struct ChildRun {
+    double shown_at = -1;
     double usable_at = -1;
     // Seconds from the figure's key to the new index in place; -1 when not reached.
     double upgraded_s = -1;
@@ -312,11 +321,13 @@ ChildRun run_child(const QString &program, const QString &library, bool wait)
         while ((end = pending.indexOf('\n')) >= 0) {
             const QByteArray line = pending.left(end);
             pending.remove(0, end + 1);
-            if (line == "usable")
+            if (line == "shown")
+                result.shown_at = elapsed_ms(clock);
+            else if (line == "usable")
                 result.usable_at = elapsed_ms(clock);
             else if (line.startsWith("upgraded "))
                 result.upgraded_s = line.mid(9).toDouble();
-            if (line != "usable")
+            if (line != "usable" && line != "shown")
                 std::printf("# %s\n", line.constData());
             std::fflush(stdout);
         }
@@ -332,11 +343,13 @@ ChildRun run_child(const QString &program, const QString &library, bool wait)
 int parent(const QString &program, int notes)
 {
     const QString library = cached_library(notes);
-    std::vector<double> usable;
+    std::vector<double> shown, usable;
     for (int i = 0; i < RUNS; ++i) {
         const ChildRun run = run_child(program, library, false);
+        shown.push_back(run.shown_at < 0 ? double(CHILD_LIMIT_MS) : run.shown_at);
         usable.push_back(run.usable_at < 0 ? double(CHILD_LIMIT_MS) : run.usable_at);
     }
+    bench::print_figure("upgrade_window_shown", notes, shown);
     bench::print_figure("upgrade_window_usable", notes, usable, "goal=1000");
     const ChildRun waited = run_child(program, library, true);
     if (waited.upgraded_s >= 0)

@@ -46,14 +46,18 @@ SearchIndexUpgrade::SearchIndexUpgrade(const QString &path, NoticeBar *bar, bool
                  waited += PAUSE_STEP_MS)
                 QThread::msleep(PAUSE_STEP_MS);
         };
-        try {
-            if (_lists) {
-                const bool made =
-                    NoteRepository::create_list_indexes(_path, [this] { return _stop.load(); });
-                _lists = false;
-                if (!made)
-                    return;
+        if (_lists) {
+            try {
+                NoteRepository::create_list_indexes(_path, [this] { return _stop.load(); });
+            } catch (const ScrivelarkError &error) {
+                // Lists work without them, only slower; the next start tries again.
+                qCWarning(lc_app, "the note list of %s could not be prepared: %s",
+                          qUtf8Printable(QDir::toNativeSeparators(_path)),
+                          qUtf8Printable(error.message()));
             }
+            _lists = false;
+        }
+        try {
             NoteRepository store(_path, NoteRepository::Access::Opened);
             const NoteRepository::Progress report = [this](qint64 done, qint64 total) {
                 _total = total;

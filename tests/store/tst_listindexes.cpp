@@ -129,6 +129,9 @@ void TestListIndexes::writes_go_first()
         }
     });
     QTRY_VERIFY_WITH_TIMEOUT(under_way, 10000);
+    // Reads go on meanwhile.
+    QCOMPARE(repo->list("Note 2999").value(0).id(), qint64(2999));
+    QCOMPARE(repo->list_rows(QString(), "pinned", "modified", false).size(), NOTES / 50);
     writing = true;
     bool written = false;
     try {
