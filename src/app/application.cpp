@@ -156,9 +156,12 @@ int start(QApplication &app, bool show_boxes)
     const QStringList foreign_log = repository->foreign_log_aside();
     auto window = std::make_unique<MainWindow>(std::move(repository));
     window->show();
-    if (make_lists || upgrade_search)
-        new SearchIndexUpgrade(choice.path, window->notice_bar(), make_lists, !search_ready,
-                               window.get());
+    if (make_lists || upgrade_search) {
+        auto *upgrade = new SearchIndexUpgrade(choice.path, window->notice_bar(), make_lists,
+                                               !search_ready, window.get());
+        QObject::connect(upgrade, &SearchIndexUpgrade::lists_done, window.get(),
+                         &MainWindow::list_indexes_made);
+    }
     if (!empty_kept.isEmpty()) {
         print_line(QStringLiteral("Scrivelark: the database %1 was an empty file; a new library "
                                   "was made in its place and the empty file kept as %2")

@@ -140,6 +140,16 @@ void MainWindow::_show_note_in_view(qint64 note_id, const QString &view)
     load_note(note_id);
 }
 
+void MainWindow::list_indexes_made()
+{
+    if (!_note_model->held())
+        return;
+    _guarded([this] {
+        _note_model->set_held(false);
+        refresh_notes(current_note_id());
+    });
+}
+
 void MainWindow::search_tag(const QString &tag)
 {
     _search->setText(QStringLiteral("#") + tag);
@@ -237,13 +247,19 @@ void MainWindow::restore_startup_note()
             new_note();
         return;
     }
+    // The latest note is found through the list's index: while the list is
+    // held for it, the last note stands in, or none.
     if ((_preferences.startup_mode == QLatin1String("last") ||
-         _preferences.startup_mode == QLatin1String("new")) &&
+         _preferences.startup_mode == QLatin1String("new") || _note_model->held()) &&
         last) {
         if (body_unread)
             _open_long_startup_note(*last);
         else
             _open_startup_note(*last);
+        return;
+    }
+    if (_note_model->held()) {
+        refresh_notes();
         return;
     }
     const QList<NoteListRow> first = _repository->list_rows(QString(), QStringLiteral("all"),

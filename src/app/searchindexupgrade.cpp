@@ -47,8 +47,9 @@ SearchIndexUpgrade::SearchIndexUpgrade(const QString &path, NoticeBar *bar, bool
                 QThread::msleep(PAUSE_STEP_MS);
         };
         if (_lists) {
+            bool ended = true;
             try {
-                NoteRepository::create_list_indexes(_path, [this] { return _stop.load(); });
+                ended = NoteRepository::create_list_indexes(_path, [this] { return _stop.load(); });
             } catch (const ScrivelarkError &error) {
                 // Lists work without them, only slower; the next start tries again.
                 qCWarning(lc_app, "the note list of %s could not be prepared: %s",
@@ -56,6 +57,11 @@ SearchIndexUpgrade::SearchIndexUpgrade(const QString &path, NoticeBar *bar, bool
                           qUtf8Printable(error.message()));
             }
             _lists = false;
+            // Queued to this object's thread; dropped with it when the window
+            // closes first.
+            if (ended)
+                QMetaObject::invokeMethod(
+                    this, [this] { emit lists_done(); }, Qt::QueuedConnection);
         }
         try {
             NoteRepository store(_path, NoteRepository::Access::Opened);

@@ -44,6 +44,10 @@ public:
         Pause &operator=(const Pause &) = delete;
     };
 
+signals:
+    // The list indexes asked for are made, or could not be; not when stopped.
+    void lists_done();
+
 private:
     void _show_progress();
     // Takes this upgrade's notice away: the new index is in place, or the
