@@ -11,12 +11,12 @@
 BackgroundSearch::BackgroundSearch(Found found, QObject *parent)
     : QObject(parent), _found(std::move(found))
 {
-    _thread.reset(QThread::create([this] { _run(); }));
-    _thread->start();
 }
 
 BackgroundSearch::~BackgroundSearch()
 {
+    if (!_thread)
+        return;
     {
         const std::lock_guard<std::mutex> lock(_mutex);
         _stop = true;
@@ -30,6 +30,11 @@ BackgroundSearch::~BackgroundSearch()
 
 void BackgroundSearch::start(const QString &path, const QString &query)
 {
+    // Made when first needed: most libraries never search this way.
+    if (!_thread) {
+        _thread.reset(QThread::create([this] { _run(); }));
+        _thread->start();
+    }
     _wanted = ++_last_ticket;
     {
         const std::lock_guard<std::mutex> lock(_mutex);

@@ -7,6 +7,7 @@
 #include "app/steppedfill.h"
 #include "common/errors.h"
 #include "common/text.h"
+#include "store/newestnote.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -247,10 +248,8 @@ void MainWindow::restore_startup_note()
             new_note();
         return;
     }
-    // The latest note is found through the list's index: while the list is
-    // held for it, the last note stands in, or none.
     if ((_preferences.startup_mode == QLatin1String("last") ||
-         _preferences.startup_mode == QLatin1String("new") || _note_model->held()) &&
+         _preferences.startup_mode == QLatin1String("new")) &&
         last) {
         if (body_unread)
             _open_long_startup_note(*last);
@@ -258,20 +257,25 @@ void MainWindow::restore_startup_note()
             _open_startup_note(*last);
         return;
     }
+    // The latest note is found through the list's index: while the list is
+    // held for it, the newest note stands in.
+    std::optional<qint64> first;
     if (_note_model->held()) {
-        refresh_notes();
-        return;
+        first = newest_active_note_id(*_repository);
+    } else {
+        const QList<NoteListRow> rows = _repository->list_rows(
+            QString(), QStringLiteral("all"), QStringLiteral("modified"), false, 1);
+        if (!rows.isEmpty())
+            first = rows.first().id;
     }
-    const QList<NoteListRow> first = _repository->list_rows(QString(), QStringLiteral("all"),
-                                                            QStringLiteral("modified"), false, 1);
-    if (first.isEmpty()) {
+    if (!first) {
         if (read_only)
             refresh_notes();
         else
             new_note();
         return;
     }
-    const NoteRepository::NoteHead head = _repository->get_head(first.first().id);
+    const NoteRepository::NoteHead head = _repository->get_head(*first);
     if (head.body_bytes >= STEPPED_LOAD_FROM)
         _open_long_startup_note(head.note);
     else

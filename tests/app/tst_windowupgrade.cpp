@@ -149,15 +149,25 @@ void TestWindowUpgrade::prepare_test()
 void TestWindowUpgrade::list_held_while_indexes_are_made_data()
 {
     QTest::addColumn<QString>("startup_mode");
-    QTest::newRow("last note") << "last";
-    // The latest note is found through the list: the last one stands in.
-    QTest::newRow("latest note") << "latest";
+    QTest::addColumn<bool>("last_kept");
+    QTest::addColumn<qint64>("open_note");
+    // Where it is listed once saved: below the pinned notes, or first of them.
+    QTest::addColumn<int>("row");
+    QTest::newRow("last note") << "last" << true << OPEN_NOTE << NOTES / 500;
+    // The latest note is found through the list: the newest stands in.
+    QTest::newRow("latest note") << "latest" << true << qint64(NOTES) << 0;
+    QTest::newRow("no last note") << "last" << false << qint64(NOTES) << 0;
 }
 
 void TestWindowUpgrade::list_held_while_indexes_are_made()
 {
     QFETCH(QString, startup_mode);
+    QFETCH(bool, last_kept);
+    QFETCH(qint64, open_note);
+    QFETCH(int, row);
     QSettings().setValue("notes/startup_mode", startup_mode);
+    if (!last_kept)
+        QSettings().remove("notes/last_active_id");
     auto store = std::make_unique<NoteRepository>(_db_path);
     QVERIFY(!store->list_indexes_ready());
     auto scans = std::make_unique<FullScans>(store->connection());
@@ -167,7 +177,7 @@ void TestWindowUpgrade::list_held_while_indexes_are_made()
 
     // Held empty, the note open for typing.
     QCOMPARE(window->note_list()->model()->rowCount(), 0);
-    QCOMPARE(window->current_note_id(), std::optional<qint64>(OPEN_NOTE));
+    QCOMPARE(window->current_note_id(), std::optional<qint64>(open_note));
 
     // A search key meanwhile is taken; its list comes with the indexes.
     window->search()->setFocus();
@@ -199,7 +209,8 @@ void TestWindowUpgrade::list_held_while_indexes_are_made()
     builder.join();
     QVERIFY(saved);
     QVERIFY(made);
-    QCOMPARE(window->repository().get(OPEN_NOTE).body(), QString("Body of note 7 typed meanwhile"));
+    QCOMPARE(window->repository().get(open_note).body(),
+             QStringLiteral("Body of note %1 typed meanwhile").arg(open_note));
     QCOMPARE(window->note_list()->model()->rowCount(), 0);
 
     // Nothing so far read every note; one fill without the index would.
@@ -215,15 +226,14 @@ void TestWindowUpgrade::list_held_while_indexes_are_made()
     QVERIFY(expected.size() > 10);
     QCOMPARE(model_ids(*window), expected);
     // The open note is not among them, and stays open.
-    QCOMPARE(window->current_note_id(), std::optional<qint64>(OPEN_NOTE));
+    QCOMPARE(window->current_note_id(), std::optional<qint64>(open_note));
     QCOMPARE(window->note_list()->currentIndex().row(), -1);
 
     // The whole view with the search cleared, the open note current at its top.
     window->search()->clear();
     QTRY_COMPARE(window->note_list()->model()->rowCount(), NOTES - NOTES / 97);
-    QCOMPARE(window->note_list()->currentIndex().data(Qt::UserRole).toLongLong(), OPEN_NOTE);
-    // Below the pinned notes.
-    QCOMPARE(window->note_list()->currentIndex().row(), NOTES / 500);
+    QCOMPARE(window->note_list()->currentIndex().data(Qt::UserRole).toLongLong(), open_note);
+    QCOMPARE(window->note_list()->currentIndex().row(), row);
 }
 
 // A library of few notes gets its indexes as it opens: nothing is held.
