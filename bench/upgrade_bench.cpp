@@ -13,6 +13,8 @@
 //                          index (the same runs). The run then searches for
 //                          the rare word and checks that the ten notes are
 //                          found while the new index is still made.
+//   upgrade_longest_stall  the longest the window's event loop went without
+//                          turning from that key to its list shown (ms).
 //   upgrade_background     once, after the last run: the program left running
 //                          until the new index is in place (seconds from the
 //                          window's first key), and the search for the rare
@@ -249,6 +251,15 @@ int child(int argc, char **argv, bool wait)
             auto *model = qobject_cast<NoteListModel *>(window->note_list()->model());
             QElapsedTimer first;
             first.start();
+            // The longest the event loop went without turning while waiting.
+            double stall = 0;
+            QElapsedTimer turn;
+            turn.start();
+            const auto wait_a_turn = [&] {
+                QTest::qWait(5);
+                stall = std::max(stall, elapsed_ms(turn) - 5);
+                turn.restart();
+            };
             if (model && model->held()) {
                 // A save while the list indexes are made.
                 window->body_edit()->setFocus();
@@ -258,13 +269,15 @@ int child(int argc, char **argv, bool wait)
                 save.start();
                 const bool saved = window->save_current(true);
                 std::printf("save %.1f %d\n", elapsed_ms(save), saved ? 1 : 0);
+                turn.restart();
                 while (model->held() && first.elapsed() < CHILD_LIMIT_MS)
-                    QTest::qWait(5);
+                    wait_a_turn();
             }
             while (model && (model->searching_in_background() || list_rows(*window) == 0) &&
                    first.elapsed() < CHILD_LIMIT_MS)
-                QTest::qWait(5);
+                wait_a_turn();
             std::printf("searched %.1f rows=%d\n", elapsed_ms(first), list_rows(*window));
+            std::printf("stall %.1f\n", stall);
             std::fflush(stdout);
             window->search()->setText(QString::fromLatin1(RARE_WORD));
             QElapsedTimer search;
@@ -306,6 +319,8 @@ struct ChildRun {
     // From the first key to its list shown, and the save made meanwhile.
     double searched_ms = -1;
     double save_ms = -1;
+    // The longest the window went without answering meanwhile.
+    double stall_ms = -1;
     // Seconds from the figure's key to the new index in place; -1 when not reached.
     double upgraded_s = -1;
 };
@@ -372,6 +387,8 @@ ChildRun run_child(const QString &program, const QString &library, bool wait, bo
                 result.upgraded_s = line.mid(9).toDouble();
             else if (line.startsWith("searched "))
                 result.searched_ms = line.mid(9).split(' ').value(0).toDouble();
+            else if (line.startsWith("stall "))
+                result.stall_ms = line.mid(6).toDouble();
             else if (line.startsWith("save "))
                 result.save_ms = line.mid(5).split(' ').value(0).toDouble();
             if (line != "usable" && line != "shown")
@@ -391,12 +408,13 @@ int parent(const QString &program, int notes, bool no_lists, bool wait, int runs
 {
     const QString library = cached_library(notes);
     const QByteArray suffix = no_lists ? "_no_lists" : "";
-    std::vector<double> shown, usable, searched, saves;
+    std::vector<double> shown, usable, searched, saves, stalls;
     for (int i = 0; i < runs; ++i) {
         const ChildRun run = run_child(program, library, false, no_lists);
         shown.push_back(run.shown_at < 0 ? double(CHILD_LIMIT_MS) : run.shown_at);
         usable.push_back(run.usable_at < 0 ? double(CHILD_LIMIT_MS) : run.usable_at);
         searched.push_back(run.searched_ms < 0 ? double(CHILD_LIMIT_MS) : run.searched_ms);
+        stalls.push_back(run.stall_ms < 0 ? double(CHILD_LIMIT_MS) : run.stall_ms);
         if (no_lists)
             saves.push_back(run.save_ms < 0 ? double(CHILD_LIMIT_MS) : run.save_ms);
     }
@@ -408,6 +426,7 @@ int parent(const QString &program, int notes, bool no_lists, bool wait, int runs
     } else {
         bench::print_figure("upgrade_first_search", notes, searched);
     }
+    bench::print_figure(("upgrade_longest_stall" + suffix).constData(), notes, stalls);
     if (!wait)
         return 0;
     const ChildRun waited = run_child(program, library, true, no_lists);
