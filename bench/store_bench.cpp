@@ -2,6 +2,9 @@
 // and for each read the same SQL run straight through the SQLite C API on the
 // same file, with the ratio store/raw. SCRIVELARK_BENCH_NOTES sets the number
 // of notes (100 000 by default).
+//   store_bench --autosave LIBRARY  times the store's part of an autosave
+//   (`update` of a ~2 KB note with one more letter, the commit and its
+//   checkpoint) on the library given, which it changes: pass a copy.
 
 #include "common/text.h"
 #include "store/database.h"
@@ -319,9 +322,53 @@ void print_row(const char *name, const Figures &store, const Figures *raw = null
 
 } // namespace
 
+// The store's part of an autosave: a ~2 KB note of the library, one letter
+// more each time, its revision due every few saves as when a user writes for
+// long; read back as the window does after a save.
+int autosave(const QString &library)
+{
+    NoteRepository repo(library);
+    qint64 note_id = 0;
+    {
+        sqlite3 *db = nullptr;
+        sqlite3_open_v2(library.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_stmt *pick = nullptr;
+        check(sqlite3_prepare_v2(db,
+                                 "SELECT id FROM notes WHERE length(body) BETWEEN 1800 AND 2600 "
+                                 "AND archived = 0 ORDER BY id DESC LIMIT 1",
+                                 -1, &pick, nullptr),
+              db, "pick");
+        if (sqlite3_step(pick) == SQLITE_ROW)
+            note_id = sqlite3_column_int64(pick, 0);
+        sqlite3_finalize(pick);
+        sqlite3_close(db);
+    }
+    if (!note_id) {
+        std::fprintf(stderr, "no note of about 2 KB\n");
+        return 1;
+    }
+    const qint64 notes = repo.highest_note_id();
+    QDateTime now = QDateTime::currentDateTimeUtc();
+    repo.set_clock([&now] { return now; });
+    std::vector<double> saves;
+    for (int i = 0; i < 60; ++i) {
+        const Note note = repo.get(note_id);
+        // Seconds apart, a revision falls due every 15th save.
+        now = now.addSecs(20);
+        QElapsedTimer timer;
+        timer.start();
+        repo.update(note_id, note.title(), note.tags(), note.body() + QLatin1Char('x'));
+        saves.push_back(bench::elapsed_ms(timer));
+    }
+    bench::print_figure("store_autosave", notes, saves);
+    return 0;
+}
+
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    if (argc == 3 && qstrcmp(argv[1], "--autosave") == 0)
+        return autosave(QString::fromLocal8Bit(argv[2]));
     const int note_count = qEnvironmentVariableIsSet("SCRIVELARK_BENCH_NOTES")
                                ? qEnvironmentVariableIntValue("SCRIVELARK_BENCH_NOTES")
                                : 100000;

@@ -3,21 +3,36 @@
 // library has 1 000 000 notes of ~2 KB (random words; one word in ~30% of the
 // notes, another in ten) and is generated once into /tmp, keyed by the
 // generator's version; every run starts the program on a fresh copy.
+//   upgrade_window_shown   process start to the window shown and its event
+//                          loop turning (wall time, five runs unless told).
 //   upgrade_window_usable  process start to the window shown, its event loop
 //                          turning and a key typed into the search field
-//                          landing there (wall time, five runs). The run then
-//                          searches for the rare word and checks that the ten
-//                          notes are found while the new index is still made.
+//                          landing there (wall time, the same five runs).
+//   upgrade_first_search   that key ("q", a first letter every note's words
+//                          start with) to its list shown, searched on the old
+//                          index (the same runs). The run then searches for
+//                          the rare word and checks that the ten notes are
+//                          found while the new index is still made.
+//   upgrade_longest_stall  the longest the window's event loop went without
+//                          turning from that key to its list shown (ms).
 //   upgrade_background     once, after the last run: the program left running
 //                          until the new index is in place (seconds from the
 //                          window's first key), and the search for the rare
 //                          word then.
-// Arguments: none for 1 000 000 notes, or a note count; `--generate N` only
-// makes the cached library.
+// With `--lists`, the copies also lack the list indexes, as a library of an
+// even older version: the same figures under names ending in "_no_lists", and
+//   upgrade_save_no_lists  a save of the open note while the list indexes
+//                          are made (ms the window is held by it).
+//   upgrade_listed_no_lists  seconds from the key to the list shown again.
+// Arguments: [--lists] [--no-wait] [--runs N] (5 when not given) and a note
+// count (1 000 000 when none);
+// `--generate N` only makes the cached library.
 
 #include "app/application.h"
 #include "app/mainwindow.h"
+#include "app/notelistmodel.h"
 #include "app/notelistview.h"
+#include "editing/editor.h"
 #include "presentation/resources.h"
 #include "store/database.h"
 #include "support/cachedlibrary.h"
@@ -39,6 +54,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <random>
 #include <vector>
@@ -50,7 +66,6 @@ using bench::elapsed_ms;
 // Bump when the generated library changes, so old cached files are not reused.
 constexpr int GENERATOR_VERSION = 1;
 constexpr quint32 SEED = 2718;
-constexpr int RUNS = 5;
 constexpr int CHILD_LIMIT_MS = 120000;
 // The whole background build at a million notes takes tens of minutes.
 constexpr int WAIT_LIMIT_MS = 3600000;
@@ -212,12 +227,17 @@ int child(int argc, char **argv, bool wait)
     resources::register_resources();
     QApplication app(argc, argv);
     QTimer poll;
-    bool typed = false;
+    bool shown = false, typed = false;
     QElapsedTimer upgrade;
     QObject::connect(&poll, &QTimer::timeout, [&] {
         MainWindow *window = shown_window();
         if (!window)
             return;
+        if (!shown) {
+            shown = true;
+            std::printf("shown\n");
+            std::fflush(stdout);
+        }
         if (!typed) {
             window->search()->setFocus();
             QTest::keyClick(window->search(), 'q');
@@ -228,6 +248,37 @@ int child(int argc, char **argv, bool wait)
             std::fflush(stdout);
             // Not asked again while the waits below turn the event loop.
             poll.stop();
+            auto *model = qobject_cast<NoteListModel *>(window->note_list()->model());
+            QElapsedTimer first;
+            first.start();
+            // The longest the event loop went without turning while waiting.
+            double stall = 0;
+            QElapsedTimer turn;
+            turn.start();
+            const auto wait_a_turn = [&] {
+                QTest::qWait(5);
+                stall = std::max(stall, elapsed_ms(turn) - 5);
+                turn.restart();
+            };
+            if (model && model->held()) {
+                // A save while the list indexes are made.
+                window->body_edit()->setFocus();
+                QTest::keyClick(window->body_edit(), Qt::Key_End, Qt::ControlModifier);
+                QTest::keyClicks(window->body_edit(), " saved while the list is prepared");
+                QElapsedTimer save;
+                save.start();
+                const bool saved = window->save_current(true);
+                std::printf("save %.1f %d\n", elapsed_ms(save), saved ? 1 : 0);
+                turn.restart();
+                while (model->held() && first.elapsed() < CHILD_LIMIT_MS)
+                    wait_a_turn();
+            }
+            while (model && (model->searching_in_background() || list_rows(*window) == 0) &&
+                   first.elapsed() < CHILD_LIMIT_MS)
+                wait_a_turn();
+            std::printf("searched %.1f rows=%d\n", elapsed_ms(first), list_rows(*window));
+            std::printf("stall %.1f\n", stall);
+            std::fflush(stdout);
             window->search()->setText(QString::fromLatin1(RARE_WORD));
             QElapsedTimer search;
             search.start();
@@ -263,12 +314,18 @@ int child(int argc, char **argv, bool wait)
 // ---------------------------------------------------------------- parent
 
 struct ChildRun {
+    double shown_at = -1;
     double usable_at = -1;
+    // From the first key to its list shown, and the save made meanwhile.
+    double searched_ms = -1;
+    double save_ms = -1;
+    // The longest the window went without answering meanwhile.
+    double stall_ms = -1;
     // Seconds from the figure's key to the new index in place; -1 when not reached.
     double upgraded_s = -1;
 };
 
-ChildRun run_child(const QString &program, const QString &library, bool wait)
+ChildRun run_child(const QString &program, const QString &library, bool wait, bool no_lists)
 {
     QTemporaryDir home(QStringLiteral("/tmp/scrivelark-upgrade-bench-XXXXXX"));
     const QString folder = home.filePath(QStringLiteral("data/Scrivelark/Scrivelark"));
@@ -283,6 +340,16 @@ ChildRun run_child(const QString &program, const QString &library, bool wait)
     // written out by a copy while the program starts, and the program's
     // first commit would wait for gigabytes of it.
     {
+        QFile written(copy);
+        if (!written.open(QIODevice::ReadWrite) || ::fsync(written.handle()) != 0)
+            qFatal("cannot write the copy out");
+    }
+    if (no_lists) {
+        sqlite3 *db = nullptr;
+        check(db, sqlite3_open(QFile::encodeName(copy).constData(), &db), "open the copy");
+        run(db, "DROP INDEX notes_list_modified; DROP INDEX notes_list_newest");
+        run(db, "PRAGMA wal_checkpoint(TRUNCATE)");
+        sqlite3_close(db);
         QFile written(copy);
         if (!written.open(QIODevice::ReadWrite) || ::fsync(written.handle()) != 0)
             qFatal("cannot write the copy out");
@@ -312,11 +379,19 @@ ChildRun run_child(const QString &program, const QString &library, bool wait)
         while ((end = pending.indexOf('\n')) >= 0) {
             const QByteArray line = pending.left(end);
             pending.remove(0, end + 1);
-            if (line == "usable")
+            if (line == "shown")
+                result.shown_at = elapsed_ms(clock);
+            else if (line == "usable")
                 result.usable_at = elapsed_ms(clock);
             else if (line.startsWith("upgraded "))
                 result.upgraded_s = line.mid(9).toDouble();
-            if (line != "usable")
+            else if (line.startsWith("searched "))
+                result.searched_ms = line.mid(9).split(' ').value(0).toDouble();
+            else if (line.startsWith("stall "))
+                result.stall_ms = line.mid(6).toDouble();
+            else if (line.startsWith("save "))
+                result.save_ms = line.mid(5).split(' ').value(0).toDouble();
+            if (line != "usable" && line != "shown")
                 std::printf("# %s\n", line.constData());
             std::fflush(stdout);
         }
@@ -329,18 +404,35 @@ ChildRun run_child(const QString &program, const QString &library, bool wait)
     return result;
 }
 
-int parent(const QString &program, int notes)
+int parent(const QString &program, int notes, bool no_lists, bool wait, int runs)
 {
     const QString library = cached_library(notes);
-    std::vector<double> usable;
-    for (int i = 0; i < RUNS; ++i) {
-        const ChildRun run = run_child(program, library, false);
+    const QByteArray suffix = no_lists ? "_no_lists" : "";
+    std::vector<double> shown, usable, searched, saves, stalls;
+    for (int i = 0; i < runs; ++i) {
+        const ChildRun run = run_child(program, library, false, no_lists);
+        shown.push_back(run.shown_at < 0 ? double(CHILD_LIMIT_MS) : run.shown_at);
         usable.push_back(run.usable_at < 0 ? double(CHILD_LIMIT_MS) : run.usable_at);
+        searched.push_back(run.searched_ms < 0 ? double(CHILD_LIMIT_MS) : run.searched_ms);
+        stalls.push_back(run.stall_ms < 0 ? double(CHILD_LIMIT_MS) : run.stall_ms);
+        if (no_lists)
+            saves.push_back(run.save_ms < 0 ? double(CHILD_LIMIT_MS) : run.save_ms);
     }
-    bench::print_figure("upgrade_window_usable", notes, usable, "goal=1000");
-    const ChildRun waited = run_child(program, library, true);
+    bench::print_figure(("upgrade_window_shown" + suffix).constData(), notes, shown);
+    bench::print_figure(("upgrade_window_usable" + suffix).constData(), notes, usable, "goal=1000");
+    if (no_lists) {
+        bench::print_figure("upgrade_save_no_lists", notes, saves);
+        bench::print_figure("upgrade_listed_no_lists", notes, searched);
+    } else {
+        bench::print_figure("upgrade_first_search", notes, searched);
+    }
+    bench::print_figure(("upgrade_longest_stall" + suffix).constData(), notes, stalls);
+    if (!wait)
+        return 0;
+    const ChildRun waited = run_child(program, library, true, no_lists);
     if (waited.upgraded_s >= 0)
-        bench::print_fields("upgrade_background", notes, {{"seconds", waited.upgraded_s}});
+        bench::print_fields(("upgrade_background" + suffix).constData(), notes,
+                            {{"seconds", waited.upgraded_s}});
     else
         std::printf("upgrade_background %d: not done within %d s\n", notes, WAIT_LIMIT_MS / 1000);
     return 0;
@@ -359,6 +451,18 @@ int main(int argc, char **argv)
         cached_library(QString::fromLocal8Bit(argv[2]).toInt());
         return 0;
     }
-    const int notes = argc == 2 ? QString::fromLocal8Bit(argv[1]).toInt() : 1000000;
-    return parent(QCoreApplication::applicationFilePath(), notes);
+    int notes = 1000000;
+    bool no_lists = false, wait = true;
+    int runs = 5;
+    for (int i = 1; i < argc; ++i) {
+        if (qstrcmp(argv[i], "--runs") == 0 && i + 1 < argc)
+            runs = std::max(1, QString::fromLocal8Bit(argv[++i]).toInt());
+        else if (qstrcmp(argv[i], "--lists") == 0)
+            no_lists = true;
+        else if (qstrcmp(argv[i], "--no-wait") == 0)
+            wait = false;
+        else
+            notes = QString::fromLocal8Bit(argv[i]).toInt();
+    }
+    return parent(QCoreApplication::applicationFilePath(), notes, no_lists, wait, runs);
 }

@@ -20,18 +20,12 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QIcon>
-#include <QProgressDialog>
 #include <QSettings>
-#include <QThread>
-#include <QTimer>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
-#include <functional>
 #include <memory>
 
 #ifdef __GLIBC__
@@ -83,80 +77,6 @@ namespace {
 void print_line(const QString &text)
 {
     std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
-}
-
-bool display_available();
-
-// One-time work that a large library made by an older version needs.
-struct LibraryStep {
-    // The string table key of what the window says while it runs.
-    QString label;
-    // What could not be done, for the printed failure ("%1" is the library).
-    QString failure;
-    std::function<void(const NoteRepository::Progress &)> run;
-};
-
-// Runs the steps one after the other on a thread of its own, with a window
-// saying so when one can be seen: never a long wait with nothing on the
-// screen. A step that fails leaves the library as it was and is printed; the
-// program works without it, only slower, and the next start tries again.
-void prepare_library(const QString &path, const QList<LibraryStep> &steps, bool show_boxes)
-{
-    std::atomic<int> current{0};
-    std::atomic<qint64> done{0}, total{0};
-    QStringList failures;
-    std::unique_ptr<QThread> worker(QThread::create([&] {
-        for (int i = 0; i < steps.size(); ++i) {
-            total = 0;
-            done = 0;
-            current = i;
-            QString failure;
-            try {
-                steps[i].run([&](qint64 part, qint64 whole) {
-                    total = whole;
-                    done = part;
-                });
-            } catch (const ScrivelarkError &error) {
-                failure = error.message();
-            } catch (const std::exception &error) {
-                failure = QString::fromLocal8Bit(error.what());
-            }
-            if (!failure.isEmpty())
-                failures << steps[i].failure.arg(native(path)) + QStringLiteral(": ") + failure;
-        }
-    }));
-    std::unique_ptr<QProgressDialog> progress;
-    QTimer update;
-    if (show_boxes && display_available()) {
-        progress = std::make_unique<QProgressDialog>();
-        progress->setWindowTitle(QStringLiteral("Scrivelark"));
-        progress->setCancelButton(nullptr);
-        progress->setAutoReset(false);
-        progress->setAutoClose(false);
-        progress->setMinimumDuration(0);
-        const auto show_state = [&] {
-            progress->setLabelText(i18n::tr(steps.value(current).label));
-            const qint64 whole = total, part = done;
-            // Until a step counts its work, a busy indicator.
-            if (whole <= 0) {
-                progress->setRange(0, 0);
-            } else {
-                progress->setRange(0, 1000);
-                progress->setValue(int(std::min<qint64>(part, whole) * 1000 / whole));
-            }
-        };
-        show_state();
-        progress->show();
-        QObject::connect(&update, &QTimer::timeout, progress.get(), show_state);
-        update.start(100);
-    }
-    QEventLoop loop;
-    QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
-    worker->start();
-    loop.exec();
-    worker->wait();
-    for (const QString &failure : std::as_const(failures))
-        print_line(QStringLiteral("Scrivelark: ") + failure);
 }
 
 // A move cut short (the program ended while it copied) leaves its copy, as
@@ -226,26 +146,22 @@ int start(QApplication &app, bool show_boxes)
         throw DatabaseError(QStringLiteral("Cannot open the notes database %1: %2")
                                 .arg(native(choice.path), error.message()));
     }
-    QList<LibraryStep> steps;
-    if (!repository->list_indexes_ready())
-        steps.append({QStringLiteral("startup.preparing_list"),
-                      QStringLiteral("the note list of %1 could not be prepared"),
-                      [&path = choice.path](const NoteRepository::Progress &) {
-                          NoteRepository::create_list_indexes(path);
-                      }});
-    if (!steps.isEmpty())
-        prepare_library(choice.path, steps, show_boxes);
-    // Searches use the older index until the new one is made, in the
-    // background, while the window is in use.
-    const bool upgrade_search = !repository->read_only() && repository->full_text_upgrade_pending();
+    // The list indexes are made, and searches use the older index until the
+    // new one is made, in the background, while the window is in use.
+    const bool writable = !repository->read_only();
+    const bool make_lists = writable && !repository->list_indexes_ready();
+    const bool upgrade_search = writable && repository->full_text_upgrade_pending();
     // Only the making of the new index is worth a word, not the clearing away of the old.
     const bool search_ready = repository->full_text_index_ready();
     const QStringList foreign_log = repository->foreign_log_aside();
     auto window = std::make_unique<MainWindow>(std::move(repository));
     window->show();
-    if (upgrade_search)
-        new SearchIndexUpgrade(choice.path, search_ready ? nullptr : window->notice_bar(),
-                               window.get());
+    if (make_lists || upgrade_search) {
+        auto *upgrade = new SearchIndexUpgrade(choice.path, window->notice_bar(), make_lists,
+                                               !search_ready, window.get());
+        QObject::connect(upgrade, &SearchIndexUpgrade::lists_done, window.get(),
+                         &MainWindow::list_indexes_made);
+    }
     if (!empty_kept.isEmpty()) {
         print_line(QStringLiteral("Scrivelark: the database %1 was an empty file; a new library "
                                   "was made in its place and the empty file kept as %2")

@@ -75,6 +75,8 @@ MainWindow::MainWindow(std::unique_ptr<NoteRepository> repository_)
         [this] {
             _preferences.database_path = QDir::toNativeSeparators(_repository->path());
             _apply_library_access();
+            // The indexes are made for the library opened first only.
+            _note_model->set_held(false);
             refresh_notes(current_note_id());
         },
         [this] {
@@ -86,6 +88,11 @@ MainWindow::MainWindow(std::unique_ptr<NoteRepository> repository_)
     _build_ui();
     _build_actions();
     _apply_library_access();
+    // Without its indexes a large library's list is a scan of every note per
+    // fill: held empty until they are made in the background (the caller
+    // makes them, and calls list_indexes_made). A library that takes no
+    // writes cannot gain them, and lists the slow way.
+    _note_model->set_held(!_repository->read_only() && !_repository->list_indexes_ready());
     _stepped_fill = new SteppedFill(this);
     connect_guarded(_stepped_fill, &SteppedFill::finished, this, [this] { _stepped_load_done(); });
     connect_guarded(_stepped_fill, &SteppedFill::failed, this,

@@ -144,6 +144,9 @@ public:
     void restore_startup_note();
     void refresh_notes(std::optional<qint64> select_id = std::nullopt);
     void search_tag(const QString &tag);
+    // The library's list indexes, missing at opening, are made (or could
+    // not be): the list, held empty meanwhile, is filled.
+    void list_indexes_made();
 
     // Loading, autosave and new notes.
     void select_note(const QModelIndex &current, const QModelIndex &previous = QModelIndex());

@@ -119,10 +119,14 @@ void MainWindow::_build_ui()
     _note_list->setUniformItemSizes(true);
     _note_model = new NoteListModel([this] { return _repository.get(); }, this);
     _note_list->setModel(_note_model);
-    connect_guarded(_note_model, &QAbstractItemModel::rowsInserted, this,
-                    [this](const QModelIndex &, int first, int last) {
-                        _mark_open_note_among(first, last);
-                    });
+    connect_guarded(
+        _note_model, &QAbstractItemModel::rowsInserted, this,
+        [this](const QModelIndex &, int first, int last) { _mark_open_note_among(first, last); });
+    // As after a rebuild: the open note current when it is listed.
+    connect_guarded(_note_model, &NoteListModel::filled_later, this, [this] {
+        const std::optional<qint64> open = current_note_id();
+        _set_list_row_quietly(open ? _note_model->row_of(*open) : -1);
+    });
     connect(_note_list->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &current, const QModelIndex &previous) {
                 // The focus entering a list without a current row makes its

@@ -7,6 +7,7 @@
 #include "app/steppedfill.h"
 #include "common/errors.h"
 #include "common/text.h"
+#include "store/newestnote.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -140,6 +141,16 @@ void MainWindow::_show_note_in_view(qint64 note_id, const QString &view)
     load_note(note_id);
 }
 
+void MainWindow::list_indexes_made()
+{
+    if (!_note_model->held())
+        return;
+    _guarded([this] {
+        _note_model->set_held(false);
+        refresh_notes(current_note_id());
+    });
+}
+
 void MainWindow::search_tag(const QString &tag)
 {
     _search->setText(QStringLiteral("#") + tag);
@@ -246,16 +257,25 @@ void MainWindow::restore_startup_note()
             _open_startup_note(*last);
         return;
     }
-    const QList<NoteListRow> first = _repository->list_rows(QString(), QStringLiteral("all"),
-                                                            QStringLiteral("modified"), false, 1);
-    if (first.isEmpty()) {
+    // The latest note is found through the list's index: while the list is
+    // held for it, the newest note stands in.
+    std::optional<qint64> first;
+    if (_note_model->held()) {
+        first = newest_active_note_id(*_repository);
+    } else {
+        const QList<NoteListRow> rows = _repository->list_rows(
+            QString(), QStringLiteral("all"), QStringLiteral("modified"), false, 1);
+        if (!rows.isEmpty())
+            first = rows.first().id;
+    }
+    if (!first) {
         if (read_only)
             refresh_notes();
         else
             new_note();
         return;
     }
-    const NoteRepository::NoteHead head = _repository->get_head(first.first().id);
+    const NoteRepository::NoteHead head = _repository->get_head(*first);
     if (head.body_bytes >= STEPPED_LOAD_FROM)
         _open_long_startup_note(head.note);
     else

@@ -1,5 +1,6 @@
 #include "app/notelistmodel.h"
 
+#include "app/backgroundsearch.h"
 #include "app/log.h"
 #include "presentation/failure.h"
 #include "presentation/plaintext.h"
@@ -56,7 +57,10 @@ template <typename Before> std::size_t insertion_row(std::size_t count, Before l
 } // namespace
 
 NoteListModel::NoteListModel(std::function<NoteRepository *()> repository, QObject *parent)
-    : QAbstractListModel(parent), _repository(std::move(repository)), _slices(new QTimer(this))
+    : QAbstractListModel(parent), _repository(std::move(repository)), _slices(new QTimer(this)),
+      _background(new BackgroundSearch(
+          [this](std::optional<std::vector<qint64>> ids) { _background_matches(std::move(ids)); },
+          this))
 {
     _slices->setSingleShot(true);
     _slices->setInterval(0);
@@ -74,6 +78,63 @@ void NoteListModel::_clear()
     _matches_whole = false;
     _complete = true;
     _slices->stop();
+    _background->cancel();
+}
+
+bool NoteListModel::searching_in_background() const
+{
+    return _background->searching();
+}
+
+bool NoteListModel::_search_in_background(NoteRepository &store)
+{
+    if (!_searching || store.full_text_index_ready())
+        return false;
+    _background->start(store.path(), _arguments.query);
+    return true;
+}
+
+void NoteListModel::_background_matches(std::optional<std::vector<qint64>> ids)
+{
+    // Called from the event loop: nothing may escape.
+    {
+        beginResetModel();
+        struct End {
+            NoteListModel *model;
+            ~End() { model->endResetModel(); }
+        } end{this};
+        _clear();
+        _texts_by_id.clear();
+        if (!ids)
+            return;
+        try {
+            NoteRepository &store = *_repository();
+            if (!_fill_from_whole_view(store, &*ids)) {
+                _matches = std::move(*ids);
+                _matches_whole = true;
+                _complete = false;
+                if (_read_slice(FIRST_ROWS))
+                    _slices->start();
+            }
+        } catch (const std::exception &error) {
+            _reading_failed(error);
+        }
+    }
+    emit filled_later();
+}
+
+void NoteListModel::set_held(bool held)
+{
+    if (held == _held)
+        return;
+    _held = held;
+    if (!held)
+        return;
+    beginResetModel();
+    _clear();
+    _texts_by_id.clear();
+    _whole_view.reset();
+    endResetModel();
 }
 
 void NoteListModel::reset(const Arguments &arguments, std::shared_ptr<ListDateFormatter> dates)
@@ -83,6 +144,13 @@ void NoteListModel::reset(const Arguments &arguments, std::shared_ptr<ListDateFo
         NoteListModel *model;
         ~End() { model->endResetModel(); }
     } end{this};
+    if (_held) {
+        _arguments = arguments;
+        _dates = std::move(dates);
+        _clear();
+        _texts_by_id.clear();
+        return;
+    }
     NoteRepository &store = *_repository();
     try {
         _keep_whole_view(store);
@@ -99,6 +167,8 @@ void NoteListModel::reset(const Arguments &arguments, std::shared_ptr<ListDateFo
     _searching = NoteRepository::has_search_terms(arguments.query);
     _list_store = store.serial();
     try {
+        if (_search_in_background(store))
+            return;
         if (_fill_from_whole_view(store))
             return;
         _matches = store.search_matches(arguments.query);
@@ -157,7 +227,8 @@ void NoteListModel::_keep_whole_view(NoteRepository &store)
     }
 }
 
-bool NoteListModel::_fill_from_whole_view(NoteRepository &store)
+bool NoteListModel::_fill_from_whole_view(NoteRepository &store,
+                                          const std::vector<qint64> *known_matches)
 {
     if (!_whole_view || _whole_view->store != store.serial() ||
         _whole_view->view != _arguments.view || _whole_view->sort_by != _arguments.sort_by)
@@ -176,7 +247,8 @@ bool NoteListModel::_fill_from_whole_view(NoteRepository &store)
     // A search of every note, archived ones too, is not among the view's rows.
     if (_arguments.search_archived && _arguments.view == QLatin1String("all"))
         return false;
-    const std::optional<std::vector<qint64>> matches = store.search_matches(_arguments.query, true);
+    const std::optional<std::vector<qint64>> matches =
+        known_matches ? *known_matches : store.search_matches(_arguments.query, true);
     if (!matches)
         return false;
     const WholeView &whole = *_whole_view;
@@ -396,6 +468,12 @@ QVariant NoteListModel::data(const QModelIndex &index, int role) const
 
 void NoteListModel::update_notes(const QSet<qint64> &note_ids)
 {
+    if (_held)
+        return;
+    // Asking the older index whether one note matches a word's first letter
+    // costs as much as the whole search: the rows stay until it is done again.
+    if (_search_in_background(*_repository()))
+        return;
     // A note is placed among every row: one not read yet could otherwise be
     // listed twice, or a slice read against an older search be kept.
     read_all();

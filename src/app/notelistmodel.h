@@ -28,6 +28,7 @@
 #include <string_view>
 #include <vector>
 
+class BackgroundSearch;
 class NoteRepository;
 class QTimer;
 
@@ -63,6 +64,15 @@ public:
     void reset(const Arguments &arguments, std::shared_ptr<ListDateFormatter> dates);
     // True once every place of the list is read.
     bool complete() const { return _complete; }
+    // While held the list is empty and reads nothing: a library whose list
+    // indexes are still being made would have each fill scan every note.
+    // A reset or an update while held only records the arguments; the
+    // caller resets once it lets go.
+    void set_held(bool held);
+    bool held() const { return _held; }
+    // A search whose matches are being found in the background: the list is
+    // empty, or as it was, until they come.
+    bool searching_in_background() const;
     // Reads the places not read yet, at once: for a key that goes to the end.
     // A failure is logged and leaves the list as far as it was read.
     void read_all();
@@ -81,6 +91,12 @@ public:
     void update_notes(const QSet<qint64> &note_ids);
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+
+signals:
+    // The list was filled again with what a search in the background found.
+    void filled_later();
+
+public:
     QVariant data(const QModelIndex &index, int role) const override;
 
 private:
@@ -118,9 +134,16 @@ private:
     // whole view up to date with the store's changes, and drops it when they
     // are unknown.
     void _keep_whole_view(NoteRepository &store);
-    // Fills the rows from the whole view for these arguments; false when it
-    // cannot serve them. Throws what the store throws.
-    bool _fill_from_whole_view(NoteRepository &store);
+    // Fills the rows from the whole view for these arguments, with the ids
+    // the search finds when they are known; false when it cannot serve them.
+    // Throws what the store throws.
+    bool _fill_from_whole_view(NoteRepository &store,
+                               const std::vector<qint64> *known_matches = nullptr);
+    // Whether the search is left to the background: the older full-text
+    // index takes seconds to find what a word's first letters start.
+    bool _search_in_background(NoteRepository &store);
+    // The background search's ids: the list filled as a reset would.
+    void _background_matches(std::optional<std::vector<qint64>> ids);
     // Drops the bytes of keys no row holds any more, once they outweigh the rest.
     void _compact_keys();
     void _clear();
@@ -158,7 +181,9 @@ private:
     // the rest of its list takes every note it finds, read once.
     bool _matches_whole = false;
     bool _complete = true;
+    bool _held = false;
     QTimer *_slices;
+    BackgroundSearch *_background;
     // Texts of rows shown lately, by note id; bounded.
     mutable QHash<qint64, Texts> _texts_by_id;
 };

@@ -36,8 +36,9 @@ SearchIndexUpgrade::Pause::~Pause()
     --pauses;
 }
 
-SearchIndexUpgrade::SearchIndexUpgrade(const QString &path, NoticeBar *bar, QObject *parent)
-    : QObject(parent), _path(path), _bar(bar)
+SearchIndexUpgrade::SearchIndexUpgrade(const QString &path, NoticeBar *bar, bool lists,
+                                       bool search_shown, QObject *parent)
+    : QObject(parent), _path(path), _bar(bar), _lists(lists), _search_shown(search_shown)
 {
     _thread.reset(QThread::create([this] {
         const auto rest = [this] {
@@ -45,6 +46,23 @@ SearchIndexUpgrade::SearchIndexUpgrade(const QString &path, NoticeBar *bar, QObj
                  waited += PAUSE_STEP_MS)
                 QThread::msleep(PAUSE_STEP_MS);
         };
+        if (_lists) {
+            bool ended = true;
+            try {
+                ended = NoteRepository::create_list_indexes(_path, [this] { return _stop.load(); });
+            } catch (const ScrivelarkError &error) {
+                // Lists work without them, only slower; the next start tries again.
+                qCWarning(lc_app, "the note list of %s could not be prepared: %s",
+                          qUtf8Printable(QDir::toNativeSeparators(_path)),
+                          qUtf8Printable(error.message()));
+            }
+            _lists = false;
+            // Queued to this object's thread; dropped with it when the window
+            // closes first.
+            if (ended)
+                QMetaObject::invokeMethod(
+                    this, [this] { emit lists_done(); }, Qt::QueuedConnection);
+        }
         try {
             NoteRepository store(_path, NoteRepository::Access::Opened);
             const NoteRepository::Progress report = [this](qint64 done, qint64 total) {
@@ -94,9 +112,14 @@ void SearchIndexUpgrade::_show_progress()
     const bool free = _bar->isHidden() && _shown.isEmpty();
     if (!ours_shown && !free)
         return;
+    if (_lists) {
+        _shown = i18n::tr(QStringLiteral("startup.preparing_list"));
+        _bar->show_notice(_shown);
+        return;
+    }
     const qint64 total = _total, done = _done;
     // In place: what is left (clearing the old index away) needs no word.
-    if (total > 0 && done >= total) {
+    if (!_search_shown || (total > 0 && done >= total)) {
         _take_notice_away();
         return;
     }

@@ -151,10 +151,19 @@ public:
     // library of many notes opened without them (made by an older version)
     // lists correctly but slowly until create_list_indexes has run.
     bool list_indexes_ready();
-    // Adds the list indexes to the library at `path` through a connection
-    // of its own: may run on another thread while this store is idle.
-    // Throws DatabaseError.
-    static void create_list_indexes(const QString &path);
+    // Adds the list indexes to the library at `path` (opened before, as
+    // Opened) through a connection of its own, on another thread while this
+    // store is in use. Each index is made in one statement, which gives way to
+    // every write of this process's other connections: it is undone and made
+    // again once writes have paused. Returns true once both exist, false when
+    // `stopped` (asked while it works) said to stop. Throws DatabaseError.
+    static bool create_list_indexes(const QString &path, const std::function<bool()> &stopped = {});
+    // The number of notes above which opening leaves the list indexes to
+    // create_list_indexes (tests change it). Returns the limit it replaces.
+    static qint64 set_list_indexes_at_open_limit(qint64 notes);
+    // How long writes must pause before an index they interrupted is made
+    // again (tests shorten it). Returns the value it replaces.
+    static int set_list_index_quiet_ms(int ms);
     // Reports how far a long task is: `done` of `total` parts.
     using Progress = std::function<void(qint64 done, qint64 total)>;
     // Whether the full-text index has the form that makes a search for a

@@ -17,6 +17,7 @@
 #include "store/statement.h"
 
 #include <algorithm>
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -27,13 +28,18 @@ namespace {
 // The condition of the list indexes; true for every row.
 constexpr const char *EVERY_ROW = "(n.created_at IS NOT NULL OR n.created_at IS NULL)";
 
-constexpr const char *CREATE_LIST_INDEXES =
+constexpr const char *LIST_INDEXES[] = {
     "CREATE INDEX IF NOT EXISTS notes_list_modified ON notes(archived, pinned, updated_at, id, "
     "created_at, title, tags, substr(body, 1, 120)) "
-    "WHERE created_at IS NOT NULL OR created_at IS NULL;\n"
+    "WHERE created_at IS NOT NULL OR created_at IS NULL",
     "CREATE INDEX IF NOT EXISTS notes_list_newest ON notes(archived, pinned, created_at, id, "
     "updated_at, title, tags, substr(body, 1, 120)) "
-    "WHERE created_at IS NOT NULL OR created_at IS NULL;";
+    "WHERE created_at IS NOT NULL OR created_at IS NULL",
+};
+
+// After a write interrupted the making of an index, it starts again once
+// writes have paused this long: typing saves about every second.
+std::atomic<int> list_index_quiet_ms{2000};
 
 static_assert(NoteListRow::BODY_START_LENGTH == 120, "the indexes hold the body's first 120");
 
@@ -73,7 +79,9 @@ NoteListRow read_row(const Statement &select)
 // Above this many notes, adding the list indexes at open would keep the
 // library from opening for seconds: the caller adds them with a progress
 // indication (create_list_indexes), and lists work without them meanwhile.
-constexpr qint64 INDEX_AT_OPEN_LIMIT = 50000;
+namespace {
+std::atomic<qint64> index_at_open_limit{50000};
+} // namespace
 
 void NoteRepository::_create_list_indexes()
 {
@@ -83,11 +91,13 @@ void NoteRepository::_create_list_indexes()
     {
         // Counted no further than the limit: a large library opens at once.
         Statement count(*_statements, db, "SELECT count(*) FROM (SELECT 1 FROM notes LIMIT ?)");
-        count.bind(1, INDEX_AT_OPEN_LIMIT + 1);
-        if (count.step() && count.integer(0) > INDEX_AT_OPEN_LIMIT)
+        const qint64 limit = index_at_open_limit;
+        count.bind(1, limit + 1);
+        if (count.step() && count.integer(0) > limit)
             return;
     }
-    execute(db, CREATE_LIST_INDEXES);
+    for (const char *sql : LIST_INDEXES)
+        execute(db, sql);
 }
 
 bool NoteRepository::list_indexes_ready()
@@ -98,12 +108,33 @@ bool NoteRepository::list_indexes_ready()
     return indexes.step() && indexes.integer(0) == 2;
 }
 
-void NoteRepository::create_list_indexes(const QString &path)
+bool NoteRepository::create_list_indexes(const QString &path, const std::function<bool()> &stopped)
 {
     // A connection of its own, so another thread may run it while the
-    // store's connection stays idle.
-    NoteRepository store(path);
-    execute(store._require_open(), CREATE_LIST_INDEXES);
+    // store's connection is in use.
+    NoteRepository store(path, Access::Opened);
+    sqlite3 *db = store._require_writable();
+    // An index is made in one statement that holds the write lock
+    // throughout (a minute for a million notes): it gives way to every save
+    // and is made again from the start once saves pause. Each one made stays.
+    YieldingWork work(db, stopped);
+    for (const char *sql : LIST_INDEXES) {
+        while (!work.run(sql)) {
+            if (!work.wait_for_pause(list_index_quiet_ms))
+                return false;
+        }
+    }
+    return true;
+}
+
+qint64 NoteRepository::set_list_indexes_at_open_limit(qint64 notes)
+{
+    return index_at_open_limit.exchange(notes);
+}
+
+int NoteRepository::set_list_index_quiet_ms(int ms)
+{
+    return list_index_quiet_ms.exchange(ms);
 }
 
 QList<NoteListRow> NoteRepository::list_rows(const QString &query, const QString &view,

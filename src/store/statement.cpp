@@ -6,7 +6,13 @@
 
 #include <sqlite3.h>
 
+#include <QThread>
+
 #include <cerrno>
+#include <chrono>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 namespace store_detail {
 
@@ -192,6 +198,7 @@ WriteScope::WriteScope(sqlite3 *db, QString &rollback_failure)
                             _rollback_failure);
     if (!sqlite3_get_autocommit(db))
         throw DatabaseError(QStringLiteral("A transaction is already open on this connection"));
+    want_write(db);
     execute(db, "BEGIN IMMEDIATE");
 }
 
@@ -222,6 +229,110 @@ qint64 stored_bytes(sqlite3 *db, const char *table, const char *column, qint64 r
     const qint64 bytes = rc == SQLITE_OK ? sqlite3_blob_bytes(blob) : 0;
     sqlite3_blob_close(blob);
     return bytes;
+}
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Writes asked for per file, and when the last one was; a few files at most.
+struct WriteWish {
+    std::string file;
+    quint64 count = 0;
+    Clock::time_point last;
+};
+
+std::mutex wishes_mutex;
+std::vector<WriteWish> wishes;
+
+std::string main_file(sqlite3 *db)
+{
+    const char *name = sqlite3_db_filename(db, "main");
+    return name ? std::string(name) : std::string();
+}
+
+// Under wishes_mutex.
+WriteWish &wish_for(const std::string &file)
+{
+    for (WriteWish &wish : wishes)
+        if (wish.file == file)
+            return wish;
+    wishes.push_back({file, 0, Clock::time_point()});
+    return wishes.back();
+}
+
+// The VM instructions between two looks at whether to give way: a fraction
+// of a millisecond.
+constexpr int PROGRESS_STEPS = 2000;
+constexpr int PAUSE_STEP_MS = 20;
+
+} // namespace
+
+void want_write(sqlite3 *db)
+{
+    const std::string file = main_file(db);
+    if (file.empty())
+        return;
+    const std::lock_guard<std::mutex> lock(wishes_mutex);
+    WriteWish &wish = wish_for(file);
+    ++wish.count;
+    wish.last = Clock::now();
+}
+
+YieldingWork::YieldingWork(sqlite3 *db, std::function<bool()> stopped)
+    : _db(db), _file(main_file(db)), _stopped(std::move(stopped))
+{
+    sqlite3_progress_handler(_db, PROGRESS_STEPS, &YieldingWork::_on_progress, this);
+}
+
+YieldingWork::~YieldingWork()
+{
+    sqlite3_progress_handler(_db, 0, nullptr, nullptr);
+}
+
+int YieldingWork::_on_progress(void *work)
+{
+    auto *self = static_cast<YieldingWork *>(work);
+    if (self->_stopped && self->_stopped()) {
+        self->_stop_seen = true;
+        return 1;
+    }
+    const std::lock_guard<std::mutex> lock(wishes_mutex);
+    return wish_for(self->_file).count != self->_writes_at_start ? 1 : 0;
+}
+
+bool YieldingWork::run(const char *sql)
+{
+    {
+        const std::lock_guard<std::mutex> lock(wishes_mutex);
+        _writes_at_start = wish_for(_file).count;
+    }
+    _stop_seen = false;
+    const int rc = sqlite3_exec(_db, sql, nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK)
+        return true;
+    // A write that came before the lock was ours waits for none of it.
+    if (rc == SQLITE_INTERRUPT || rc == SQLITE_BUSY) {
+        rollback(_db);
+        return false;
+    }
+    raise_error(_db, rc);
+}
+
+bool YieldingWork::wait_for_pause(int quiet_ms) const
+{
+    for (;;) {
+        if (_stopped && _stopped())
+            return false;
+        Clock::time_point last;
+        {
+            const std::lock_guard<std::mutex> lock(wishes_mutex);
+            last = wish_for(_file).last;
+        }
+        if (Clock::now() - last >= std::chrono::milliseconds(quiet_ms))
+            return true;
+        QThread::msleep(PAUSE_STEP_MS);
+    }
 }
 
 void execute(sqlite3 *db, const char *sql)

@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -120,6 +121,43 @@ private:
     QString &_rollback_failure;
     bool _committed = false;
 };
+
+// Long schema work (building an index over every note) holds the write lock
+// of its file for as long as it runs and cannot be cut into parts. Done
+// through a YieldingWork, it gives way to every write of another connection
+// of this process on the same file: the write interrupts it (what it did is
+// rolled back, within milliseconds) instead of waiting for it, and the work
+// is tried again once writes pause. WriteScope asks for this before it takes
+// the lock.
+class YieldingWork {
+public:
+    // On `db`; `stopped` is asked as it runs and ends it when true.
+    YieldingWork(sqlite3 *db, std::function<bool()> stopped);
+    ~YieldingWork();
+    YieldingWork(const YieldingWork &) = delete;
+    YieldingWork &operator=(const YieldingWork &) = delete;
+
+    // Runs one statement of such work. True when it completed; false when a
+    // write or `stopped` interrupted it (nothing of it stays). Throws
+    // DatabaseError for any other failure.
+    bool run(const char *sql);
+    // Waits until no write was asked for during `quiet_ms`, or `stopped`.
+    // Returns false when stopped.
+    bool wait_for_pause(int quiet_ms) const;
+
+private:
+    static int _on_progress(void *work);
+
+    sqlite3 *_db;
+    std::string _file;
+    std::function<bool()> _stopped;
+    quint64 _writes_at_start = 0;
+    bool _stop_seen = false;
+};
+
+// Tells yielding work on the file of `db` that a write of this connection
+// wants the lock.
+void want_write(sqlite3 *db);
 
 // Opens path for the store: a relative path starting with "file:" is a file
 // name here, not an SQLite URI.

@@ -431,10 +431,10 @@ void TestApplication::newer_version_is_opened_read_only()
     QVERIFY(after.made_by_newer_version());
 }
 
-// A library too large to be upgraded while it opens gets its list indexes in
-// the start-up step, before the window shows; its search index is made anew
-// while the window is in use, searches answering from the old one meanwhile,
-// and a start closed before that ended leaves it to the next.
+// A library too large to be upgraded while it opens gets its list indexes
+// and its search index made anew while the window is in use, lists and
+// searches answering without them meanwhile, and a start closed before that
+// ended leaves it to the next.
 void TestApplication::large_older_library_is_prepared_at_start()
 {
     QVERIFY(QDir().mkpath(settings::default_data_folder()));
@@ -459,6 +459,7 @@ void TestApplication::large_older_library_is_prepared_at_start()
     }
     const qint64 usual_limit = NoteRepository::set_full_text_upgrade_at_open_limit(2);
     const qint64 usual_slice = NoteRepository::set_full_text_upgrade_slice_notes(1);
+    const qint64 usual_list_limit = NoteRepository::set_list_indexes_at_open_limit(2);
 
     const auto shown_window = []() -> MainWindow * {
         for (QWidget *widget : QApplication::topLevelWidgets())
@@ -469,7 +470,7 @@ void TestApplication::large_older_library_is_prepared_at_start()
     const auto rows = [](MainWindow *window) { return window->note_list()->model()->rowCount(); };
 
     // Closed as soon as it shows: the upgrade has barely begun.
-    bool lists_ready = false, search_ready = true;
+    bool lists_ready = true, search_ready = true;
     std::function<void()> close_when_shown = [&] {
         if (MainWindow *window = shown_window()) {
             lists_ready = window->repository().list_indexes_ready();
@@ -481,7 +482,7 @@ void TestApplication::large_older_library_is_prepared_at_start()
     };
     QTimer::singleShot(0, qApp, close_when_shown);
     QCOMPARE(start_application(*qApp, true), 0);
-    QVERIFY(lists_ready);
+    QVERIFY(!lists_ready);
     QVERIFY(!search_ready);
     QVERIFY(!NoteRepository(database).full_text_index_ready());
 
@@ -521,15 +522,18 @@ void TestApplication::large_older_library_is_prepared_at_start()
     const int status = start_application(*qApp, true);
     NoteRepository::set_full_text_upgrade_at_open_limit(usual_limit);
     NoteRepository::set_full_text_upgrade_slice_notes(usual_slice);
+    NoteRepository::set_list_indexes_at_open_limit(usual_list_limit);
     QCOMPARE(status, 0);
     QVERIFY(!search_ready);
-    QVERIFY2(notice_while_upgrading.startsWith("Preparing the search index"),
+    QVERIFY2(notice_while_upgrading.startsWith("Preparing the note list") ||
+                 notice_while_upgrading.startsWith("Preparing the search index"),
              qPrintable(notice_while_upgrading));
     QCOMPARE(found_while_upgrading, 2);
     QVERIFY(search_ready_after);
     QVERIFY(notice_gone);
     QCOMPARE(found_after, 2);
     QVERIFY(NoteRepository(database).full_text_index_ready());
+    QVERIFY(NoteRepository(database).list_indexes_ready());
     QCOMPARE(NoteRepository(database).list("k").size(), 2);
     QVERIFY(_dialogs.calls.isEmpty());
 }
