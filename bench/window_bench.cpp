@@ -11,12 +11,13 @@
 //
 // Every figure ends when the window is idle again: no single-shot timer of
 // the window pending, its threads done (the preview's rendering, the spell
-// checker's first build, a large library's backlinks, a long note's
-// background save, the settings file's write), and the event loop with
-// nothing to do. A figure is the time the GUI thread was busy from the user's
-// action until then, plus the processor time of every other thread of the
-// process meanwhile, but the long note's background save, during which the
-// window answers: keystroke_huge_note prints its wall time apart as save=.
+// checker's first build, a large library's backlinks, the store's checkpoint
+// of its log, a long note's background save, the settings file's write),
+// and the event loop with nothing to do. A figure is the time the GUI thread
+// was busy from the user's action until then, plus the processor time of
+// every other thread of the process meanwhile, but the long note's
+// background save, during which the window answers: keystroke_huge_note
+// prints its wall time apart as save=.
 // Time spent only waiting for a timer to fall due is not work and is left
 // out. Figures:
 //   startup_idle        process start to the window shown, its list filled and
@@ -27,7 +28,8 @@
 //   keystroke_title_preview  one key into the title with the preview shown:
 //                       the preview replaces the body, so a user with the
 //                       preview shown can type only in the title and tags.
-//   autosave            the save timer's expiry until idle.
+//   autosave            the save timer's expiry until idle, with longest= the
+//                       longest single stretch of GUI-thread work.
 //   search_common       the last key of the commonest word but function words.
 //   search_prefix       one letter: the worst of t, s, a and c. For each
 //                       search a comment line gives key_held=, how long the
@@ -462,11 +464,12 @@ Idle wait_idle(const MainWindow &window, bool wait_for_timers = true, int limit_
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         const double spent = elapsed_ms(step);
         // The window's threads: the preview's rendering, the spell
-        // checker's first build and a large library's backlinks; the
+        // checker's first build, a large library's backlinks and the
+        // store's checkpoint of its log; the
         // background save and the settings file's write are waited for too.
         const bool threads = (window.preview_renderer() && window.preview_renderer()->busy()) ||
                              window.body_edit()->spellchecker_loading() ||
-                             window.backlinks_looking_up();
+                             window.backlinks_looking_up() || window.repository().checkpointing();
         // A long note's body still coming in over several turns.
         const bool loading = window.loading();
         const bool saving = window.session().saving_in_background();
@@ -627,15 +630,21 @@ void typing(MainWindow &window, int notes)
         key_cycles(window, window.title_edit(), QStringLiteral(" draft"), CHILD_LIMIT_MS / 4));
 }
 
+// Enough saves for the log to pass its checkpoint size within the run, as it
+// does every few dozen saves of a typist's day.
+constexpr int AUTOSAVES = 40;
+
 void autosave(MainWindow &window, int notes)
 {
     window.body_edit()->setFocus();
     window.body_edit()->moveCursor(QTextCursor::End);
     SaveWatch watch(window);
     Samples saves;
+    // The longest single stretch of GUI-thread work: what a typist feels.
+    double longest = 0;
     QElapsedTimer total;
     total.start();
-    for (int i = 0; i < 12 && total.elapsed() < CHILD_LIMIT_MS / 2; ++i) {
+    for (int i = 0; i < AUTOSAVES && total.elapsed() < CHILD_LIMIT_MS / 2; ++i) {
         watch.handled = -1;
         QTest::keyClick(window.body_edit(), 'x');
         // The spell check falls due first; it is not part of the figure.
@@ -644,10 +653,13 @@ void autosave(MainWindow &window, int notes)
             QThread::usleep(100);
         }
         const Idle after = wait_idle(window);
-        if (watch.handled >= 0)
+        if (watch.handled >= 0) {
             saves.push_back(watch.handled + after.busy_ms);
+            longest = std::max({longest, watch.handled, after.longest_ms});
+        }
     }
-    bench::print_figure("autosave", notes, saves);
+    const QByteArray extra = QStringLiteral("longest=%1").arg(longest, 0, 'f', 1).toLatin1();
+    bench::print_figure("autosave", notes, saves, extra.constData());
 }
 
 // `common` is the commonest content word of the library's text.

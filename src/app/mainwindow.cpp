@@ -27,6 +27,8 @@
 MainWindow::MainWindow(std::unique_ptr<NoteRepository> repository_)
     : QMainWindow(nullptr), _repository(std::move(repository_))
 {
+    // A checkpoint of a large library holds its thread up to a second.
+    _repository->checkpoint_in_background();
     _read_settings();
 
     _session =
@@ -73,6 +75,7 @@ MainWindow::MainWindow(std::unique_ptr<NoteRepository> repository_)
         _repository, _settings.organizationName(), _settings.applicationName(),
         [this] { return save_current(false); },
         [this] {
+            _repository->checkpoint_in_background();
             _preferences.database_path = QDir::toNativeSeparators(_repository->path());
             _apply_library_access();
             // The indexes are made for the library opened first only.

@@ -91,6 +91,7 @@ bool MainWindow::_recover_replaced_library(bool closing) noexcept
                 // the background writer's is closed first, then the window's,
                 // which sets its own log and index aside.
                 _session->release_store();
+                recovered->checkpoint_in_background();
                 std::unique_ptr<NoteRepository> previous =
                     std::exchange(_repository, std::move(recovered));
                 try {

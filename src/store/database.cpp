@@ -4,6 +4,7 @@
 
 #include "common/errors.h"
 #include "common/folders.h"
+#include "store/checkpointthread.h"
 #include "store/databasefile.h"
 #include "store/firstlook.h"
 #include "store/fulltextindex.h"
@@ -337,6 +338,9 @@ sqlite3 *NoteRepository::_require_writable() const
 
 void NoteRepository::close()
 {
+    // Its connection closes before this one, which closes last and so
+    // copies the whole log into the file, as ever.
+    _checkpoint_thread.reset();
     if (!_connection)
         return;
     // replaced() sets the log and its index aside and keeps closing from
@@ -673,6 +677,10 @@ int NoteRepository::_on_commit(void *repository, sqlite3 *db, const char *, int 
         }
         if (frames < CHECKPOINT_FRAMES)
             return SQLITE_OK;
+        if (self->_checkpoint_thread && self->_checkpoint_thread->serves()) {
+            self->_checkpoint_thread->request();
+            return SQLITE_OK;
+        }
         // Not under the lock: the other connection's look waits for no
         // checkpoint; it takes this one, running or done, for what it is.
         sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
@@ -684,6 +692,55 @@ int NoteRepository::_on_commit(void *repository, sqlite3 *db, const char *, int 
         qCWarning(lc_store) << "no look at the file after a commit:" << error.what();
     }
     return SQLITE_OK;
+}
+
+void NoteRepository::_checkpoint_log()
+{
+    // The path must still name the file and the file hold what the last
+    // look found (or what a checkpoint explains): a checkpoint into a file
+    // put in its place would write our pages into another library.
+    if (!_connection || !_look || replaced())
+        return;
+    // As the commit's own checkpoint: the looks of the other connections
+    // take this one, running or done, for what it is.
+    sqlite3_wal_checkpoint_v2(_connection, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    const std::lock_guard<std::mutex> lock(looks_mutex());
+    if (!_look->replaced)
+        _take_look();
+}
+
+void NoteRepository::checkpoint_in_background()
+{
+    // Not for a store whose commits never reach _on_commit's checkpoint.
+    if (_checkpoint_thread || !_connection || !_look || !_in_wal || read_only() || _replaced)
+        return;
+    try {
+        _checkpoint_thread = std::make_unique<CheckpointThread>(_path, _look);
+    } catch (const std::exception &error) {
+        // No thread to be had: the commits checkpoint, as before.
+        qCWarning(lc_store) << "no checkpoints in the background:" << error.what();
+    }
+}
+
+NoteRepository::CheckpointHold::CheckpointHold()
+{
+    ++CheckpointThread::held;
+}
+
+NoteRepository::CheckpointHold::~CheckpointHold()
+{
+    --CheckpointThread::held;
+}
+
+bool NoteRepository::checkpointing() const
+{
+    return _checkpoint_thread && _checkpoint_thread->busy();
+}
+
+void NoteRepository::wait_for_checkpoint() const
+{
+    if (_checkpoint_thread)
+        _checkpoint_thread->wait();
 }
 
 bool NoteRepository::replaced() const

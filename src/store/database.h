@@ -30,6 +30,7 @@
 struct sqlite3;
 
 namespace store_detail {
+class CheckpointThread;
 class StatementCache;
 struct FileEvidence;
 struct FileLook;
@@ -249,6 +250,26 @@ public:
     // index were renamed aside (name + ".orphan") when the replacement was
     // found, so that SQLite never replays them into the file now there.
     void close();
+    // From now on the checkpoints that copy the write-ahead log into the
+    // file run on a thread of this store's own, through a connection of its
+    // own opened now, instead of in the commit that filled the log: in a
+    // large library one takes up to a second, which a store used on the GUI
+    // thread must not wait for. close() waits for one under way. Nothing for
+    // a store that takes no writes.
+    void checkpoint_in_background();
+    // Whether a background checkpoint is asked for or running.
+    bool checkpointing() const;
+    // Returns once no background checkpoint is asked for or running.
+    void wait_for_checkpoint() const;
+    // While one exists, no background checkpoint of any store starts: those
+    // asked for wait (tests).
+    class CheckpointHold {
+    public:
+        CheckpointHold();
+        ~CheckpointHold();
+        CheckpointHold(const CheckpointHold &) = delete;
+        CheckpointHold &operator=(const CheckpointHold &) = delete;
+    };
     // The companion files renamed aside since the file was found replaced.
     const QStringList &orphaned_companions() const { return _orphaned; }
     // A log left by another database beside the file, and its index, which
@@ -309,6 +330,10 @@ private:
     void _found_replaced() const;
     void _set_companions_aside() const;
     static int _on_commit(void *repository, sqlite3 *db, const char *name, int frames);
+    // Copies the log into the file once it is judged still ours, then looks
+    // at the file again. Called on the thread that uses this store.
+    void _checkpoint_log();
+    friend class store_detail::CheckpointThread;
     // Upgrades the full-text index of a library of few notes.
     void _upgrade_full_text_index_at_open();
     // The indexes list_rows reads its rows from; created when missing.
@@ -344,6 +369,8 @@ private:
     QString _rollback_failure;
     Clock _clock;
     quint64 _serial;
+    // Once checkpoints run in the background.
+    std::unique_ptr<store_detail::CheckpointThread> _checkpoint_thread;
     // The data_version of the last take_note_changes, once it started the record.
     std::optional<qint64> _changes_version;
 };

@@ -38,6 +38,9 @@ private slots:
     void replacement_then_crash();
     void background_connection_shares_the_verdict_data();
     void background_connection_shares_the_verdict();
+    void background_checkpoints_keep_the_log_short();
+    void background_checkpoint_judges_the_file_data();
+    void background_checkpoint_judges_the_file();
 };
 
 namespace {
@@ -100,6 +103,10 @@ void act(const QString &how, StoreFixture &fx)
         const QString copy = fx.file(QStringLiteral("backup.db"));
         QFile::remove(copy);
         QVERIFY(backup_read(path, copy));
+    } else if (how == QLatin1String("copied")) {
+        const QString copy = fx.file(QStringLiteral("copy.db"));
+        QFile::remove(copy);
+        QVERIFY(QFile::copy(path, copy));
     } else if (how == QLatin1String("commit")) {
         raw_exec(path, QStringLiteral("INSERT INTO notes (title, created_at, updated_at) "
                                       "VALUES ('Theirs', 'x', 'x')"));
@@ -376,6 +383,128 @@ void TestReplacedCheck::background_connection_shares_the_verdict()
     QCOMPARE(raw_column(path, QStringLiteral("SELECT title FROM notes ORDER BY id")),
              QStringList({QStringLiteral("Note 0"), QStringLiteral("Note 1"),
                           QStringLiteral("Note 2"), QStringLiteral("New")}));
+}
+
+// While no background checkpoint may start, saves on a store that leaves
+// them to the background fill the log past the checkpoint size and the file
+// keeps its size: the saving connection copies nothing itself. Once one may
+// start, the log goes into the file; then hours of typing keep the log
+// within about a checkpoint's size, where without checkpoints it would hold
+// every save.
+void TestReplacedCheck::background_checkpoints_keep_the_log_short()
+{
+    StoreFixture fx;
+    library_of(fx, QStringLiteral("notes.db"), u'a');
+    auto repo = fx.open();
+    repo->checkpoint_in_background();
+    const QString path = fx.file();
+    const QString log = path + QStringLiteral("-wal");
+    const qint64 id = repo->create(QStringLiteral("Mine")).id();
+    const qint64 file_before = QFileInfo(path).size();
+    const qint64 saved_bytes = 3 * checkpointing_body(u'c').size();
+    {
+        const NoteRepository::CheckpointHold hold;
+        for (const QChar letter : {u'c', u'd', u'e'})
+            repo->update(id, QStringLiteral("Mine"), QString(), checkpointing_body(letter));
+        QVERIFY(repo->checkpointing());
+        QCOMPARE(QFileInfo(path).size(), file_before);
+        QVERIFY(QFileInfo(log).size() > saved_bytes);
+    }
+    repo->wait_for_checkpoint();
+    QVERIFY(!repo->checkpointing());
+    QVERIFY(QFileInfo(path).size() >= file_before + saved_bytes / 3);
+
+    // A save of a few pages, 650 ms apart: the checkpoint asked for by one
+    // has ended before the next.
+    const qint64 log_limit = QFileInfo(log).size();
+    qint64 written = 0;
+    for (int i = 0; i < 400; ++i) {
+        const QString body = QString(40 * 1024, QChar(u'f' + i % 16)) + QString::number(i);
+        repo->update(id, QStringLiteral("Mine"), QString(), body);
+        written += body.size();
+        repo->wait_for_checkpoint();
+    }
+    QVERIFY(written > log_limit);
+    QCOMPARE(QFileInfo(log).size(), log_limit);
+    QVERIFY(!repo->replaced());
+    repo->close();
+    QVERIFY(!QFile::exists(log));
+    QCOMPARE(integrity_check(path), QStringLiteral("ok"));
+    QCOMPARE(raw_value(path, QStringLiteral("SELECT substr(body, -3) FROM notes WHERE title = "
+                                            "'Mine'")),
+             QStringLiteral("399"));
+}
+
+void TestReplacedCheck::background_checkpoint_judges_the_file_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("found");
+    QTest::newRow("touched") << "touch" << false;
+    QTest::newRow("chmod") << "chmod" << false;
+    QTest::newRow("copied") << "copied" << false;
+    QTest::newRow("read by a backup") << "backup read" << false;
+    QTest::newRow("overwritten") << "overwritten" << true;
+    QTest::newRow("moved over") << "moved over" << true;
+}
+
+// Between a save that asks for a background checkpoint and the checkpoint,
+// another program acts on the library. What only reads it or changes its
+// times or mode leaves the checkpoint to run and every save to be stored;
+// a file put in its place is found by the checkpoint itself, which writes
+// nothing into it, and the saves refuse from then on.
+void TestReplacedCheck::background_checkpoint_judges_the_file()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, found);
+    StoreFixture fx;
+    const QString path = library_of(fx, QStringLiteral("notes.db"), u'a');
+    const QString other = library_of(fx, QStringLiteral("other.db"), u'b', 3, 100);
+    const QString other_copy = fx.file(QStringLiteral("other-copy.db"));
+    QVERIFY(QFile::copy(other, other_copy));
+    auto repo = fx.open();
+    repo->checkpoint_in_background();
+    const qint64 id = repo->create(QStringLiteral("Mine")).id();
+    // A first checkpoint in the background, as ordinary typing asks for.
+    repo->update(id, QStringLiteral("Mine"), QString(), checkpointing_body(u'c'));
+    repo->update(id, QStringLiteral("Mine"), QString(), checkpointing_body(u'd'));
+    repo->wait_for_checkpoint();
+    QByteArray file_before;
+    {
+        const NoteRepository::CheckpointHold hold;
+        repo->update(id, QStringLiteral("Mine"), QString(), checkpointing_body(u'e'));
+        repo->update(id, QStringLiteral("Mine"), QString(), checkpointing_body(u'f'));
+        QVERIFY(repo->checkpointing());
+        file_before = read_file(path);
+        if (found)
+            replace(how, path, other);
+        else
+            act(how, fx);
+    }
+    repo->wait_for_checkpoint();
+
+    if (!found) {
+        QVERIFY(read_file(path) != file_before);
+        QVERIFY(!repo->replaced());
+        repo->update(id, QStringLiteral("Mine"), QString(), QStringLiteral("last"));
+        repo->close();
+        QCOMPARE(repo->orphaned_companions(), QStringList());
+        QVERIFY(!QFile::exists(path + QStringLiteral("-wal")));
+        QCOMPARE(integrity_check(path), QStringLiteral("ok"));
+        QCOMPARE(raw_value(path, QStringLiteral("SELECT body FROM notes WHERE title = 'Mine'")),
+                 QStringLiteral("last"));
+        return;
+    }
+    // Found by the checkpoint, before the window's connection looked: the
+    // log and its index are set aside already.
+    QVERIFY(!QFile::exists(path + QStringLiteral("-wal")));
+    QVERIFY(!QFile::exists(path + QStringLiteral("-shm")));
+    QVERIFY(QFile::exists(path + QStringLiteral("-wal.orphan")));
+    QVERIFY(save_fails_as_replaced(*repo, id, QStringLiteral("lost?")));
+    repo->close();
+    QVERIFY(!QFile::exists(path + QStringLiteral("-wal")));
+    QCOMPARE(integrity_check(path), QStringLiteral("ok"));
+    QCOMPARE(raw_column(path, QStringLiteral("SELECT title || body FROM notes ORDER BY id")),
+             raw_column(other_copy, QStringLiteral("SELECT title || body FROM notes ORDER BY id")));
 }
 
 QTEST_MAIN(TestReplacedCheck)
