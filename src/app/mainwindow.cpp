@@ -4,6 +4,7 @@
 
 #include "app/datafoldermove.h"
 #include "app/log.h"
+#include "app/notereader.h"
 #include "app/steppedfill.h"
 #include "app/windowsettings.h"
 #include "editing/editor.h"
@@ -80,12 +81,14 @@ MainWindow::MainWindow(std::unique_ptr<NoteRepository> repository_)
         [this] {
             _session->release_store();
             _backlinks->release_store();
+            _note_reader->release_connection();
         },
         this);
 
     _build_ui();
     _build_actions();
     _apply_library_access();
+    _note_reader = new NoteReader(this);
     _stepped_fill = new SteppedFill(this);
     connect_guarded(_stepped_fill, &SteppedFill::finished, this, [this] { _stepped_load_done(); });
     connect_guarded(_stepped_fill, &SteppedFill::failed, this,
@@ -262,6 +265,9 @@ void MainWindow::closeEvent(QCloseEvent *event)
         qCWarning(lc_app).noquote()
             << "Window size not stored:" << failure_text(std::current_exception());
     }
+    // A long note still arriving is not put into a window that is gone.
+    if (loading())
+        close_note();
     _session->stop_background();
     try {
         _repository->close();
