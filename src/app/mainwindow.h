@@ -68,11 +68,11 @@ public:
 
     // The autosave delay after the last edit.
     static constexpr int SAVE_DELAY_MS = NoteSession::SAVE_DELAY_MS;
-    // A note whose body is at least this long (UTF-8 bytes as stored, so at
-    // least as many as its UTF-16 units) is read beside the window and put
-    // into the editor in steps: SQLite takes about 15 ms per megabyte to
-    // read it, and Qt about a quarter of a second per megabyte to build the editor's
-    // document. At start-up, the window shows before it is read.
+    // A note whose body is at least this long (UTF-8 bytes as stored, never
+    // fewer than its UTF-16 units) is read beside the window and put into
+    // the editor in steps, and at start-up after the window shows: SQLite
+    // takes half a second to read 30 MB, and Qt about a quarter of a second
+    // per megabyte to build the editor's document.
     static constexpr qsizetype STEPPED_LOAD_FROM = qsizetype(1) << 20;
 
     // The open store.
@@ -316,7 +316,7 @@ private:
     void _session_conflict_kept(const Note &note, const Note &copy, bool refresh);
     void _session_deleted_elsewhere(qint64 note_id, const Note &copy, bool refresh);
     // Puts a note into the fields, leaving the keyboard focus where it is;
-    // a long body in steps when asked.
+    // when asked, a long body is read beside the window and put in steps.
     void _fill_fields(qint64 note_id, bool in_steps_when_long = false);
     // Title, tags and note-action labels of `note`, with the completion words.
     void _show_note_head(const Note &note, const QStringList &all_tags);

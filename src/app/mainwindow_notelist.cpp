@@ -13,7 +13,6 @@
 #include <QButtonGroup>
 #include <QLineEdit>
 #include <QTimer>
-#include <QWindow>
 
 #include <utility>
 

@@ -11,6 +11,7 @@
 #include "support/loglines.h"
 #include "support/windowfixture.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSettings>
@@ -67,6 +68,7 @@ private slots:
     void notes_chosen_while_the_body_is_read();
     void window_closed_while_the_body_is_read();
     void library_replaced_before_the_body_is_read();
+    void data_folder_moved_while_the_body_is_read();
     void new_note_mode_reads_no_long_body_data();
     void new_note_mode_reads_no_long_body();
 
@@ -363,6 +365,28 @@ void TestWindowStartup::library_replaced_before_the_body_is_read()
     QTRY_VERIFY_WITH_TIMEOUT(!window->loading(), 30000);
     QCOMPARE(window->current_note_id(), _long);
     QVERIFY(window->body_edit()->note_text() == _long_body);
+}
+
+void TestWindowStartup::data_folder_moved_while_the_body_is_read()
+{
+    QSettings().setValue("notes/last_active_id", _short);
+    auto window = make_window();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    click_note(*window, _long);
+    QVERIFY(window->loading());
+    QVERIFY(QDir(_folder->path()).mkpath("moved"));
+    const QString destination = _folder->filePath("moved/notes.db");
+    _dialogs.expect_information();
+    window->_relocate_database(destination, nullptr);
+    QCOMPARE(window->repository().path(), destination);
+    QTRY_VERIFY_WITH_TIMEOUT(!window->loading(), 30000);
+    QCOMPARE(window->current_note_id(), _long);
+    QVERIFY(window->body_edit()->note_text() == _long_body);
+    // Open for typing, and written to the library the window moved to.
+    QTest::keyClicks(window->body_edit(), "Z");
+    QVERIFY(window->save_current());
+    QVERIFY(NoteRepository(destination).get(_long).body() == "Z" + _long_body);
 }
 
 void TestWindowStartup::new_note_mode_reads_no_long_body_data()
