@@ -65,22 +65,16 @@ void NoteReader::read(const QString &path, const std::optional<fileops::FileIden
         }
         // The destructor waits for this lambda, so `this` outlives the call;
         // the answer runs on the GUI thread.
-        try {
-            QMetaObject::invokeMethod(
-                this,
-                [this, request, note, failure, answer] {
-                    --_pending;
-                    if (failure)
-                        qCWarning(lc_app).noquote() << "A note could not be read beside the window:"
-                                                    << failure_text(failure);
-                    if (request == _request)
-                        answer(*note);
-                },
-                Qt::QueuedConnection);
-        } catch (...) {
-            // Out of memory: nothing may leave a thread of the pool.
-            qCWarning(lc_app).noquote() << "A note read beside the window could not be handed over:"
-                                        << failure_text(std::current_exception());
-        }
+        QMetaObject::invokeMethod(
+            this,
+            [this, request, note, failure, answer] {
+                --_pending;
+                if (failure)
+                    qCWarning(lc_app).noquote()
+                        << "A note could not be read beside the window:" << failure_text(failure);
+                if (request == _request)
+                    answer(*note);
+            },
+            Qt::QueuedConnection);
     });
 }
