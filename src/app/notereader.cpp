@@ -25,6 +25,13 @@ NoteReader::~NoteReader()
     _pool.waitForDone();
 }
 
+void NoteReader::cancel()
+{
+    ++_request;
+    // A long note read for nothing is not kept until the next read.
+    _newest.reset();
+}
+
 void NoteReader::release_connection()
 {
     _pool.waitForDone();
@@ -37,10 +44,12 @@ void NoteReader::read(const QString &path, const std::optional<fileops::FileIden
 {
     const quint64 request = ++_request;
     ++_pending;
-    _pool.start([this, connection = _connection, path, file, note_id, request,
-                 answer = std::move(answer)] {
-        auto note = std::make_shared<std::optional<Note>>();
-        std::exception_ptr failure;
+    // The answer stays on this thread; the note comes back through a future,
+    // whose hand-over the thread sanitizer sees, as it cannot see Qt's queue.
+    auto promise = std::make_shared<std::promise<std::optional<Note>>>();
+    _newest = {request, promise->get_future(), std::move(answer)};
+    _pool.start([this, connection = _connection, path, file, note_id, request, promise] {
+        std::optional<Note> note;
         // A request overtaken while it waited is not read at all.
         if (request == _request.load()) {
             try {
@@ -56,25 +65,27 @@ void NoteReader::read(const QString &path, const std::optional<fileops::FileIden
                 if (connection->store->file_identity() != file)
                     throw DatabaseError(QStringLiteral("%1 is no longer the library in use")
                                             .arg(QDir::toNativeSeparators(path)));
-                *note = connection->store->get(note_id);
+                note = connection->store->get(note_id);
             } catch (...) {
                 // A connection that failed once is opened again for the next read.
                 connection->store.reset();
-                failure = std::current_exception();
+                qCWarning(lc_app).noquote() << "A note could not be read beside the window:"
+                                            << failure_text(std::current_exception());
             }
         }
+        promise->set_value(std::move(note));
         // The destructor waits for this lambda, so `this` outlives the call;
         // the answer runs on the GUI thread.
         QMetaObject::invokeMethod(
-            this,
-            [this, request, note, failure, answer] {
-                --_pending;
-                if (failure)
-                    qCWarning(lc_app).noquote()
-                        << "A note could not be read beside the window:" << failure_text(failure);
-                if (request == _request)
-                    answer(*note);
-            },
-            Qt::QueuedConnection);
+            this, [this, request] { _answer(request); }, Qt::QueuedConnection);
     });
+}
+
+void NoteReader::_answer(quint64 request)
+{
+    --_pending;
+    if (request != _request || !_newest || _newest->request != request)
+        return;
+    Newest newest = std::move(*std::exchange(_newest, std::nullopt));
+    newest.answer(newest.note.get());
 }

@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 
@@ -36,7 +37,7 @@ public:
     void read(const QString &path, const std::optional<fileops::FileIdentity> &file, qint64 note_id,
               Answer answer);
     // Drops the answer of every request made so far.
-    void cancel() { ++_request; }
+    void cancel();
     // Waits for the reads handed over, then closes the connection: before
     // the store in use is replaced, the same path may name another file and
     // the old one must not be kept open. The next read opens it again.
@@ -46,6 +47,13 @@ public:
 
 private:
     struct Connection;
+    // The newest request, its note to come and what to do with it.
+    struct Newest {
+        quint64 request = 0;
+        std::future<std::optional<Note>> note;
+        Answer answer;
+    };
+    void _answer(quint64 request);
 
     // One thread: reads run one after another on one connection.
     QThreadPool _pool;
@@ -53,5 +61,6 @@ private:
     std::shared_ptr<Connection> _connection;
     // The newest request; read by the pool's thread to skip overtaken ones.
     std::atomic<quint64> _request = 0;
+    std::optional<Newest> _newest;
     int _pending = 0;
 };
