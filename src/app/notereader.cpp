@@ -43,7 +43,6 @@ void NoteReader::read(const QString &path, const std::optional<fileops::FileIden
                       qint64 note_id, Answer answer)
 {
     const quint64 request = ++_request;
-    ++_pending;
     // The answer stays on this thread; the note comes back through a future,
     // whose hand-over the thread sanitizer sees, as it cannot see Qt's queue.
     auto promise = std::make_shared<std::promise<std::optional<Note>>>();
@@ -83,7 +82,6 @@ void NoteReader::read(const QString &path, const std::optional<fileops::FileIden
 
 void NoteReader::_answer(quint64 request)
 {
-    --_pending;
     if (request != _request || !_newest || _newest->request != request)
         return;
     Newest newest = std::move(*std::exchange(_newest, std::nullopt));

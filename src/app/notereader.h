@@ -42,8 +42,6 @@ public:
     // the store in use is replaced, the same path may name another file and
     // the old one must not be kept open. The next read opens it again.
     void release_connection();
-    // Whether a read runs or its answer is still on its way.
-    bool busy() const { return _pending > 0; }
 
 private:
     struct Connection;
@@ -62,5 +60,4 @@ private:
     // The newest request; read by the pool's thread to skip overtaken ones.
     std::atomic<quint64> _request = 0;
     std::optional<Newest> _newest;
-    int _pending = 0;
 };
