@@ -1,7 +1,9 @@
 // Large notes in the real window, offscreen, preview hidden, spell checking
-// on: one key into the body of a 330 KB note of log lines; selecting a note
-// with a 50 MB body until its body is shown, and the longest GUI-thread
-// stall in the seconds after (layout, spell check); one key into that body.
+// on: start-up with the note of 50 MB last open, until its body is all in,
+// and the longest GUI-thread stall meanwhile; one key into the body of a
+// 330 KB note of log lines; selecting the note of 50 MB until its body is
+// shown, and the longest GUI-thread stall in the seconds after (layout, spell
+// check); one key into that body.
 //
 // Run without arguments; `--huge-mb N` changes the size of the huge note,
 // `--no-spellcheck` turns spell checking off.
@@ -104,9 +106,33 @@ int main(int argc, char **argv)
         huge = store.create("Huge").id();
         set_body(store, huge, test_support::log_lines(qsizetype(huge_mb) * 1024 * 1024));
     }
-    QSettings().setValue("notes/last_active_id", small);
     if (!spellcheck)
         QSettings().setValue("editor/spellcheck_language", QString());
+
+    // Start-up with the huge note last open: the window up, then how long
+    // the GUI thread held still at a stretch until the body was all in.
+    QSettings().setValue("notes/last_active_id", huge);
+    {
+        QElapsedTimer start;
+        start.start();
+        MainWindow first(std::make_unique<NoteRepository>(db_path));
+        first.resize(1200, 800);
+        first.show();
+        if (!QTest::qWaitForWindowExposed(&first))
+            return 1;
+        const qint64 window_ms = start.elapsed();
+        StallProbe probe;
+        probe.start();
+        while (first.loading())
+            QCoreApplication::processEvents();
+        bench::print_fields("start_with_huge_note", NOTES,
+                            {{"window_ms", double(window_ms)},
+                             {"whole_ms", double(start.elapsed())},
+                             {"stall_ms", double(probe.longest())}});
+        first.close();
+    }
+
+    QSettings().setValue("notes/last_active_id", small);
     MainWindow window(std::make_unique<NoteRepository>(db_path));
     window.resize(1200, 800);
     window.show();

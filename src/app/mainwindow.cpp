@@ -4,6 +4,7 @@
 
 #include "app/datafoldermove.h"
 #include "app/log.h"
+#include "app/notereader.h"
 #include "app/steppedfill.h"
 #include "app/windowsettings.h"
 #include "editing/editor.h"
@@ -85,6 +86,7 @@ MainWindow::MainWindow(std::unique_ptr<NoteRepository> repository_)
         [this] {
             _session->release_store();
             _backlinks->release_store();
+            _note_reader->release_connection();
         },
         this);
 
@@ -96,6 +98,7 @@ MainWindow::MainWindow(std::unique_ptr<NoteRepository> repository_)
     // makes them, and calls list_indexes_made). A library that takes no
     // writes cannot gain them, and lists the slow way.
     _note_model->set_held(!_repository->read_only() && !_repository->list_indexes_ready());
+    _note_reader = new NoteReader(this);
     _stepped_fill = new SteppedFill(this);
     connect_guarded(_stepped_fill, &SteppedFill::finished, this, [this] { _stepped_load_done(); });
     connect_guarded(_stepped_fill, &SteppedFill::failed, this,
@@ -272,6 +275,9 @@ void MainWindow::closeEvent(QCloseEvent *event)
         qCWarning(lc_app).noquote()
             << "Window size not stored:" << failure_text(std::current_exception());
     }
+    // A long note still arriving is not put into a window that is gone.
+    if (loading())
+        close_note();
     _session->stop_background();
     try {
         _repository->close();

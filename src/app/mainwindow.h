@@ -37,6 +37,7 @@ class MemoryRelease;
 class PreviewPane;
 class PreviewRenderer;
 class NoteListView;
+class NoteReader;
 class NoticeBar;
 class QAction;
 class QButtonGroup;
@@ -67,9 +68,11 @@ public:
 
     // The autosave delay after the last edit.
     static constexpr int SAVE_DELAY_MS = NoteSession::SAVE_DELAY_MS;
-    // A start-up note whose body is at least this long (UTF-16 units) is put
-    // into the editor in steps once the window is up: Qt takes about a
-    // quarter of a second per megabyte to build the editor's document.
+    // A note whose body is at least this long (UTF-8 bytes as stored, never
+    // fewer than its UTF-16 units) is read beside the window and put into
+    // the editor in steps, and at start-up after the window shows: SQLite
+    // takes half a second to read 30 MB, and Qt about a quarter of a second
+    // per megabyte to build the editor's document.
     static constexpr qsizetype STEPPED_LOAD_FROM = qsizetype(1) << 20;
 
     // The open store.
@@ -81,8 +84,8 @@ public:
     void close_note();
     // The note list's view: "all", "pinned" or "archived".
     const QString &current_view() const { return _current_view; }
-    // True while load_note fills the fields, and while the start-up note is
-    // put into them in steps.
+    // True while load_note fills the fields, and while a long note is read
+    // and put into them in steps.
     bool loading() const { return _session->loading(); }
     // Where the window keeps its settings; changed only by the window.
     const QSettings &settings() const { return _settings; }
@@ -228,14 +231,9 @@ private:
     std::optional<Note> _last_active_note(bool *body_unread = nullptr);
     static bool _is_empty_note(const Note &note);
     void _open_startup_note(const Note &note);
-    // Opens a start-up note whose long body is not read yet: its head and
-    // "Opening…" at once, the body read once the window shows and put in
-    // over several turns.
+    // Opens a start-up note whose long body is not read yet, as
+    // _open_long_note does; the body is asked for once the window is built.
     void _open_long_startup_note(const Note &head);
-    void _read_long_startup_body(qint64 note_id, int waited_ms);
-    // How often, and how long, a body waits for the window to be drawn.
-    static constexpr int EXPOSE_WAIT_MS = 10;
-    static constexpr int EXPOSE_WAIT_LIMIT_MS = 1000;
     static ListDateFormatter _list_date_formatter();
     QString _note_action_menu_text(const QString &label, const QString &action_id);
 
@@ -321,19 +319,22 @@ private:
     void _session_conflict_kept(const Note &note, const Note &copy, bool refresh);
     void _session_deleted_elsewhere(qint64 note_id, const Note &copy, bool refresh);
     // Puts a note into the fields, leaving the keyboard focus where it is;
-    // a long body in steps when asked.
+    // when asked, a long body is read beside the window and put in steps.
     void _fill_fields(qint64 note_id, bool in_steps_when_long = false);
     // Title, tags and note-action labels of `note`, with the completion words.
     void _show_note_head(const Note &note, const QStringList &all_tags);
     // What follows once a note is in the fields: its tags and id remembered,
     // the status line, the backlinks.
     void _note_filled(const Note &note);
-    // Opens a note read already with the body put in over several turns,
-    // "Opening…" on the status line and the fields taking no edits meanwhile.
-    void _load_in_steps(const Note &note);
-    // The fields' part of a load in steps, once the session is loading;
-    // without `fill`, the body is put in later by _fill_in_steps.
-    void _begin_steps(const Note &note, const QStringList &all_tags, bool fill = true);
+    // Opens a note whose long body is not read yet: its head and "Opening…"
+    // at once, the fields taking no edits; the body, read beside the window
+    // (_read_long_body), is put in over several turns.
+    void _open_long_note(const Note &head, const QStringList &all_tags);
+    void _read_long_body(qint64 note_id);
+    // The body read beside the window arrived: no value when it could not
+    // be read there, and it is read here instead.
+    void _long_body_read(qint64 note_id, const std::optional<fileops::FileIdentity> &file,
+                         const std::optional<Note> &read);
     void _fill_in_steps(const Note &note);
     void _stepped_load_done();
     // Stops a load in steps under way; the fields take edits again.
@@ -341,6 +342,7 @@ private:
     // Stops a load in steps that cannot go on: no note is open after it.
     void _abandon_stepped_load();
     SteppedFill *_stepped_fill = nullptr;
+    NoteReader *_note_reader = nullptr;
     // The note being loaded in steps, and whether the fields took edits before.
     struct SteppedLoad {
         Note note;

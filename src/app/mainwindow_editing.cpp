@@ -7,6 +7,7 @@
 #include "app/memoryrelease.h"
 #include "app/notelist.h"
 #include "app/notelistview.h"
+#include "app/notereader.h"
 #include "app/noticebar.h"
 #include "app/previewpane.h"
 #include "app/steppedfill.h"
@@ -63,19 +64,22 @@ void MainWindow::_fill_fields(qint64 note_id, bool in_steps_when_long)
     // open note as it was.
     const QStringList all_tags = _tag_cache.names(*_repository);
     const qsizetype dropped = _body_edit->document()->characterCount();
-    const Note note = _session->load_begun(note_id, [&](const Note &loaded) {
-        _stop_stepped_load();
-        if (in_steps_when_long && loaded.body().size() >= STEPPED_LOAD_FROM) {
-            _begin_steps(loaded, all_tags);
-            return false;
+    if (in_steps_when_long) {
+        if (const NoteRepository::NoteHead head = _session->read_head(note_id);
+            head.body_bytes >= STEPPED_LOAD_FROM) {
+            _open_long_note(head.note, all_tags);
+            _read_long_body(note_id);
+            _memory_release->text_dropped(dropped);
+            return;
         }
+    }
+    const Note note = _session->load(note_id, [&](const Note &loaded) {
+        _stop_stepped_load();
         _show_note_head(loaded, all_tags);
         _body_edit->setPlainText(loaded.body());
         _preview->render(loaded.body());
-        return true;
     });
-    if (!_stepped_load)
-        _note_filled(note);
+    _note_filled(note);
     _memory_release->text_dropped(dropped);
 }
 
@@ -106,21 +110,13 @@ bool MainWindow::releasing_memory() const
     return _memory_release->pending();
 }
 
-void MainWindow::_load_in_steps(const Note &note)
+void MainWindow::_open_long_note(const Note &head, const QStringList &all_tags)
 {
-    const QStringList all_tags = _tag_cache.names(*_repository);
     _stop_stepped_load();
     _session->begin_load();
-    const qsizetype dropped = _body_edit->document()->characterCount();
-    _begin_steps(note, all_tags);
-    _memory_release->text_dropped(dropped);
-}
-
-void MainWindow::_begin_steps(const Note &note, const QStringList &all_tags, bool fill)
-{
-    _stepped_load = SteppedLoad{note, _title_edit->isReadOnly(), _body_edit->isReadOnly(),
+    _stepped_load = SteppedLoad{head, _title_edit->isReadOnly(), _body_edit->isReadOnly(),
                                 _tags_edit->isEnabled()};
-    _show_note_head(note, all_tags);
+    _show_note_head(head, all_tags);
     _body_edit->setPlainText(QString());
     // Nothing typed may go into a note whose text is still arriving: it
     // would be overwritten, or saved without the rest.
@@ -128,8 +124,39 @@ void MainWindow::_begin_steps(const Note &note, const QStringList &all_tags, boo
     _body_edit->setReadOnly(true);
     _tags_edit->setEnabled(false);
     _status->setText(i18n::tr(QStringLiteral("status.opening")));
-    if (fill)
-        _fill_in_steps(note);
+}
+
+void MainWindow::_read_long_body(qint64 note_id)
+{
+    // Overtaken by another note, or by this one opened again.
+    if (!_stepped_load || _stepped_load->note.id() != note_id || _stepped_fill->running())
+        return;
+    const std::optional<fileops::FileIdentity> file = _repository->file_identity();
+    _note_reader->read(_repository->path(), file, note_id,
+                       [this, note_id, file](const std::optional<Note> &read) {
+                           _guarded([&] { _long_body_read(note_id, file, read); });
+                       });
+}
+
+void MainWindow::_long_body_read(qint64 note_id, const std::optional<fileops::FileIdentity> &file,
+                                 const std::optional<Note> &read)
+{
+    if (!_stepped_load || _stepped_load->note.id() != note_id || _stepped_fill->running())
+        return;
+    // Another library was put in use meanwhile (the data folder moved): the
+    // note is read from it.
+    if (file != _repository->file_identity()) {
+        _read_long_body(note_id);
+        return;
+    }
+    try {
+        // Read here when it could not be read there: the window holds
+        // still for a moment, as it did before it was read beside it.
+        _fill_in_steps(read ? *read : _repository->get(note_id));
+    } catch (...) {
+        _abandon_stepped_load();
+        throw;
+    }
 }
 
 void MainWindow::_fill_in_steps(const Note &note)
@@ -159,6 +186,7 @@ void MainWindow::_abandon_stepped_load()
 
 void MainWindow::_stop_stepped_load()
 {
+    _note_reader->cancel();
     _stepped_fill->cancel();
     if (!_stepped_load)
         return;

@@ -14,7 +14,6 @@
 #include <QButtonGroup>
 #include <QLineEdit>
 #include <QTimer>
-#include <QWindow>
 
 #include <utility>
 
@@ -186,45 +185,16 @@ bool MainWindow::_is_empty_note(const Note &note)
 void MainWindow::_open_long_startup_note(const Note &head)
 {
     refresh_notes(head.id());
-    const QStringList all_tags = _tag_cache.names(*_repository);
-    _stop_stepped_load();
-    _session->begin_load();
-    _begin_steps(head, all_tags, false);
+    _open_long_note(head, _tag_cache.names(*_repository));
     _focus_note_text();
-    QTimer::singleShot(0, this, [this, id = head.id()] { _read_long_startup_body(id, 0); });
-}
-
-void MainWindow::_read_long_startup_body(qint64 note_id, int waited_ms)
-{
-    // Overtaken by another note, or by this one opened again.
-    if (!_stepped_load || _stepped_load->note.id() != note_id || _stepped_fill->running())
-        return;
-    // Read once the window is drawn: the read holds the window for a
-    // moment. A window kept out of sight (minimised) is not waited for.
-    if (isVisible() && windowHandle() && !windowHandle()->isExposed() &&
-        waited_ms < EXPOSE_WAIT_LIMIT_MS) {
-        QTimer::singleShot(EXPOSE_WAIT_MS, this, [this, note_id, waited_ms] {
-            _read_long_startup_body(note_id, waited_ms + EXPOSE_WAIT_MS);
-        });
-        return;
-    }
-    try {
-        _fill_in_steps(_repository->get(note_id));
-    } catch (...) {
-        _abandon_stepped_load();
-        _guarded([failure = std::current_exception()] { std::rethrow_exception(failure); });
-    }
+    // Asked for once the window is built and shown: nothing of the body is
+    // read while it is.
+    QTimer::singleShot(0, this, [this, id = head.id()] { _guarded([&] { _read_long_body(id); }); });
 }
 
 void MainWindow::_open_startup_note(const Note &note)
 {
     refresh_notes(note.id());
-    // A long body would keep the window from showing until it is in.
-    if (note.body().size() >= STEPPED_LOAD_FROM) {
-        _load_in_steps(note);
-        _focus_note_text();
-        return;
-    }
     load_note(note.id());
 }
 
@@ -236,12 +206,7 @@ void MainWindow::restore_startup_note()
     // reading where "last" would, and at no note when it has none.
     const bool read_only = _repository->read_only();
     if (_preferences.startup_mode == QLatin1String("new") && !read_only) {
-        // Only a body that may be blank is worth reading before the window.
-        if (last && body_unread && last->title() == DEFAULT_NOTE_TITLE &&
-            text::trim(last->tags()).isEmpty()) {
-            last = _repository->get(last->id());
-            body_unread = false;
-        }
+        // A body too long to read before the window is no blank one.
         if (last && !body_unread && _is_empty_note(*last))
             _open_startup_note(*last);
         else

@@ -83,29 +83,25 @@ NoteSession::~NoteSession()
 
 Note NoteSession::load(qint64 note_id, const std::function<void(const Note &)> &fill)
 {
-    return load_begun(note_id, [&](const Note &note) {
-        fill(note);
-        return true;
-    });
-}
-
-Note NoteSession::load_begun(qint64 note_id, const std::function<bool(const Note &)> &fill)
-{
     // No write for the note left may land once another is open, and the
     // note read must be the one stored last.
     _settle();
     const Note note = _store().get(note_id);
     begin_load();
-    bool filled = false;
     try {
-        filled = fill(note);
+        fill(note);
     } catch (...) {
         _loading = false;
         throw;
     }
-    if (filled)
-        end_load(note);
+    end_load(note);
     return note;
+}
+
+NoteRepository::NoteHead NoteSession::read_head(qint64 note_id)
+{
+    _settle();
+    return _store().get_head(note_id);
 }
 
 void NoteSession::begin_load()

@@ -78,14 +78,15 @@ public:
     // under the wrong id. A background write under way lands first; like
     // unsaved edits, what it did not store is dropped.
     Note load(qint64 note_id, const std::function<void(const Note &)> &fill);
-    // As load, but a `fill` that returns false has begun filling the fields
-    // over several turns: loading() stays true until its end_load.
-    Note load_begun(qint64 note_id, const std::function<bool(const Note &)> &fill);
-    // The two halves of load, for a note read already whose fields are
-    // filled over several turns of the event loop: begin_load leaves no note
-    // open and loading() true, so nothing the fill sets is taken for an
-    // edit; end_load opens `note` as load does. A load in between replaces
-    // them both.
+    // A note without its body, and the body's size (NoteRepository::get_head),
+    // as stored last: a background write under way lands first. For deciding
+    // how to open a note that may be long.
+    NoteRepository::NoteHead read_head(qint64 note_id);
+    // The two halves of load, for a note whose body is read elsewhere or put
+    // into the fields over several turns of the event loop: begin_load
+    // leaves no note open and loading() true, so nothing the fill sets is
+    // taken for an edit; end_load opens `note` as load does. A load in
+    // between replaces them both.
     void begin_load();
     void end_load(const Note &note);
     // Leaves no note open; nothing is saved until the next load. A background

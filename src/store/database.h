@@ -68,6 +68,9 @@ public:
     QString path() const { return _path; }
     // The open connection, or null after close(). Only the store uses it.
     sqlite3 *connection() const { return _connection; }
+    // The file opened, as it was identified at opening: a further connection
+    // opened by path reads the same library only when it opened this file.
+    std::optional<fileops::FileIdentity> file_identity() const { return _identity; }
     // Whether every change will fail: the file or its folder refuses writes,
     // the store was opened ReadOnly, or a newer version made the file.
     bool read_only() const;

@@ -1,7 +1,8 @@
 // A long note opens in steps, at start-up after the window is up and when
-// clicked in the list: the window shows "Opening…", answers while the body
-// arrives, takes no edits into the half-loaded note, and ends with the note
-// whole and open for typing.
+// clicked in the list: the window shows "Opening…", reads the body beside
+// the GUI thread, answers while it arrives, takes no edits into the
+// half-loaded note, and ends with the note whole and open for typing. A note
+// left while its body is read never gets it, nor does any other note.
 
 #include "app/mainwindow.h"
 #include "app/notelistview.h"
@@ -10,6 +11,7 @@
 #include "support/loglines.h"
 #include "support/windowfixture.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSettings>
@@ -17,7 +19,42 @@
 
 #include <sqlite3.h>
 
+#include <filesystem>
 #include <optional>
+
+namespace {
+
+// Counts the rows a connection reads holding a body of at least `from`
+// bytes. The window's own connection is used on the GUI thread alone.
+class LongBodyReads {
+public:
+    LongBodyReads(sqlite3 *connection, int from) : _connection(connection), _from(from)
+    {
+        sqlite3_trace_v2(_connection, SQLITE_TRACE_ROW, &LongBodyReads::row, this);
+    }
+    ~LongBodyReads() { sqlite3_trace_v2(_connection, 0, nullptr, nullptr); }
+    LongBodyReads(const LongBodyReads &) = delete;
+    LongBodyReads &operator=(const LongBodyReads &) = delete;
+    int count = 0;
+
+private:
+    static int row(unsigned, void *context, void *statement, void *)
+    {
+        auto *self = static_cast<LongBodyReads *>(context);
+        auto *row = static_cast<sqlite3_stmt *>(statement);
+        for (int column = 0; column < sqlite3_column_count(row); ++column) {
+            if (qstrcmp(sqlite3_column_name(row, column), "body") == 0 &&
+                sqlite3_column_bytes(row, column) >= self->_from)
+                ++self->count;
+        }
+        return 0;
+    }
+
+    sqlite3 *_connection;
+    int _from;
+};
+
+} // namespace
 
 class TestWindowStartup : public WindowTest {
     Q_OBJECT
@@ -27,11 +64,20 @@ private slots:
     void short_note_opens_with_the_window();
     void another_note_chosen_while_opening();
     void another_note_chosen_before_the_body_is_read();
+    void notes_chosen_while_the_body_is_read_data();
+    void notes_chosen_while_the_body_is_read();
+    void window_closed_while_the_body_is_read();
+    void library_replaced_before_the_body_is_read();
+    void data_folder_moved_while_the_body_is_read();
+    void new_note_mode_reads_no_long_body_data();
+    void new_note_mode_reads_no_long_body();
 
 private:
     // A store with a short note and a long one, the long one last active.
     void prepare_test() override;
     std::unique_ptr<MainWindow> make_window();
+    // Clicks the row of `note_id` in the list, as the user does.
+    static void click_note(MainWindow &window, qint64 note_id);
 
     QString _long_body;
     qint64 _long = 0;
@@ -62,6 +108,16 @@ void TestWindowStartup::long_note_opens_in_steps_data()
     QTest::newRow("clicked in the list") << true << "last";
 }
 
+void TestWindowStartup::click_note(MainWindow &window, qint64 note_id)
+{
+    int row = 0;
+    while (window.note_list()->note_id(row) != note_id)
+        ++row;
+    window.note_list()->scrollTo(window.note_list()->model()->index(row, 0));
+    const QRect place = window.note_list()->visualRect(window.note_list()->model()->index(row, 0));
+    QTest::mouseClick(window.note_list()->viewport(), Qt::LeftButton, {}, place.center());
+}
+
 void TestWindowStartup::long_note_opens_in_steps()
 {
     QFETCH(bool, clicked);
@@ -72,6 +128,9 @@ void TestWindowStartup::long_note_opens_in_steps()
     if (clicked)
         QSettings().setValue("notes/last_active_id", _short);
     auto store = std::make_unique<NoteRepository>(_db_path);
+    // Dropped before the window: it unhooks itself from the window's connection.
+    std::optional<LongBodyReads> gui_reads;
+    gui_reads.emplace(store->connection(), int(_long_body.size() / 4));
     sqlite3_int64 now = 0, largest = 0;
     sqlite3_status64(SQLITE_STATUS_MALLOC_SIZE, &now, &largest, 1);
     auto window = std::make_unique<MainWindow>(std::move(store));
@@ -79,18 +138,16 @@ void TestWindowStartup::long_note_opens_in_steps()
     // Not a byte of the long body is read before the window is up.
     if (!clicked)
         QVERIFY2(largest < _long_body.size() / 4, qPrintable(QString::number(largest)));
-    NoteWriteCounter writes(window->repository().connection());
     if (clicked) {
         window->show();
         QVERIFY(QTest::qWaitForWindowActive(window.get()));
         QCOMPARE(window->current_note_id(), _short);
-        int row = 0;
-        while (window->note_list()->note_id(row) != _long)
-            ++row;
-        const QRect place =
-            window->note_list()->visualRect(window->note_list()->model()->index(row, 0));
-        QTest::mouseClick(window->note_list()->viewport(), Qt::LeftButton, {}, place.center());
+        // Edits of the note left are saved on the way.
+        QTest::keyClicks(window->body_edit(), "Edited. ");
+        click_note(*window, _long);
+        QCOMPARE(window->repository().get(_short).body(), "Edited. A short note.");
     }
+    NoteWriteCounter writes(window->repository().connection());
     // The click returns, and the window is built, without the body: it is
     // drawn and answers before the body is in.
     QVERIFY(window->loading());
@@ -121,6 +178,9 @@ void TestWindowStartup::long_note_opens_in_steps()
     QTRY_VERIFY_WITH_TIMEOUT(!window->loading(), 30000);
     ticker.stop();
     QVERIFY2(turns_while_opening >= 3, qPrintable(QString::number(turns_while_opening)));
+    // The body was read beside the GUI thread, never on the window's connection.
+    QCOMPARE(gui_reads->count, 0);
+    gui_reads.reset();
 
     QCOMPARE(window->current_note_id(), _long);
     QVERIFY(window->body_edit()->note_text() == _long_body);
@@ -200,6 +260,169 @@ void TestWindowStartup::another_note_chosen_before_the_body_is_read()
     QCOMPARE(window->body_edit()->note_text(), "A short note.");
     QVERIFY(!window->body_edit()->isReadOnly());
     QVERIFY(window->status()->text().endsWith("Saved"));
+}
+
+void TestWindowStartup::notes_chosen_while_the_body_is_read_data()
+{
+    QTest::addColumn<QString>("chosen");
+    QTest::newRow("a short note") << "short";
+    QTest::newRow("another long note") << "other long";
+    QTest::newRow("the long note again") << "long";
+}
+
+void TestWindowStartup::notes_chosen_while_the_body_is_read()
+{
+    QFETCH(QString, chosen);
+    const QString other_body = "Other log\n" + _long_body;
+    const qint64 other = NoteRepository(_db_path).create_with("Other log", "", other_body).id();
+    QSettings().setValue("notes/last_active_id", _short);
+    auto window = make_window();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    // No turn of the event loop between the clicks: the first body is
+    // still being read when the next note is chosen.
+    click_note(*window, _long);
+    QVERIFY(window->loading());
+    qint64 wanted = _long;
+    QString wanted_body = _long_body;
+    if (chosen == "short") {
+        click_note(*window, _short);
+        wanted = _short;
+        wanted_body = "A short note.";
+    } else if (chosen == "other long") {
+        click_note(*window, other);
+        wanted = other;
+        wanted_body = other_body;
+    } else {
+        click_note(*window, _short);
+        click_note(*window, _long);
+    }
+    // Whatever arrives meanwhile is the chosen note's, from its first line on.
+    QTimer ticker;
+    ticker.setInterval(0);
+    connect(&ticker, &QTimer::timeout, [&] {
+        const QString first = window->body_edit()->document()->firstBlock().text();
+        QVERIFY2(first.isEmpty() || wanted_body.startsWith(first + u'\n') || first == wanted_body,
+                 qPrintable(first));
+    });
+    ticker.start();
+    QTRY_VERIFY_WITH_TIMEOUT(!window->loading(), 30000);
+    // A read overtaken may still be answered late: it is dropped too.
+    QTest::qWait(300);
+    ticker.stop();
+    QCOMPARE(window->current_note_id(), wanted);
+    QVERIFY(window->body_edit()->note_text() == wanted_body);
+    QVERIFY(!window->loading());
+    QVERIFY(!window->body_edit()->isReadOnly());
+    QVERIFY(window->status()->text().endsWith("Saved"));
+    window->close();
+    window.reset();
+    NoteRepository store(_db_path);
+    QVERIFY(store.get(_long).body() == _long_body);
+    QVERIFY(store.get(other).body() == other_body);
+    QCOMPARE(store.get(_short).body(), "A short note.");
+}
+
+void TestWindowStartup::window_closed_while_the_body_is_read()
+{
+    QSettings().setValue("notes/last_active_id", _short);
+    auto window = make_window();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    click_note(*window, _long);
+    QVERIFY(window->loading());
+    QVERIFY(window->close());
+    // The answer comes to a closed window and store: nothing fails, no
+    // box is shown, nothing is written.
+    QTest::qWait(1500);
+    QCOMPARE(window->body_edit()->document()->characterCount(), 1);
+    QVERIFY(!window->current_note_id());
+    window.reset();
+    NoteRepository store(_db_path);
+    QVERIFY(store.get(_long).body() == _long_body);
+    QCOMPARE(store.get(_short).body(), "A short note.");
+}
+
+void TestWindowStartup::library_replaced_before_the_body_is_read()
+{
+    // Another library with the same ids, put at the path once the window
+    // is up: its note is not the one the window has open.
+    const QString other_path = _folder->filePath("other.db");
+    {
+        NoteRepository other(other_path);
+        other.create_with("Short", "", "Another library.");
+        other.create_with("Long log", "logs", "Another library's note.");
+    }
+    auto window = make_window();
+    QVERIFY(window->loading());
+    const std::string path = _db_path.toStdString();
+    for (const char *suffix : {"", "-wal", "-shm"}) {
+        if (std::filesystem::exists(path + suffix))
+            std::filesystem::rename(path + suffix, path + ".moved" + suffix);
+    }
+    std::filesystem::rename(other_path.toStdString(), path);
+    window->show();
+    QTRY_VERIFY_WITH_TIMEOUT(!window->loading(), 30000);
+    QCOMPARE(window->current_note_id(), _long);
+    QVERIFY(window->body_edit()->note_text() == _long_body);
+}
+
+void TestWindowStartup::data_folder_moved_while_the_body_is_read()
+{
+    QSettings().setValue("notes/last_active_id", _short);
+    auto window = make_window();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    click_note(*window, _long);
+    QVERIFY(window->loading());
+    QVERIFY(QDir(_folder->path()).mkpath("moved"));
+    const QString destination = _folder->filePath("moved/notes.db");
+    _dialogs.expect_information();
+    window->_relocate_database(destination, nullptr);
+    QCOMPARE(window->repository().path(), destination);
+    QTRY_VERIFY_WITH_TIMEOUT(!window->loading(), 30000);
+    QCOMPARE(window->current_note_id(), _long);
+    QVERIFY(window->body_edit()->note_text() == _long_body);
+    // Open for typing, and written to the library the window moved to.
+    QTest::keyClicks(window->body_edit(), "Z");
+    QVERIFY(window->save_current());
+    QVERIFY(NoteRepository(destination).get(_long).body() == "Z" + _long_body);
+}
+
+void TestWindowStartup::new_note_mode_reads_no_long_body_data()
+{
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<bool>("reopened");
+    QTest::newRow("long") << _long_body << false;
+    QTest::newRow("blank") << " \n\t " << true;
+}
+
+void TestWindowStartup::new_note_mode_reads_no_long_body()
+{
+    QFETCH(QString, body);
+    QFETCH(bool, reopened);
+    // "Untitled" without tags: only a blank body makes it a note to reopen.
+    const qint64 untitled = NoteRepository(_db_path).create_with("", "", body).id();
+    QSettings().setValue("notes/startup_mode", "new");
+    QSettings().setValue("notes/last_active_id", untitled);
+    auto store = std::make_unique<NoteRepository>(_db_path);
+    QCOMPARE(store->get_head(untitled).note.title(), "Untitled");
+    sqlite3_int64 now = 0, largest = 0;
+    sqlite3_status64(SQLITE_STATUS_MALLOC_SIZE, &now, &largest, 1);
+    auto window = std::make_unique<MainWindow>(std::move(store));
+    sqlite3_status64(SQLITE_STATUS_MALLOC_SIZE, &now, &largest, 0);
+    QVERIFY2(largest < _long_body.size() / 4, qPrintable(QString::number(largest)));
+    QVERIFY(!window->loading());
+    if (reopened) {
+        QCOMPARE(window->current_note_id(), untitled);
+    } else {
+        QVERIFY(window->current_note_id() > untitled);
+        QCOMPARE(window->body_edit()->note_text(), "");
+    }
+    QCOMPARE(window->title_edit()->text(), "Untitled");
+    window->close();
+    window.reset();
+    QVERIFY(NoteRepository(_db_path).get(untitled).body() == body);
 }
 
 QTEST_MAIN(TestWindowStartup)
