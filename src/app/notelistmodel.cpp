@@ -394,15 +394,16 @@ QVariant NoteListModel::data(const QModelIndex &index, int role) const
     }
 }
 
-void NoteListModel::update_notes(const QSet<qint64> &note_ids)
+void NoteListModel::update_notes(const QSet<qint64> &note_ids, const Note *known)
 {
     // A note is placed among every row: one not read yet could otherwise be
     // listed twice, or a slice read against an older search be kept.
     read_all();
     NoteRepository *store = _repository();
     for (const qint64 id : note_ids) {
-        const std::optional<NoteListRow> row = store->list_row(
-            id, _arguments.query, _arguments.view, _arguments.sort_by, _arguments.search_archived);
+        const std::optional<NoteListRow> row =
+            store->list_row(id, _arguments.query, _arguments.view, _arguments.sort_by,
+                            _arguments.search_archived, known);
         const int old = row_of(id);
         _texts_by_id.remove(id);
         if (old >= 0)
