@@ -36,7 +36,7 @@ MainWindow::MainWindow(std::unique_ptr<NoteRepository> repository_)
         new NoteSession([this]() -> NoteRepository & { return *_repository; },
                         [this] {
                             return NoteSession::Fields{_title_edit->text(), _tags_edit->text(),
-                                                       _body_edit->note_text()};
+                                                       _body_edit->note_text_slices()};
                         },
                         this);
     // The session reports from inside its saves, which may run on its timer:

@@ -296,8 +296,9 @@ private:
     void _mark_open_note_among(int first, int last);
     // After writes to `note_id` (and the stale notes): moves, relabels, adds
     // or removes only their entries, then makes the entry of `note_id`
-    // current, leaving the list as a rebuild would.
-    void _update_listed_notes(qint64 note_id);
+    // current, leaving the list as a rebuild would. `known`: that note as
+    // just written, when at hand.
+    void _update_listed_notes(qint64 note_id, const Note *known = nullptr);
 
     // The open note's tags as stored, for whether a save changed the tag list.
     QString _stored_tags;

@@ -340,7 +340,7 @@ void MainWindow::_session_saved(const Note &saved, bool refresh)
     _stored_tags = saved.tags();
     _backlinks->note_saved(saved);
     if (refresh)
-        _update_listed_notes(saved.id());
+        _update_listed_notes(saved.id(), &saved);
     else
         _listed.stale.insert(saved.id());
 }

@@ -23,7 +23,7 @@ void MainWindow::toggle_pinned()
     const Note note = _repository->get(*current_note_id());
     const Note updated = _repository->set_pinned(note.id(), !note.pinned());
     _update_note_action_labels(updated);
-    _update_listed_notes(updated.id());
+    _update_listed_notes(updated.id(), &updated);
     // The new update time can make this note the one its title's links open.
     _backlinks->note_saved(updated);
 }

@@ -88,7 +88,7 @@ void MainWindow::_fill_note_list(std::optional<qint64> wanted, bool reveal)
         _note_list->scrollToTop();
 }
 
-void MainWindow::_update_listed_notes(qint64 note_id)
+void MainWindow::_update_listed_notes(qint64 note_id, const Note *known)
 {
     // A list of other arguments, or labelled on another day, is rebuilt.
     if (_note_model->arguments() != _list_arguments() || !_note_model->dates() ||
@@ -101,7 +101,7 @@ void MainWindow::_update_listed_notes(qint64 note_id)
     _listed.stale.clear();
     {
         const QuietList quiet(_list_quiet);
-        _note_model->update_notes(changed);
+        _note_model->update_notes(changed, known);
     }
     // As after a rebuild: the note's row current and selected, or none.
     const int row = _note_model->row_of(note_id);

@@ -466,7 +466,7 @@ QVariant NoteListModel::data(const QModelIndex &index, int role) const
     }
 }
 
-void NoteListModel::update_notes(const QSet<qint64> &note_ids)
+void NoteListModel::update_notes(const QSet<qint64> &note_ids, const Note *known)
 {
     if (_held)
         return;
@@ -479,8 +479,9 @@ void NoteListModel::update_notes(const QSet<qint64> &note_ids)
     read_all();
     NoteRepository *store = _repository();
     for (const qint64 id : note_ids) {
-        const std::optional<NoteListRow> row = store->list_row(
-            id, _arguments.query, _arguments.view, _arguments.sort_by, _arguments.search_archived);
+        const std::optional<NoteListRow> row =
+            store->list_row(id, _arguments.query, _arguments.view, _arguments.sort_by,
+                            _arguments.search_archived, known);
         const int old = row_of(id);
         _texts_by_id.remove(id);
         if (old >= 0)

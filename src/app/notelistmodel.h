@@ -29,6 +29,7 @@
 #include <vector>
 
 class BackgroundSearch;
+class Note;
 class NoteRepository;
 class QTimer;
 
@@ -88,7 +89,9 @@ public:
 
     // After writes to these notes: relabels, moves, adds or removes only
     // their rows, leaving the list as a reset would. Throws what the store throws.
-    void update_notes(const QSet<qint64> &note_ids);
+    // `known`: one of them as just written, whose row is then found without
+    // reading its body (NoteRepository::list_row).
+    void update_notes(const QSet<qint64> &note_ids, const Note *known = nullptr);
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
 

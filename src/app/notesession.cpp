@@ -25,7 +25,8 @@ public:
         qint64 note_id = 0;
         QString title;
         QString tags;
-        QString body;
+        // Joined here, off the GUI thread.
+        TextSlices body;
         NoteText base;
     };
 
@@ -35,7 +36,8 @@ public:
         try {
             if (!_store || _store->path() != job.path)
                 _store = std::make_unique<NoteRepository>(job.path, NoteRepository::Access::Opened);
-            written.note = _store->update(job.note_id, job.title, job.tags, job.body, job.base);
+            written.note =
+                _store->update(job.note_id, job.title, job.tags, job.body.joined(), job.base);
             written.kind = Written::Kind::Stored;
         } catch (const ConflictError &) {
             written.kind = Written::Kind::Changed;
@@ -401,17 +403,18 @@ NoteSession::Outcome NoteSession::_write(const Fields *given, bool refresh)
         const Fields fields = given ? *given : _fields();
         const QString title = _title_edited ? fields.title : _base.title;
         const QString name = text::trim(title).isEmpty() ? _base.title : text::trim(title);
+        const QString body = fields.body.joined();
         try {
-            written = store.update(note_id, title, fields.tags, fields.body, _base);
+            written = store.update(note_id, title, fields.tags, body, _base);
         } catch (const ConflictError &) {
             // Both texts are kept: the other writer's stays the note, ours
             // becomes a note of its own, so nothing typed lives only in the
             // editor once this returns.
-            copy = store.create_with(conflict_title(name, _clock()), fields.tags, fields.body);
+            copy = store.create_with(conflict_title(name, _clock()), fields.tags, body);
             written = store.get(note_id);
         } catch (const NotFoundError &) {
             // Deleted elsewhere: the text lives on as a note of its own.
-            copy = store.create_with(conflict_title(name, _clock()), fields.tags, fields.body);
+            copy = store.create_with(conflict_title(name, _clock()), fields.tags, body);
         }
     } catch (...) {
         error = failure_text(std::current_exception());

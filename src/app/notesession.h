@@ -11,6 +11,7 @@
 // a connection of its own; the fields are still read here. Every other save
 // first waits for that write and takes in its result.
 
+#include "editing/documenttext.h"
 #include "store/database.h"
 
 #include <QDateTime>
@@ -39,11 +40,12 @@ public:
     // a pause a typist notices, while shorter notes gain nothing from a thread.
     static constexpr qsizetype BACKGROUND_SAVE_FROM = qsizetype(1) << 20;
 
-    // The editor fields' texts, read when a save needs them.
+    // The editor fields' texts, read when a save needs them. The body comes
+    // in slices: the autosave of a long note joins them on its own thread.
     struct Fields {
         QString title;
         QString tags;
-        QString body;
+        TextSlices body;
     };
     using FieldReader = std::function<Fields()>;
     // The store in use; it may be replaced while the session lives.

@@ -1,6 +1,7 @@
 #include "editing/editor.h"
 
 #include "common/text.h"
+#include "editing/documenttext.h"
 #include "editing/log.h"
 #include "editing/spellcheck.h"
 #include "editing/spellwordlist.h"
@@ -86,6 +87,9 @@ MarkdownTextEdit::MarkdownTextEdit(QWidget *parent) : QPlainTextEdit(parent)
     _spellcheck_timer->setInterval(SPELLCHECK_DELAY_MS);
     connect(_spellcheck_timer, &QTimer::timeout, this, &MarkdownTextEdit::_spellcheck_due);
     connect(this, &QPlainTextEdit::textChanged, this, &MarkdownTextEdit::schedule_spellcheck);
+    // Kept from the first change on, so that a save never reads the whole
+    // text of a long note on this thread.
+    document_text(document());
     // Told of a change before Qt lays the changed lines out.
     connect(document(), &QTextDocument::contentsChange, this,
             [this, text = document()](int position, int /*removed*/, int added) {
@@ -110,12 +114,18 @@ void MarkdownTextEdit::setPlainText(const QString &text)
 
 QString MarkdownTextEdit::note_text() const
 {
-    // Every block break reads as U+2029, whatever made it: a line feed, a
-    // carriage return (alone or before a line feed) or a U+2029 in the loaded
-    // text. Those are the characters the document cannot keep apart.
-    QString text = document()->toRawText();
-    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-    return text;
+    _whole_text_units += document()->characterCount() - 1;
+    return editing::note_text_of(document()->toRawText());
+}
+
+qsizetype MarkdownTextEdit::text_units_read() const
+{
+    return _whole_text_units + document_text(document())->units_read();
+}
+
+TextSlices MarkdownTextEdit::note_text_slices() const
+{
+    return document_text(document())->text();
 }
 
 // Qt shapes a line's glyphs when it lays the line out and drops them at

@@ -6,6 +6,7 @@
 // typing stops and offers corrections in its context menu, pairs brackets
 // and quotes, and reports clicks on note links and tags.
 
+#include "editing/documenttext.h"
 #include "editing/editor_pairing.h"
 #include "editing/editor_patterns.h"
 
@@ -64,6 +65,12 @@ public:
     // as line feeds. Unlike toPlainText, no-break spaces and line separators
     // stay what they are, so a save writes back untouched text unchanged.
     QString note_text() const;
+    // The same text as slices kept up to date as the text changes: taken
+    // without copying the text, joined where it is written.
+    TextSlices note_text_slices() const;
+    // UTF-16 units copied out of the document so far by the two above, for
+    // tests and benchmarks: what a key or a save made the editor read.
+    qsizetype text_units_read() const;
 
     bool auto_pair_enabled() const { return _auto_pair_enabled; }
     void set_auto_pair_enabled(bool enabled) { _auto_pair_enabled = enabled; }
@@ -167,6 +174,7 @@ private:
     void _add_personal_word(const QString &word);
 
     bool _auto_pair_enabled = true;
+    mutable qsizetype _whole_text_units = 0;
     std::unique_ptr<OfflineSpellChecker> _spellchecker;
     std::optional<QString> _spellcheck_language;
     std::optional<QString> _personal_dictionary;

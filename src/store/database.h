@@ -216,8 +216,12 @@ public:
     // one opened later at the same address.
     quint64 serial() const { return _serial; }
     // The row of one note when `list` with these arguments holds it.
+    // `known`: the note as last read or written, whose flags and update time
+    // find its row in the list index without reading past its body; when
+    // they are no longer the stored ones, the row is found as without.
     std::optional<NoteListRow> list_row(qint64 note_id, const QString &query, const QString &view,
-                                        const QString &sort_by, bool search_archived);
+                                        const QString &sort_by, bool search_archived,
+                                        const Note *known = nullptr);
 
     // Content and revisions. Check, revision and write are one transaction.
     // With `expected`, a note whose stored title, tags or body differ from it

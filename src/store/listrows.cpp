@@ -55,6 +55,12 @@ const std::string INDEXED_COLUMNS = std::string(ROW_COLUMNS) +
                                     "n.archived = ? AND n.pinned = ? AND n.updated_at = ? AND "
                                     "n.id = ? AND ";
 
+// Whether the list index holds a note under this key.
+const std::string KEY_PROBE = std::string("SELECT 1 FROM notes n INDEXED BY notes_list_modified "
+                                          "WHERE n.archived = ? AND n.pinned = ? AND "
+                                          "n.updated_at = ? AND n.id = ? AND ") +
+                              EVERY_ROW;
+
 // Up to this many search results are read note by note; more are picked
 // out of a walk along the list index.
 constexpr qsizetype SEEK_LIMIT = 1000;
@@ -420,20 +426,41 @@ QList<NoteListRow> NoteRepository::list_rows_of(const QList<NoteListPlace> &plac
 
 std::optional<NoteListRow> NoteRepository::list_row(qint64 note_id, const QString &query,
                                                     const QString &view, const QString &sort_by,
-                                                    bool search_archived)
+                                                    bool search_archived, const Note *known)
 {
     const ListQuery list = list_query(query, view, sort_by, search_archived);
     sqlite3 *db = _require_open();
     std::optional<NoteListRow> found;
     if (list_indexes_ready()) {
-        // The columns after the body cost a walk along its pages, not a copy.
-        Statement key(*_statements, db,
-                      "SELECT archived, pinned, updated_at FROM notes WHERE id = ?");
-        key.bind(1, note_id);
-        if (!key.step())
-            return std::nullopt;
+        // The row's key in the list index: taken from `known` when the index
+        // holds it; else read, and the columns after the body cost a walk
+        // along its pages, not a copy.
+        qint64 archived = 0, pinned = 0;
+        QString updated_at;
+        bool key_found = false;
+        if (known && known->id() == note_id) {
+            Statement probe(*_statements, db, KEY_PROBE);
+            probe.bind_all(qint64(known->archived()), qint64(known->pinned()), known->updated_at(),
+                           note_id);
+            key_found = probe.step();
+            if (key_found) {
+                archived = known->archived();
+                pinned = known->pinned();
+                updated_at = known->updated_at();
+            }
+        }
+        if (!key_found) {
+            Statement key(*_statements, db,
+                          "SELECT archived, pinned, updated_at FROM notes WHERE id = ?");
+            key.bind(1, note_id);
+            if (!key.step())
+                return std::nullopt;
+            archived = key.integer(0);
+            pinned = key.integer(1);
+            updated_at = key.text(2);
+        }
         Statement select(*_statements, db, INDEXED_COLUMNS + EVERY_ROW + " AND " + list.condition);
-        select.bind_all(key.integer(0), key.integer(1), key.text(2), note_id);
+        select.bind_all(archived, pinned, updated_at, note_id);
         if (select.step())
             found = read_row(select);
     } else {

@@ -53,9 +53,30 @@ const QRegularExpression &term_pattern()
 }
 
 // The note a link with a title opens: the same title in any letter case, the
-// most recently updated first. Completed by the columns to read.
-constexpr const char *LINK_TARGET = "FROM notes WHERE title = ? COLLATE NOCASE "
+// most recently updated first.
+constexpr const char *LINK_TARGET = "SELECT id FROM notes WHERE title = ? COLLATE NOCASE "
                                     "ORDER BY updated_at DESC, id DESC LIMIT 1";
+// The notes of that title, from the title index alone.
+constexpr const char *TITLE_HOLDERS = "SELECT id FROM notes WHERE title = ? COLLATE NOCASE LIMIT 2";
+
+// The id of the note LINK_TARGET finds for the trimmed `title`. The update
+// times it orders by are stored after the body, so reading one walks the
+// whole of a long body: they are compared only when two notes share the title.
+std::optional<qint64> link_target(StatementCache &statements, sqlite3 *db, const QString &title)
+{
+    Statement holders(statements, db, TITLE_HOLDERS);
+    holders.bind(1, title);
+    if (!holders.step())
+        return std::nullopt;
+    const qint64 only = holders.integer(0);
+    if (!holders.step())
+        return only;
+    Statement newest(statements, db, LINK_TARGET);
+    newest.bind(1, title);
+    if (!newest.step())
+        return std::nullopt;
+    return newest.integer(0);
+}
 
 // The terms of a query. A term of hyphens and underscores alone holds no word
 // for the full-text index and would match nothing, so it is left out: the
@@ -129,8 +150,11 @@ NoteRepository::NoteHead NoteRepository::get_head(qint64 note_id)
 std::optional<Note> NoteRepository::find_by_title(const QString &title)
 {
     sqlite3 *db = _require_open();
-    Statement select(*_statements, db, std::string("SELECT * ") + LINK_TARGET);
-    select.bind(1, text::trim(title));
+    const std::optional<qint64> note_id = link_target(*_statements, db, text::trim(title));
+    if (!note_id)
+        return std::nullopt;
+    Statement select(*_statements, db, "SELECT * FROM notes WHERE id = ?");
+    select.bind(1, *note_id);
     if (!select.step())
         return std::nullopt;
     return select.note();
@@ -161,9 +185,7 @@ void NoteRepository::_find_backlinks(qint64 note_id, bool include_archived, QLis
     if (!title_of.step())
         throw NotFoundError(QStringLiteral("Note %1 does not exist").arg(note_id));
     const QString title = title_of.text(0);
-    Statement opener(*_statements, db, std::string("SELECT id ") + LINK_TARGET);
-    opener.bind(1, text::trim(title));
-    if (!opener.step() || opener.integer(0) != note_id)
+    if (link_target(*_statements, db, text::trim(title)) != note_id)
         return;
 
     const QString key = text::casefold(text::trim(title));

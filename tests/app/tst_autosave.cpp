@@ -58,6 +58,8 @@ private slots:
     void close_answers_until_background_write_lands();
     void close_after_background_write_asks_when_rest_fails();
     void switching_shows_wait_for_background_write();
+    void long_note_keys_read_only_what_they_change_data();
+    void long_note_keys_read_only_what_they_change();
 
 private:
     void prepare_test() override;
@@ -477,6 +479,38 @@ void TestAutosave::close_question_that_fails_keeps_the_window()
     QCOMPARE(window->body_edit()->toPlainText(), "unsaved text");
     QVERIFY2(log.warned("scrivelark.app", "Could not ask whether to close without saving:"),
              qPrintable(log.warnings("scrivelark.app").join('\n')));
+}
+
+void TestAutosave::long_note_keys_read_only_what_they_change_data()
+{
+    QTest::addColumn<bool>("background");
+    QTest::newRow("written here") << false;
+    QTest::newRow("written in the background") << true;
+}
+
+void TestAutosave::long_note_keys_read_only_what_they_change()
+{
+    // Keys typed in a long body and their autosave read from the editor's
+    // document the text the keys put in, not the whole body: a save takes
+    // the text kept beside the document.
+    QFETCH(bool, background);
+    const QString body = QString("12:00:01 a line of the log\n").repeated(20000);
+    NoteRepository(_db_path).update(id_of("First"), "First", "", body);
+    auto window = make_window();
+    if (background)
+        save_in_background(*window);
+    MarkdownTextEdit *editor = window->body_edit();
+    QTextCursor middle = editor->textCursor();
+    middle.setPosition(int(body.size() / 2));
+    editor->setTextCursor(middle);
+    const qsizetype before = editor->text_units_read();
+    QTest::keyClicks(editor, "abc");
+    QTRY_VERIFY(!window->session().edited() && !window->session().saving_in_background());
+    QCOMPARE(window->status()->text().right(5), "Saved");
+    const QString typed = body.left(body.size() / 2) + "abc" + body.mid(body.size() / 2);
+    QCOMPARE(window->repository().get(id_of("First")).body(), typed);
+    QVERIFY2(editor->text_units_read() - before < 64,
+             qPrintable(QString::number(editor->text_units_read() - before)));
 }
 
 QTEST_MAIN(TestAutosave)

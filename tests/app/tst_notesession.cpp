@@ -61,7 +61,13 @@ private:
 
     std::unique_ptr<QTemporaryDir> _folder;
     std::unique_ptr<NoteRepository> _store;
-    NoteSession::Fields _fields;
+    // What the fields hold, as a window's editors would.
+    struct Typed {
+        QString title;
+        QString tags;
+        QString body;
+    };
+    Typed _fields;
     qint64 _note_id = 0;
 };
 
@@ -98,8 +104,11 @@ void TestNoteSession::write_elsewhere(const QString &sql)
 
 std::unique_ptr<NoteSession> TestNoteSession::make_session()
 {
-    auto session = std::make_unique<NoteSession>([this]() -> NoteRepository & { return *_store; },
-                                                 [this] { return _fields; });
+    auto session = std::make_unique<NoteSession>(
+        [this]() -> NoteRepository & { return *_store; },
+        [this] {
+            return NoteSession::Fields{_fields.title, _fields.tags, _fields.body};
+        });
     session->set_clock([] { return QDateTime(QDate(2026, 12, 14), QTime(21, 5, 30)); });
     return session;
 }
@@ -115,7 +124,7 @@ std::unique_ptr<NoteSession> TestNoteSession::make_background_session()
 namespace {
 
 // Fills the fields as a window would.
-std::function<void(const Note &)> fill_into(NoteSession::Fields &fields)
+template <typename Typed> std::function<void(const Note &)> fill_into(Typed &fields)
 {
     return [&fields](const Note &note) { fields = {note.title(), note.tags(), note.body()}; };
 }

@@ -42,6 +42,7 @@ private slots:
     void rows_at_places_data();
     void rows_at_places();
     void rows_at_places_leave_long_bodies_unread();
+    void row_of_a_written_note_leaves_its_body_unread();
     void unknown_names();
     void store_without_indexes_gains_them();
     void search_keeps_reading_full_text_first();
@@ -246,6 +247,13 @@ void TestListRows::one_row()
                         if (row.id == id)
                             expected = row;
                     QCOMPARE(_repo->list_row(id, query, view, "modified", true), expected);
+                    // Found by the note as read, and by a note read before
+                    // another write changed its time: the same row.
+                    const Note note = _repo->get(id);
+                    QCOMPARE(_repo->list_row(id, query, view, "modified", true, &note), expected);
+                    const Note older(id, note.title(), note.tags(), note.body(), note.created_at(),
+                                     "2000-01-01T00:00:00+00:00", note.pinned(), note.archived());
+                    QCOMPARE(_repo->list_row(id, query, view, "modified", true, &older), expected);
                 }
             }
         }
@@ -333,6 +341,33 @@ void TestListRows::rows_at_places_leave_long_bodies_unread()
             QCOMPARE(row.body_start, body.left(NoteListRow::BODY_START_LENGTH));
     // The body is 4 MB: no read of it whole.
     QVERIFY2(largest < 256 * 1024, qPrintable(QString::number(largest)));
+}
+
+void TestListRows::row_of_a_written_note_leaves_its_body_unread()
+{
+    // The columns a row is found by are stored after the body: read from the
+    // notes, they cost a walk along all of its pages. A note just written
+    // gives them without that.
+    StoreFixture fx;
+    const QString body = QStringLiteral("Start of a long log\n") +
+                         QStringLiteral("12:00:01 a line of the log\n").repeated(150000);
+    Note written;
+    {
+        auto repo = fx.open();
+        const qint64 id = repo->create("Long").id();
+        written = repo->update(id, "Long", "", body);
+        repo->create("Short");
+    }
+    // Reopened: the pages are read from the file, not from a cache.
+    auto repo = fx.open();
+    const qint64 before = bytes_read_from_files();
+    const std::optional<NoteListRow> row =
+        repo->list_row(written.id(), QString(), "all", "modified", false, &written);
+    const qint64 read = bytes_read_from_files() - before;
+    QVERIFY(row);
+    QCOMPARE(row->body_start, body.left(NoteListRow::BODY_START_LENGTH));
+    QVERIFY2(read < 256 * 1024, qPrintable(QString::number(read)));
+    QCOMPARE(repo->list_row(written.id(), QString(), "all", "modified", false), row);
 }
 
 void TestListRows::unknown_names()

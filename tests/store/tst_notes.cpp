@@ -30,6 +30,7 @@ private slots:
     void find_by_title_data();
     void find_by_title();
     void find_by_title_prefers_latest();
+    void lone_title_leaves_long_body_unread();
     void backlinks_link_forms_data();
     void backlinks_link_forms();
     void backlinks_only_for_the_note_a_link_opens();
@@ -156,6 +157,29 @@ void TestNotes::find_by_title_prefers_latest()
     // Archived notes still resolve.
     repo->set_archived(first.id(), true);
     QCOMPARE(repo->find_by_title("same")->id(), first.id());
+}
+
+void TestNotes::lone_title_leaves_long_body_unread()
+{
+    // Which note a title leads to is decided by update times, stored after
+    // the body: read for a title only one note has, they cost a walk along
+    // all of a long body's pages, at every save of the note open.
+    StoreFixture fx;
+    qint64 id = 0;
+    {
+        auto repo = fx.open();
+        id = repo->create("Long log").id();
+        repo->update(id, "Long log", "", QString("12:00:01 a line of the log\n").repeated(150000));
+        const qint64 linking = repo->create("Linking").id();
+        repo->update(linking, "Linking", "", "See [[long log]].");
+    }
+    // Reopened: the pages are read from the file, not from a cache.
+    auto repo = fx.open();
+    const qint64 before = bytes_read_from_files();
+    QCOMPARE(repo->backlink_ids(id).size(), 1);
+    const qint64 read = bytes_read_from_files() - before;
+    QVERIFY2(read < 256 * 1024, qPrintable(QString::number(read)));
+    QCOMPARE(repo->find_by_title("LONG LOG")->id(), id);
 }
 
 void TestNotes::backlinks_link_forms_data()

@@ -91,3 +91,14 @@ QString raw_value(sqlite3 *db, const QString &sql)
 {
     return run(db, sql).value(0);
 }
+
+qint64 bytes_read_from_files()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : io.readAll().split('\n'))
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    return -1;
+}

@@ -53,3 +53,6 @@ QString raw_value(const QString &file, const QString &sql);
 QStringList raw_column(const QString &file, const QString &sql);
 // Same, on the repository's own connection.
 QString raw_value(sqlite3 *db, const QString &sql);
+// Bytes this process has read from files so far (Linux's rchar): SQLite
+// reads the pages of a long body past its cache, so a read of it shows here.
+qint64 bytes_read_from_files();
