@@ -11,12 +11,13 @@
 //
 // Every figure ends when the window is idle again: no single-shot timer of
 // the window pending, its threads done (the preview's rendering, the spell
-// checker's first build, a large library's backlinks, a long note's
-// background save, the settings file's write), and the event loop with
-// nothing to do. A figure is the time the GUI thread was busy from the user's
-// action until then, plus the processor time of every other thread of the
-// process meanwhile, but the long note's background save, during which the
-// window answers: keystroke_huge_note prints its wall time apart as save=.
+// checker's first build, a large library's backlinks, the rest of the note
+// list's places, a long note's background save, the settings file's write),
+// and the event loop with nothing to do. A figure is the time the GUI thread
+// was busy from the user's action until then, plus the processor time of
+// every other thread of the process meanwhile, but the long note's background
+// save, during which the window answers: keystroke_huge_note prints its wall
+// time apart as save=.
 // Time spent only waiting for a timer to fall due is not work and is left
 // out. Figures:
 //   startup_idle        process start to the window shown, its list filled and
@@ -60,6 +61,7 @@
 
 #include "app/application.h"
 #include "app/mainwindow.h"
+#include "app/notelistmodel.h"
 #include "app/notelistview.h"
 #include "app/previewrenderer.h"
 #include "editing/editor.h"
@@ -462,11 +464,13 @@ Idle wait_idle(const MainWindow &window, bool wait_for_timers = true, int limit_
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         const double spent = elapsed_ms(step);
         // The window's threads: the preview's rendering, the spell
-        // checker's first build and a large library's backlinks; the
+        // checker's first build, a large library's backlinks and the rest
+        // of the note list's places; the
         // background save and the settings file's write are waited for too.
         const bool threads = (window.preview_renderer() && window.preview_renderer()->busy()) ||
                              window.body_edit()->spellchecker_loading() ||
-                             window.backlinks_looking_up();
+                             window.backlinks_looking_up() ||
+                             window.note_list()->note_model()->reading_in_background();
         // A long note's body still coming in over several turns.
         const bool loading = window.loading();
         const bool saving = window.session().saving_in_background();

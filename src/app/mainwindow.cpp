@@ -80,6 +80,7 @@ MainWindow::MainWindow(std::unique_ptr<NoteRepository> repository_)
         [this] {
             _session->release_store();
             _backlinks->release_store();
+            _note_model->release_store();
         },
         this);
 
