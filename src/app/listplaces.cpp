@@ -60,7 +60,9 @@ ListPlaces::Order ListPlaces::order_of(int pinned, std::string_view key)
     const qint64 number = stamp_number(key);
     if (number >= 0)
         return flag | Order(number);
-    _odd_keys.emplace_back(key);
+    // A note saved again and again keeps its key: held once.
+    if (_odd_keys.empty() || _odd_keys.back() != key)
+        _odd_keys.emplace_back(key);
     return flag | ODD | (_odd_keys.size() - 1);
 }
 

@@ -119,10 +119,9 @@ void MainWindow::_build_ui()
     _note_list->setUniformItemSizes(true);
     _note_model = new NoteListModel([this] { return _repository.get(); }, this);
     _note_list->setModel(_note_model);
-    connect_guarded(_note_model, &QAbstractItemModel::rowsInserted, this,
-                    [this](const QModelIndex &, int first, int last) {
-                        _mark_open_note_among(first, last);
-                    });
+    connect_guarded(
+        _note_model, &QAbstractItemModel::rowsInserted, this,
+        [this](const QModelIndex &, int first, int last) { _mark_open_note_among(first, last); });
     connect(_note_list->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &current, const QModelIndex &previous) {
                 // The focus entering a list without a current row makes its

@@ -171,24 +171,19 @@ bool NoteListModel::_read_slice(int limit)
         const std::size_t last = _rows.size() - 1;
         after = NoteListPlace{_rows.id(last), _rows.pinned(last), _rows.sort_key(last)};
     }
-    ListPlaces slice;
-    int read = 0;
-    _repository()->for_each_list_place(_arguments.query, _arguments.view, _arguments.sort_by,
-                                       _arguments.search_archived, after, limit,
-                                       _matches ? &*_matches : nullptr,
-                                       [&](qint64 id, int pinned, std::string_view sort_key) {
-                                           ++read;
-                                           // Held as the rows hold them: a key aside is kept by the
-                                           // rows.
-                                           slice.append(id, _rows.order_of(pinned, sort_key));
-                                       });
+    const QList<NoteListPlace> slice = _repository()->list_places(
+        _arguments.query, _arguments.view, _arguments.sort_by, _arguments.search_archived, after,
+        limit, _matches ? &*_matches : nullptr);
+    const int read = int(slice.size());
     _complete = read < limit;
     if (read > 0) {
         const int first = int(_rows.size());
         beginInsertRows(QModelIndex(), first, first + read - 1);
-        _rows.reserve(_rows.size() + slice.size());
-        for (std::size_t row = 0; row < slice.size(); ++row)
-            _rows.append(slice.id(row), slice.order(row));
+        for (const NoteListPlace &place : slice) {
+            const QByteArray key = place.sort_key.toUtf8();
+            _rows.append(place.id, place.pinned,
+                         std::string_view(key.constData(), std::size_t(key.size())));
+        }
         endInsertRows();
     }
     if (_complete)

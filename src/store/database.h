@@ -129,14 +129,9 @@ public:
     // Hands `take` the place of every note of `list` with the same arguments,
     // in its order: id, pinned flag and the sort column's UTF-8 bytes (valid
     // during the call). Reads no row's texts and keeps no place.
-    using PlaceTaker = std::function<void(qint64 id, int pinned, std::string_view sort_key)>;
-    void for_each_list_place(const QString &query, const QString &view, const QString &sort_by,
-                             bool search_archived, const PlaceTaker &take);
-    // The same from after `after`, at most `limit` when not negative, a
-    // search taking its notes from `matches` when given, as list_places.
-    void for_each_list_place(const QString &query, const QString &view, const QString &sort_by,
-                             bool search_archived, const std::optional<NoteListPlace> &after,
-                             int limit, const std::vector<qint64> *matches, const PlaceTaker &take);
+    void for_each_list_place(
+        const QString &query, const QString &view, const QString &sort_by, bool search_archived,
+        const std::function<void(qint64 id, int pinned, std::string_view sort_key)> &take);
     // The ids of the notes the search terms of `query` find, ascending, for
     // list_places to take its pages from. No value for a query without a
     // search term, nor for one that finds most notes of a large library,

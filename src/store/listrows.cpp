@@ -301,33 +301,26 @@ QList<NoteListPlace> NoteRepository::list_places(const QString &query, const QSt
                                                  const std::optional<NoteListPlace> &after,
                                                  int limit, const std::vector<qint64> *matches)
 {
+    const ListQuery list = list_query(query, view, sort_by, search_archived);
     QList<NoteListPlace> places;
-    for_each_list_place(
-        query, view, sort_by, search_archived, after, limit, matches,
-        [&places](qint64 id, int pinned, std::string_view sort_key) {
-            places.append(
-                {id, pinned, QString::fromUtf8(sort_key.data(), qsizetype(sort_key.size()))});
-        });
+    walk_list(*_statements, _require_open(), list,
+              std::string(PLACE_COLUMNS) + list.column + " FROM notes n WHERE ", after, limit,
+              matches, [&places](const Statement &row) {
+                  places.append({row.integer(0), int(row.integer(1)), row.text(2)});
+              });
     return places;
 }
 
-void NoteRepository::for_each_list_place(const QString &query, const QString &view,
-                                         const QString &sort_by, bool search_archived,
-                                         const PlaceTaker &take)
-{
-    for_each_list_place(query, view, sort_by, search_archived, std::nullopt, -1, nullptr, take);
-}
-
-void NoteRepository::for_each_list_place(const QString &query, const QString &view,
-                                         const QString &sort_by, bool search_archived,
-                                         const std::optional<NoteListPlace> &after, int limit,
-                                         const std::vector<qint64> *matches, const PlaceTaker &take)
+void NoteRepository::for_each_list_place(
+    const QString &query, const QString &view, const QString &sort_by, bool search_archived,
+    const std::function<void(qint64 id, int pinned, std::string_view sort_key)> &take)
 {
     const ListQuery list = list_query(query, view, sort_by, search_archived);
-    walk_list(
-        *_statements, _require_open(), list,
-        std::string(PLACE_COLUMNS) + list.column + " FROM notes n WHERE ", after, limit, matches,
-        [&take](const Statement &row) { take(row.integer(0), int(row.integer(1)), row.bytes(2)); });
+    walk_list(*_statements, _require_open(), list,
+              std::string(PLACE_COLUMNS) + list.column + " FROM notes n WHERE ", std::nullopt, -1,
+              nullptr, [&take](const Statement &row) {
+                  take(row.integer(0), int(row.integer(1)), row.bytes(2));
+              });
 }
 
 std::optional<std::vector<qint64>> NoteRepository::search_matches(const QString &query, bool whole)
