@@ -48,9 +48,10 @@ void ListPlaces::reserve(std::size_t rows)
 
 void ListPlaces::clear()
 {
-    // Handed back, not kept: a million rows hold 16 MB.
-    std::vector<qint64>().swap(_ids);
-    std::vector<Order>().swap(_orders);
+    // The room is kept: a list read again, or a search picked again, fills
+    // it without touching new memory (16 MB for a million rows).
+    _ids.clear();
+    _orders.clear();
     _odd_keys.clear();
 }
 

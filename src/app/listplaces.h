@@ -53,15 +53,16 @@ public:
     // Whether these places begin with the rows of `prefix`, in its order.
     bool starts_with(const ListPlaces &prefix) const;
 
-    // The rows of `from` whose ids `keep` says to keep, in order.
-    template <typename Keep> static ListPlaces picked(const ListPlaces &from, Keep keep)
+    // Becomes the rows of `from` whose ids `keep` says to keep, in order, at
+    // most `rows` of them.
+    template <typename Keep> void pick(const ListPlaces &from, std::size_t rows, Keep keep)
     {
-        ListPlaces picked;
-        picked._odd_keys = from._odd_keys;
+        clear();
+        reserve(rows);
+        _odd_keys = from._odd_keys;
         for (std::size_t row = 0; row < from.size(); ++row)
             if (keep(from._ids[row]))
-                picked.append(from._ids[row], from._orders[row]);
-        return picked;
+                append(from._ids[row], from._orders[row]);
     }
 
     // The number a key in the store's own form stands for, or -1 for any

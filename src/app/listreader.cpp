@@ -65,9 +65,9 @@ void ListReader::read(const QString &path, const QString &view, const QString &s
                                           result.places.append(id, pinned, sort_key);
                                       });
         } catch (const Cancelled &) {
-            result.places.clear();
+            result.places = ListPlaces();
         } catch (...) {
-            result.places.clear();
+            result.places = ListPlaces();
             result.failure = std::current_exception();
         }
         {

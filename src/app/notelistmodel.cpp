@@ -151,7 +151,7 @@ bool NoteListModel::_fill_from_whole_view(NoteRepository &store)
         std::vector<bool> found(std::size_t(top) + 1);
         for (const qint64 id : *matches)
             found[std::size_t(id)] = true;
-        _rows = ListPlaces::picked(_whole_view->places, [&found, top](qint64 id) {
+        _rows.pick(_whole_view->places, matches->size(), [&found, top](qint64 id) {
             return id >= 0 && id <= top && found[std::size_t(id)];
         });
     }
