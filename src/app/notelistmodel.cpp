@@ -80,7 +80,9 @@ void NoteListModel::reset(const Arguments &arguments, std::shared_ptr<ListDateFo
         // The next slice comes on the next turn all the same: a list of some
         // thousand notes is whole then, as it is without the reader.
         _slices->start();
-        if (!_searching)
+        // Ids are never used twice: with no higher id than the next slice
+        // reaches, that slice ends the list and a reader would be wasted.
+        if (!_searching && store.highest_note_id() > FIRST_ROWS + SLICE_ROWS)
             _reader->read(store.path(), arguments.view, arguments.sort_by,
                           [this](ListReader::Result &&read) {
                               _take_background_read(std::move(read.places), read.failure);
