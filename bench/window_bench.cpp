@@ -12,12 +12,12 @@
 // Every figure ends when the window is idle again: no single-shot timer of
 // the window pending, its threads done (the preview's rendering, the spell
 // checker's first build, a large library's backlinks, the store's checkpoint
-// of its log, a long note's background save, the settings file's write),
-// and the event loop with nothing to do. A figure is the time the GUI thread
-// was busy from the user's action until then, plus the processor time of
-// every other thread of the process meanwhile, but the long note's
-// background save, during which the window answers: keystroke_huge_note
-// prints its wall time apart as save=.
+// of its log, the rest of the note list's places, a long note's background
+// save, the settings file's write), and the event loop with nothing to do. A
+// figure is the time the GUI thread was busy from the user's action until
+// then, plus the processor time of every other thread of the process
+// meanwhile, but the long note's background save, during which the window
+// answers: keystroke_huge_note prints its wall time apart as save=.
 // Time spent only waiting for a timer to fall due is not work and is left
 // out. Figures:
 //   startup_idle        process start to the window shown, its list filled and
@@ -62,6 +62,7 @@
 
 #include "app/application.h"
 #include "app/mainwindow.h"
+#include "app/notelistmodel.h"
 #include "app/notelistview.h"
 #include "app/previewrenderer.h"
 #include "editing/editor.h"
@@ -464,12 +465,13 @@ Idle wait_idle(const MainWindow &window, bool wait_for_timers = true, int limit_
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         const double spent = elapsed_ms(step);
         // The window's threads: the preview's rendering, the spell
-        // checker's first build, a large library's backlinks and the
-        // store's checkpoint of its log; the
+        // checker's first build, a large library's backlinks, the store's
+        // checkpoint of its log and the rest of the note list's places; the
         // background save and the settings file's write are waited for too.
         const bool threads = (window.preview_renderer() && window.preview_renderer()->busy()) ||
                              window.body_edit()->spellchecker_loading() ||
-                             window.backlinks_looking_up() || window.repository().checkpointing();
+                             window.backlinks_looking_up() || window.repository().checkpointing() ||
+                             window.note_list()->note_model()->reading_in_background();
         // A long note's body still coming in over several turns.
         const bool loading = window.loading();
         const bool saving = window.session().saving_in_background();

@@ -87,6 +87,7 @@ MainWindow::MainWindow(std::unique_ptr<NoteRepository> repository_)
             _session->release_store();
             _backlinks->release_store();
             _note_reader->release_connection();
+            _note_model->release_store();
         },
         this);
 

@@ -1,6 +1,7 @@
 #include "app/notelistmodel.h"
 
 #include "app/backgroundsearch.h"
+#include "app/listreader.h"
 #include "app/log.h"
 #include "presentation/failure.h"
 #include "presentation/plaintext.h"
@@ -26,41 +27,14 @@ constexpr int TEXTS_HELD = 1000;
 // date with, one by one; after more it is read again.
 constexpr std::size_t CHANGES_FOLLOWED = 200;
 
-// The list order: pinned first, then the sort key (by UTF-8 bytes, as SQLite
-// orders text) and the id, each descending.
-bool listed_before(int pinned, std::string_view key, qint64 id, int other_pinned,
-                   std::string_view other_key, qint64 other_id)
-{
-    if (pinned != other_pinned)
-        return pinned > other_pinned;
-    const int order = key.compare(other_key);
-    if (order != 0)
-        return order > 0;
-    return id > other_id;
-}
-
-// Where a row goes among `count` rows in list order: the first of them that
-// `listed_before_it` says is not before it, found by halving.
-template <typename Before> std::size_t insertion_row(std::size_t count, Before listed_before_it)
-{
-    std::size_t low = 0, high = count;
-    while (low < high) {
-        const std::size_t middle = (low + high) / 2;
-        if (listed_before_it(middle))
-            low = middle + 1;
-        else
-            high = middle;
-    }
-    return low;
-}
-
 } // namespace
 
 NoteListModel::NoteListModel(std::function<NoteRepository *()> repository, QObject *parent)
     : QAbstractListModel(parent), _repository(std::move(repository)), _slices(new QTimer(this)),
       _background(new BackgroundSearch(
           [this](std::optional<std::vector<qint64>> ids) { _background_matches(std::move(ids)); },
-          this))
+          this)),
+      _reader(new ListReader(this))
 {
     _slices->setSingleShot(true);
     _slices->setInterval(0);
@@ -69,10 +43,8 @@ NoteListModel::NoteListModel(std::function<NoteRepository *()> repository, QObje
 
 void NoteListModel::_clear()
 {
-    _ids.clear();
-    _places.clear();
-    _keys = std::make_shared<std::string>();
-    _live_key_bytes = 0;
+    _reader->cancel();
+    _rows.clear();
     _whole_view_of = 0;
     _matches.reset();
     _matches_whole = false;
@@ -173,8 +145,18 @@ void NoteListModel::reset(const Arguments &arguments, std::shared_ptr<ListDateFo
             return;
         _matches = store.search_matches(arguments.query);
         _complete = false;
-        if (_read_slice(FIRST_ROWS))
-            _slices->start();
+        if (!_read_slice(FIRST_ROWS))
+            return;
+        // The next slice comes on the next turn all the same: a list of some
+        // thousand notes is whole then, as it is without the reader.
+        _slices->start();
+        // Ids are never used twice: with no higher id than the next slice
+        // reaches, that slice ends the list and a reader would be wasted.
+        if (!_searching && store.highest_note_id() > FIRST_ROWS + SLICE_ROWS)
+            _reader->read(store.path(), arguments.view, arguments.sort_by,
+                          [this](ListReader::Result &&read) {
+                              _take_background_read(std::move(read.places), read.failure);
+                          });
     } catch (...) {
         _clear();
         throw;
@@ -187,12 +169,8 @@ void NoteListModel::_keep_whole_view(NoteRepository &store)
     // to the list read next.
     const NoteRepository::NoteChanges changes = store.take_note_changes();
     if (_whole_view_of != 0 && _whole_view_of == store.serial())
-        _whole_view = WholeView{_whole_view_of,
-                                _arguments.view,
-                                _arguments.sort_by,
-                                std::exchange(_ids, {}),
-                                std::exchange(_places, {}),
-                                _keys};
+        _whole_view = WholeView{_whole_view_of, _arguments.view, _arguments.sort_by,
+                                std::exchange(_rows, {})};
     if (!_whole_view)
         return;
     WholeView &whole = *_whole_view;
@@ -200,31 +178,26 @@ void NoteListModel::_keep_whole_view(NoteRepository &store)
         _whole_view.reset();
         return;
     }
+    ListPlaces &places = whole.places;
     for (const qint64 id : changes.ids) {
-        const auto old = std::find(whole.ids.begin(), whole.ids.end(), id);
-        if (old != whole.ids.end()) {
-            whole.places.erase(whole.places.begin() + (old - whole.ids.begin()));
-            whole.ids.erase(old);
-        }
+        const auto old = std::find(places.ids().begin(), places.ids().end(), id);
+        if (old != places.ids().end())
+            places.erase(std::size_t(old - places.ids().begin()));
         const std::optional<NoteListRow> row =
             store.list_row(id, QString(), whole.view, whole.sort_by, false);
         if (!row)
             continue;
-        const QByteArray key =
-            (whole.sort_by == QLatin1String("newest") ? row->created_at : row->updated_at).toUtf8();
-        const Place place{whole.keys->size(), int(key.size()), row->pinned};
-        whole.keys->append(key.constData(), std::size_t(key.size()));
-        const std::string_view keys = *whole.keys;
-        const auto key_of = [&keys](const Place &at) {
-            return keys.substr(at.key_at, std::size_t(at.key_size));
-        };
-        const std::size_t to = insertion_row(whole.ids.size(), [&](std::size_t at) {
-            return listed_before(whole.places[at].pinned, key_of(whole.places[at]), whole.ids[at],
-                                 place.pinned, key_of(place), id);
-        });
-        whole.ids.insert(whole.ids.begin() + qsizetype(to), id);
-        whole.places.insert(whole.places.begin() + qsizetype(to), place);
+        const ListPlaces::Order order = _order_of(places, *row, whole.sort_by);
+        places.insert(places.insertion_row(order, id), id, order);
     }
+}
+
+ListPlaces::Order NoteListModel::_order_of(ListPlaces &places, const NoteListRow &row,
+                                           const QString &sort_by)
+{
+    const QByteArray key =
+        (sort_by == QLatin1String("newest") ? row.created_at : row.updated_at).toUtf8();
+    return places.order_of(row.pinned, std::string_view(key.constData(), std::size_t(key.size())));
 }
 
 bool NoteListModel::_fill_from_whole_view(NoteRepository &store,
@@ -234,12 +207,7 @@ bool NoteListModel::_fill_from_whole_view(NoteRepository &store,
         _whole_view->view != _arguments.view || _whole_view->sort_by != _arguments.sort_by)
         return false;
     if (!_searching) {
-        WholeView &whole = *_whole_view;
-        _ids = std::move(whole.ids);
-        _places = std::move(whole.places);
-        _keys = std::move(whole.keys);
-        for (const Place &place : _places)
-            _live_key_bytes += std::size_t(place.key_size);
+        _rows = std::move(_whole_view->places);
         _whole_view.reset();
         _whole_view_of = _list_store;
         return true;
@@ -251,24 +219,15 @@ bool NoteListModel::_fill_from_whole_view(NoteRepository &store,
         known_matches ? *known_matches : store.search_matches(_arguments.query, true);
     if (!matches)
         return false;
-    const WholeView &whole = *_whole_view;
-    _keys = whole.keys;
     if (!matches->empty()) {
         // Found notes by id, to pick them out of the view in its order.
         const qint64 top = matches->back();
         std::vector<bool> found(std::size_t(top) + 1);
         for (const qint64 id : *matches)
             found[std::size_t(id)] = true;
-        _ids.reserve(matches->size());
-        _places.reserve(matches->size());
-        for (std::size_t row = 0; row < whole.ids.size(); ++row) {
-            const qint64 id = whole.ids[row];
-            if (id >= 0 && id <= top && found[std::size_t(id)]) {
-                _ids.push_back(id);
-                _places.push_back(whole.places[row]);
-                _live_key_bytes += std::size_t(whole.places[row].key_size);
-            }
-        }
+        _rows.pick(_whole_view->places, matches->size(), [&found, top](qint64 id) {
+            return id >= 0 && id <= top && found[std::size_t(id)];
+        });
     }
     return true;
 }
@@ -277,43 +236,80 @@ bool NoteListModel::_read_slice(int limit)
 {
     if (_complete)
         return false;
-    if (!_ids.empty() && !_matches && !_matches_whole) {
+    if (!_rows.empty() && !_matches && !_matches_whole) {
         _matches = _repository()->search_matches(_arguments.query, true);
         _matches_whole = true;
     }
     std::optional<NoteListPlace> after;
-    if (!_ids.empty()) {
-        const Place &last = _places.back();
-        const std::string_view key = _key(last);
-        after = NoteListPlace{_ids.back(), last.pinned,
-                              QString::fromUtf8(key.data(), qsizetype(key.size()))};
+    if (!_rows.empty()) {
+        const std::size_t last = _rows.size() - 1;
+        after = NoteListPlace{_rows.id(last), _rows.pinned(last), _rows.sort_key(last)};
     }
     const QList<NoteListPlace> slice = _repository()->list_places(
         _arguments.query, _arguments.view, _arguments.sort_by, _arguments.search_archived, after,
         limit, _matches ? &*_matches : nullptr);
-    _complete = slice.size() < limit;
-    // Every place of a view read from one store: a later search can pick
-    // its rows from them.
-    if (_complete && !_searching && _repository()->serial() == _list_store)
-        _whole_view_of = _list_store;
-    if (!slice.isEmpty()) {
-        const int first = int(_ids.size());
-        beginInsertRows(QModelIndex(), first, first + int(slice.size()) - 1);
+    const int read = int(slice.size());
+    _complete = read < limit;
+    if (read > 0) {
+        const int first = int(_rows.size());
+        beginInsertRows(QModelIndex(), first, first + read - 1);
         for (const NoteListPlace &place : slice) {
-            _ids.push_back(place.id);
-            _places.push_back(_add_key(place.pinned, place.sort_key.toUtf8().toStdString()));
+            const QByteArray key = place.sort_key.toUtf8();
+            _rows.append(place.id, place.pinned,
+                         std::string_view(key.constData(), std::size_t(key.size())));
         }
         endInsertRows();
     }
     if (_complete)
-        _slices->stop();
+        _completed();
     return !_complete;
+}
+
+void NoteListModel::_completed()
+{
+    _complete = true;
+    _slices->stop();
+    _reader->cancel();
+    // Every place of a view read from one store: a later search can pick
+    // its rows from them.
+    if (!_searching && _repository()->serial() == _list_store)
+        _whole_view_of = _list_store;
+}
+
+void NoteListModel::_take_background_read(ListPlaces &&places, const std::exception_ptr &failure)
+{
+    if (_complete)
+        return;
+    if (failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::exception &error) {
+            qCWarning(lc_app).noquote()
+                << "Could not read the note list in the background:" << failure_text(error);
+        } catch (...) {
+            qCWarning(lc_app) << "Could not read the note list in the background";
+        }
+        _slices->start();
+        return;
+    }
+    // Another connection wrote between the two reads: the rest is read
+    // after the rows shown, as a search's is.
+    if (!places.starts_with(_rows)) {
+        _slices->start();
+        return;
+    }
+    if (places.size() > _rows.size()) {
+        beginInsertRows(QModelIndex(), int(_rows.size()), int(places.size()) - 1);
+        _rows = std::move(places);
+        endInsertRows();
+    }
+    _completed();
 }
 
 int NoteListModel::_next_slice_rows() const
 {
     return int(
-        std::clamp(qsizetype(_ids.size()), qsizetype(SLICE_ROWS), qsizetype(LAST_SLICE_ROWS)));
+        std::clamp(qsizetype(_rows.size()), qsizetype(SLICE_ROWS), qsizetype(LAST_SLICE_ROWS)));
 }
 
 void NoteListModel::_read_next_slice()
@@ -321,7 +317,8 @@ void NoteListModel::_read_next_slice()
     // On a timer: nothing may escape, and a list that cannot be read further
     // stays as far as it was read.
     try {
-        if (_read_slice(_next_slice_rows()))
+        // A view read in the background is not read twice.
+        if (_read_slice(_next_slice_rows()) && !_reader->busy())
             _slices->start();
     } catch (const std::exception &error) {
         _reading_failed(error);
@@ -333,12 +330,29 @@ void NoteListModel::_reading_failed(const std::exception &error)
     _complete = true;
     _whole_view_of = 0;
     _slices->stop();
+    _reader->cancel();
     qCWarning(lc_app).noquote() << "Could not read the rest of the note list:"
                                 << failure_text(error);
 }
 
+bool NoteListModel::reading_in_background() const
+{
+    return _reader->busy();
+}
+
+void NoteListModel::release_store()
+{
+    _reader->stop();
+    if (!_complete)
+        _slices->start();
+}
+
 void NoteListModel::read_all()
 {
+    // The read under way is further on than a read begun now would get.
+    if (!_complete && _reader->busy())
+        if (std::optional<ListReader::Result> read = _reader->wait())
+            _take_background_read(std::move(read->places), read->failure);
     try {
         while (_read_slice(_next_slice_rows())) {
         }
@@ -352,11 +366,12 @@ int NoteListModel::find_row(qint64 note_id)
     int row = row_of(note_id);
     try {
         while (row < 0 && !_complete) {
-            const std::size_t from = _ids.size();
+            const std::size_t from = _rows.size();
             _read_slice(_next_slice_rows());
-            const auto found = std::find(_ids.cbegin() + qsizetype(from), _ids.cend(), note_id);
-            if (found != _ids.cend())
-                row = int(found - _ids.cbegin());
+            const std::vector<qint64> &ids = _rows.ids();
+            const auto found = std::find(ids.cbegin() + qsizetype(from), ids.cend(), note_id);
+            if (found != ids.cend())
+                row = int(found - ids.cbegin());
         }
     } catch (const std::exception &error) {
         _reading_failed(error);
@@ -364,39 +379,16 @@ int NoteListModel::find_row(qint64 note_id)
     return row;
 }
 
-NoteListModel::Place NoteListModel::_add_key(int pinned, std::string_view key)
-{
-    // Appending leaves the places of a list sharing the keys as they were.
-    Place place{_keys->size(), int(key.size()), pinned};
-    _keys->append(key);
-    _live_key_bytes += key.size();
-    return place;
-}
-
-void NoteListModel::_compact_keys()
-{
-    // Each update adds its note's key anew: bounded by what the rows hold.
-    if (_keys->size() < 4096 || _keys->size() < 2 * _live_key_bytes || _keys.use_count() > 1)
-        return;
-    std::string kept;
-    kept.reserve(_live_key_bytes);
-    for (Place &place : _places) {
-        const std::string_view key = _key(place);
-        place.key_at = kept.size();
-        kept.append(key);
-    }
-    *_keys = std::move(kept);
-}
-
 int NoteListModel::row_of(qint64 note_id) const
 {
-    const auto found = std::find(_ids.cbegin(), _ids.cend(), note_id);
-    return found == _ids.cend() ? -1 : int(found - _ids.cbegin());
+    const std::vector<qint64> &ids = _rows.ids();
+    const auto found = std::find(ids.cbegin(), ids.cend(), note_id);
+    return found == ids.cend() ? -1 : int(found - ids.cbegin());
 }
 
 int NoteListModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(_ids.size());
+    return parent.isValid() ? 0 : int(_rows.size());
 }
 
 NoteListModel::Texts NoteListModel::_make_texts(const NoteListRow &row) const
@@ -417,7 +409,7 @@ NoteListModel::Texts NoteListModel::_make_texts(const NoteListRow &row) const
 
 const NoteListModel::Texts *NoteListModel::_texts(int row) const
 {
-    const qint64 id = _ids.at(std::size_t(row));
+    const qint64 id = _rows.id(std::size_t(row));
     auto found = _texts_by_id.constFind(id);
     if (found != _texts_by_id.constEnd())
         return &*found;
@@ -427,12 +419,10 @@ const NoteListModel::Texts *NoteListModel::_texts(int row) const
     QList<qint64> ids;
     const int last = std::min(rowCount() - 1, row + BATCH_AFTER);
     for (int at = std::max(0, row - BATCH_BEFORE); at <= last; ++at) {
-        const qint64 at_id = _ids[std::size_t(at)];
+        const qint64 at_id = _rows.id(std::size_t(at));
         if (_texts_by_id.contains(at_id))
             continue;
-        const Place &place = _places[std::size_t(at)];
-        const std::string_view key = _key(place);
-        places.append({at_id, place.pinned, QString::fromUtf8(key.data(), qsizetype(key.size()))});
+        places.append({at_id, _rows.pinned(std::size_t(at)), _rows.sort_key(std::size_t(at))});
         ids.append(at_id);
     }
     // Painting asks for these: a failed read shows empty rows, never escapes.
@@ -456,7 +446,7 @@ QVariant NoteListModel::data(const QModelIndex &index, int role) const
         return QVariant();
     switch (role) {
     case Qt::UserRole:
-        return _ids[std::size_t(index.row())];
+        return _rows.id(std::size_t(index.row()));
     case Qt::DisplayRole:
         return _texts(index.row())->label;
     case Qt::ToolTipRole:
@@ -484,57 +474,35 @@ void NoteListModel::update_notes(const QSet<qint64> &note_ids, const Note *known
                             _arguments.search_archived, known);
         const int old = row_of(id);
         _texts_by_id.remove(id);
-        if (old >= 0)
-            _live_key_bytes -= std::size_t(_places[std::size_t(old)].key_size);
         if (!row) {
             if (old >= 0) {
                 beginRemoveRows(QModelIndex(), old, old);
-                _ids.erase(_ids.begin() + old);
-                _places.erase(_places.begin() + old);
+                _rows.erase(std::size_t(old));
                 endRemoveRows();
             }
             continue;
         }
-        const QString &sort_key =
-            _arguments.sort_by == QLatin1String("newest") ? row->created_at : row->updated_at;
-        const Place place = _add_key(row->pinned, sort_key.toUtf8().toStdString());
+        const ListPlaces::Order order = _order_of(_rows, *row, _arguments.sort_by);
         // Where the note goes among the other rows: a binary search in the
         // list order.
-        const std::size_t others = _ids.size() - (old >= 0 ? 1 : 0);
-        const auto other_before = [&](std::size_t at) {
-            if (old >= 0 && at >= std::size_t(old))
-                ++at;
-            const Place &other = _places[at];
-            return listed_before(other.pinned, _key(other), _ids[at], place.pinned, _key(place),
-                                 id);
-        };
-        const int target = int(insertion_row(others, other_before));
+        const int target =
+            int(_rows.insertion_row(order, id, old >= 0 ? std::size_t(old) : SIZE_MAX));
         _texts_by_id.insert(id, _make_texts(*row));
         if (old < 0) {
             beginInsertRows(QModelIndex(), target, target);
-            _ids.insert(_ids.begin() + target, id);
-            _places.insert(_places.begin() + target, place);
+            _rows.insert(std::size_t(target), id, order);
             endInsertRows();
             continue;
         }
-        _places[std::size_t(old)] = place;
+        _rows.set_order(std::size_t(old), order);
         if (target != old) {
             // The destination counts rows before the move.
             beginMoveRows(QModelIndex(), old, old, QModelIndex(),
                           target > old ? target + 1 : target);
-            const auto move = [&](auto &rows) {
-                if (target > old)
-                    std::rotate(rows.begin() + old, rows.begin() + old + 1,
-                                rows.begin() + target + 1);
-                else
-                    std::rotate(rows.begin() + target, rows.begin() + old, rows.begin() + old + 1);
-            };
-            move(_ids);
-            move(_places);
+            _rows.move(std::size_t(old), std::size_t(target));
             endMoveRows();
         }
         const QModelIndex changed = index(target);
         emit dataChanged(changed, changed, {Qt::DisplayRole, Qt::ToolTipRole});
     }
-    _compact_keys();
 }

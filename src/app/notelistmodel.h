@@ -2,16 +2,19 @@
 
 // The note list's model: the places of a view or search in list order (ids
 // and sort keys only), and the texts of the rows read by batches of ids when
-// they are first shown. A reset reads the first screen's places at once and
-// the rest in slices on the following turns of the event loop, so the first
-// screen and a search keystroke cost the same in a library of any size, the
-// window answers meanwhile, and the keys and the scroll bar reach the last
-// row once they are in; a row's texts cost the same in a library of any size.
+// they are first shown. A reset reads the first screen's places at once; the
+// rest of a view is read on a thread of its own (ListReader), beside whatever
+// the window does meanwhile, and comes in whole; the rest of a search is read
+// in slices on the following turns of the event loop. So the first screen
+// and a search keystroke cost the same in a library of any size, the window
+// answers meanwhile, and the keys and the scroll bar reach the last row once
+// it is in; a row's texts cost the same in a library of any size.
 // The whole list of a view, once read, is kept while a search is shown and
 // brought up to date with the notes written since: a search in that view
 // takes its rows from it, in its order, and a cleared search gets it back,
 // without walking a million places through the store again.
 
+#include "app/listplaces.h"
 #include "app/notelist.h"
 #include "store/listrow.h"
 
@@ -30,6 +33,7 @@
 
 class BackgroundSearch;
 class Note;
+class ListReader;
 class NoteRepository;
 class QTimer;
 
@@ -52,10 +56,10 @@ public:
 
     // Places read at once by a reset: more than a tall screen shows.
     static constexpr int FIRST_ROWS = 100;
-    // Places read by the first later slice; each next one reads as many as
-    // are read already, up to LAST_SLICE_ROWS. The view lays out every row
-    // anew after each slice: fewer, larger slices keep that from costing
-    // the square of the list's length.
+    // Places read by the first later slice of a search; each next one reads
+    // as many as are read already, up to LAST_SLICE_ROWS. The view lays out
+    // every row anew after each slice: fewer, larger slices keep that from
+    // costing the square of the list's length.
     static constexpr int SLICE_ROWS = 20000;
     static constexpr int LAST_SLICE_ROWS = 250000;
 
@@ -77,6 +81,10 @@ public:
     // Reads the places not read yet, at once: for a key that goes to the end.
     // A failure is logged and leaves the list as far as it was read.
     void read_all();
+    // Whether the rest of the list is being read on another thread.
+    bool reading_in_background() const;
+    // Stops reading from the library in use, before it is replaced.
+    void release_store();
     const Arguments &arguments() const { return _arguments; }
     // The date texts of the labels; null before the first reset.
     const ListDateFormatter *dates() const { return _dates.get(); }
@@ -85,7 +93,7 @@ public:
     int row_of(qint64 note_id) const;
     // Reads places until the note is listed or the list is whole; its row or -1.
     int find_row(qint64 note_id);
-    qint64 note_id(int row) const { return _ids.at(std::size_t(row)); }
+    qint64 note_id(int row) const { return _rows.id(std::size_t(row)); }
 
     // After writes to these notes: relabels, moves, adds or removes only
     // their rows, leaving the list as a reset would. Throws what the store throws.
@@ -107,32 +115,20 @@ private:
         QString label;
         QString tooltip;
     };
-    // What orders a row besides its id: the pinned flag and where its sort
-    // key's UTF-8 bytes lie in the keys of its list.
-    struct Place {
-        std::size_t key_at = 0;
-        int key_size = 0;
-        int pinned = 0;
-    };
     // The whole list of a view without a search, of the store with `store`
     // as its serial, as a reset would read it after the last changes taken.
-    // Its keys may be shared with the rows shown: either side only appends.
     struct WholeView {
         quint64 store = 0;
         QString view;
         QString sort_by;
-        std::vector<qint64> ids;
-        std::vector<Place> places;
-        std::shared_ptr<std::string> keys;
+        ListPlaces places;
     };
     // The texts of a row, read with its neighbours when not held.
     const Texts *_texts(int row) const;
     Texts _make_texts(const NoteListRow &row) const;
-    Place _add_key(int pinned, std::string_view key);
-    std::string_view _key(const Place &place) const
-    {
-        return std::string_view(*_keys).substr(place.key_at, std::size_t(place.key_size));
-    }
+    // The order of a note's list row among the rows, from its sort column.
+    static ListPlaces::Order _order_of(ListPlaces &places, const NoteListRow &row,
+                                       const QString &sort_by);
     // Keeps the rows shown as the whole view when they are one, brings the
     // whole view up to date with the store's changes, and drops it when they
     // are unknown.
@@ -147,28 +143,24 @@ private:
     bool _search_in_background(NoteRepository &store);
     // The background search's ids: the list filled as a reset would.
     void _background_matches(std::optional<std::vector<qint64>> ids);
-    // Drops the bytes of keys no row holds any more, once they outweigh the rest.
-    void _compact_keys();
     void _clear();
     // Appends the next `limit` places; false at the list's end. Throws what
     // the store throws.
     bool _read_slice(int limit);
     int _next_slice_rows() const;
     void _read_next_slice();
+    // The rest of the list, read on another thread, or why it could not be.
+    void _take_background_read(ListPlaces &&places, const std::exception_ptr &failure);
+    // The list is whole: a view read from one store can serve later searches.
+    void _completed();
     // The list stays as far as it was read; the failure is logged.
     void _reading_failed(const std::exception &error);
 
     std::function<NoteRepository *()> _repository;
     Arguments _arguments;
     std::shared_ptr<ListDateFormatter> _dates;
-    // The rows' note ids and places, row by row; the ids apart, since
-    // row_of walks them.
-    std::vector<qint64> _ids;
-    std::vector<Place> _places;
-    // Every row's sort key, back to back: one block for a million rows
-    // instead of a text each.
-    std::shared_ptr<std::string> _keys = std::make_shared<std::string>();
-    std::size_t _live_key_bytes = 0;
+    // The rows' note ids and places, row by row.
+    ListPlaces _rows;
     // The rows are every place of a view without a search term, read from
     // the store with this serial (0 when they are not).
     quint64 _whole_view_of = 0;
@@ -187,6 +179,7 @@ private:
     bool _held = false;
     QTimer *_slices;
     BackgroundSearch *_background;
+    ListReader *_reader;
     // Texts of rows shown lately, by note id; bounded.
     mutable QHash<qint64, Texts> _texts_by_id;
 };

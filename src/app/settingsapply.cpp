@@ -5,5 +5,5 @@
 QString personal_word_list_path(const std::optional<QString> &language)
 {
     return personal_dictionary_path(language && !language->isEmpty() ? *language
-                                                                      : QStringLiteral("disabled"));
+                                                                     : QStringLiteral("disabled"));
 }

@@ -20,6 +20,8 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
+#include <sqlite3.h>
+
 namespace {
 
 struct Entry {
@@ -179,6 +181,7 @@ private slots:
     void search_pages_follow_updated_notes_data();
     void search_pages_follow_updated_notes();
     void rest_of_the_list_follows_the_first_screen();
+    void long_view_is_read_in_the_background();
     void search_picks_rows_from_the_whole_view_data();
     void search_picks_rows_from_the_whole_view();
 };
@@ -469,6 +472,77 @@ void TestNoteListUpdate::rest_of_the_list_follows_the_first_screen()
     model.update_notes({ids.first()});
     QCOMPARE(model.rowCount(), ids.size());
     QCOMPARE(model.row_of(ids.first()), ids.size() - 1);
+}
+
+// A view longer than the first screen and the next slice gets the rest of
+// its rows from the read on another thread: whole, in the store's order, with
+// pinned notes and a sort key not in the store's own form among them; a
+// note written while it is read is placed once the read is in.
+void TestNoteListUpdate::long_view_is_read_in_the_background()
+{
+    constexpr int NOTES = NoteListModel::FIRST_ROWS + NoteListModel::SLICE_ROWS + 3000;
+    NoteRepository store(_db_path);
+    char *error = nullptr;
+    const int code = sqlite3_exec(
+        store.connection(),
+        "WITH RECURSIVE c(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM c WHERE i < 23099) "
+        "INSERT INTO notes (title, tags, body, created_at, updated_at, pinned, archived) "
+        "SELECT printf('Note %05d', i), '', 'Body ' || i, "
+        "strftime('%Y-%m-%dT%H:%M:%S+00:00', 1700000000 - 7 * i, 'unixepoch'), "
+        "CASE WHEN i % 1000 = 7 THEN strftime('%Y-%m-%d %H:%M:%S', 1700000000 + i, 'unixepoch') "
+        "ELSE strftime('%Y-%m-%dT%H:%M:%S+00:00', 1700000000 + (i / 3) * 3, 'unixepoch') END, "
+        "i % 997 = 0, i % 991 = 0 FROM c",
+        nullptr, nullptr, &error);
+    QVERIFY2(code == SQLITE_OK, error);
+    const auto dates =
+        std::make_shared<ListDateFormatter>(QDate::currentDate(), "today", "yesterday", "en");
+    const auto listed = [](const NoteListModel &model) {
+        QList<qint64> rows;
+        for (int row = 0; row < model.rowCount(); ++row)
+            rows << model.note_id(row);
+        return rows;
+    };
+    const auto found = [&store](const NoteListModel::Arguments &arguments) {
+        QList<qint64> rows;
+        for (const NoteListRow &row :
+             store.list_rows(arguments.query, arguments.view, arguments.sort_by, false))
+            rows << row.id;
+        return rows;
+    };
+
+    NoteListModel model([&store] { return &store; });
+    for (const QString sort : {"modified", "newest"}) {
+        const NoteListModel::Arguments all{QString(), QStringLiteral("all"), sort, false};
+        model.reset(all, dates);
+        QCOMPARE(model.rowCount(), NoteListModel::FIRST_ROWS);
+        QVERIFY(model.reading_in_background());
+        QTRY_VERIFY(model.complete());
+        QVERIFY(!model.reading_in_background());
+        const QList<qint64> whole = found(all);
+        QVERIFY(whole.size() > NOTES - 100);
+        QCOMPARE(listed(model), whole);
+    }
+
+    const NoteListModel::Arguments modified{QString(), QStringLiteral("all"),
+                                            QStringLiteral("modified"), false};
+    model.reset(modified, dates);
+    QVERIFY(model.reading_in_background());
+    // The oldest note becomes the newest, a pinned one unpinned.
+    const qint64 oldest = found(modified).constLast();
+    const qint64 pinned = found(modified).constFirst();
+    store.update(oldest, QStringLiteral("Written meanwhile"), "", "changed");
+    store.set_pinned(pinned, false);
+    model.update_notes({oldest, pinned});
+    QVERIFY(model.complete());
+    QCOMPARE(listed(model), found(modified));
+
+    // Taken apart from its answer, the read under way still serves the whole list.
+    model.reset(modified, dates);
+    model.read_all();
+    QVERIFY(model.complete());
+    QCOMPARE(listed(model), found(modified));
+    QTRY_VERIFY(!model.reading_in_background());
+    QCOMPARE(listed(model), found(modified));
 }
 
 void TestNoteListUpdate::search_picks_rows_from_the_whole_view_data()

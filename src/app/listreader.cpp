@@ -1,0 +1,121 @@
+#include "app/listreader.h"
+
+#include "store/database.h"
+
+#include <QMetaObject>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+
+namespace {
+
+// Rows read between two looks at whether the read is still wanted.
+constexpr int ROWS_PER_LOOK = 4096;
+// Rows made room for at once, at most: a library emptied of most of its
+// notes would otherwise set aside room for every note it ever held.
+constexpr qint64 RESERVED_AT_MOST = 4000000;
+
+struct Cancelled {};
+
+} // namespace
+
+struct ListReader::Job {
+    std::atomic<bool> cancelled = false;
+    std::mutex lock;
+    // Set once the read has ended, taken once.
+    std::optional<Result> result;
+};
+
+ListReader::ListReader(QObject *parent) : QObject(parent)
+{
+    _pool.setMaxThreadCount(1);
+}
+
+ListReader::~ListReader()
+{
+    stop();
+}
+
+void ListReader::read(const QString &path, const QString &view, const QString &sort_by,
+                      Answer answer)
+{
+    cancel();
+    auto job = std::make_shared<Job>();
+    _job = job;
+    _answer = std::move(answer);
+    ++_pending;
+    _pool.start([this, job, path, view, sort_by] {
+        Result result;
+        try {
+            if (job->cancelled)
+                throw Cancelled();
+            NoteRepository store(path, NoteRepository::Access::ReadOnly);
+            // Ids are never used twice: the highest bounds how many notes
+            // there are. Growing by doubling instead copied and touched
+            // twice the memory, a third of the read's time.
+            if (view == QLatin1String("all"))
+                result.places.reserve(
+                    std::size_t(std::clamp<qint64>(store.highest_note_id(), 0, RESERVED_AT_MOST)));
+            int rows = 0;
+            store.for_each_list_place(QString(), view, sort_by, false,
+                                      [&](qint64 id, int pinned, std::string_view sort_key) {
+                                          if (++rows % ROWS_PER_LOOK == 0 && job->cancelled)
+                                              throw Cancelled();
+                                          result.places.append(id, pinned, sort_key);
+                                      });
+        } catch (const Cancelled &) {
+            result.places = ListPlaces();
+        } catch (...) {
+            result.places = ListPlaces();
+            result.failure = std::current_exception();
+        }
+        {
+            const std::lock_guard<std::mutex> held(job->lock);
+            job->result = std::move(result);
+        }
+        // The destructor waits for this lambda, so `this` outlives the call;
+        // the answer runs on the GUI thread.
+        QMetaObject::invokeMethod(
+            this,
+            [this, job] {
+                --_pending;
+                if (job != _job || job->cancelled)
+                    return;
+                std::optional<Result> taken;
+                {
+                    const std::lock_guard<std::mutex> held(job->lock);
+                    taken.swap(job->result);
+                }
+                _job.reset();
+                if (taken)
+                    _answer(std::move(*taken));
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void ListReader::cancel()
+{
+    if (_job)
+        _job->cancelled = true;
+    _job.reset();
+}
+
+void ListReader::stop()
+{
+    cancel();
+    _pool.waitForDone();
+}
+
+std::optional<ListReader::Result> ListReader::wait()
+{
+    if (!_job)
+        return std::nullopt;
+    const std::shared_ptr<Job> job = std::exchange(_job, nullptr);
+    _pool.waitForDone();
+    std::optional<Result> taken;
+    const std::lock_guard<std::mutex> held(job->lock);
+    taken.swap(job->result);
+    return taken;
+}
