@@ -11,7 +11,8 @@ SAN_FOLDERS ?=
 # ThreadSanitizer, in a folder of its own, and runs them.
 TSAN_BUILD ?= build-tsan
 THREAD_TESTS ?= tst_notesession tst_autosave tst_settingswriter tst_preview tst_previewpane \
-  tst_backlinkspanel tst_notelistupdate tst_windowsession tst_editor_spellcheck tst_windowstartup
+  tst_backlinkspanel tst_notelistupdate tst_windowsession tst_editor_spellcheck tst_windowstartup \
+  tst_replacedcheck tst_windowupgrade
 JOBS ?= $(shell nproc)
 CMAKE_ARGS ?=
 
