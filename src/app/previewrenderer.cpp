@@ -11,6 +11,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include <chrono>
+
 namespace {
 
 // Lives on the worker thread; every call arrives there as a queued event.
@@ -152,9 +154,11 @@ void PreviewRenderer::_titles_found(quint64 job, const QString &markdown, const 
     const QTextOption::WrapMode wrap =
         _view ? _view->wordWrapMode() : QTextOption::WrapAtWordBoundaryOrAnywhere;
     auto *worker = static_cast<PreviewWorker *>(_worker);
+    auto made = std::make_shared<std::promise<std::shared_ptr<QTextDocument>>>();
+    _rendering = made->get_future();
     QMetaObject::invokeMethod(
         worker,
-        [this, worker, gui, job, markdown, ids, style, width, wrap] {
+        [this, worker, gui, job, markdown, ids, style, width, wrap, made] {
             std::shared_ptr<QTextDocument> document;
             try {
                 const QString rewritten = rewrite_note_links(
@@ -175,15 +179,20 @@ void PreviewRenderer::_titles_found(quint64 job, const QString &markdown, const 
                 qCWarning(lc_app).noquote()
                     << "Preview rendering failed:" << failure_text(std::current_exception());
             }
+            made->set_value(std::move(document));
             QMetaObject::invokeMethod(
-                this, [this, job, document] { _guarded([&] { _finished(job, document); }); },
-                Qt::QueuedConnection);
+                this, [this, job] { _guarded([&] { _finished(job); }); }, Qt::QueuedConnection);
         },
         Qt::QueuedConnection);
 }
 
-void PreviewRenderer::_finished(quint64 job, std::shared_ptr<QTextDocument> document)
+void PreviewRenderer::_finished(quint64 job)
 {
+    // Set before this call was queued; never waited for here.
+    std::shared_ptr<QTextDocument> document;
+    if (_rendering.valid() &&
+        _rendering.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+        document = _rendering.get();
     _busy = false;
     if (document && job >= _first_current_job && _view) {
         // The previous document stays shown until this call replaces it.

@@ -15,6 +15,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -64,7 +65,7 @@ private:
     };
     void _start(const Request &request);
     void _titles_found(quint64 job, const QString &markdown, const QStringList &titles);
-    void _finished(quint64 job, std::shared_ptr<QTextDocument> document);
+    void _finished(quint64 job);
     void _start_pending();
     // Runs a step on the GUI thread; nothing it throws leaves the event handler.
     template <typename Step> void _guarded(Step &&step) noexcept;
@@ -87,6 +88,9 @@ private:
     };
     std::optional<Inputs> _shown_inputs;
     std::optional<Inputs> _rendering_inputs;
+    // The rendering under way comes back through a future, whose hand-over
+    // the thread sanitizer sees, as it cannot see Qt's event queue.
+    std::future<std::shared_ptr<QTextDocument>> _rendering;
     std::optional<Request> _pending;
     bool _busy = false;
     int _started = 0;
