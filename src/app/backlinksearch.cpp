@@ -1,18 +1,14 @@
 #include "app/backlinksearch.h"
 
 #include "app/log.h"
+#include "app/readconnection.h"
 #include "presentation/failure.h"
 #include "store/database.h"
 
 #include <QMetaObject>
 
-struct BacklinkSearch::Connection {
-    QString path;
-    std::unique_ptr<NoteRepository> store;
-};
-
 BacklinkSearch::BacklinkSearch(QObject *parent)
-    : QObject(parent), _connection(std::make_shared<Connection>())
+    : QObject(parent), _connection(std::make_shared<ReadConnection>())
 {
     _pool.setMaxThreadCount(1);
     // Kept: opening the connection again for every note would cost more than
@@ -30,8 +26,7 @@ void BacklinkSearch::release_connection()
     // Their answers still come: they read the library as it is at the old
     // path, which the one replacing it copies.
     _pool.waitForDone();
-    _connection->store.reset();
-    _connection->path.clear();
+    _connection->drop();
 }
 
 void BacklinkSearch::find(const QString &path, qint64 note_id, bool include_archived, Answer answer)
@@ -45,16 +40,10 @@ void BacklinkSearch::find(const QString &path, qint64 note_id, bool include_arch
         // A request overtaken while it waited is not looked up at all.
         if (request == _request.load()) {
             try {
-                if (!connection->store || connection->path != path) {
-                    connection->store.reset();
-                    connection->store =
-                        std::make_unique<NoteRepository>(path, NoteRepository::Access::ReadOnly);
-                    connection->path = path;
-                }
-                ids = connection->store->backlink_ids(note_id, include_archived);
+                ids = connection->at(path).backlink_ids(note_id, include_archived);
             } catch (...) {
                 // A connection that failed once is opened again for the next lookup.
-                connection->store.reset();
+                connection->drop();
                 failure = std::current_exception();
             }
         }

@@ -17,6 +17,8 @@
 #include <memory>
 #include <optional>
 
+class ReadConnection;
+
 class BacklinkSearch : public QObject {
     Q_OBJECT
 
@@ -41,12 +43,10 @@ public:
     bool busy() const { return _pending > 0; }
 
 private:
-    struct Connection;
-
     // One thread: lookups run one after another on one connection.
     QThreadPool _pool;
     // Used only on the pool's thread.
-    std::shared_ptr<Connection> _connection;
+    std::shared_ptr<ReadConnection> _connection;
     // The newest request; read by the pool's thread to skip overtaken ones.
     std::atomic<quint64> _request = 0;
     int _pending = 0;

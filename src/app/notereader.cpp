@@ -1,20 +1,14 @@
 #include "app/notereader.h"
 
 #include "app/log.h"
-#include "common/errors.h"
+#include "app/readconnection.h"
 #include "presentation/failure.h"
 #include "store/database.h"
 
-#include <QDir>
 #include <QMetaObject>
 
-struct NoteReader::Connection {
-    QString path;
-    std::unique_ptr<NoteRepository> store;
-};
-
 NoteReader::NoteReader(QObject *parent)
-    : QObject(parent), _connection(std::make_shared<Connection>())
+    : QObject(parent), _connection(std::make_shared<ReadConnection>())
 {
     _pool.setMaxThreadCount(1);
 }
@@ -35,8 +29,7 @@ void NoteReader::cancel()
 void NoteReader::release_connection()
 {
     _pool.waitForDone();
-    _connection->store.reset();
-    _connection->path.clear();
+    _connection->drop();
 }
 
 void NoteReader::read(const QString &path, const std::optional<fileops::FileIdentity> &file,
@@ -52,22 +45,12 @@ void NoteReader::read(const QString &path, const std::optional<fileops::FileIden
         // A request overtaken while it waited is not read at all.
         if (request == _request.load()) {
             try {
-                // A connection kept from an earlier read may be on a file
-                // that the path no longer names, or on an older one than it.
-                if (!connection->store || connection->path != path ||
-                    connection->store->file_identity() != file) {
-                    connection->store.reset();
-                    connection->store =
-                        std::make_unique<NoteRepository>(path, NoteRepository::Access::ReadOnly);
-                    connection->path = path;
-                }
-                if (connection->store->file_identity() != file)
-                    throw DatabaseError(QStringLiteral("%1 is no longer the library in use")
-                                            .arg(QDir::toNativeSeparators(path)));
-                note = connection->store->get(note_id);
+                // A kept connection may be on a file that the path no
+                // longer names, or on an older one than it.
+                note = connection->at(path, file).get(note_id);
             } catch (...) {
                 // A connection that failed once is opened again for the next read.
-                connection->store.reset();
+                connection->drop();
                 qCWarning(lc_app).noquote() << "A note could not be read beside the window:"
                                             << failure_text(std::current_exception());
             }

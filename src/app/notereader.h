@@ -19,6 +19,8 @@
 #include <memory>
 #include <optional>
 
+class ReadConnection;
+
 class NoteReader : public QObject {
     Q_OBJECT
 
@@ -44,7 +46,6 @@ public:
     void release_connection();
 
 private:
-    struct Connection;
     // The newest request, its note to come and what to do with it.
     struct Newest {
         quint64 request = 0;
@@ -56,7 +57,7 @@ private:
     // One thread: reads run one after another on one connection.
     QThreadPool _pool;
     // Used only on the pool's thread.
-    std::shared_ptr<Connection> _connection;
+    std::shared_ptr<ReadConnection> _connection;
     // The newest request; read by the pool's thread to skip overtaken ones.
     std::atomic<quint64> _request = 0;
     std::optional<Newest> _newest;
