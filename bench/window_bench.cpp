@@ -105,7 +105,7 @@ using bench::print_figure;
 using Samples = std::vector<double>;
 
 // Bump when the generated library changes, so old cached files are not reused.
-constexpr int GENERATOR_VERSION = 5;
+constexpr int GENERATOR_VERSION = 6;
 constexpr quint32 SEED = 1313;
 constexpr int POPULAR_TITLES = 20;
 constexpr int CHILD_LIMIT_MS = 240000;

@@ -149,7 +149,10 @@ int start(QApplication &app, bool show_boxes)
     // The list indexes are made, and searches use the older index until the
     // new one is made, in the background, while the window is in use.
     const bool writable = !repository->read_only();
-    const bool make_lists = writable && !repository->list_indexes_ready();
+    const bool make_lists = writable && !repository->list_indexes_complete();
+    // Without the wider ones the list waits for them; the narrower ones only
+    // make it faster.
+    const bool list_waits = writable && !repository->list_indexes_ready();
     const bool upgrade_search = writable && repository->full_text_upgrade_pending();
     // Only the making of the new index is worth a word, not the clearing away of the old.
     const bool search_ready = repository->full_text_index_ready();
@@ -158,7 +161,7 @@ int start(QApplication &app, bool show_boxes)
     window->show();
     if (make_lists || upgrade_search) {
         auto *upgrade = new SearchIndexUpgrade(choice.path, window->notice_bar(), make_lists,
-                                               !search_ready, window.get());
+                                               list_waits, !search_ready, window.get());
         QObject::connect(upgrade, &SearchIndexUpgrade::lists_done, window.get(),
                          &MainWindow::list_indexes_made);
     }

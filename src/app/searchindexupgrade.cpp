@@ -37,8 +37,9 @@ SearchIndexUpgrade::Pause::~Pause()
 }
 
 SearchIndexUpgrade::SearchIndexUpgrade(const QString &path, NoticeBar *bar, bool lists,
-                                       bool search_shown, QObject *parent)
-    : QObject(parent), _path(path), _bar(bar), _lists(lists), _search_shown(search_shown)
+                                       bool lists_shown, bool search_shown, QObject *parent)
+    : QObject(parent), _path(path), _bar(bar), _lists(lists), _lists_shown(lists_shown),
+      _search_shown(search_shown)
 {
     _thread.reset(QThread::create([this] {
         const auto rest = [this] {
@@ -113,8 +114,10 @@ void SearchIndexUpgrade::_show_progress()
     if (!ours_shown && !free)
         return;
     if (_lists) {
-        _shown = i18n::tr(QStringLiteral("startup.preparing_list"));
-        _bar->show_notice(_shown);
+        if (_lists_shown) {
+            _shown = i18n::tr(QStringLiteral("startup.preparing_list"));
+            _bar->show_notice(_shown);
+        }
         return;
     }
     const qint64 total = _total, done = _done;

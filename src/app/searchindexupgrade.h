@@ -26,10 +26,11 @@ class SearchIndexUpgrade : public QObject {
 
 public:
     // Starts at once; `bar` may be null (nothing shown). With `lists`, the
-    // list indexes are made first. The full-text work is shown only with
+    // list indexes are made first; that is shown only with `lists_shown`
+    // (the list waits for them), and the full-text work only with
     // `search_shown`: clearing an old index away needs no word.
-    SearchIndexUpgrade(const QString &path, NoticeBar *bar, bool lists, bool search_shown,
-                       QObject *parent = nullptr);
+    SearchIndexUpgrade(const QString &path, NoticeBar *bar, bool lists, bool lists_shown,
+                       bool search_shown, QObject *parent = nullptr);
     // Stops after the transaction under way, and waits for it.
     ~SearchIndexUpgrade() override;
 
@@ -61,6 +62,7 @@ private:
     std::atomic<qint64> _done{0}, _total{0};
     // True while the list indexes are being made.
     std::atomic<bool> _lists{false};
+    bool _lists_shown;
     bool _search_shown;
     QTimer _update;
     // What this upgrade last put into the bar; the bar is left alone once it

@@ -155,11 +155,15 @@ public:
     // library of many notes opened without them (made by an older version)
     // lists correctly but slowly until create_list_indexes has run.
     bool list_indexes_ready();
+    // Whether the narrower indexes of the list's places exist too: without
+    // them a long list's places are read from the wider ones, several times
+    // the pages. create_list_indexes makes whichever are missing.
+    bool list_indexes_complete();
     // Adds the list indexes to the library at `path` (opened before, as
     // Opened) through a connection of its own, on another thread while this
     // store is in use. Each index is made in one statement, which gives way to
     // every write of this process's other connections: it is undone and made
-    // again once writes have paused. Returns true once both exist, false when
+    // again once writes have paused. Returns true once all exist, false when
     // `stopped` (asked while it works) said to stop. Throws DatabaseError.
     static bool create_list_indexes(const QString &path, const std::function<bool()> &stopped = {});
     // The number of notes above which opening leaves the list indexes to
@@ -345,6 +349,9 @@ private:
     void _upgrade_full_text_index_at_open();
     // The indexes list_rows reads its rows from; created when missing.
     void _create_list_indexes();
+    // The index of the places of a list in order `sort_by`; null when the
+    // library lacks it.
+    const char *_places_index(const QString &sort_by);
     sqlite3 *_require_open() const;
     // The connection, once the path still names the file that was opened.
     sqlite3 *_require_writable() const;

@@ -8,6 +8,10 @@
 // planner would otherwise take them for `list`'s join with the full-text
 // index too, guessing that a flag narrows the notes to a few, and then run
 // the full-text query once per note.
+//
+// Two more hold only a row's place (flags, sort key, id), a sixth of the
+// size: walking every place of a long list reads them, under a condition of
+// their own. A library without them lists its places from the wide ones.
 
 #include "store/database.h"
 
@@ -35,7 +39,25 @@ constexpr const char *LIST_INDEXES[] = {
     "CREATE INDEX IF NOT EXISTS notes_list_newest ON notes(archived, pinned, created_at, id, "
     "updated_at, title, tags, substr(body, 1, 120)) "
     "WHERE created_at IS NOT NULL OR created_at IS NULL",
+    "CREATE INDEX IF NOT EXISTS notes_places_modified ON notes(archived, pinned, updated_at, id) "
+    "WHERE archived IS NOT NULL OR archived IS NULL",
+    "CREATE INDEX IF NOT EXISTS notes_places_newest ON notes(archived, pinned, created_at, id) "
+    "WHERE archived IS NOT NULL OR archived IS NULL",
 };
+
+// The condition of the place indexes; true for every row. Saves change no
+// column of it, so they leave the newest order's place index alone.
+constexpr const char *EVERY_PLACE = "(n.archived IS NOT NULL OR n.archived IS NULL)";
+
+// How many indexes of sqlite_master bear these names.
+int indexes_named(StatementCache &statements, sqlite3 *db, const char *names)
+{
+    Statement indexes(statements, db,
+                      std::string("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND "
+                                  "name IN (") +
+                          names + ")");
+    return indexes.step() ? int(indexes.integer(0)) : 0;
+}
 
 // After a write interrupted the making of an index, it starts again once
 // writes have paused this long: typing saves about every second.
@@ -92,7 +114,7 @@ std::atomic<qint64> index_at_open_limit{50000};
 void NoteRepository::_create_list_indexes()
 {
     sqlite3 *db = _require_open();
-    if (list_indexes_ready())
+    if (list_indexes_complete())
         return;
     {
         // Counted no further than the limit: a large library opens at once.
@@ -108,10 +130,15 @@ void NoteRepository::_create_list_indexes()
 
 bool NoteRepository::list_indexes_ready()
 {
-    Statement indexes(*_statements, _require_open(),
-                      "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND "
-                      "name IN ('notes_list_modified', 'notes_list_newest')");
-    return indexes.step() && indexes.integer(0) == 2;
+    return indexes_named(*_statements, _require_open(),
+                         "'notes_list_modified', 'notes_list_newest'") == 2;
+}
+
+bool NoteRepository::list_indexes_complete()
+{
+    return indexes_named(*_statements, _require_open(),
+                         "'notes_list_modified', 'notes_list_newest', 'notes_places_modified', "
+                         "'notes_places_newest'") == int(std::size(LIST_INDEXES));
 }
 
 bool NoteRepository::create_list_indexes(const QString &path, const std::function<bool()> &stopped)
@@ -250,14 +277,20 @@ std::optional<std::vector<qint64>> page_matches(StatementCache &statements, sqli
 
 // Steps through the list's notes in order, from after `after` when given, and
 // hands `take` each statement row, whose first column is the note's id; the
-// columns are `columns`. At most `limit` rows when it is not negative. A
+// columns are `selected`'s. At most `limit` rows when it is not negative. A
 // search uses `matches` when given (all the ids its query finds) instead of
-// running the full-text query again.
+// running the full-text query again. A walk along the list order goes
+// through `places_index` when given, which must hold every column selected.
 void walk_list(StatementCache &statements, sqlite3 *db, const ListQuery &list,
-               const std::string &columns, const std::optional<NoteListPlace> &after, int limit,
+               const std::string &selected, const std::optional<NoteListPlace> &after, int limit,
                const std::vector<qint64> *matches,
-               const std::function<void(const Statement &)> &take)
+               const std::function<void(const Statement &)> &take,
+               const char *places_index = nullptr)
 {
+    const std::string columns = selected + "FROM notes n WHERE ";
+    const std::string walked = places_index ? selected + "FROM notes n INDEXED BY " + places_index +
+                                                  " WHERE " + EVERY_PLACE
+                                            : columns + EVERY_ROW;
     std::string order = list_order(list.column) + " LIMIT ?";
     // The next page starts below the last place read: a range of the index.
     if (after)
@@ -270,7 +303,7 @@ void walk_list(StatementCache &statements, sqlite3 *db, const ListQuery &list,
     std::vector<qint64> read;
     bool walk = false;
     if (list.match.isEmpty()) {
-        sql = columns + EVERY_ROW + " AND " + list.condition + order;
+        sql = walked + " AND " + list.condition + order;
     } else {
         if (!matches) {
             const bool one_page = limit >= 0 && limit <= SEEK_LIMIT;
@@ -291,7 +324,7 @@ void walk_list(StatementCache &statements, sqlite3 *db, const ListQuery &list,
             return;
         walk = qsizetype(found.size()) > SEEK_LIMIT;
         if (walk) {
-            sql = columns + EVERY_ROW + " AND " + list.condition + order;
+            sql = walked + " AND " + list.condition + order;
         } else {
             ids = "[";
             for (const qint64 id : std::as_const(found))
@@ -329,8 +362,18 @@ void NoteRepository::for_each_list_row(const QString &query, const QString &view
                                        const std::function<void(const NoteListRow &)> &take)
 {
     walk_list(*_statements, _require_open(), list_query(query, view, sort_by, search_archived),
-              COLUMNS, std::nullopt, limit, nullptr,
+              ROW_COLUMNS, std::nullopt, limit, nullptr,
               [&take](const Statement &row) { take(read_row(row)); });
+}
+
+const char *NoteRepository::_places_index(const QString &sort_by)
+{
+    const char *index =
+        sort_by == QLatin1String("newest") ? "notes_places_newest" : "notes_places_modified";
+    Statement exists(*_statements, _require_open(),
+                     "SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?");
+    exists.bind(1, QString::fromLatin1(index));
+    return exists.step() ? index : nullptr;
 }
 
 QList<NoteListPlace> NoteRepository::list_places(const QString &query, const QString &view,
@@ -340,11 +383,13 @@ QList<NoteListPlace> NoteRepository::list_places(const QString &query, const QSt
 {
     const ListQuery list = list_query(query, view, sort_by, search_archived);
     QList<NoteListPlace> places;
-    walk_list(*_statements, _require_open(), list,
-              std::string(PLACE_COLUMNS) + list.column + " FROM notes n WHERE ", after, limit,
-              matches, [&places](const Statement &row) {
-                  places.append({row.integer(0), int(row.integer(1)), row.text(2)});
-              });
+    walk_list(
+        *_statements, _require_open(), list, std::string(PLACE_COLUMNS) + list.column + " ", after,
+        limit, matches,
+        [&places](const Statement &row) {
+            places.append({row.integer(0), int(row.integer(1)), row.text(2)});
+        },
+        _places_index(sort_by));
     return places;
 }
 
@@ -353,11 +398,11 @@ void NoteRepository::for_each_list_place(
     const std::function<void(qint64 id, int pinned, std::string_view sort_key)> &take)
 {
     const ListQuery list = list_query(query, view, sort_by, search_archived);
-    walk_list(*_statements, _require_open(), list,
-              std::string(PLACE_COLUMNS) + list.column + " FROM notes n WHERE ", std::nullopt, -1,
-              nullptr, [&take](const Statement &row) {
-                  take(row.integer(0), int(row.integer(1)), row.bytes(2));
-              });
+    walk_list(
+        *_statements, _require_open(), list, std::string(PLACE_COLUMNS) + list.column + " ",
+        std::nullopt, -1, nullptr,
+        [&take](const Statement &row) { take(row.integer(0), int(row.integer(1)), row.bytes(2)); },
+        _places_index(sort_by));
 }
 
 std::optional<std::vector<qint64>> NoteRepository::search_matches(const QString &query, bool whole)

@@ -29,8 +29,18 @@ QString notes_dump(const QString &file)
 
 QStringList list_indexes(const QString &file)
 {
-    return raw_column(file, "SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE "
-                            "'notes\\_list\\_%' ESCAPE '\\' ORDER BY name");
+    return raw_column(file, "SELECT name FROM sqlite_master WHERE type = 'index' AND (name LIKE "
+                            "'notes\\_list\\_%' ESCAPE '\\' OR name LIKE 'notes\\_places\\_%' "
+                            "ESCAPE '\\') ORDER BY name");
+}
+
+const QStringList EVERY_LIST_INDEX = {"notes_list_modified", "notes_list_newest",
+                                      "notes_places_modified", "notes_places_newest"};
+
+void drop_list_indexes(const QString &file)
+{
+    for (const QString &index : EVERY_LIST_INDEX)
+        raw_exec(file, "DROP INDEX IF EXISTS " + index);
 }
 
 // A library of many notes whose list indexes are missing, as an older
@@ -45,7 +55,7 @@ void make_library(StoreFixture &fx)
                  "archived) SELECT 'Note ' || i, '', printf('%.300c', 'k') || i, "
                  "'2024-01-01T00:00:00+00:00', printf('2024-02-%02dT00:00:00+00:00', 1 + i % 28), "
                  "i % 50 = 0, i % 97 = 0 FROM n");
-    raw_exec(fx.file(), "DROP INDEX notes_list_modified; DROP INDEX notes_list_newest");
+    drop_list_indexes(fx.file());
 }
 
 // Every view and order, ids in list order.
@@ -54,10 +64,14 @@ QStringList lists(NoteRepository &repo)
     QStringList result;
     for (const char *view : {"all", "pinned", "archived"})
         for (const char *sort : {"modified", "newest"}) {
-            QStringList ids;
+            QStringList ids, places;
             for (const NoteListRow &row : repo.list_rows(QString(), view, sort, false))
                 ids << QString::number(row.id);
-            result << QStringLiteral("%1/%2: %3").arg(view, sort, ids.join(' '));
+            for (const NoteListPlace &place :
+                 repo.list_places(QString(), view, sort, false, std::nullopt, -1))
+                places << QString::number(place.id);
+            result << QStringLiteral("%1/%2: %3").arg(view, sort, ids.join(' '))
+                   << QStringLiteral("%1/%2 places: %3").arg(view, sort, places.join(' '));
         }
     return result;
 }
@@ -82,6 +96,7 @@ private slots:
     void writes_go_first();
     void stopped_leaves_no_index();
     void killed_making_goes_on();
+    void library_without_place_indexes_gains_them();
 
 private:
     int _usual_quiet = 0;
@@ -154,13 +169,13 @@ void TestListIndexes::writes_go_first()
     QCOMPARE(indexes_after_write, QStringList());
     QCOMPARE(failure, QString());
     QVERIFY(made);
-    QCOMPARE(list_indexes(fx.file()), QStringList({"notes_list_modified", "notes_list_newest"}));
+    QCOMPARE(list_indexes(fx.file()), EVERY_LIST_INDEX);
     QVERIFY(repo->list_indexes_ready());
     QCOMPARE(raw_value(fx.file(), "PRAGMA integrity_check"), QString("ok"));
 
     // The indexes give what the notes alone give.
     const QStringList indexed = lists(*repo);
-    raw_exec(fx.file(), "DROP INDEX notes_list_modified; DROP INDEX notes_list_newest");
+    drop_list_indexes(fx.file());
     QCOMPARE(indexed, lists(*fx.open()));
 }
 
@@ -176,7 +191,7 @@ void TestListIndexes::stopped_leaves_no_index()
     QCOMPARE(list_indexes(fx.file()), QStringList());
     QCOMPARE(notes_dump(fx.file()), notes);
     QVERIFY(NoteRepository::create_list_indexes(fx.file()));
-    QCOMPARE(list_indexes(fx.file()), QStringList({"notes_list_modified", "notes_list_newest"}));
+    QCOMPARE(list_indexes(fx.file()), EVERY_LIST_INDEX);
 }
 
 // A process killed while it makes an index loses nothing: the library opens
@@ -224,6 +239,29 @@ void TestListIndexes::killed_making_goes_on()
     QVERIFY(NoteRepository::create_list_indexes(fx.file()));
     QVERIFY(repo->list_indexes_ready());
     QCOMPARE(repo->list_rows("written", "all", "modified", false).value(0).id, qint64(5));
+}
+
+// A library made before the places had indexes of their own lists at once
+// from the wider ones, and gains the narrower ones with what it holds.
+void TestListIndexes::library_without_place_indexes_gains_them()
+{
+    StoreFixture fx;
+    make_library(fx);
+    QVERIFY(NoteRepository::create_list_indexes(fx.file()));
+    const QStringList before = lists(*fx.open());
+    raw_exec(fx.file(), "DROP INDEX notes_places_modified; DROP INDEX notes_places_newest");
+    auto repo = fx.open();
+    QVERIFY(repo->list_indexes_ready());
+    QVERIFY(!repo->list_indexes_complete());
+    QCOMPARE(lists(*repo), before);
+    repo->update(5, "Fifth", "", "written before the places' indexes");
+    QVERIFY(NoteRepository::create_list_indexes(fx.file()));
+    QVERIFY(repo->list_indexes_complete());
+    QCOMPARE(list_indexes(fx.file()), EVERY_LIST_INDEX);
+    const QStringList after = lists(*repo);
+    QVERIFY(after != before);
+    drop_list_indexes(fx.file());
+    QCOMPARE(after, lists(*fx.open()));
 }
 
 QTEST_GUILESS_MAIN(TestListIndexes)

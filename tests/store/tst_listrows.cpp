@@ -27,6 +27,23 @@ void compare_row(const NoteListRow &row, const Note &note)
     }
 }
 
+// The statements `work` runs on `db`, as written.
+template <typename Work> QStringList traced(sqlite3 *db, Work &&work)
+{
+    QStringList statements;
+    sqlite3_trace_v2(
+        db, SQLITE_TRACE_STMT,
+        [](unsigned, void *context, void *statement, void *) {
+            static_cast<QStringList *>(context)->append(
+                QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt *>(statement))));
+            return 0;
+        },
+        &statements);
+    work();
+    sqlite3_trace_v2(db, 0, nullptr, nullptr);
+    return statements;
+}
+
 } // namespace
 
 class TestListRows : public QObject {
@@ -183,48 +200,62 @@ void TestListRows::search_of_most_notes_pages()
     raw_exec(fx.file(), "INSERT INTO notes (id, title, tags, body, created_at, updated_at) "
                         "VALUES (300000, 'Last', '', 'common', '2024-01-05T00:00:00+00:00', "
                         "'2024-02-05T00:00:00+00:00')");
-    for (const char *query : {"common", "c", "other"}) {
-        // Most notes found by a prefix the index keeps tables for: no list of
-        // them, each page finds its own. A longer word's list is read once:
-        // asking about each note would merge every word it starts each time.
-        const std::optional<std::vector<qint64>> matches = repo->search_matches(query);
-        QCOMPARE(bool(matches), qstrcmp(query, "c") != 0);
-        QList<const std::vector<qint64> *> givens = {nullptr};
-        if (matches)
-            givens << &*matches;
-        for (const char *view : {"all", "pinned", "archived"}) {
-            for (const char *sort : {"modified", "newest"}) {
-                for (const bool archived : {false, true}) {
-                    QList<qint64> whole;
-                    for (const Note &note : repo->list(query, view, sort, archived))
-                        whole << note.id();
-                    // Every place at once, as the pages read them.
-                    QList<NoteListPlace> every;
-                    repo->for_each_list_place(
-                        query, view, sort, archived,
-                        [&every](qint64 id, int pinned, std::string_view key) {
-                            every.append(
-                                {id, pinned, QString::fromUtf8(key.data(), qsizetype(key.size()))});
+    // The places are read from their own indexes, and from the list
+    // indexes in a library made before those.
+    for (const bool places_indexed : {true, false}) {
+        if (!places_indexed)
+            raw_exec(fx.file(), "DROP INDEX notes_places_modified; DROP INDEX notes_places_newest");
+        for (const char *query : {"", "common", "c", "other"}) {
+            // Most notes found by a prefix the index keeps tables for: no list of
+            // them, each page finds its own. A longer word's list is read once:
+            // asking about each note would merge every word it starts each time.
+            const std::optional<std::vector<qint64>> matches = repo->search_matches(query);
+            QCOMPARE(bool(matches), qstrcmp(query, "c") != 0 && *query);
+            QList<const std::vector<qint64> *> givens = {nullptr};
+            if (matches)
+                givens << &*matches;
+            for (const char *view : {"all", "pinned", "archived"}) {
+                for (const char *sort : {"modified", "newest"}) {
+                    for (const bool archived : {false, true}) {
+                        QList<qint64> whole;
+                        for (const Note &note : repo->list(query, view, sort, archived))
+                            whole << note.id();
+                        // Every place at once, as the pages read them.
+                        QList<NoteListPlace> every;
+                        const QStringList statements = traced(repo->connection(), [&] {
+                            repo->for_each_list_place(
+                                query, view, sort, archived,
+                                [&every](qint64 id, int pinned, std::string_view key) {
+                                    every.append(
+                                        {id, pinned,
+                                         QString::fromUtf8(key.data(), qsizetype(key.size()))});
+                                });
                         });
-                    QCOMPARE(every,
-                             repo->list_places(query, view, sort, archived, std::nullopt, -1));
-                    QList<qint64> every_id;
-                    for (const NoteListPlace &place : std::as_const(every))
-                        every_id << place.id;
-                    QCOMPARE(every_id, whole);
-                    for (const std::vector<qint64> *given : std::as_const(givens)) {
-                        QList<qint64> paged;
-                        std::optional<NoteListPlace> after;
-                        for (;;) {
-                            const QList<NoteListPlace> page =
-                                repo->list_places(query, view, sort, archived, after, 100, given);
-                            for (const NoteListPlace &place : page)
-                                paged << place.id;
-                            if (page.size() < 100)
-                                break;
-                            after = page.constLast();
+                        // A walk along the list reads only the places' index; the
+                        // few notes "other" finds are read by id.
+                        if (*query != 'o')
+                            QCOMPARE(statements.filter("INDEXED BY notes_places_").size(),
+                                     places_indexed ? 1 : 0);
+                        QCOMPARE(every,
+                                 repo->list_places(query, view, sort, archived, std::nullopt, -1));
+                        QList<qint64> every_id;
+                        for (const NoteListPlace &place : std::as_const(every))
+                            every_id << place.id;
+                        QCOMPARE(every_id, whole);
+                        for (const std::vector<qint64> *given : std::as_const(givens)) {
+                            QList<qint64> paged;
+                            std::optional<NoteListPlace> after;
+                            for (;;) {
+                                const QList<NoteListPlace> page = repo->list_places(
+                                    query, view, sort, archived, after, 100, given);
+                                for (const NoteListPlace &place : page)
+                                    paged << place.id;
+                                if (page.size() < 100)
+                                    break;
+                                after = page.constLast();
+                            }
+                            QCOMPARE(paged, whole);
                         }
-                        QCOMPARE(paged, whole);
                     }
                 }
             }

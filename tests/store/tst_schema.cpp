@@ -45,7 +45,8 @@ void TestSchema::new_file_has_every_object()
     QCOMPARE(objects,
              (QStringList{"note_revisions", "note_revisions_note_date", "notes", "notes_ad",
                           "notes_ai", "notes_au", "notes_fts", "notes_list_modified",
-                          "notes_list_newest", "notes_tags", "notes_title_nocase"}));
+                          "notes_list_newest", "notes_places_modified", "notes_places_newest",
+                          "notes_tags", "notes_title_nocase"}));
     QCOMPARE(raw_value(fx.file(), "PRAGMA user_version"), QString("2"));
     QCOMPARE(raw_value(fx.file(), "PRAGMA journal_mode"), QString("wal"));
     QCOMPARE(raw_column(fx.file(), "SELECT name FROM pragma_table_info('notes')"),
