@@ -53,6 +53,7 @@ private slots:
     void second_name_of_the_library_is_refused();
     void newer_version_is_opened_read_only();
     void large_older_library_is_prepared_at_start();
+    void library_without_place_indexes_lists_at_once();
     void copies_of_a_move_cut_short_are_removed();
 
 private:
@@ -429,6 +430,57 @@ void TestApplication::newer_version_is_opened_read_only()
         qPrintable(_dialogs.last_text(Kind::Warning)));
     NoteRepository after(database);
     QVERIFY(after.made_by_newer_version());
+}
+
+// A library with the list indexes but not the places' own lists at once,
+// with no word of preparing it, and gains them in the background.
+void TestApplication::library_without_place_indexes_lists_at_once()
+{
+    QVERIFY(QDir().mkpath(settings::default_data_folder()));
+    const QString database = settings::default_database_path();
+    {
+        NoteRepository store(database);
+        for (int i = 0; i < 30; ++i)
+            store.create(QStringLiteral("Note %1").arg(i));
+    }
+    {
+        sqlite3 *db = nullptr;
+        QCOMPARE(sqlite3_open(database.toUtf8().constData(), &db), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(db,
+                              "DROP INDEX notes_places_modified; DROP INDEX notes_places_newest;",
+                              nullptr, nullptr, nullptr),
+                 SQLITE_OK);
+        sqlite3_close(db);
+    }
+    const qint64 usual_list_limit = NoteRepository::set_list_indexes_at_open_limit(2);
+    int rows_shown = -1;
+    QString notice;
+    bool made = false;
+    std::function<void()> look_when_shown = [&] {
+        MainWindow *window = nullptr;
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (auto *shown = qobject_cast<MainWindow *>(widget); shown && shown->isVisible())
+                window = shown;
+        if (!window) {
+            QTimer::singleShot(10, qApp, look_when_shown);
+            return;
+        }
+        struct CloseAtEnd {
+            ~CloseAtEnd() { QApplication::closeAllWindows(); }
+        } close_at_end;
+        rows_shown = window->note_list()->model()->rowCount();
+        notice = window->notice_bar()->isHidden() ? QString() : window->notice_bar()->text();
+        QTRY_VERIFY_WITH_TIMEOUT(window->repository().list_indexes_complete(), 10000);
+        made = true;
+    };
+    QTimer::singleShot(0, qApp, look_when_shown);
+    const int status = start_application(*qApp, true);
+    NoteRepository::set_list_indexes_at_open_limit(usual_list_limit);
+    QCOMPARE(status, 0);
+    QCOMPARE(rows_shown, 30);
+    QCOMPARE(notice, QString());
+    QVERIFY(made);
+    QVERIFY(_dialogs.calls.isEmpty());
 }
 
 // A library too large to be upgraded while it opens gets its list indexes
