@@ -40,14 +40,17 @@ constexpr const char *LIST_INDEXES[] = {
     "updated_at, title, tags, substr(body, 1, 120)) "
     "WHERE created_at IS NOT NULL OR created_at IS NULL",
     "CREATE INDEX IF NOT EXISTS notes_places_modified ON notes(archived, pinned, updated_at, id) "
-    "WHERE archived IS NOT NULL OR archived IS NULL",
+    "WHERE archived + pinned IS NOT NULL OR archived + pinned IS NULL",
     "CREATE INDEX IF NOT EXISTS notes_places_newest ON notes(archived, pinned, created_at, id) "
-    "WHERE archived IS NOT NULL OR archived IS NULL",
+    "WHERE archived + pinned IS NOT NULL OR archived + pinned IS NULL",
 };
 
-// The condition of the place indexes; true for every row. Saves change no
-// column of it, so they leave the newest order's place index alone.
-constexpr const char *EVERY_PLACE = "(n.archived IS NOT NULL OR n.archived IS NULL)";
+// The condition of the place indexes; true for every row. SQLite takes any
+// comparison of a column as proof that the column is not null, so a
+// condition on a column alone would let every list statement use these
+// indexes. Saves change neither flag: they leave the newest order's alone.
+constexpr const char *EVERY_PLACE =
+    "(n.archived + n.pinned IS NOT NULL OR n.archived + n.pinned IS NULL)";
 
 // How many indexes of sqlite_master bear these names.
 int indexes_named(StatementCache &statements, sqlite3 *db, const char *names)
