@@ -188,8 +188,8 @@ struct Matches {
 };
 
 // Collects the ids a statement's rows give into one blob of native integers:
-// a million rows stepped one by one cost SQLite's connection lock twice each,
-// a third of the time a common word's search took.
+// stepped row by row, each of a million rows takes SQLite's connection lock
+// twice, over a quarter of the time the search took.
 struct CollectedIds {
     qint64 *ids;
     sqlite3_uint64 size;
