@@ -391,6 +391,15 @@ int NoteListModel::rowCount(const QModelIndex &parent) const
     return parent.isValid() ? 0 : int(_rows.size());
 }
 
+QModelIndex NoteListModel::index(int row, int column, const QModelIndex &parent) const
+{
+    // The view lays every row out through this at each reset, twice a row:
+    // QAbstractListModel's own asks two virtual functions for the bounds.
+    if (row < 0 || column != 0 || parent.isValid() || std::size_t(row) >= _rows.size())
+        return QModelIndex();
+    return createIndex(row, column);
+}
+
 NoteListModel::Texts NoteListModel::_make_texts(const NoteListRow &row) const
 {
     std::optional<QString> preview =

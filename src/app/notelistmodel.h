@@ -102,6 +102,8 @@ public:
     void update_notes(const QSet<qint64> &note_ids, const Note *known = nullptr);
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    QModelIndex index(int row, int column = 0,
+                      const QModelIndex &parent = QModelIndex()) const override;
 
 signals:
     // The list was filled again with what a search in the background found.

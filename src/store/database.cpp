@@ -8,6 +8,7 @@
 #include "store/databasefile.h"
 #include "store/firstlook.h"
 #include "store/fulltextindex.h"
+#include "store/listquery.h"
 #include "store/log.h"
 #include "store/statement.h"
 
@@ -244,6 +245,7 @@ void NoteRepository::_open(Access access)
     if (access == Access::ReadWrite)
         _foreign_log_aside = look_before_writing(_path, SCHEMA_VERSION);
     _connect(access);
+    store_detail::add_list_functions(_connection);
     _file = QString::fromUtf8(sqlite3_db_filename(_connection, "main"));
     _identity = fileops::file_identity(_file);
     sqlite3_busy_timeout(_connection, 5000);

@@ -8,6 +8,8 @@
 
 #include <string>
 
+struct sqlite3;
+
 namespace store_detail {
 
 // The SQL pieces of a list: the view's condition, the sort column and the
@@ -29,5 +31,8 @@ ListQuery list_query(const QString &query, const QString &view, const QString &s
 // " ORDER BY" the list order: pinned notes first, then the sort column, then
 // the id, each descending.
 std::string list_order(const char *column);
+
+// Adds the SQL functions the list's queries use to a new connection.
+void add_list_functions(sqlite3 *db);
 
 } // namespace store_detail

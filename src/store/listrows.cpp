@@ -20,8 +20,11 @@
 #include "store/listquery.h"
 #include "store/statement.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -214,6 +217,59 @@ struct Matches {
     bool most = false;
 };
 
+// Collects the ids a statement's rows give into one blob of native integers:
+// stepped row by row, each of a million rows takes SQLite's connection lock
+// twice, over a quarter of the time the search took.
+struct CollectedIds {
+    qint64 *ids;
+    sqlite3_uint64 size;
+    sqlite3_uint64 capacity;
+};
+
+void collect_id(sqlite3_context *context, int, sqlite3_value **values)
+{
+    auto *collected =
+        static_cast<CollectedIds *>(sqlite3_aggregate_context(context, sizeof(CollectedIds)));
+    if (!collected)
+        return sqlite3_result_error_nomem(context);
+    if (collected->size == collected->capacity) {
+        const sqlite3_uint64 capacity = std::max<sqlite3_uint64>(1024, 2 * collected->capacity);
+        void *grown = sqlite3_realloc64(collected->ids, capacity * sizeof(qint64));
+        if (!grown)
+            return sqlite3_result_error_nomem(context);
+        collected->ids = static_cast<qint64 *>(grown);
+        collected->capacity = capacity;
+    }
+    collected->ids[collected->size++] = sqlite3_value_int64(values[0]);
+}
+
+void collected_ids(sqlite3_context *context)
+{
+    auto *collected = static_cast<CollectedIds *>(sqlite3_aggregate_context(context, 0));
+    if (!collected || !collected->ids)
+        return sqlite3_result_zeroblob(context, 0);
+    // The blob takes the buffer over, uncopied.
+    sqlite3_result_blob64(context, collected->ids, collected->size * sizeof(qint64), &sqlite3_free);
+}
+
+// Every id a full-text query finds, ascending, read in one step.
+std::vector<qint64> read_all_matches(StatementCache &statements, sqlite3 *db, const QString &match)
+{
+    Statement select(statements, db,
+                     "SELECT collected_ids(rowid) FROM notes_fts WHERE notes_fts MATCH ?");
+    select.bind(1, match);
+    std::vector<qint64> ids;
+    if (select.step()) {
+        const std::string_view blob = select.blob(0);
+        ids.resize(blob.size() / sizeof(qint64));
+        std::memcpy(ids.data(), blob.data(), ids.size() * sizeof(qint64));
+    }
+    // FTS5 hands its rows over in id order; the callers rely on it.
+    if (!std::is_sorted(ids.begin(), ids.end()))
+        std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
 // One run of the query: FTS5 merges the lists of every word a prefix stands
 // for before the first id comes out, so it is not run twice.
 Matches read_matches(StatementCache &statements, sqlite3 *db, const QString &match,
@@ -224,6 +280,10 @@ Matches read_matches(StatementCache &statements, sqlite3 *db, const QString &mat
     // index: in an older index each question merges the lists of every word
     // the prefix stands for (2 s at a million notes), so all are read at once.
     stop_at_most = stop_at_most && full_text_index_current(db);
+    if (!stop_at_most) {
+        found.ids = read_all_matches(statements, db, match);
+        return found;
+    }
     Statement select(statements, db,
                      "SELECT rowid FROM notes_fts WHERE notes_fts MATCH ? ORDER BY rowid");
     select.bind(1, match);
@@ -359,6 +419,15 @@ void walk_list(StatementCache &statements, sqlite3 *db, const ListQuery &list,
 }
 
 } // namespace
+
+void store_detail::add_list_functions(sqlite3 *db)
+{
+    const int rc =
+        sqlite3_create_function_v2(db, "collected_ids", 1, SQLITE_UTF8 | SQLITE_DIRECTONLY, nullptr,
+                                   nullptr, &collect_id, &collected_ids, nullptr);
+    if (rc != SQLITE_OK)
+        raise_error(db, rc);
+}
 
 void NoteRepository::for_each_list_row(const QString &query, const QString &view,
                                        const QString &sort_by, bool search_archived, int limit,

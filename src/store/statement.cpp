@@ -131,6 +131,14 @@ QString Statement::text(int column) const
     return text::from_utf8(QByteArrayView(bytes, sqlite3_column_bytes(_stmt, column)));
 }
 
+std::string_view Statement::blob(int column) const
+{
+    const auto *data = static_cast<const char *>(sqlite3_column_blob(_stmt, column));
+    if (!data)
+        return {};
+    return std::string_view(data, std::size_t(sqlite3_column_bytes(_stmt, column)));
+}
+
 std::string_view Statement::bytes(int column) const
 {
     if (column < 0)

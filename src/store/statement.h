@@ -71,6 +71,8 @@ public:
     QString text(int column) const;
     // The column's bytes as SQLite holds them, valid until the next step.
     std::string_view bytes(int column) const;
+    // The column read as a blob, unconverted, valid until the next step.
+    std::string_view blob(int column) const;
 
     Note note() const;
     // The same with the body already read from this row.

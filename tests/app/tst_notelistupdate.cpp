@@ -621,6 +621,24 @@ void TestNoteListUpdate::search_picks_rows_from_the_whole_view()
     NoteListModel model([&store] { return &store; });
     model.reset(whole, dates);
     QCOMPARE(listed(model), found(whole));
+    // The model's own index() keeps a list model's bounds.
+    const int rows = model.rowCount();
+    const QModelIndex top = model.index(0);
+    for (const int row : {-1, 0, rows - 1, rows, rows + 1}) {
+        for (const int column : {-1, 0, 1}) {
+            for (const QModelIndex &parent : {QModelIndex(), top}) {
+                const QModelIndex at = model.index(row, column, parent);
+                const bool inside = row >= 0 && row < rows && column == 0 && !parent.isValid();
+                QCOMPARE(at.isValid(), inside);
+                if (inside) {
+                    QCOMPARE(at.row(), row);
+                    QCOMPARE(at.column(), 0);
+                    QCOMPARE(at.model(), &model);
+                    QCOMPARE(at.data(Qt::UserRole).toLongLong(), model.note_id(row));
+                }
+            }
+        }
+    }
     // Written since: moved to the top, pinned, archived, deleted, created.
     store.update(ids[7], "Moved", "work", "text moved up");
     store.set_pinned(ids[8], true);

@@ -200,6 +200,17 @@ void TestListRows::search_of_most_notes_pages()
     raw_exec(fx.file(), "INSERT INTO notes (id, title, tags, body, created_at, updated_at) "
                         "VALUES (300000, 'Last', '', 'common', '2024-01-05T00:00:00+00:00', "
                         "'2024-02-05T00:00:00+00:00')");
+    // Every id a search finds, read at once: in id order, none lost or
+    // repeated, also for no match and for more than a first buffer holds.
+    for (const char *query : {"common", "c", "other", "many", "nothing"}) {
+        QList<qint64> ids;
+        for (const Note &note : repo->list(query, "all", "modified", true))
+            ids << note.id();
+        std::sort(ids.begin(), ids.end());
+        const std::optional<std::vector<qint64>> all = repo->search_matches(query, true);
+        QVERIFY(all);
+        QCOMPARE(QList<qint64>(all->begin(), all->end()), ids);
+    }
     // The places are read from their own indexes, and from the list
     // indexes in a library made before those.
     for (const bool places_indexed : {true, false}) {
