@@ -257,6 +257,122 @@ int utf8_length(char lead)
     return byte < 0x80 ? 1 : byte >= 0xf0 ? 4 : byte >= 0xe0 ? 3 : byte >= 0xc0 ? 2 : 1;
 }
 
+// A body-column phrase of the text, quoted for a match expression.
+QString body_phrase(const std::string &text)
+{
+    QString phrase = QString::fromStdString(text);
+    phrase.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QStringLiteral("body : \"") + phrase + QLatin1Char('"');
+}
+
+// Matches read to estimate how many bodies hold a token.
+constexpr int FREQUENCY_SAMPLE = 64;
+
+// About how many bodies hold the token: counted when few do, else estimated
+// from how far into the ids its first matches reach. Only the first matches
+// are read, so a word in most notes costs what a rare one costs. Negative
+// when the index cannot be asked.
+double body_frequency(sqlite3 *db, const std::string &token, sqlite3_int64 last_id)
+{
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT rowid FROM notes_fts WHERE notes_fts MATCH ? LIMIT ?", -1,
+                           &stmt, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(stmt);
+        return -1;
+    }
+    const std::string expression = body_phrase(token).toStdString();
+    sqlite3_bind_text(stmt, 1, expression.data(), int(expression.size()), SQLITE_STATIC);
+    sqlite3_bind_int(stmt, 2, FREQUENCY_SAMPLE);
+    int found = 0;
+    sqlite3_int64 reached = 0;
+    int status;
+    while ((status = sqlite3_step(stmt)) == SQLITE_ROW) {
+        ++found;
+        reached = sqlite3_column_int64(stmt, 0);
+    }
+    sqlite3_finalize(stmt);
+    if (status != SQLITE_DONE)
+        return -1;
+    if (found < FREQUENCY_SAMPLE || reached <= 0)
+        return found;
+    return double(FREQUENCY_SAMPLE) * double(std::max(last_id, reached)) / double(reached);
+}
+
+// A token this many times as frequent as the rarest one is left out of the
+// match expression unless it is needed for a phrase of two.
+constexpr double COMMON_FACTOR = 4;
+
+// The match expression for a key whose tokens every linking body holds side
+// by side. The whole key as one phrase would make the index read the doclist
+// of every token, and a title word may be in most notes; the rarer tokens
+// alone cost far less. Each run of kept neighbours stays a phrase, and the
+// cheapest pair of neighbours is always kept: two words side by side narrow
+// far more than either word alone (a long note holds most words). Every
+// linking body matches each such part of the key's phrase.
+QString rare_phrases(sqlite3 *db, const Tokenizer &tokenizer, const std::string &key,
+                     const std::vector<Token> &tokens)
+{
+    const QString whole = body_phrase(key);
+    if (tokens.size() < 2)
+        return whole;
+    sqlite3_int64 last_id = 0;
+    {
+        sqlite3_stmt *stmt = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT max(rowid) FROM notes", -1, &stmt, nullptr) ==
+                SQLITE_OK &&
+            sqlite3_step(stmt) == SQLITE_ROW)
+            last_id = sqlite3_column_int64(stmt, 0);
+        sqlite3_finalize(stmt);
+    }
+    std::vector<double> frequency;
+    for (const Token &token : tokens) {
+        double estimate = -1;
+        for (std::size_t before = 0; before < frequency.size() && estimate < 0; ++before)
+            if (tokens[before].text == token.text)
+                estimate = frequency[before];
+        if (estimate < 0)
+            estimate = body_frequency(db, token.text, last_id);
+        if (estimate < 0)
+            return whole;
+        frequency.push_back(estimate);
+    }
+    const double rarest = *std::min_element(frequency.begin(), frequency.end());
+    std::vector<bool> kept(tokens.size());
+    for (std::size_t i = 0; i < tokens.size(); ++i)
+        kept[i] = frequency[i] <= COMMON_FACTOR * rarest;
+    std::size_t pair = 0;
+    for (std::size_t i = 1; i + 1 < tokens.size(); ++i)
+        if (frequency[i] + frequency[i + 1] < frequency[pair] + frequency[pair + 1])
+            pair = i;
+    kept[pair] = kept[pair + 1] = true;
+
+    QStringList parts;
+    std::vector<Token> found;
+    for (std::size_t first = 0; first < tokens.size();) {
+        if (!kept[first]) {
+            ++first;
+            continue;
+        }
+        std::size_t last = first;
+        while (last + 1 < tokens.size() && kept[last + 1])
+            ++last;
+        const std::string run = key.substr(std::size_t(tokens[first].start),
+                                           std::size_t(tokens[last].end - tokens[first].start));
+        // The run must give the key's own tokens there, else its phrase could
+        // miss a linking body.
+        if (!tokenizer.tokens(run, found) || found.size() != last - first + 1)
+            return whole;
+        for (std::size_t i = 0; i < found.size(); ++i)
+            if (found[i].text != tokens[first + i].text)
+                return whole;
+        const QString part = body_phrase(run);
+        if (!parts.contains(part))
+            parts.append(part);
+        first = last + 1;
+    }
+    return parts.join(QStringLiteral(" AND "));
+}
+
 } // namespace
 
 bool case_fold_may_change(char32_t c)
@@ -299,12 +415,9 @@ std::optional<QString> link_match_expression(sqlite3 *db, const QString &key)
     // No character of the key can be spelt otherwise in a link, so every
     // linking body holds the key's tokens side by side: one phrase narrows
     // far more than its words apart (a long note holds most words).
-    if (!tokens.empty() && std::all_of(stand_ins.begin(), stand_ins.end(),
-                                       [](const auto &at) { return at.empty(); })) {
-        QString phrase = key;
-        phrase.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-        return QStringLiteral("body : \"") + phrase + QLatin1Char('"');
-    }
+    if (!tokens.empty() &&
+        std::all_of(stand_ins.begin(), stand_ins.end(), [](const auto &at) { return at.empty(); }))
+        return rare_phrases(db, tokenizer, k, tokens);
 
     // Each key token gives one term: the text from the last ASCII separator
     // before it (or the start) to the character after it, in every spelling a
