@@ -486,6 +486,9 @@ void TestBacklinks::common_words_left_out_of_the_narrowing_data()
                                                << "body : \"plan quiet\"";
     QTest::newRow("rare words apart") << "quiet plan the heron"
                                       << "body : \"quiet plan\" AND body : \"heron\"";
+    QTest::newRow("a letter with another spelling")
+        << "war plan kiss of the"
+        << "body : (\" plan kiss \" OR \" plan kiß \" OR \" plan kiẞ \")";
     QTest::newRow("one word") << "said"
                               << "body : \"said\"";
 }
@@ -503,7 +506,8 @@ void TestBacklinks::common_words_left_out_of_the_narrowing()
         const Note note = repo->create("Rare");
         repo->update(note.id(), note.title(), "", body);
     }
-    QCOMPARE(store_detail::link_match_expression(repo->connection(), key), expression);
+    QCOMPARE(store_detail::link_match_expression(repo->connection(), key).value_or("none"),
+             expression);
 }
 
 void TestBacklinks::plain_titles_read_only_candidates_data()
