@@ -257,6 +257,119 @@ int utf8_length(char lead)
     return byte < 0x80 ? 1 : byte >= 0xf0 ? 4 : byte >= 0xe0 ? 3 : byte >= 0xc0 ? 2 : 1;
 }
 
+// A body-column phrase of the text, quoted for a match expression.
+QString body_phrase(const std::string &text)
+{
+    QString phrase = QString::fromStdString(text);
+    phrase.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QStringLiteral("body : \"") + phrase + QLatin1Char('"');
+}
+
+// Matches read to estimate how many bodies hold a token.
+constexpr int FREQUENCY_SAMPLE = 64;
+
+// About how many bodies hold the token: counted when few do, else estimated
+// from how far into the ids its first matches reach. Only the first matches
+// are read, so a word in most notes costs what a rare one costs. Negative
+// when the index cannot be asked.
+double body_frequency(sqlite3 *db, const std::string &token, sqlite3_int64 last_id)
+{
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT rowid FROM notes_fts WHERE notes_fts MATCH ? LIMIT ?", -1,
+                           &stmt, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(stmt);
+        return -1;
+    }
+    const std::string expression = body_phrase(token).toStdString();
+    sqlite3_bind_text(stmt, 1, expression.data(), int(expression.size()), SQLITE_STATIC);
+    sqlite3_bind_int(stmt, 2, FREQUENCY_SAMPLE);
+    int found = 0;
+    sqlite3_int64 reached = 0;
+    int status;
+    while ((status = sqlite3_step(stmt)) == SQLITE_ROW) {
+        ++found;
+        reached = sqlite3_column_int64(stmt, 0);
+    }
+    sqlite3_finalize(stmt);
+    if (status != SQLITE_DONE)
+        return -1;
+    if (found < FREQUENCY_SAMPLE || reached <= 0)
+        return found;
+    return double(FREQUENCY_SAMPLE) * double(std::max(last_id, reached)) / double(reached);
+}
+
+// A token this many times as frequent as the rarest one is left out of the
+// match expression unless it is needed for a pair of neighbours.
+constexpr double COMMON_FACTOR = 4;
+
+// The key's tokens worth naming in the match expression, as runs of
+// neighbours [first, last]. A phrase of the whole key would make the index
+// read the list of every token, and a title word may be in most notes; the
+// rarer tokens alone cost far less. The cheapest pair of neighbours is always
+// kept: two words side by side narrow far more than either alone (a long note
+// holds most words). Every linking body matches each run as it matches the
+// whole key. All tokens, as one run, when the index cannot be asked.
+std::vector<std::pair<std::size_t, std::size_t>> rare_runs(sqlite3 *db,
+                                                           const std::vector<Token> &tokens)
+{
+    const std::vector<std::pair<std::size_t, std::size_t>> all{{0, tokens.size() - 1}};
+    if (tokens.size() < 2)
+        return all;
+    sqlite3_int64 last_id = 0;
+    {
+        sqlite3_stmt *stmt = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT max(rowid) FROM notes", -1, &stmt, nullptr) ==
+                SQLITE_OK &&
+            sqlite3_step(stmt) == SQLITE_ROW)
+            last_id = sqlite3_column_int64(stmt, 0);
+        sqlite3_finalize(stmt);
+    }
+    std::vector<double> frequency;
+    for (const Token &token : tokens) {
+        double estimate = -1;
+        for (std::size_t before = 0; before < frequency.size() && estimate < 0; ++before)
+            if (tokens[before].text == token.text)
+                estimate = frequency[before];
+        if (estimate < 0)
+            estimate = body_frequency(db, token.text, last_id);
+        if (estimate < 0)
+            return all;
+        frequency.push_back(estimate);
+    }
+    const double rarest = *std::min_element(frequency.begin(), frequency.end());
+    std::vector<bool> kept(tokens.size());
+    for (std::size_t i = 0; i < tokens.size(); ++i)
+        kept[i] = frequency[i] <= COMMON_FACTOR * rarest;
+    std::size_t pair = 0;
+    for (std::size_t i = 1; i + 1 < tokens.size(); ++i)
+        if (frequency[i] + frequency[i + 1] < frequency[pair] + frequency[pair + 1])
+            pair = i;
+    kept[pair] = kept[pair + 1] = true;
+    std::vector<std::pair<std::size_t, std::size_t>> runs;
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        if (!kept[i])
+            continue;
+        if (!runs.empty() && runs.back().second + 1 == i)
+            runs.back().second = i;
+        else
+            runs.emplace_back(i, i);
+    }
+    return runs;
+}
+
+// Whether the text gives exactly the tokens [first, last] of the key.
+bool same_tokens_as(const Tokenizer &tokenizer, const std::string &text,
+                    const std::vector<Token> &tokens, std::size_t first, std::size_t last)
+{
+    std::vector<Token> found;
+    if (!tokenizer.tokens(text, found) || found.size() != last - first + 1)
+        return false;
+    for (std::size_t i = 0; i < found.size(); ++i)
+        if (found[i].text != tokens[first + i].text)
+            return false;
+    return true;
+}
+
 } // namespace
 
 bool case_fold_may_change(char32_t c)
@@ -299,20 +412,32 @@ std::optional<QString> link_match_expression(sqlite3 *db, const QString &key)
     // No character of the key can be spelt otherwise in a link, so every
     // linking body holds the key's tokens side by side: one phrase narrows
     // far more than its words apart (a long note holds most words).
-    if (!tokens.empty() && std::all_of(stand_ins.begin(), stand_ins.end(),
-                                       [](const auto &at) { return at.empty(); })) {
-        QString phrase = key;
-        phrase.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-        return QStringLiteral("body : \"") + phrase + QLatin1Char('"');
+    if (tokens.empty())
+        return std::nullopt;
+    const std::vector<std::pair<std::size_t, std::size_t>> runs = rare_runs(db, tokens);
+    if (std::all_of(stand_ins.begin(), stand_ins.end(),
+                    [](const auto &at) { return at.empty(); })) {
+        const QString whole = body_phrase(k);
+        QStringList parts;
+        for (const auto &[first, last] : runs) {
+            const std::string run = k.substr(std::size_t(tokens[first].start),
+                                             std::size_t(tokens[last].end - tokens[first].start));
+            // A run that tokenizes otherwise alone could miss a linking body.
+            if (!same_tokens_as(tokenizer, run, tokens, first, last))
+                return whole;
+            if (const QString part = body_phrase(run); !parts.contains(part))
+                parts.append(part);
+        }
+        return parts.join(QStringLiteral(" AND "));
     }
 
-    // Each key token gives one term: the text from the last ASCII separator
-    // before it (or the start) to the character after it, in every spelling a
-    // link text may have there. Those two ends put the tokenizer in the same
-    // state as in the key, so one of these texts is in every linking body.
-    QStringList terms;
-    for (const Token &token : tokens) {
-        std::size_t from = std::size_t(token.start);
+    // Each run of key tokens gives one term: the text from the last ASCII
+    // separator before it (or the start) to the character after it, in every
+    // spelling a link text may have there. Those two ends put the tokenizer in
+    // the same state as in the key, so one of these texts is in every linking
+    // body. No value when the run has too many spellings or none usable.
+    const auto run_term = [&](std::size_t first, std::size_t last) -> std::optional<QString> {
+        std::size_t from = std::size_t(tokens[first].start);
         while (from > 0) {
             const auto c = static_cast<unsigned char>(k[from - 1]);
             if (c < 0x80 && hazards.separator[c])
@@ -322,10 +447,10 @@ std::optional<QString> link_match_expression(sqlite3 *db, const QString &key)
         const std::size_t inner_from = from;
         if (from > 0)
             --from; // the separator itself
-        const std::size_t inner_to = std::size_t(token.end);
+        const std::size_t inner_to = std::size_t(tokens[last].end);
         const std::size_t to =
             inner_to < k.size() ? inner_to + std::size_t(utf8_length(k[inner_to])) : inner_to;
-        // A stand-in reaching the separator or the character after the token
+        // A stand-in reaching the separator or the character after the run
         // could change the tokenizer's state there.
         bool bounded = true;
         for (std::size_t at = from; at < to && bounded; ++at)
@@ -335,7 +460,7 @@ std::optional<QString> link_match_expression(sqlite3 *db, const QString &key)
             for (const StandIn &stand_in : stand_ins[at])
                 bounded = bounded && at + stand_in.size <= from;
         if (!bounded)
-            continue;
+            return std::nullopt;
         std::vector<std::string> spellings;
         const std::function<void(std::size_t, const std::string &)> spell =
             [&](std::size_t at, const std::string &text) {
@@ -352,26 +477,35 @@ std::optional<QString> link_match_expression(sqlite3 *db, const QString &key)
             };
         spell(inner_from, k.substr(from, inner_from - from));
         if (spellings.size() > MAX_SPELLINGS)
-            continue;
+            return std::nullopt;
         QStringList phrases;
         std::vector<Token> found;
-        bool usable = true;
         for (const std::string &spelling : spellings) {
             // A spelling without tokens would match nothing, not everything.
-            usable = usable && tokenizer.tokens(spelling, found) && !found.empty();
+            if (!tokenizer.tokens(spelling, found) || found.empty())
+                return std::nullopt;
             QString phrase = QString::fromStdString(spelling);
             phrase.replace(QLatin1Char('"'), QStringLiteral("\"\""));
             phrases.append(QLatin1Char('"') + phrase + QLatin1Char('"'));
         }
-        if (!usable)
-            continue;
         phrases.removeDuplicates();
-        const QString term = phrases.size() == 1
-                                 ? QStringLiteral("body : ") + phrases.first()
-                                 : QStringLiteral("body : (") +
-                                       phrases.join(QStringLiteral(" OR ")) + QLatin1Char(')');
-        if (!terms.contains(term))
-            terms.append(term);
+        return phrases.size() == 1 ? QStringLiteral("body : ") + phrases.first()
+                                   : QStringLiteral("body : (") +
+                                         phrases.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+    };
+    QStringList terms;
+    const auto add = [&terms](const std::optional<QString> &term) {
+        if (term && !terms.contains(*term))
+            terms.append(*term);
+    };
+    for (const auto &[first, last] : runs) {
+        if (const std::optional<QString> term = run_term(first, last)) {
+            add(term);
+            continue;
+        }
+        // Token by token, as far as each can be spelt.
+        for (std::size_t i = first; i <= last; ++i)
+            add(run_term(i, i));
     }
     if (terms.isEmpty())
         return std::nullopt;

@@ -21,7 +21,11 @@ namespace store_detail {
 // forms, ...). Those characters are found once per process (a few ms) by
 // asking the tokenizer itself; a key token that a link may spell with them
 // becomes a choice of every such spelling, and one with too many spellings is
-// left out. The caller still applies the exact link rule to each candidate.
+// left out. Of a title's words, only the rarer ones are named (a word most
+// notes hold costs the index a read of most of itself), always with a pair of
+// neighbours as a phrase; how rare a word is comes from the positions of its
+// first few matches. The caller still applies the exact link rule to each
+// candidate.
 std::optional<QString> link_match_expression(sqlite3 *db, const QString &key);
 
 // True for every character that full case folding changes (and a few it does

@@ -190,6 +190,10 @@ private slots:
     void same_as_scan_for_tricky_links();
     void same_as_scan_on_a_random_library_data();
     void same_as_scan_on_a_random_library();
+    void same_as_scan_with_common_title_words_data();
+    void same_as_scan_with_common_title_words();
+    void common_words_left_out_of_the_narrowing_data();
+    void common_words_left_out_of_the_narrowing();
     void plain_titles_read_only_candidates_data();
     void plain_titles_read_only_candidates();
     void folding_characters_all_looked_at();
@@ -393,6 +397,119 @@ void TestBacklinks::same_as_scan_on_a_random_library()
     QVERIFY(same_as_scan(*repo));
 }
 
+namespace {
+
+// A library where a few words are in every note and others in some: the
+// narrowing then keeps the rarer words of a title.
+void fill_with_common_words(NoteRepository &repo, int notes)
+{
+    for (int i = 0; i < notes; ++i) {
+        const Note note = repo.create(QStringLiteral("Filler %1").arg(i));
+        QString body = "The ship said of the war and the art of it. Über die Brücke.";
+        if (i % 3 == 0)
+            body += " The plan, v2.0 of war";
+        if (i % 10 == 0)
+            body += " [[the]] [[The Art]] art war";
+        repo.update(note.id(), note.title(), "", body);
+    }
+}
+
+} // namespace
+
+void TestBacklinks::same_as_scan_with_common_title_words_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QStringList>("bodies");
+    QTest::addColumn<int>("linked");
+    QTest::newRow("common words around rare ones")
+        << "The Art of Quiet War"
+        << QStringList{"[[the art of quiet war]]",    "[[THE ART OF QUIET WAR]]",
+                       "[[ The Art  of Quiet War ]]", "the art of quiet war",
+                       "[[Art of Quiet War]]",        "[[The Art of Quiet]] War",
+                       "~[[the art of quiet war]]",   "quiet war [[the art of]]"}
+        << 3;
+    QTest::newRow("every word common")
+        << "The war"
+        << QStringList{"[[the war]]", "[[THE WAR]]", "the war", "[[the]] war", "[[The Wars]]"} << 2;
+    QTest::newRow("one common word")
+        << "Said" << QStringList{"[[said]]", "[[ SAID ]]", "said", "[[sad]]"} << 2;
+    QTest::newRow("one rare word") << "Kestrel" << QStringList{"[[kestrel]]", "kestrel"} << 1;
+    QTest::newRow("repeated word")
+        << "War the war"
+        << QStringList{"[[war the war]]", "[[WAR THE WAR]]", "[[war war]]", "war the war"} << 2;
+    QTest::newRow("punctuation") << "Re: the plan, v2.0!"
+                                 << QStringList{"[[re: the plan, v2.0!]]",
+                                                "[[RE: THE PLAN, V2.0!]]", "[[re the plan v2 0]]",
+                                                "[[the plan, v2.0]]"}
+                                 << 2;
+    QTest::newRow("non-ASCII and case")
+        << "Über die Brücke Nacht"
+        << QStringList{"[[über die brücke nacht]]", "[[ÜBER DIE BRÜCKE NACHT]]",
+                       "[[uber die brucke nacht]]", "Über die Brücke Nacht", "[[Über die Brücke]]"}
+        << 2;
+}
+
+// Titles whose words are in most notes give the same backlinks as the scan.
+void TestBacklinks::same_as_scan_with_common_title_words()
+{
+    QFETCH(QString, title);
+    QFETCH(QStringList, bodies);
+    QFETCH(int, linked);
+    StoreFixture fx;
+    auto repo = fx.open();
+    // More notes than the narrowing samples, so that frequent words are
+    // estimated rather than counted.
+    fill_with_common_words(*repo, 150);
+    const Note target = repo->create(title);
+    for (QString body : bodies) {
+        const bool archived = body.startsWith("~");
+        if (archived)
+            body.remove(0, 1);
+        fx.clock.advance_ms(1000);
+        const Note note = repo->create("Linking");
+        repo->update(note.id(), note.title(), "", "The war. " + body + " The end.");
+        if (archived)
+            repo->set_archived(note.id(), true);
+    }
+    QCOMPARE(repo->backlinks(target.id(), true),
+             scanned_backlinks(*repo, repo->connection(), target.id(), true));
+    QCOMPARE(repo->backlinks(target.id(), false),
+             scanned_backlinks(*repo, repo->connection(), target.id(), false));
+    QCOMPARE(repo->backlinks(target.id(), true).size(), linked);
+}
+
+void TestBacklinks::common_words_left_out_of_the_narrowing_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("expression");
+    QTest::newRow("common words at both ends") << "war plan quiet of the"
+                                               << "body : \"plan quiet\"";
+    QTest::newRow("rare words apart") << "quiet plan the heron"
+                                      << "body : \"quiet plan\" AND body : \"heron\"";
+    QTest::newRow("a letter with another spelling")
+        << "war plan kiss of the"
+        << "body : (\" plan kiss \" OR \" plan kiß \" OR \" plan kiẞ \")";
+    QTest::newRow("one word") << "said"
+                              << "body : \"said\"";
+}
+
+// A word in most notes would make the index read most of itself; a title's
+// rarer words narrow as well at a fraction of the cost.
+void TestBacklinks::common_words_left_out_of_the_narrowing()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, expression);
+    StoreFixture fx;
+    auto repo = fx.open();
+    fill_with_common_words(*repo, 150);
+    for (const char *body : {"quiet heron", "art quiet"}) {
+        const Note note = repo->create("Rare");
+        repo->update(note.id(), note.title(), "", body);
+    }
+    QCOMPARE(store_detail::link_match_expression(repo->connection(), key).value_or("none"),
+             expression);
+}
+
 void TestBacklinks::plain_titles_read_only_candidates_data()
 {
     QTest::addColumn<QString>("title");
@@ -421,7 +538,7 @@ void TestBacklinks::plain_titles_read_only_candidates()
     repo->update(linking.id(), "Linking", "", "See [[" + title.toUpper() + "]].");
     StatementLog log(repo->connection());
     QCOMPARE(repo->backlinks(target.id()).value(0).id(), linking.id());
-    QVERIFY2(log.statements.filter("notes_fts MATCH").size() == 1,
+    QVERIFY2(log.statements.filter("JOIN notes n").size() == 1,
              qPrintable(log.statements.join("\n")));
     QVERIFY2(log.statements.filter("SELECT * FROM notes WHERE id != ?").isEmpty(),
              qPrintable(log.statements.join("\n")));
