@@ -305,7 +305,7 @@ private:
     // `tags` is already normalised.
     Note _update_in(sqlite3 *db, qint64 note_id, const QString &title, const QString &tags,
                     const QString &body, const std::optional<NoteText> &expected,
-                    const Note *current);
+                    std::optional<Note> current);
     // Changes when another connection commits (SQLite's data_version).
     qint64 _read_data_version(sqlite3 *db) const;
     void _open(Access access);

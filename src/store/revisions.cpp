@@ -36,7 +36,7 @@ Note NoteRepository::update(qint64 note_id, const QString &title, const QString 
     const qint64 version = _read_data_version(db);
     // Text already stored needs no write lock: a read-only library, or one
     // another program holds busy, still answers a save that changes nothing.
-    const Note stored = get(note_id);
+    Note stored = get(note_id);
     // Normalised once: for a great many tags that is most of a save's work.
     const QString new_tags = format_tags(tags);
     if (stored.title() == normalised_title(title) && stored.tags() == new_tags &&
@@ -45,17 +45,21 @@ Note NoteRepository::update(qint64 note_id, const QString &title, const QString 
     WriteScope scope(db, _rollback_failure);
     // A long body is read once per save: what was read above still stands
     // unless another connection committed since.
-    const Note note = _update_in(db, note_id, title, new_tags, body, expected,
-                                 _read_data_version(db) == version ? &stored : nullptr);
+    std::optional<Note> current;
+    if (_read_data_version(db) == version)
+        current = std::move(stored);
+    const Note note = _update_in(db, note_id, title, new_tags, body, expected, std::move(current));
     scope.commit();
     return note;
 }
 
 Note NoteRepository::_update_in(sqlite3 *db, qint64 note_id, const QString &title,
                                 const QString &tags, const QString &body,
-                                const std::optional<NoteText> &expected, const Note *current)
+                                const std::optional<NoteText> &expected,
+                                std::optional<Note> current)
 {
-    const Note previous = current ? *current : get(note_id);
+    Note previous = current ? std::move(*current) : get(note_id);
+    current.reset();
     const QString new_title = normalised_title(title);
     const QString &new_tags = tags;
     if (previous.title() == new_title && previous.tags() == new_tags && previous.body() == body)
@@ -67,9 +71,17 @@ Note NoteRepository::_update_in(sqlite3 *db, qint64 note_id, const QString &titl
             QStringLiteral("Note %1 was changed elsewhere since it was opened").arg(note_id));
 
     _periodic_checkpoint(previous);
+    // The old body is not needed past here, and SQLite holds several copies
+    // of the new one while its index follows the write: a long note's old
+    // text would only add to that peak.
+    const QString created_at = previous.created_at();
+    const int pinned = previous.pinned();
+    const int archived = previous.archived();
+    const bool tags_kept = previous.tags() == new_tags;
+    previous = Note();
 
     const QString stamp = _stamp();
-    if (previous.tags() == new_tags) {
+    if (tags_kept) {
         // Tags left out when they stay: SQLite then leaves the tag index
         // alone, which for a note of a great many tags is most of the write.
         Statement write(*_statements, db,
@@ -87,8 +99,7 @@ Note NoteRepository::_update_in(sqlite3 *db, qint64 note_id, const QString &titl
     // is not read again just to hand it back.
     if (!text::has_lone_surrogate(new_title) && !text::has_lone_surrogate(new_tags) &&
         !text::has_lone_surrogate(body))
-        return Note(note_id, new_title, new_tags, body, previous.created_at(), stamp,
-                    previous.pinned(), previous.archived());
+        return Note(note_id, new_title, new_tags, body, created_at, stamp, pinned, archived);
     return get(note_id);
 }
 
@@ -192,7 +203,7 @@ Note NoteRepository::restore_revision(qint64 revision_id)
     const Note current = get(note_id);
     _checkpoint_in(db, current, QStringLiteral("before restore"));
     const Note note =
-        _update_in(db, note_id, title, format_tags(tags), body, std::nullopt, &current);
+        _update_in(db, note_id, title, format_tags(tags), body, std::nullopt, current);
     scope.commit();
     return note;
 }
