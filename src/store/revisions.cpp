@@ -25,8 +25,8 @@ QString normalised_title(const QString &title)
 
 } // namespace
 
-Note NoteRepository::update(qint64 note_id, const QString &title, const QString &tags,
-                            const QString &body, const std::optional<NoteText> &expected)
+Note NoteRepository::update(qint64 note_id, const QString &title, const QString &tags, QString body,
+                            const std::optional<NoteText> &expected)
 {
     // Checked before the comparison too: "nothing to save" from a file that is
     // gone would read as saved.
@@ -48,13 +48,15 @@ Note NoteRepository::update(qint64 note_id, const QString &title, const QString 
     std::optional<Note> current;
     if (_read_data_version(db) == version)
         current = std::move(stored);
-    const Note note = _update_in(db, note_id, title, new_tags, body, expected, std::move(current));
+    stored = Note();
+    const Note note =
+        _update_in(db, note_id, title, new_tags, std::move(body), expected, std::move(current));
     scope.commit();
     return note;
 }
 
 Note NoteRepository::_update_in(sqlite3 *db, qint64 note_id, const QString &title,
-                                const QString &tags, const QString &body,
+                                const QString &tags, QString body,
                                 const std::optional<NoteText> &expected,
                                 std::optional<Note> current)
 {
@@ -80,26 +82,36 @@ Note NoteRepository::_update_in(sqlite3 *db, qint64 note_id, const QString &titl
     const bool tags_kept = previous.tags() == new_tags;
     previous = Note();
 
+    // Text without lone surrogates reads back exactly as written: a long body
+    // is not read again just to hand it back.
+    const bool exact = !text::has_lone_surrogate(new_title) &&
+                       !text::has_lone_surrogate(new_tags) && !text::has_lone_surrogate(body);
+    // SQLite reads the new body from these bytes alone. A text handed over
+    // that nobody else holds is let go meanwhile and made again from them
+    // afterwards: a long note's save holds one copy of its text beside
+    // SQLite's own, not two.
+    const QByteArray body_utf8 = body.toUtf8();
+    const bool remade = exact && body.isDetached();
+    if (remade)
+        body = QString();
     const QString stamp = _stamp();
     if (tags_kept) {
         // Tags left out when they stay: SQLite then leaves the tag index
         // alone, which for a note of a great many tags is most of the write.
         Statement write(*_statements, db,
                         "UPDATE notes SET title = ?, body = ?, updated_at = ? WHERE id = ?");
-        write.bind_all(new_title, body, stamp, note_id).write();
+        write.bind_all(new_title, KeptUtf8{body_utf8}, stamp, note_id).write();
     } else {
         Statement write(
             *_statements, db,
             "UPDATE notes SET title = ?, tags = ?, body = ?, updated_at = ? WHERE id = ?");
-        write.bind_all(new_title, new_tags, body, stamp, note_id).write();
+        write.bind_all(new_title, new_tags, KeptUtf8{body_utf8}, stamp, note_id).write();
     }
     if (sqlite3_changes(db) == 0)
         throw NotFoundError(QStringLiteral("Note %1 does not exist").arg(note_id));
-    // Text without lone surrogates reads back exactly as written: a long body
-    // is not read again just to hand it back.
-    if (!text::has_lone_surrogate(new_title) && !text::has_lone_surrogate(new_tags) &&
-        !text::has_lone_surrogate(body))
-        return Note(note_id, new_title, new_tags, body, created_at, stamp, pinned, archived);
+    if (exact)
+        return Note(note_id, new_title, new_tags, remade ? text::from_utf8(body_utf8) : body,
+                    created_at, stamp, pinned, archived);
     return get(note_id);
 }
 
