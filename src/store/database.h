@@ -231,7 +231,8 @@ public:
     // With `expected`, a note whose stored title, tags or body differ from it
     // (changed elsewhere since the caller read or wrote it, whatever its time
     // stamps say) is not overwritten: ConflictError.
-    Note update(qint64 note_id, const QString &title, const QString &tags, const QString &body,
+    // A `body` handed over that nobody else holds is let go during the write.
+    Note update(qint64 note_id, const QString &title, const QString &tags, QString body,
                 const std::optional<NoteText> &expected = std::nullopt);
     // A new note holding this text, normalised as update normalises it.
     Note create_with(const QString &title, const QString &tags, const QString &body);
@@ -308,8 +309,8 @@ private:
     // `current` is the note as stored now, when the caller has just read it;
     // `tags` is already normalised.
     Note _update_in(sqlite3 *db, qint64 note_id, const QString &title, const QString &tags,
-                    const QString &body, const std::optional<NoteText> &expected,
-                    const Note *current);
+                    QString body, const std::optional<NoteText> &expected,
+                    std::optional<Note> current);
     // Changes when another connection commits (SQLite's data_version).
     qint64 _read_data_version(sqlite3 *db) const;
     void _open(Access access);

@@ -25,8 +25,8 @@ QString normalised_title(const QString &title)
 
 } // namespace
 
-Note NoteRepository::update(qint64 note_id, const QString &title, const QString &tags,
-                            const QString &body, const std::optional<NoteText> &expected)
+Note NoteRepository::update(qint64 note_id, const QString &title, const QString &tags, QString body,
+                            const std::optional<NoteText> &expected)
 {
     // Checked before the comparison too: "nothing to save" from a file that is
     // gone would read as saved.
@@ -36,7 +36,7 @@ Note NoteRepository::update(qint64 note_id, const QString &title, const QString 
     const qint64 version = _read_data_version(db);
     // Text already stored needs no write lock: a read-only library, or one
     // another program holds busy, still answers a save that changes nothing.
-    const Note stored = get(note_id);
+    Note stored = get(note_id);
     // Normalised once: for a great many tags that is most of a save's work.
     const QString new_tags = format_tags(tags);
     if (stored.title() == normalised_title(title) && stored.tags() == new_tags &&
@@ -45,17 +45,23 @@ Note NoteRepository::update(qint64 note_id, const QString &title, const QString 
     WriteScope scope(db, _rollback_failure);
     // A long body is read once per save: what was read above still stands
     // unless another connection committed since.
-    const Note note = _update_in(db, note_id, title, new_tags, body, expected,
-                                 _read_data_version(db) == version ? &stored : nullptr);
+    std::optional<Note> current;
+    if (_read_data_version(db) == version)
+        current = std::move(stored);
+    stored = Note();
+    const Note note =
+        _update_in(db, note_id, title, new_tags, std::move(body), expected, std::move(current));
     scope.commit();
     return note;
 }
 
 Note NoteRepository::_update_in(sqlite3 *db, qint64 note_id, const QString &title,
-                                const QString &tags, const QString &body,
-                                const std::optional<NoteText> &expected, const Note *current)
+                                const QString &tags, QString body,
+                                const std::optional<NoteText> &expected,
+                                std::optional<Note> current)
 {
-    const Note previous = current ? *current : get(note_id);
+    Note previous = current ? std::move(*current) : get(note_id);
+    current.reset();
     const QString new_title = normalised_title(title);
     const QString &new_tags = tags;
     if (previous.title() == new_title && previous.tags() == new_tags && previous.body() == body)
@@ -67,28 +73,45 @@ Note NoteRepository::_update_in(sqlite3 *db, qint64 note_id, const QString &titl
             QStringLiteral("Note %1 was changed elsewhere since it was opened").arg(note_id));
 
     _periodic_checkpoint(previous);
+    // The old body is not needed past here, and SQLite holds several copies
+    // of the new one while its index follows the write: a long note's old
+    // text would only add to that peak.
+    const QString created_at = previous.created_at();
+    const int pinned = previous.pinned();
+    const int archived = previous.archived();
+    const bool tags_kept = previous.tags() == new_tags;
+    previous = Note();
 
+    // Text without lone surrogates reads back exactly as written: a long body
+    // is not read again just to hand it back.
+    const bool exact = !text::has_lone_surrogate(new_title) &&
+                       !text::has_lone_surrogate(new_tags) && !text::has_lone_surrogate(body);
+    // SQLite reads the new body from these bytes alone. A text handed over
+    // that nobody else holds is let go meanwhile and made again from them
+    // afterwards: a long note's save holds one copy of its text beside
+    // SQLite's own, not two.
+    const QByteArray body_utf8 = body.toUtf8();
+    const bool remade = exact && body.isDetached();
+    if (remade)
+        body = QString();
     const QString stamp = _stamp();
-    if (previous.tags() == new_tags) {
+    if (tags_kept) {
         // Tags left out when they stay: SQLite then leaves the tag index
         // alone, which for a note of a great many tags is most of the write.
         Statement write(*_statements, db,
                         "UPDATE notes SET title = ?, body = ?, updated_at = ? WHERE id = ?");
-        write.bind_all(new_title, body, stamp, note_id).write();
+        write.bind_all(new_title, KeptUtf8{body_utf8}, stamp, note_id).write();
     } else {
         Statement write(
             *_statements, db,
             "UPDATE notes SET title = ?, tags = ?, body = ?, updated_at = ? WHERE id = ?");
-        write.bind_all(new_title, new_tags, body, stamp, note_id).write();
+        write.bind_all(new_title, new_tags, KeptUtf8{body_utf8}, stamp, note_id).write();
     }
     if (sqlite3_changes(db) == 0)
         throw NotFoundError(QStringLiteral("Note %1 does not exist").arg(note_id));
-    // Text without lone surrogates reads back exactly as written: a long body
-    // is not read again just to hand it back.
-    if (!text::has_lone_surrogate(new_title) && !text::has_lone_surrogate(new_tags) &&
-        !text::has_lone_surrogate(body))
-        return Note(note_id, new_title, new_tags, body, previous.created_at(), stamp,
-                    previous.pinned(), previous.archived());
+    if (exact)
+        return Note(note_id, new_title, new_tags, remade ? text::from_utf8(body_utf8) : body,
+                    created_at, stamp, pinned, archived);
     return get(note_id);
 }
 
@@ -192,7 +215,7 @@ Note NoteRepository::restore_revision(qint64 revision_id)
     const Note current = get(note_id);
     _checkpoint_in(db, current, QStringLiteral("before restore"));
     const Note note =
-        _update_in(db, note_id, title, format_tags(tags), body, std::nullopt, &current);
+        _update_in(db, note_id, title, format_tags(tags), body, std::nullopt, current);
     scope.commit();
     return note;
 }

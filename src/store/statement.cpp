@@ -81,11 +81,33 @@ Statement &Statement::bind(int index, qint64 value)
     return *this;
 }
 
+namespace {
+
+// Bound with its terminator, SQLite need not copy a value again to end it
+// with one each time it reads it as text: a long body's save, whose index
+// triggers read the new body several times, held several copies. A text
+// with a NUL inside keeps its length, which alone reaches past it.
+int bound_length(const QByteArray &utf8)
+{
+    return utf8.contains('\0') ? int(utf8.size()) : -1;
+}
+
+} // namespace
+
 Statement &Statement::bind(int index, const QString &value)
 {
     const QByteArray utf8 = value.toUtf8();
     const int rc =
-        sqlite3_bind_text(_stmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(_stmt, index, utf8.constData(), bound_length(utf8), SQLITE_TRANSIENT);
+    if (rc != SQLITE_OK)
+        raise_error(_db, rc);
+    return *this;
+}
+
+Statement &Statement::bind(int index, KeptUtf8 value)
+{
+    const int rc = sqlite3_bind_text(_stmt, index, value.bytes.constData(),
+                                     bound_length(value.bytes), SQLITE_STATIC);
     if (rc != SQLITE_OK)
         raise_error(_db, rc);
     return *this;

@@ -40,6 +40,12 @@ private:
     std::map<std::string, std::vector<sqlite3_stmt *>> _idle;
 };
 
+// UTF-8 text that stays unchanged until the statement's run ends: bound
+// without SQLite taking a copy of its own.
+struct KeptUtf8 {
+    const QByteArray &bytes;
+};
+
 // One run of a cached statement; reset and handed back when it goes out of scope.
 class Statement {
 public:
@@ -51,6 +57,7 @@ public:
     Statement &bind(int index, qint64 value);
     Statement &bind(int index, int value) { return bind(index, qint64(value)); }
     Statement &bind(int index, const QString &value);
+    Statement &bind(int index, KeptUtf8 value);
     template <typename... Values> Statement &bind_all(const Values &...values)
     {
         int index = 0;

@@ -1,4 +1,5 @@
 #include "common/errors.h"
+#include "common/text.h"
 #include "store/database.h"
 #include "support/store_fixture.h"
 
@@ -135,14 +136,23 @@ void TestRevisions::update_returns_the_stored_note()
     QFETCH(bool, pinned);
     StoreFixture fx;
     auto repo = fx.open();
-    const Note note = repo->create("Draft");
-    if (pinned)
-        repo->set_pinned(note.id(), true);
-    fx.clock.advance_ms(1500);
-    const Note updated = repo->update(note.id(), title, "b a", body);
-    QCOMPARE(updated, repo->get(note.id()));
-    QVERIFY(updated.updated_at() != note.updated_at());
-    QCOMPARE(updated.pinned(), int(pinned));
+    // A body the caller keeps, and one handed over that nobody else holds,
+    // which the store lets go during the write and makes again.
+    for (const bool handed_over : {false, true}) {
+        const Note note = repo->create("Draft");
+        if (pinned)
+            repo->set_pinned(note.id(), true);
+        fx.clock.advance_ms(1500);
+        const Note updated =
+            handed_over ? repo->update(note.id(), title, "b a", QString(body.data(), body.size()))
+                        : repo->update(note.id(), title, "b a", body);
+        QCOMPARE(updated, repo->get(note.id()));
+        // Stored as given where UTF-8 can hold it (a lone surrogate cannot).
+        if (!text::has_lone_surrogate(body))
+            QCOMPARE(updated.body(), body);
+        QVERIFY(updated.updated_at() != note.updated_at());
+        QCOMPARE(updated.pinned(), int(pinned));
+    }
 }
 
 void TestRevisions::first_edit_then_quiet()
