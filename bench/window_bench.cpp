@@ -29,7 +29,8 @@
 //                       the preview replaces the body, so a user with the
 //                       preview shown can type only in the title and tags.
 //   autosave            the save timer's expiry until idle, with longest= the
-//                       longest single stretch of GUI-thread work.
+//                       longest single stretch of GUI-thread work;
+//                       autosave_unlinked the same in a note without backlinks.
 //   search_common       the last key of the commonest word but function words.
 //   search_prefix       one letter: the worst of t, s, a and c. For each
 //                       search a comment line gives key_held=, how long the
@@ -636,7 +637,7 @@ void typing(MainWindow &window, int notes)
 // does every few dozen saves of a typist's day.
 constexpr int AUTOSAVES = 40;
 
-void autosave(MainWindow &window, int notes)
+void autosaves(MainWindow &window, int notes, const char *figure)
 {
     window.body_edit()->setFocus();
     window.body_edit()->moveCursor(QTextCursor::End);
@@ -646,11 +647,11 @@ void autosave(MainWindow &window, int notes)
     double longest = 0;
     QElapsedTimer total;
     total.start();
-    for (int i = 0; i < AUTOSAVES && total.elapsed() < CHILD_LIMIT_MS / 2; ++i) {
+    for (int i = 0; i < AUTOSAVES && total.elapsed() < CHILD_LIMIT_MS / 4; ++i) {
         watch.handled = -1;
         QTest::keyClick(window.body_edit(), 'x');
         // The spell check falls due first; it is not part of the figure.
-        while (window.save_timer()->isActive() && total.elapsed() < CHILD_LIMIT_MS / 2) {
+        while (window.save_timer()->isActive() && total.elapsed() < CHILD_LIMIT_MS / 4) {
             QCoreApplication::processEvents();
             QThread::usleep(100);
         }
@@ -661,7 +662,20 @@ void autosave(MainWindow &window, int notes)
         }
     }
     const QByteArray extra = QStringLiteral("longest=%1").arg(longest, 0, 'f', 1).toLatin1();
-    bench::print_figure("autosave", notes, saves, extra.constData());
+    bench::print_figure(figure, notes, saves, extra.constData());
+}
+
+// The start-up note has many backlinks; most notes have none, and what a save
+// does about backlinks differs between the two.
+void autosave(MainWindow &window, int notes)
+{
+    autosaves(window, notes, "autosave");
+    qint64 unlinked = 2;
+    while (!window.repository().backlink_ids(unlinked).isEmpty())
+        ++unlinked;
+    window.load_note(unlinked);
+    wait_idle(window);
+    autosaves(window, notes, "autosave_unlinked");
 }
 
 // `common` is the commonest content word of the library's text.
@@ -969,7 +983,7 @@ int parent(const QString &program, const QList<int> &sizes)
         std::printf("# peak_rss startup %.0f\n", rss);
         std::vector<std::pair<QString, QStringList>> children{
             {"typing", {"keystroke_cycle", "keystroke_title_preview"}},
-            {"autosave", {"autosave"}},
+            {"autosave", {"autosave", "autosave_unlinked"}},
             {"search", {"search_common", "search_prefix", "search_rare"}},
             {"open", {"open_note"}},
             {"large", {"keystroke_large_note"}}};

@@ -109,7 +109,7 @@ void BacklinksPanel::_refresh(const Note *stored)
         _count = 0;
         _toggle->hide();
         _panel->hide();
-        _shown = {note.id(), note.title(), include_archived, false, note.updated_at()};
+        _shown = {note.id(), note.title(), include_archived, false, note.updated_at(), false};
         if (!_search)
             _search = new BacklinkSearch(this);
         _search->find(_store().path(), note.id(), include_archived,
@@ -129,7 +129,8 @@ void BacklinksPanel::_refresh(const Note *stored)
 
 void BacklinksPanel::_show(const Note &note, bool include_archived, const QList<qint64> &linking)
 {
-    _shown = {note.id(), note.title(), include_archived, !linking.isEmpty(), note.updated_at()};
+    _shown = {note.id(),          note.title(),      include_archived,
+              !linking.isEmpty(), note.updated_at(), true};
     _count = int(linking.size());
     _toggle->setVisible(_count > 0);
     _panel->setVisible(_count > 0 && _expanded);
@@ -183,6 +184,12 @@ void BacklinksPanel::note_saved(const Note &saved)
     // means nothing was written.
     const bool same_note = _shown.note_id == saved.id() && _shown.title == saved.title() &&
                            _shown.include_archived == _include_archived();
-    if (!same_note || !(_shown.any || _shown.updated_at == saved.updated_at()))
-        _refresh(&saved);
+    if (same_note && (_shown.any || _shown.updated_at == saved.updated_at()))
+        return;
+    // A note found without backlinks gains some from its own write only by
+    // becoming the note its title opens, which takes another note of that
+    // title. The search grows with the library; this look-up does not.
+    if (same_note && _shown.answered && !_store().title_shared(saved.id(), saved.title()))
+        return;
+    _refresh(&saved);
 }

@@ -106,6 +106,8 @@ private:
         bool any = false;
         // The note's update time then: equal after a save that wrote nothing.
         QString updated_at;
+        // Whether the lookup answered; one on its way or failed did not.
+        bool answered = false;
     };
     Shown _shown;
 };

@@ -101,6 +101,9 @@ public:
     // The note a link with this text opens: trimmed, ASCII case ignored, most
     // recently updated first. Archived notes count.
     std::optional<Note> find_by_title(const QString &title);
+    // Whether a note other than `note_id` has this title, ASCII case ignored:
+    // only then can a write of the note change which note a link opens.
+    bool title_shared(qint64 note_id, const QString &title);
     // Notes whose body links to the note, most recently updated first.
     QList<Note> backlinks(qint64 note_id, bool include_archived = false);
     // The ids of backlinks() in its order, reading no note's texts beyond

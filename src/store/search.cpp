@@ -160,6 +160,15 @@ std::optional<Note> NoteRepository::find_by_title(const QString &title)
     return select.note();
 }
 
+bool NoteRepository::title_shared(qint64 note_id, const QString &title)
+{
+    sqlite3 *db = _require_open();
+    Statement other(*_statements, db,
+                    "SELECT 1 FROM notes WHERE title = ? COLLATE NOCASE AND id != ? LIMIT 1");
+    other.bind_all(text::trim(title), note_id);
+    return other.step();
+}
+
 QList<Note> NoteRepository::backlinks(qint64 note_id, bool include_archived)
 {
     QList<Note> notes;

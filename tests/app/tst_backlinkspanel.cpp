@@ -30,8 +30,6 @@ private:
     std::unique_ptr<NoteRepository> _store;
     std::optional<qint64> _open;
     bool _include_archived = false;
-    // Store look-ups so far: each rebuild makes some.
-    int _store_uses = 0;
     qint64 _plan = 0;
     qint64 _alone = 0;
     qint64 _linking = 0;
@@ -47,7 +45,6 @@ void TestBacklinksPanel::prepare_test()
     _store->set_archived(old, true);
     _open.reset();
     _include_archived = false;
-    _store_uses = 0;
 }
 
 void TestBacklinksPanel::finish_test()
@@ -57,12 +54,9 @@ void TestBacklinksPanel::finish_test()
 
 std::unique_ptr<BacklinksPanel> TestBacklinksPanel::make_panel(bool off_thread)
 {
-    auto panel = std::make_unique<BacklinksPanel>(
-        [this]() -> NoteRepository & {
-            ++_store_uses;
-            return *_store;
-        },
-        [this] { return _open; }, [this] { return _include_archived; });
+    auto panel = std::make_unique<BacklinksPanel>([this]() -> NoteRepository & { return *_store; },
+                                                  [this] { return _open; },
+                                                  [this] { return _include_archived; });
     if (off_thread)
         panel->set_off_thread([] { return true; });
     // The window's layout would own them.
@@ -178,21 +172,26 @@ void TestBacklinksPanel::save_rebuilds_only_on_change_data()
     QTest::addColumn<QString>("open");
     QTest::addColumn<QString>("change");
     QTest::addColumn<bool>("rebuilt");
+    QTest::addColumn<int>("count");
 
     QTest::newRow("linked note, nothing written") << "Plan"
-                                                  << "none" << false;
+                                                  << "none" << false << 1;
     QTest::newRow("linked note, body written") << "Plan"
-                                               << "body" << false;
+                                               << "body" << false << 1;
     QTest::newRow("linked note, renamed") << "Plan"
-                                          << "title" << true;
+                                          << "title" << true << 0;
     QTest::newRow("archived notes now counted") << "Plan"
-                                                << "archived" << true;
+                                                << "archived" << true << 2;
     QTest::newRow("unlinked note, nothing written") << "Alone"
-                                                    << "none" << false;
+                                                    << "none" << false << 0;
     QTest::newRow("unlinked note, body written") << "Alone"
-                                                 << "body" << true;
+                                                 << "body" << false << 0;
+    // Its links went to a newer note of the same title; the write makes it
+    // the newer one.
+    QTest::newRow("note behind a namesake, body written") << "Plan"
+                                                          << "namesake" << true << 1;
     QTest::newRow("another note saved") << "Alone"
-                                        << "other" << true;
+                                        << "other" << true << 0;
 }
 
 void TestBacklinksPanel::save_rebuilds_only_on_change()
@@ -200,15 +199,20 @@ void TestBacklinksPanel::save_rebuilds_only_on_change()
     QFETCH(QString, open);
     QFETCH(QString, change);
     QFETCH(bool, rebuilt);
+    QFETCH(int, count);
     _open = _store->find_by_title(open)->id();
-    auto panel = make_panel();
+    if (change == "namesake")
+        QVERIFY(_store->create("PLAN").id() != *_open);
+    // The lookup runs on its thread: a rebuild shows as a lookup under way.
+    auto panel = make_panel(true);
     panel->refresh();
-    const int uses = _store_uses;
+    QTRY_VERIFY(!panel->looking_up());
+    QCOMPARE(panel->count(), change == "namesake" ? 0 : open == "Plan" ? 1 : 0);
 
     // A write a minute later: its update time differs from the one read.
     _store->set_clock([] { return QDateTime::currentDateTime().addSecs(60); });
     Note saved = _store->get(*_open);
-    if (change == "body")
+    if (change == "body" || change == "namesake")
         saved = _store->update(saved.id(), saved.title(), "", "rewritten");
     else if (change == "title")
         saved = _store->update(saved.id(), "Renamed", "", saved.body());
@@ -217,7 +221,9 @@ void TestBacklinksPanel::save_rebuilds_only_on_change()
     else if (change == "other")
         saved = _store->get(_plan);
     panel->note_saved(saved);
-    QCOMPARE(_store_uses > uses, rebuilt);
+    QCOMPARE(panel->looking_up(), rebuilt);
+    QTRY_VERIFY(!panel->looking_up());
+    QCOMPARE(panel->count(), count);
 }
 
 QTEST_MAIN(TestBacklinksPanel)
