@@ -101,6 +101,8 @@ public:
     // The note a link with this text opens: trimmed, ASCII case ignored, most
     // recently updated first. Archived notes count.
     std::optional<Note> find_by_title(const QString &title);
+    // The id of the note find_by_title finds, reading none of its texts.
+    std::optional<qint64> find_id_by_title(const QString &title);
     // Notes whose body links to the note, most recently updated first.
     QList<Note> backlinks(qint64 note_id, bool include_archived = false);
     // The ids of backlinks() in its order, reading no note's texts beyond
