@@ -27,6 +27,7 @@
 #include <QSettings>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -320,8 +321,8 @@ private:
     void _session_conflict_kept(const Note &note, const Note &copy, bool refresh);
     void _session_deleted_elsewhere(qint64 note_id, const Note &copy, bool refresh);
     // Puts a note into the fields, leaving the keyboard focus where it is;
-    // when asked, a long body is read beside the window and put in steps.
-    void _fill_fields(qint64 note_id, bool in_steps_when_long = false);
+    // a long body is read beside the window and put in steps.
+    void _fill_fields(qint64 note_id);
     // Title, tags and note-action labels of `note`, with the completion words.
     void _show_note_head(const Note &note, const QStringList &all_tags);
     // What follows once a note is in the fields: its tags and id remembered,
@@ -350,6 +351,8 @@ private:
         bool title_read_only = false;
         bool body_read_only = false;
         bool tags_enabled = true;
+        // Run once the note is whole in the fields; dropped with the load.
+        std::function<void()> then;
     };
     std::optional<SteppedLoad> _stepped_load;
     // Fills the fields with `note_id` when the user did not ask for it:

@@ -46,9 +46,7 @@ void MainWindow::select_note(const QModelIndex &current, const QModelIndex & /*p
         });
         return;
     }
-    // A long body comes in over several turns: a click must not hold the
-    // window still while it is laid out.
-    _fill_fields(note_id, true);
+    _fill_fields(note_id);
     _focus_note_text();
 }
 
@@ -58,20 +56,21 @@ void MainWindow::load_note(qint64 note_id)
     _focus_note_text();
 }
 
-void MainWindow::_fill_fields(qint64 note_id, bool in_steps_when_long)
+void MainWindow::_fill_fields(qint64 note_id)
 {
     // Everything is read before any state changes, so a failure leaves the
     // open note as it was.
     const QStringList all_tags = _tag_cache.names(*_repository);
     const qsizetype dropped = _body_edit->document()->characterCount();
-    if (in_steps_when_long) {
-        if (const NoteRepository::NoteHead head = _session->read_head(note_id);
-            head.body_bytes >= STEPPED_LOAD_FROM) {
-            _open_long_note(head.note, all_tags);
-            _read_long_body(note_id);
-            _memory_release->text_dropped(dropped);
-            return;
-        }
+    // However the note is opened, a long body is read beside the GUI thread
+    // and comes in over several turns: the window must not hold still
+    // while it is read or laid out.
+    if (const NoteRepository::NoteHead head = _session->read_head(note_id);
+        head.body_bytes >= STEPPED_LOAD_FROM) {
+        _open_long_note(head.note, all_tags);
+        _read_long_body(note_id);
+        _memory_release->text_dropped(dropped);
+        return;
     }
     const Note note = _session->load(note_id, [&](const Note &loaded) {
         _stop_stepped_load();
@@ -114,8 +113,8 @@ void MainWindow::_open_long_note(const Note &head, const QStringList &all_tags)
 {
     _stop_stepped_load();
     _session->begin_load();
-    _stepped_load = SteppedLoad{head, _title_edit->isReadOnly(), _body_edit->isReadOnly(),
-                                _tags_edit->isEnabled()};
+    _stepped_load = SteppedLoad{
+        head, _title_edit->isReadOnly(), _body_edit->isReadOnly(), _tags_edit->isEnabled(), {}};
     _show_note_head(head, all_tags);
     _body_edit->setPlainText(QString());
     // Nothing typed may go into a note whose text is still arriving: it
@@ -168,10 +167,13 @@ void MainWindow::_fill_in_steps(const Note &note)
 void MainWindow::_stepped_load_done()
 {
     const Note note = _stepped_load->note;
+    const std::function<void()> then = std::move(_stepped_load->then);
     _stop_stepped_load();
     _preview->render(note.body());
     _session->end_load(note);
     _note_filled(note);
+    if (then)
+        then();
 }
 
 void MainWindow::_abandon_stepped_load()
@@ -213,32 +215,40 @@ void MainWindow::_reload_in_place(qint64 note_id)
     const QString typed_tag = _tags_edit->entry->text();
     const int typed_tag_caret = _tags_edit->entry->cursorPosition();
 
+    const auto put_back_places = [=, this] {
+        const QString new_body = _body_edit->toPlainText();
+        QTextCursor moved(_body_edit->document());
+        moved.setPosition(map_caret(body, new_body, caret_anchor));
+        moved.setPosition(map_caret(body, new_body, caret_position), QTextCursor::KeepAnchor);
+        _body_edit->setTextCursor(moved);
+        _body_edit->verticalScrollBar()->setValue(scrolled_down);
+        _body_edit->horizontalScrollBar()->setValue(scrolled_across);
+        if (caret_shown)
+            _body_edit->ensureCursorVisible();
+
+        const QString new_title = _title_edit->text();
+        if (title_selected_from >= 0) {
+            const int from = map_caret(title, new_title, title_selected_from);
+            const int to = map_caret(title, new_title, title_selected_to);
+            // A selection made leftwards keeps its caret at its start.
+            if (title_caret == title_selected_from)
+                _title_edit->setSelection(to, from - to);
+            else
+                _title_edit->setSelection(from, to - from);
+        } else {
+            _title_edit->setCursorPosition(map_caret(title, new_title, title_caret));
+        }
+        _tags_edit->entry->setText(typed_tag);
+        _tags_edit->entry->setCursorPosition(typed_tag_caret);
+    };
+
     _fill_fields(note_id);
-
-    const QString new_body = _body_edit->toPlainText();
-    QTextCursor moved(_body_edit->document());
-    moved.setPosition(map_caret(body, new_body, caret_anchor));
-    moved.setPosition(map_caret(body, new_body, caret_position), QTextCursor::KeepAnchor);
-    _body_edit->setTextCursor(moved);
-    _body_edit->verticalScrollBar()->setValue(scrolled_down);
-    _body_edit->horizontalScrollBar()->setValue(scrolled_across);
-    if (caret_shown)
-        _body_edit->ensureCursorVisible();
-
-    const QString new_title = _title_edit->text();
-    if (title_selected_from >= 0) {
-        const int from = map_caret(title, new_title, title_selected_from);
-        const int to = map_caret(title, new_title, title_selected_to);
-        // A selection made leftwards keeps its caret at its start.
-        if (title_caret == title_selected_from)
-            _title_edit->setSelection(to, from - to);
-        else
-            _title_edit->setSelection(from, to - from);
-    } else {
-        _title_edit->setCursorPosition(map_caret(title, new_title, title_caret));
-    }
-    _tags_edit->entry->setText(typed_tag);
-    _tags_edit->entry->setCursorPosition(typed_tag_caret);
+    // A long note comes in over several turns: the places are put back once
+    // it is whole, and not at all when another note is chosen meanwhile.
+    if (_stepped_load)
+        _stepped_load->then = put_back_places;
+    else
+        put_back_places();
 }
 
 void MainWindow::schedule_save()
@@ -398,7 +408,7 @@ void MainWindow::_tell_conflict_kept(const QString &text, const Note &copy)
                                  // As choosing it in the list: the open note is saved first.
                                  if (!save_current(false))
                                      return;
-                                 const Note opened = _repository->get(copy_id);
+                                 const Note opened = _repository->get_head(copy_id).note;
                                  _show_note_in_view(opened.id(), opened.archived()
                                                                      ? QStringLiteral("archived")
                                                                      : QStringLiteral("all"));

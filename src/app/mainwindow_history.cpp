@@ -52,7 +52,7 @@ void MainWindow::delete_current()
             QMessageBox::Yes)
             return;
     }
-    const QString deleted_tags = _repository->get(*current_note_id()).tags();
+    const QString deleted_tags = _repository->get_head(*current_note_id()).note.tags();
     _repository->delete_note(*current_note_id());
     _tag_cache.change(deleted_tags, QString());
     close_note();

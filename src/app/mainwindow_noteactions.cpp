@@ -20,7 +20,7 @@ void MainWindow::toggle_pinned()
     _session->finish_background_save();
     if (!current_note_id())
         return;
-    const Note note = _repository->get(*current_note_id());
+    const Note note = _repository->get_head(*current_note_id()).note;
     const Note updated = _repository->set_pinned(note.id(), !note.pinned());
     _update_note_action_labels(updated);
     _update_listed_notes(updated.id(), &updated);

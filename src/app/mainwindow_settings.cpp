@@ -108,7 +108,7 @@ void MainWindow::_finish_settings(const SettingsRun &run, bool accepted)
     }
     // The note actions menu shows the new shortcuts.
     if (current_note_id())
-        _update_note_action_labels(_repository->get(*current_note_id()));
+        _update_note_action_labels(_repository->get_head(*current_note_id()).note);
 
     // A settings file that cannot be written (a read-only folder) keeps the
     // choices for this run only: the user must know.

@@ -66,8 +66,7 @@ PreviewRenderer *PreviewPane::_preview_renderer()
             [this](const QString &title) -> std::optional<qint64> {
                 // A link that cannot be looked up shows as written.
                 try {
-                    if (const std::optional<Note> note = _store().find_by_title(title))
-                        return note->id();
+                    return _store().find_id_by_title(title);
                 } catch (...) {
                     qCWarning(lc_app).noquote()
                         << "Note link lookup failed:" << failure_text(std::current_exception());
@@ -85,7 +84,7 @@ std::optional<qint64> PreviewPane::linked_note(const QUrl &url) const
     if (!note_id)
         return std::nullopt;
     try {
-        _store().get(*note_id);
+        _store().get_head(*note_id);
     } catch (const NotFoundError &) {
         return std::nullopt;
     }

@@ -101,6 +101,8 @@ public:
     // The note a link with this text opens: trimmed, ASCII case ignored, most
     // recently updated first. Archived notes count.
     std::optional<Note> find_by_title(const QString &title);
+    // The id of the note find_by_title finds, reading none of its texts.
+    std::optional<qint64> find_id_by_title(const QString &title);
     // Whether a note other than `note_id` has this title, ASCII case ignored:
     // only then can a write of the note change which note a link opens.
     bool title_shared(qint64 note_id, const QString &title);

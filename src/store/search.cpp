@@ -147,12 +147,18 @@ NoteRepository::NoteHead NoteRepository::get_head(qint64 note_id)
     return {select.note(), stored_bytes(db, "notes", "body", note_id)};
 }
 
-std::optional<Note> NoteRepository::find_by_title(const QString &title)
+std::optional<qint64> NoteRepository::find_id_by_title(const QString &title)
 {
     sqlite3 *db = _require_open();
-    const std::optional<qint64> note_id = link_target(*_statements, db, text::trim(title));
+    return link_target(*_statements, db, text::trim(title));
+}
+
+std::optional<Note> NoteRepository::find_by_title(const QString &title)
+{
+    const std::optional<qint64> note_id = find_id_by_title(title);
     if (!note_id)
         return std::nullopt;
+    sqlite3 *db = _require_open();
     Statement select(*_statements, db, "SELECT * FROM notes WHERE id = ?");
     select.bind(1, *note_id);
     if (!select.step())

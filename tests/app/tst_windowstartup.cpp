@@ -6,15 +6,19 @@
 
 #include "app/mainwindow.h"
 #include "app/notelistview.h"
+#include "app/noticebar.h"
 #include "editing/editor.h"
 #include "editing/tageditor.h"
+#include "history/historydialog.h"
 #include "support/loglines.h"
 #include "support/windowfixture.h"
 
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSettings>
+#include <QTextBrowser>
 #include <QtTest>
 
 #include <sqlite3.h>
@@ -25,7 +29,8 @@
 namespace {
 
 // Counts the rows a connection reads holding a body of at least `from`
-// bytes. The window's own connection is used on the GUI thread alone.
+// bytes, and those of them read from the notes rather than their
+// revisions. The window's own connection is used on the GUI thread alone.
 class LongBodyReads {
 public:
     LongBodyReads(sqlite3 *connection, int from) : _connection(connection), _from(from)
@@ -36,6 +41,8 @@ public:
     LongBodyReads(const LongBodyReads &) = delete;
     LongBodyReads &operator=(const LongBodyReads &) = delete;
     int count = 0;
+    // The statements of those read from the notes, one per row.
+    QStringList from_notes;
 
 private:
     static int row(unsigned, void *context, void *statement, void *)
@@ -44,8 +51,11 @@ private:
         auto *row = static_cast<sqlite3_stmt *>(statement);
         for (int column = 0; column < sqlite3_column_count(row); ++column) {
             if (qstrcmp(sqlite3_column_name(row, column), "body") == 0 &&
-                sqlite3_column_bytes(row, column) >= self->_from)
+                sqlite3_column_bytes(row, column) >= self->_from) {
                 ++self->count;
+                if (!QByteArray(sqlite3_sql(row)).contains("note_revisions"))
+                    self->from_notes << QString::fromUtf8(sqlite3_sql(row));
+            }
         }
         return 0;
     }
@@ -71,6 +81,8 @@ private slots:
     void data_folder_moved_while_the_body_is_read();
     void new_note_mode_reads_no_long_body_data();
     void new_note_mode_reads_no_long_body();
+    void long_note_opened_from_the_window_data();
+    void long_note_opened_from_the_window();
 
 private:
     // A store with a short note and a long one, the long one last active.
@@ -426,4 +438,128 @@ void TestWindowStartup::new_note_mode_reads_no_long_body()
 }
 
 QTEST_MAIN(TestWindowStartup)
+void TestWindowStartup::long_note_opened_from_the_window_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<bool>("other_chosen");
+    for (const char *way : {"link in the editor", "link in the preview", "backlink",
+                            "restored revision", "reloaded after a conflict"}) {
+        QTest::newRow(way) << way << false;
+        QTest::newRow(qPrintable(QString("%1, another note chosen meanwhile").arg(way)))
+            << way << true;
+    }
+}
+
+void TestWindowStartup::long_note_opened_from_the_window()
+{
+    QFETCH(QString, way);
+    QFETCH(bool, other_chosen);
+    // Only the backlink's long note links to the short one: the panel of a
+    // note a long one links to reads that body for its excerpt.
+    const QString linked_body = (way == "backlink" ? "[[Short]]\n" : "Linked\n") + _long_body;
+    const QString theirs = "Theirs\n" + _long_body;
+    qint64 linked = 0, other = 0, long_revision = 0;
+    {
+        NoteRepository store(_db_path);
+        linked = store.create_with("Linked log", "", linked_body).id();
+        other = store.create_with("Other", "", "Another note.").id();
+        if (way == "restored revision") {
+            store.update(_short, "Short", "", _long_body);
+            long_revision = store.checkpoint(_short)->id();
+            store.update(_short, "Short", "", "A short note.");
+            store.checkpoint(_short);
+        }
+    }
+    QSettings().setValue("notes/last_active_id", _short);
+    auto window = make_window();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    QPushButton *backlink = nullptr;
+    if (way == "backlink") {
+        QTRY_VERIFY(backlink = window->backlinks_content()->findChild<QPushButton *>());
+        QCOMPARE(backlink->text(), "Linked log");
+    }
+
+    qint64 wanted =
+        way == "restored revision" || way == "reloaded after a conflict" ? _short : linked;
+    QString wanted_body = way == "restored revision"           ? _long_body
+                          : way == "reloaded after a conflict" ? theirs
+                                                               : linked_body;
+    // Long rows the save before a conflict reads itself: the check that finds
+    // it, and the other version it goes on from. The reload adds none.
+    const int save_reads = way == "reloaded after a conflict" ? 2 : 0;
+    if (way == "reloaded after a conflict")
+        NoteRepository(_db_path).update(_short, "Short", "", theirs);
+
+    std::optional<LongBodyReads> gui_reads;
+    gui_reads.emplace(window->repository().connection(), int(_long_body.size() / 4));
+    if (way == "link in the editor") {
+        emit window->body_edit()->note_link_clicked("linked LOG");
+    } else if (way == "link in the preview") {
+        window->toggle_preview();
+        emit window->preview()->anchorClicked(QUrl(QString("scrivelark-note:%1").arg(linked)));
+    } else if (way == "backlink") {
+        QTest::mouseClick(backlink, Qt::LeftButton);
+    } else if (way == "restored revision") {
+        _dialogs.expect_dialog([&](QDialog &dialog) {
+            dynamic_cast<HistoryDialog &>(dialog).selected_revision_id = long_revision;
+            return int(QDialog::Accepted);
+        });
+        window->open_history();
+    } else {
+        QTest::keyClicks(window->body_edit(), "Mine. ");
+        QVERIFY(window->save_current());
+        QVERIFY(window->notice_bar()->text().contains("Short (conflict "));
+    }
+    // The trigger returns before the body is read: the window answers.
+    QVERIFY(window->loading());
+    QCOMPARE(window->status()->text(), "Opening…");
+    QVERIFY(window->body_edit()->isReadOnly());
+    if (other_chosen) {
+        click_note(*window, other);
+        wanted = other;
+        wanted_body = "Another note.";
+    }
+    // Whatever arrives meanwhile is the wanted note's, from its first line on.
+    QTimer ticker;
+    ticker.setInterval(0);
+    connect(&ticker, &QTimer::timeout, [&] {
+        const QString first = window->body_edit()->document()->firstBlock().text();
+        QVERIFY2(first.isEmpty() || wanted_body.startsWith(first + u'\n') || first == wanted_body,
+                 qPrintable(first.left(80)));
+    });
+    ticker.start();
+    QTRY_VERIFY_WITH_TIMEOUT(!window->loading(), 30000);
+    // A read overtaken may still be answered late: it is dropped too.
+    QTest::qWait(300);
+    ticker.stop();
+    QVERIFY2(gui_reads->from_notes.size() == save_reads,
+             qPrintable(gui_reads->from_notes.join(u'\n')));
+    gui_reads.reset();
+
+    QCOMPARE(window->current_note_id(), wanted);
+    QVERIFY(window->body_edit()->note_text() == wanted_body);
+    QVERIFY(!window->body_edit()->isReadOnly());
+    QVERIFY(!window->title_edit()->isReadOnly());
+    QVERIFY(window->status()->text().endsWith("Saved"));
+    QCOMPARE(window->note_list()->note_id(window->note_list()->currentRow()), wanted);
+    // Open for typing, and saved whole.
+    if (way == "link in the preview")
+        window->toggle_preview();
+    QTest::keyClicks(window->body_edit(), "§");
+    QVERIFY(window->save_current());
+    window->close();
+    window.reset();
+    NoteRepository store(_db_path);
+    const QString stored = store.get(wanted).body();
+    QCOMPARE(stored.size(), wanted_body.size() + 1);
+    QVERIFY(QString(stored).remove(stored.indexOf(u'§'), 1) == wanted_body);
+    if (wanted != linked)
+        QVERIFY(store.get(linked).body() == linked_body);
+    if (way == "restored revision" && wanted != _short)
+        QVERIFY(store.get(_short).body() == _long_body);
+    if (way == "reloaded after a conflict" && wanted != _short)
+        QVERIFY(store.get(_short).body() == theirs);
+}
+
 #include "tst_windowstartup.moc"

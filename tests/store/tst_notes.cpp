@@ -137,6 +137,9 @@ void TestNotes::find_by_title()
     for (const QString &title : stored)
         repo->create(title);
     const std::optional<Note> note = repo->find_by_title(wanted);
+    // The id alone, as links are followed, names the same note.
+    QCOMPARE(repo->find_id_by_title(wanted),
+             note ? std::optional<qint64>(note->id()) : std::optional<qint64>());
     if (found == "-")
         QVERIFY(!note);
     else
