@@ -71,9 +71,14 @@ void NoteListModel::_background_matches(std::optional<std::vector<qint64>> ids)
     // Called from the event loop: nothing may escape.
     {
         beginResetModel();
+        _resetting = true;
         struct End {
             NoteListModel *model;
-            ~End() { model->endResetModel(); }
+            ~End()
+            {
+                model->_resetting = false;
+                model->endResetModel();
+            }
         } end{this};
         _clear();
         _texts_by_id.clear();
@@ -112,9 +117,14 @@ void NoteListModel::set_held(bool held)
 void NoteListModel::reset(const Arguments &arguments, std::shared_ptr<ListDateFormatter> dates)
 {
     beginResetModel();
+    _resetting = true;
     struct End {
         NoteListModel *model;
-        ~End() { model->endResetModel(); }
+        ~End()
+        {
+            model->_resetting = false;
+            model->endResetModel();
+        }
     } end{this};
     if (_held) {
         _arguments = arguments;
@@ -252,13 +262,15 @@ bool NoteListModel::_read_slice(int limit)
     _complete = read < limit;
     if (read > 0) {
         const int first = int(_rows.size());
-        beginInsertRows(QModelIndex(), first, first + read - 1);
+        if (!_resetting)
+            beginInsertRows(QModelIndex(), first, first + read - 1);
         for (const NoteListPlace &place : slice) {
             const QByteArray key = place.sort_key.toUtf8();
             _rows.append(place.id, place.pinned,
                          std::string_view(key.constData(), std::size_t(key.size())));
         }
-        endInsertRows();
+        if (!_resetting)
+            endInsertRows();
     }
     if (_complete)
         _completed();

@@ -179,6 +179,9 @@ private:
     bool _matches_whole = false;
     bool _complete = true;
     bool _held = false;
+    // Between the begin and end of a reset: rows read then come with its
+    // end, not as inserts of their own.
+    bool _resetting = false;
     QTimer *_slices;
     BackgroundSearch *_background;
     ListReader *_reader;

@@ -11,6 +11,7 @@
 #include "editing/tagentry.h"
 #include "support/windowfixture.h"
 
+#include <QAbstractItemModelTester>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRandomGenerator>
@@ -451,6 +452,8 @@ void TestNoteListUpdate::rest_of_the_list_follows_the_first_screen()
                                        false};
 
     NoteListModel model([&store] { return &store; });
+    // Rows come in a reset or after it, never as inserts inside one.
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     model.reset(all, dates);
     QCOMPARE(model.rowCount(), NoteListModel::FIRST_ROWS);
     QVERIFY(!model.complete());
