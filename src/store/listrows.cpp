@@ -260,9 +260,11 @@ std::vector<qint64> read_all_matches(StatementCache &statements, sqlite3 *db, co
     select.bind(1, match);
     std::vector<qint64> ids;
     if (select.step()) {
+        // No match gives an empty blob, whose data may be null.
         const std::string_view blob = select.blob(0);
         ids.resize(blob.size() / sizeof(qint64));
-        std::memcpy(ids.data(), blob.data(), ids.size() * sizeof(qint64));
+        if (!ids.empty())
+            std::memcpy(ids.data(), blob.data(), ids.size() * sizeof(qint64));
     }
     // FTS5 hands its rows over in id order; the callers rely on it.
     if (!std::is_sorted(ids.begin(), ids.end()))
