@@ -280,6 +280,10 @@ void MainWindow::closeEvent(QCloseEvent *event)
     if (loading())
         close_note();
     _session->stop_background();
+    // Nothing more is read into the list from the store closed below: a
+    // background read, search or index build that ends later is let go.
+    _closed = true;
+    _note_model->set_held(true);
     try {
         _repository->close();
     } catch (...) {

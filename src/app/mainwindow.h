@@ -391,6 +391,8 @@ private:
     // Closing meets a long note's write under way: the window keeps
     // answering, shows that it saves, and closes once the write has landed.
     bool _close_when_written = false;
+    // The window closed and its store with it: late results are dropped.
+    bool _closed = false;
     void _wait_to_close();
     void _end_close_wait();
     // Before the GUI thread waits for a background write: a busy cursor and

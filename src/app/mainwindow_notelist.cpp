@@ -142,7 +142,7 @@ void MainWindow::_show_note_in_view(qint64 note_id, const QString &view)
 
 void MainWindow::list_indexes_made()
 {
-    if (!_note_model->held())
+    if (_closed || !_note_model->held())
         return;
     _guarded([this] {
         _note_model->set_held(false);

@@ -311,9 +311,12 @@ void NoteListModel::_take_background_read(ListPlaces &&places, const std::except
         return;
     }
     if (places.size() > _rows.size()) {
-        beginInsertRows(QModelIndex(), int(_rows.size()), int(places.size()) - 1);
+        // A reset that waits for the read takes its rows with it.
+        if (!_resetting)
+            beginInsertRows(QModelIndex(), int(_rows.size()), int(places.size()) - 1);
         _rows = std::move(places);
-        endInsertRows();
+        if (!_resetting)
+            endInsertRows();
     }
     _completed();
 }

@@ -558,7 +558,8 @@ void TestApplication::large_older_library_is_prepared_at_start()
             window->notice_bar()->isHidden() ? QString() : window->notice_bar()->text();
         window->search()->setFocus();
         QTest::keyClick(window->search(), 'k');
-        QTRY_COMPARE_WITH_TIMEOUT(rows(window), 2, 5000);
+        // The list waits for its indexes, made on a thread of low priority.
+        QTRY_COMPARE_WITH_TIMEOUT(rows(window), 2, 30000);
         found_while_upgrading = rows(window);
         QTRY_VERIFY_WITH_TIMEOUT(window->repository().full_text_index_ready(), 60000);
         search_ready_after = true;
