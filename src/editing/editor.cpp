@@ -24,6 +24,27 @@
 
 namespace {
 
+// Builds a spell checker on Qt's thread pool. A named type rather than a
+// lambda, so that the thread checker's report of its hand-over, which Qt's
+// pool makes behind a lock it cannot see, can be named.
+template <typename Loaded> struct CheckerLoadTask {
+    std::shared_ptr<QPromise<Loaded>> promise;
+    QString language;
+    QString path;
+
+    void operator()() const
+    {
+        Loaded loaded;
+        try {
+            loaded.checker = std::make_shared<OfflineSpellChecker>(language, path);
+        } catch (...) {
+            loaded.failure = std::current_exception();
+        }
+        promise->addResult(std::move(loaded));
+        promise->finish();
+    }
+};
+
 // Paths are compared as paths: "a//b" and "a/./b" name the same file.
 QString as_path(const QString &path)
 {
@@ -224,16 +245,7 @@ void MarkdownTextEdit::_start_checker_load()
     _checker_load->setFuture(promise->future());
     promise->start();
     QThreadPool::globalInstance()->start(
-        [promise, language = *_spellcheck_language, path = *_personal_dictionary] {
-            LoadedChecker loaded;
-            try {
-                loaded.checker = std::make_shared<OfflineSpellChecker>(language, path);
-            } catch (...) {
-                loaded.failure = std::current_exception();
-            }
-            promise->addResult(std::move(loaded));
-            promise->finish();
-        });
+        CheckerLoadTask<LoadedChecker>{promise, *_spellcheck_language, *_personal_dictionary});
 }
 
 void MarkdownTextEdit::_checker_loaded()
