@@ -8,8 +8,12 @@
 QStringList TagCache::names(NoteRepository &store)
 {
     if (!_counts) {
+        const QList<std::pair<QString, qint64>> read = store.tag_counts();
+        // Sized once: a library of a million tag names rehashed them all
+        // several times over.
         QHash<QString, qint64> counts;
-        for (const auto &[name, notes] : store.tag_counts())
+        counts.reserve(read.size());
+        for (const auto &[name, notes] : read)
             counts.insert(name, notes);
         _counts = std::move(counts);
         _sorted.reset();

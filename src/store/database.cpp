@@ -85,7 +85,7 @@ void add_lookup_indexes(sqlite3 *db)
 // file, as SQLite's own automatic checkpoint does by default.
 constexpr int CHECKPOINT_FRAMES = 1000;
 
-// Up to this many notes, holding up to this many bytes of body text, the
+// Up to this many notes, holding up to this many bytes of text, the
 // full-text index is checked in full at opening: the check reads and
 // tokenizes every note (a second for one 32 MB note).
 constexpr qint64 FULL_INDEX_CHECK_NOTES = 1000;
@@ -115,30 +115,37 @@ qint64 pragma_integer(sqlite3 *db, const char *sql)
     return value;
 }
 
-// The bytes of body text of every note, counted from the rows' headers
-// without reading a body; stops once past `limit`.
-qint64 body_bytes_up_to(sqlite3 *db, qint64 limit)
+// The bytes of text the full-text index takes from every note (title, tags
+// and body), counted from the rows' headers without reading the text; stops
+// once past `limit`. A note of a great many tags costs the check as much as
+// a long body.
+qint64 indexed_bytes_up_to(sqlite3 *db, qint64 limit)
 {
     StatementCache statements(db);
     Statement ids(statements, db, "SELECT id FROM notes");
     qint64 total = 0;
-    // One handle moved from row to row: opening one compiles a statement.
-    sqlite3_blob *blob = nullptr;
+    // One handle per column moved from row to row: opening one compiles a statement.
+    constexpr const char *COLUMNS[] = {"title", "tags", "body"};
+    sqlite3_blob *blobs[std::size(COLUMNS)] = {};
     while (total <= limit && ids.step()) {
         const qint64 id = ids.integer(0);
-        if (!blob || sqlite3_blob_reopen(blob, id) != SQLITE_OK) {
-            // A handle that failed to move is unusable.
-            sqlite3_blob_close(blob);
-            blob = nullptr;
-            if (sqlite3_blob_open(db, "main", "notes", "body", id, 0, &blob) != SQLITE_OK) {
+        for (size_t i = 0; i < std::size(COLUMNS); ++i) {
+            sqlite3_blob *&blob = blobs[i];
+            if (!blob || sqlite3_blob_reopen(blob, id) != SQLITE_OK) {
+                // A handle that failed to move is unusable.
                 sqlite3_blob_close(blob);
                 blob = nullptr;
-                continue;
+                if (sqlite3_blob_open(db, "main", "notes", COLUMNS[i], id, 0, &blob) != SQLITE_OK) {
+                    sqlite3_blob_close(blob);
+                    blob = nullptr;
+                    continue;
+                }
             }
+            total += sqlite3_blob_bytes(blob);
         }
-        total += sqlite3_blob_bytes(blob);
     }
-    sqlite3_blob_close(blob);
+    for (sqlite3_blob *blob : blobs)
+        sqlite3_blob_close(blob);
     return total;
 }
 
@@ -782,7 +789,7 @@ void NoteRepository::_check_full_text_index()
             // The full check compares the index with every note (seconds for
             // 100 000): only where that is quick.
             if (notes <= FULL_INDEX_CHECK_NOTES &&
-                body_bytes_up_to(_connection, FULL_INDEX_CHECK_BYTES) <= FULL_INDEX_CHECK_BYTES)
+                indexed_bytes_up_to(_connection, FULL_INDEX_CHECK_BYTES) <= FULL_INDEX_CHECK_BYTES)
                 execute(_connection, "INSERT INTO notes_fts(notes_fts, rank) "
                                      "VALUES ('integrity-check', 1)");
             return;

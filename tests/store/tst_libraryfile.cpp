@@ -34,6 +34,7 @@ private slots:
     void newer_version_is_only_read();
     void damaged_full_text_index_is_rebuilt_data();
     void damaged_full_text_index_is_rebuilt();
+    void few_long_notes_open_unread_data();
     void few_long_notes_open_unread();
     void read_only_library_index_is_not_rebuilt();
     void refused_file_is_left_as_found_data();
@@ -345,16 +346,34 @@ void TestLibraryFile::damaged_full_text_index_is_rebuilt()
         QStringLiteral("INSERT INTO notes_fts(notes_fts, rank) VALUES ('integrity-check', 1)"));
 }
 
+void TestLibraryFile::few_long_notes_open_unread_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("tags");
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QString>("word");
+    QTest::newRow("long body") << "Log" << QString()
+                               << QString("12:00:01 a line of a long log\n").repeated(300000)
+                               << "log";
+    QStringList tags;
+    for (int i = 0; i < 500000; ++i)
+        tags << QStringLiteral("log%1").arg(i);
+    QTest::newRow("many tags") << "Tagged" << tags.join(", ") << QString() << "log1999";
+}
+
 // The full check of the index at opening reads every note whole: a library
-// of few notes holding much text opens without it, its index checked by
-// counting as in a library of many.
+// of few notes holding much text, in its body or its tags, opens
+// without it, its index checked by counting as in a library of many.
 void TestLibraryFile::few_long_notes_open_unread()
 {
+    QFETCH(QString, title);
+    QFETCH(QString, tags);
+    QFETCH(QString, body);
+    QFETCH(QString, word);
     StoreFixture fx;
-    const QString body = QString("12:00:01 a line of a long log\n").repeated(300000);
     {
         auto repo = fx.open();
-        repo->update(repo->create().id(), "Log", QString(), body);
+        repo->update(repo->create().id(), title, tags, body);
         repo->update(repo->create().id(), "Short", QString(), "zebra");
     }
     sqlite3_int64 now = 0, largest = 0;
@@ -363,7 +382,7 @@ void TestLibraryFile::few_long_notes_open_unread()
     sqlite3_status64(SQLITE_STATUS_MALLOC_SIZE, &now, &largest, 0);
     QVERIFY2(largest < 1024 * 1024, qPrintable(QString::number(largest)));
     QCOMPARE(repo->list(QStringLiteral("zebra")).size(), 1);
-    QCOMPARE(repo->list(QStringLiteral("log")).size(), 1);
+    QCOMPARE(repo->list(word).size(), 1);
 }
 
 void TestLibraryFile::read_only_library_index_is_not_rebuilt()
