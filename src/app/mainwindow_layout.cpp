@@ -114,9 +114,6 @@ void MainWindow::_build_ui()
     // Long titles are elided at the list's edge, never scrolled sideways.
     _note_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _note_list->setTextElideMode(Qt::ElideRight);
-    // Every row is two lines high; measuring each one would read every
-    // row's texts.
-    _note_list->setUniformItemSizes(true);
     _note_model = new NoteListModel([this] { return _repository.get(); }, this);
     _note_list->setModel(_note_model);
     connect_guarded(

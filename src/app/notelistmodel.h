@@ -57,9 +57,8 @@ public:
     // Places read at once by a reset: more than a tall screen shows.
     static constexpr int FIRST_ROWS = 100;
     // Places read by the first later slice of a search; each next one reads
-    // as many as are read already, up to LAST_SLICE_ROWS. The view lays out
-    // every row anew after each slice: fewer, larger slices keep that from
-    // costing the square of the list's length.
+    // as many as are read already, up to LAST_SLICE_ROWS: a long list is
+    // whole after a few turns of the event loop.
     static constexpr int SLICE_ROWS = 20000;
     static constexpr int LAST_SLICE_ROWS = 250000;
 
