@@ -13,7 +13,7 @@
 #include <limits>
 #include <utility>
 
-NoteListView::NoteListView(QWidget *parent) : QAbstractItemView(parent)
+NoteListView::NoteListView(QWidget *parent) : QListView(parent)
 {
     setSelectionMode(SingleSelection);
 }
@@ -112,6 +112,17 @@ void NoteListView::rowsInserted(const QModelIndex &parent, int start, int end)
     const int value = verticalScrollBar()->value();
     if (start <= rows.last_shown(value))
         viewport()->update();
+}
+
+// QListView's own would drop its per-row layout and queue another.
+void NoteListView::rowsAboutToBeRemoved(const QModelIndex &parent, int start, int end)
+{
+    QAbstractItemView::rowsAboutToBeRemoved(parent, start, end);
+}
+
+void NoteListView::resizeEvent(QResizeEvent *event)
+{
+    QAbstractItemView::resizeEvent(event);
 }
 
 void NoteListView::_rows_removed()
@@ -291,18 +302,6 @@ QModelIndex NoteListView::moveCursor(CursorAction action, Qt::KeyboardModifiers 
         break;
     }
     return model()->index(int(target), 0, rootIndex());
-}
-
-// As Qt's own list draws its rows, so that the style sheets' rules for items
-// look the same.
-void NoteListView::initViewItemOption(QStyleOptionViewItem *option) const
-{
-    QAbstractItemView::initViewItemOption(option);
-    if (!iconSize().isValid()) {
-        const int size = style()->pixelMetric(QStyle::PM_ListViewIconSize, nullptr, this);
-        option->decorationSize = QSize(size, size);
-    }
-    option->decorationPosition = QStyleOptionViewItem::Left;
 }
 
 void NoteListView::paintEvent(QPaintEvent *event)

@@ -4,16 +4,18 @@
 // note's id under Qt::UserRole. Every row has the first row's height, so
 // where a row lies, which rows to paint and where a key or the scroll bar
 // goes are arithmetic (RowGeometry): nothing costs more for a longer list.
-// Style sheets address it by its class name.
+// Style sheets address it by its class name. It stays a QListView, for what
+// screen readers are told of a list and its rows, but none of QListView's own
+// per-row layout runs: every place is taken from the arithmetic here.
 
 #include "app/rowgeometry.h"
 
-#include <QAbstractItemView>
+#include <QListView>
 #include <QPersistentModelIndex>
 
 class NoteListModel;
 
-class NoteListView : public QAbstractItemView {
+class NoteListView : public QListView {
     Q_OBJECT
 
 public:
@@ -52,10 +54,11 @@ protected:
     QRegion visualRegionForSelection(const QItemSelection &selection) const override;
     void updateGeometries() override;
     void scrollContentsBy(int dx, int dy) override;
-    void initViewItemOption(QStyleOptionViewItem *option) const override;
     void paintEvent(QPaintEvent *event) override;
     bool viewportEvent(QEvent *event) override;
     void rowsInserted(const QModelIndex &parent, int start, int end) override;
+    void rowsAboutToBeRemoved(const QModelIndex &parent, int start, int end) override;
+    void resizeEvent(QResizeEvent *event) override;
     void dataChanged(const QModelIndex &top_left, const QModelIndex &bottom_right,
                      const QList<int> &roles = QList<int>()) override;
     void focusInEvent(QFocusEvent *event) override;

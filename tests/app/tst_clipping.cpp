@@ -4,6 +4,7 @@
 // button and choice must fit the room it is given.
 
 #include "app/mainwindow.h"
+#include "app/notelistview.h"
 #include "editing/editor.h"
 #include "presentation/i18n.h"
 #include "presentation/resources.h"
@@ -183,8 +184,10 @@ QStringList clipped(QWidget *root)
             continue;
         if (list->horizontalScrollBar()->isVisible())
             found << QStringLiteral("list \"%1\" scrolls sideways").arg(list->objectName());
-        // The other lists' rows (categories, revisions) must show whole;
-        // the note list, no QListView, elides its titles on purpose.
+        // The note list elides its titles on purpose; the other lists'
+        // rows (categories, revisions) must show whole.
+        if (qobject_cast<NoteListView *>(list))
+            continue;
         const QAbstractItemModel *model = list->model();
         for (int row = 0; row < model->rowCount(); ++row) {
             const QModelIndex index = model->index(row, 0);

@@ -5,6 +5,7 @@
 #include "app/notelistview.h"
 #include "app/rowgeometry.h"
 
+#include <QAccessible>
 #include <QHBoxLayout>
 #include <QListView>
 #include <QScrollBar>
@@ -89,6 +90,7 @@ private slots:
     void keys_reach_every_row();
     void new_height_lays_out_again();
     void layout_costs_the_same_for_any_length();
+    void screen_readers_see_the_rows();
 };
 
 void TestRowGeometry::scroll_range_data()
@@ -416,6 +418,29 @@ void TestRowGeometry::layout_costs_the_same_for_any_length()
     QCOMPARE(view.currentRow(), 1250000 - 1 - (view.viewport()->height() / view.row_height() - 1));
     QVERIFY2(model.indexes < 2000, qPrintable(QString::number(model.indexes)));
     QVERIFY2(model.reads < 2000, qPrintable(QString::number(model.reads)));
+}
+
+// A screen reader is told of a list and its rows, each with its text and
+// the place it is drawn at, the last one included.
+void TestRowGeometry::screen_readers_see_the_rows()
+{
+    const QStringList texts = labels(50);
+    QStringListModel model(texts);
+    NoteListView view;
+    view.setModel(&model);
+    view.resize(220, 330);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(&view);
+    QVERIFY(list);
+    QCOMPARE(list->role(), QAccessible::List);
+    QCOMPARE(list->childCount(), 50);
+    QAccessibleInterface *last = list->child(49);
+    QVERIFY(last);
+    QCOMPARE(last->text(QAccessible::Name), texts.at(49));
+    const QRect drawn = view.visualRect(model.index(49));
+    QCOMPARE(last->rect(), QRect(view.viewport()->mapToGlobal(drawn.topLeft()), drawn.size()));
 }
 
 QTEST_MAIN(TestRowGeometry)
