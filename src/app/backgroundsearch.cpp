@@ -72,7 +72,8 @@ void BackgroundSearch::_run()
         try {
             if (!store || store->path() != request.path)
                 store =
-                    std::make_unique<NoteRepository>(request.path, NoteRepository::Access::Opened);
+                    std::make_unique<NoteRepository>(request.path, NoteRepository::Access::Opened,
+                                                     NoteRepository::Threads::OneAtATime);
             {
                 const std::lock_guard<std::mutex> lock(_mutex);
                 _running = store->connection();
