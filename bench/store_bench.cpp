@@ -503,7 +503,7 @@ int main(int argc, char **argv)
         const Figures store =
             time_runs(5, [&] { rows = repo.backlinks(target.id(), false).size(); });
         const std::optional<QString> narrowing = store_detail::link_match_expression(
-            repo.connection(), text::casefold(text::trim(target.title())));
+            repo.connection(), text::casefold(text::trim(target.title())), repo.highest_note_id());
         std::printf("# backlinks of \"%s\": match expression %s\n", title.c_str(),
                     narrowing ? qPrintable(*narrowing) : "(none: every body is read)");
         Figures direct;

@@ -70,9 +70,13 @@ void BackgroundSearch::_run()
         }
         std::optional<std::vector<qint64>> ids;
         try {
+            // Only this thread uses the store; the GUI thread interrupts it,
+            // which takes no lock, only while _running names it, and that is
+            // cleared under _mutex before the store can close.
             if (!store || store->path() != request.path)
                 store =
-                    std::make_unique<NoteRepository>(request.path, NoteRepository::Access::Opened);
+                    std::make_unique<NoteRepository>(request.path, NoteRepository::Access::Opened,
+                                                     NoteRepository::Threads::OneAtATime);
             {
                 const std::lock_guard<std::mutex> lock(_mutex);
                 _running = store->connection();

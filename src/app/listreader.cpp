@@ -50,7 +50,8 @@ void ListReader::read(const QString &path, const QString &view, const QString &s
         try {
             if (job->cancelled)
                 throw Cancelled();
-            NoteRepository store(path, NoteRepository::Access::ReadOnly);
+            NoteRepository store(path, NoteRepository::Access::ReadOnly,
+                                 NoteRepository::Threads::OneAtATime);
             // Ids are never used twice: the highest bounds how many notes
             // there are. Growing by doubling instead copied and touched
             // twice the memory, a third of the read's time.
@@ -58,7 +59,7 @@ void ListReader::read(const QString &path, const QString &view, const QString &s
                 result.places.reserve(
                     std::size_t(std::clamp<qint64>(store.highest_note_id(), 0, RESERVED_AT_MOST)));
             int rows = 0;
-            store.for_each_list_place(QString(), view, sort_by, false,
+            store.for_each_list_place(QString(), view, sort_by, false, std::nullopt, -1, nullptr,
                                       [&](qint64 id, int pinned, std::string_view sort_key) {
                                           if (++rows % ROWS_PER_LOOK == 0 && job->cancelled)
                                               throw Cancelled();

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -255,20 +256,23 @@ bool NoteListModel::_read_slice(int limit)
         const std::size_t last = _rows.size() - 1;
         after = NoteListPlace{_rows.id(last), _rows.pinned(last), _rows.sort_key(last)};
     }
-    const QList<NoteListPlace> slice = _repository()->list_places(
+    // Held as compactly as the rows until they are announced: a slice of
+    // half a million places read as texts held 40 MB more.
+    std::vector<std::pair<qint64, ListPlaces::Order>> slice;
+    _repository()->for_each_list_place(
         _arguments.query, _arguments.view, _arguments.sort_by, _arguments.search_archived, after,
-        limit, _matches ? &*_matches : nullptr);
+        limit, _matches ? &*_matches : nullptr,
+        [this, &slice](qint64 id, int pinned, std::string_view sort_key) {
+            slice.emplace_back(id, _rows.order_of(pinned, sort_key));
+        });
     const int read = int(slice.size());
     _complete = read < limit;
     if (read > 0) {
         const int first = int(_rows.size());
         if (!_resetting)
             beginInsertRows(QModelIndex(), first, first + read - 1);
-        for (const NoteListPlace &place : slice) {
-            const QByteArray key = place.sort_key.toUtf8();
-            _rows.append(place.id, place.pinned,
-                         std::string_view(key.constData(), std::size_t(key.size())));
-        }
+        for (const auto &[id, order] : slice)
+            _rows.append(id, order);
         if (!_resetting)
             endInsertRows();
     }

@@ -29,7 +29,8 @@ NoteRepository &ReadConnection::_open(const QString &path, bool reopen)
 {
     if (reopen || !_store || _path != path) {
         drop();
-        _store = std::make_unique<NoteRepository>(path, NoteRepository::Access::ReadOnly);
+        _store = std::make_unique<NoteRepository>(path, NoteRepository::Access::ReadOnly,
+                                                  NoteRepository::Threads::OneAtATime);
         _path = path;
     }
     return *_store;

@@ -163,8 +163,9 @@ struct Connection {
 
 } // namespace
 
-NoteRepository::NoteRepository(const QString &path, Access access)
-    : _path(path), _clock([] { return QDateTime::currentDateTimeUtc(); }), _serial(next_serial())
+NoteRepository::NoteRepository(const QString &path, Access access, Threads threads)
+    : _path(path), _threads(threads), _clock([] { return QDateTime::currentDateTimeUtc(); }),
+      _serial(next_serial())
 {
     // A refused file is closed without copying its log into it: the log may
     // belong to another database, and the file stays as it was found.
@@ -212,16 +213,18 @@ NoteRepository::~NoteRepository()
 void NoteRepository::_connect(Access access)
 {
     const QByteArray file = file_name_for_sqlite(_path);
+    const int threads = _threads == Threads::OneAtATime ? SQLITE_OPEN_NOMUTEX : 0;
     if (access != Access::ReadOnly) {
         // A file that went away since it was opened is not made anew, empty.
         const int create = access == Access::ReadWrite ? SQLITE_OPEN_CREATE : 0;
         const int rc = sqlite3_open_v2(file.constData(), &_connection,
-                                       SQLITE_OPEN_READWRITE | create, nullptr);
+                                       SQLITE_OPEN_READWRITE | create | threads, nullptr);
         if (rc != SQLITE_OK)
             raise_error(_connection, rc);
         return;
     }
-    int rc = sqlite3_open_v2(file.constData(), &_connection, SQLITE_OPEN_READONLY, nullptr);
+    int rc =
+        sqlite3_open_v2(file.constData(), &_connection, SQLITE_OPEN_READONLY | threads, nullptr);
     if (rc != SQLITE_OK)
         raise_error(_connection, rc);
     rc = sqlite3_exec(_connection, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
@@ -238,8 +241,8 @@ void NoteRepository::_connect(Access access)
     _connection = nullptr;
     const QByteArray uri =
         QUrl::fromLocalFile(QFileInfo(_path).absoluteFilePath()).toEncoded() + "?immutable=1";
-    rc = sqlite3_open_v2(uri.constData(), &_connection, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
-                         nullptr);
+    rc = sqlite3_open_v2(uri.constData(), &_connection,
+                         SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | threads, nullptr);
     if (rc != SQLITE_OK)
         raise_error(_connection, rc);
 }

@@ -57,9 +57,17 @@ public:
     // brought up to date: it changes no schema and checks, rebuilds or
     // upgrades nothing, so it can be opened on another thread at any time.
     enum class Access { ReadWrite, ReadOnly, Opened };
+    // Shared keeps SQLite's own lock on the connection, which lets two
+    // threads use the store at once (a backup on another thread while the
+    // window reads). OneAtATime opens it without that lock, which a long read
+    // takes for every row: one thread at a time uses the store, and one that
+    // hands it to another waits for it first. sqlite3_interrupt takes no
+    // lock and may come from any thread while the connection is open.
+    enum class Threads { Shared, OneAtATime };
 
     // Opens the database file. The folder must exist. Throws DatabaseError.
-    explicit NoteRepository(const QString &path, Access access = Access::ReadWrite);
+    explicit NoteRepository(const QString &path, Access access = Access::ReadWrite,
+                            Threads threads = Threads::Shared);
     ~NoteRepository();
     NoteRepository(const NoteRepository &) = delete;
     NoteRepository &operator=(const NoteRepository &) = delete;
@@ -135,11 +143,12 @@ public:
                                      const QString &sort_by, bool search_archived,
                                      const std::optional<NoteListPlace> &after, int limit,
                                      const std::vector<qint64> *matches = nullptr);
-    // Hands `take` the place of every note of `list` with the same arguments,
-    // in its order: id, pinned flag and the sort column's UTF-8 bytes (valid
+    // Hands `take` each place list_places gives with the same arguments, as
+    // it is read: id, pinned flag and the sort column's UTF-8 bytes (valid
     // during the call). Reads no row's texts and keeps no place.
     void for_each_list_place(
         const QString &query, const QString &view, const QString &sort_by, bool search_archived,
+        const std::optional<NoteListPlace> &after, int limit, const std::vector<qint64> *matches,
         const std::function<void(qint64 id, int pinned, std::string_view sort_key)> &take);
     // The ids of the notes the search terms of `query` find, ascending, for
     // list_places to take its pages from. No value for a query without a
@@ -363,6 +372,7 @@ private:
     sqlite3 *_require_writable() const;
 
     QString _path;
+    Threads _threads;
     sqlite3 *_connection = nullptr;
     // The file SQLite opened and its identity then.
     QString _file;
@@ -393,4 +403,9 @@ private:
     std::unique_ptr<store_detail::CheckpointThread> _checkpoint_thread;
     // The data_version of the last take_note_changes, once it started the record.
     std::optional<qint64> _changes_version;
+    // The places indexes found on this connection, not looked for again:
+    // nothing here drops one. One not found yet is looked for at each read,
+    // since the background build makes it through a connection of its own.
+    bool _places_modified_seen = false;
+    bool _places_newest_seen = false;
 };

@@ -257,12 +257,19 @@ int utf8_length(char lead)
     return byte < 0x80 ? 1 : byte >= 0xf0 ? 4 : byte >= 0xe0 ? 3 : byte >= 0xc0 ? 2 : 1;
 }
 
-// A body-column phrase of the text, quoted for a match expression.
-QString body_phrase(const std::string &text)
+// The text as one phrase of a match expression: in double quotes, each of
+// its own doubled, so that no character of it is read as syntax.
+QString quoted_phrase(const std::string &text)
 {
     QString phrase = QString::fromStdString(text);
     phrase.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QStringLiteral("body : \"") + phrase + QLatin1Char('"');
+    return QLatin1Char('"') + phrase + QLatin1Char('"');
+}
+
+// A body-column phrase of the text.
+QString body_phrase(const std::string &text)
+{
+    return QStringLiteral("body : ") + quoted_phrase(text);
 }
 
 // Matches read to estimate how many bodies hold a token.
@@ -309,21 +316,12 @@ constexpr double COMMON_FACTOR = 4;
 // kept: two words side by side narrow far more than either alone (a long note
 // holds most words). Every linking body matches each run as it matches the
 // whole key. All tokens, as one run, when the index cannot be asked.
-std::vector<std::pair<std::size_t, std::size_t>> rare_runs(sqlite3 *db,
-                                                           const std::vector<Token> &tokens)
+std::vector<std::pair<std::size_t, std::size_t>>
+rare_runs(sqlite3 *db, const std::vector<Token> &tokens, sqlite3_int64 last_id)
 {
     const std::vector<std::pair<std::size_t, std::size_t>> all{{0, tokens.size() - 1}};
     if (tokens.size() < 2)
         return all;
-    sqlite3_int64 last_id = 0;
-    {
-        sqlite3_stmt *stmt = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT max(rowid) FROM notes", -1, &stmt, nullptr) ==
-                SQLITE_OK &&
-            sqlite3_step(stmt) == SQLITE_ROW)
-            last_id = sqlite3_column_int64(stmt, 0);
-        sqlite3_finalize(stmt);
-    }
     std::vector<double> frequency;
     for (const Token &token : tokens) {
         double estimate = -1;
@@ -378,7 +376,7 @@ bool case_fold_may_change(char32_t c)
     return candidates == nullptr || uset_contains(candidates, UChar32(c));
 }
 
-std::optional<QString> link_match_expression(sqlite3 *db, const QString &key)
+std::optional<QString> link_match_expression(sqlite3 *db, const QString &key, qint64 highest_id)
 {
     // Invalid bytes in a body read as U+FFFD in the link text but as other
     // characters in the index; NUL would end the match expression early.
@@ -414,7 +412,7 @@ std::optional<QString> link_match_expression(sqlite3 *db, const QString &key)
     // far more than its words apart (a long note holds most words).
     if (tokens.empty())
         return std::nullopt;
-    const std::vector<std::pair<std::size_t, std::size_t>> runs = rare_runs(db, tokens);
+    const std::vector<std::pair<std::size_t, std::size_t>> runs = rare_runs(db, tokens, highest_id);
     if (std::all_of(stand_ins.begin(), stand_ins.end(),
                     [](const auto &at) { return at.empty(); })) {
         const QString whole = body_phrase(k);
@@ -484,9 +482,7 @@ std::optional<QString> link_match_expression(sqlite3 *db, const QString &key)
             // A spelling without tokens would match nothing, not everything.
             if (!tokenizer.tokens(spelling, found) || found.empty())
                 return std::nullopt;
-            QString phrase = QString::fromStdString(spelling);
-            phrase.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-            phrases.append(QLatin1Char('"') + phrase + QLatin1Char('"'));
+            phrases.append(quoted_phrase(spelling));
         }
         phrases.removeDuplicates();
         return phrases.size() == 1 ? QStringLiteral("body : ") + phrases.first()

@@ -24,9 +24,9 @@ namespace store_detail {
 // left out. Of a title's words, only the rarer ones are named (a word most
 // notes hold costs the index a read of most of itself), always with a pair of
 // neighbours as a phrase; how rare a word is comes from the positions of its
-// first few matches. The caller still applies the exact link rule to each
-// candidate.
-std::optional<QString> link_match_expression(sqlite3 *db, const QString &key);
+// first few matches, against `highest_id`, the highest note id in use. The
+// caller still applies the exact link rule to each candidate.
+std::optional<QString> link_match_expression(sqlite3 *db, const QString &key, qint64 highest_id);
 
 // True for every character that full case folding changes (and a few it does
 // not): the search for tokenizer disagreements looks at these alone.

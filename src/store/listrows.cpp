@@ -16,6 +16,7 @@
 #include "store/database.h"
 
 #include "common/errors.h"
+#include "common/text.h"
 #include "store/fulltextindex.h"
 #include "store/listquery.h"
 #include "store/statement.h"
@@ -24,7 +25,7 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -217,55 +218,42 @@ struct Matches {
     bool most = false;
 };
 
-// Collects the ids a statement's rows give into one blob of native integers:
-// stepped row by row, each of a million rows takes SQLite's connection lock
-// twice, over a quarter of the time the search took.
-struct CollectedIds {
-    qint64 *ids;
-    sqlite3_uint64 size;
-    sqlite3_uint64 capacity;
-};
+// Collects the ids a statement's rows give into the list bound as its
+// second argument: stepped row by row, each of a million rows takes SQLite's
+// connection lock twice, over a quarter of the time the search took.
+constexpr const char *COLLECTED_IDS = "scrivelark_collected_ids";
+// Room set aside for the ids at most, however high they go.
+constexpr qint64 RESERVED_AT_MOST = 4000000;
 
 void collect_id(sqlite3_context *context, int, sqlite3_value **values)
 {
-    auto *collected =
-        static_cast<CollectedIds *>(sqlite3_aggregate_context(context, sizeof(CollectedIds)));
-    if (!collected)
-        return sqlite3_result_error_nomem(context);
-    if (collected->size == collected->capacity) {
-        const sqlite3_uint64 capacity = std::max<sqlite3_uint64>(1024, 2 * collected->capacity);
-        void *grown = sqlite3_realloc64(collected->ids, capacity * sizeof(qint64));
-        if (!grown)
-            return sqlite3_result_error_nomem(context);
-        collected->ids = static_cast<qint64 *>(grown);
-        collected->capacity = capacity;
+    auto *ids = static_cast<std::vector<qint64> *>(sqlite3_value_pointer(values[1], COLLECTED_IDS));
+    if (!ids)
+        return sqlite3_result_error(context, "collected_ids needs a list to fill", -1);
+    try {
+        ids->push_back(sqlite3_value_int64(values[0]));
+    } catch (const std::bad_alloc &) {
+        sqlite3_result_error_nomem(context);
     }
-    collected->ids[collected->size++] = sqlite3_value_int64(values[0]);
 }
 
 void collected_ids(sqlite3_context *context)
 {
-    auto *collected = static_cast<CollectedIds *>(sqlite3_aggregate_context(context, 0));
-    if (!collected || !collected->ids)
-        return sqlite3_result_zeroblob(context, 0);
-    // The blob takes the buffer over, uncopied.
-    sqlite3_result_blob64(context, collected->ids, collected->size * sizeof(qint64), &sqlite3_free);
+    sqlite3_result_null(context);
 }
 
 // Every id a full-text query finds, ascending, read in one step.
 std::vector<qint64> read_all_matches(StatementCache &statements, sqlite3 *db, const QString &match)
 {
-    Statement select(statements, db,
-                     "SELECT collected_ids(rowid) FROM notes_fts WHERE notes_fts MATCH ?");
-    select.bind(1, match);
+    // Ids are never used twice: the highest bounds how many are found, and
+    // room never written holds no memory. Gathered elsewhere and copied, or
+    // grown by doubling, the list was held twice over at its largest.
     std::vector<qint64> ids;
-    if (select.step()) {
-        // No match gives an empty blob, whose data may be null.
-        const std::string_view blob = select.blob(0);
-        ids.resize(blob.size() / sizeof(qint64));
-        if (!ids.empty())
-            std::memcpy(ids.data(), blob.data(), ids.size() * sizeof(qint64));
-    }
+    ids.reserve(std::size_t(std::clamp<qint64>(highest_id(statements, db), 0, RESERVED_AT_MOST)));
+    Statement select(statements, db,
+                     "SELECT collected_ids(rowid, ?) FROM notes_fts WHERE notes_fts MATCH ?");
+    select.bind_pointer(1, &ids, COLLECTED_IDS).bind(2, match);
+    select.step();
     // FTS5 hands its rows over in id order; the callers rely on it.
     if (!std::is_sorted(ids.begin(), ids.end()))
         std::sort(ids.begin(), ids.end());
@@ -425,7 +413,7 @@ void walk_list(StatementCache &statements, sqlite3 *db, const ListQuery &list,
 void store_detail::add_list_functions(sqlite3 *db)
 {
     const int rc =
-        sqlite3_create_function_v2(db, "collected_ids", 1, SQLITE_UTF8 | SQLITE_DIRECTONLY, nullptr,
+        sqlite3_create_function_v2(db, "collected_ids", 2, SQLITE_UTF8 | SQLITE_DIRECTONLY, nullptr,
                                    nullptr, &collect_id, &collected_ids, nullptr);
     if (rc != SQLITE_OK)
         raise_error(db, rc);
@@ -442,12 +430,16 @@ void NoteRepository::for_each_list_row(const QString &query, const QString &view
 
 const char *NoteRepository::_places_index(const QString &sort_by)
 {
-    const char *index =
-        sort_by == QLatin1String("newest") ? "notes_places_newest" : "notes_places_modified";
+    const bool newest = sort_by == QLatin1String("newest");
+    const char *index = newest ? "notes_places_newest" : "notes_places_modified";
+    bool &seen = newest ? _places_newest_seen : _places_modified_seen;
+    if (seen)
+        return index;
     Statement exists(*_statements, _require_open(),
                      "SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?");
     exists.bind(1, QString::fromLatin1(index));
-    return exists.step() ? index : nullptr;
+    seen = exists.step();
+    return seen ? index : nullptr;
 }
 
 QList<NoteListPlace> NoteRepository::list_places(const QString &query, const QString &view,
@@ -455,28 +447,44 @@ QList<NoteListPlace> NoteRepository::list_places(const QString &query, const QSt
                                                  const std::optional<NoteListPlace> &after,
                                                  int limit, const std::vector<qint64> *matches)
 {
-    const ListQuery list = list_query(query, view, sort_by, search_archived);
     QList<NoteListPlace> places;
-    walk_list(
-        *_statements, _require_open(), list, std::string(PLACE_COLUMNS) + list.column + " ", after,
-        limit, matches,
-        [&places](const Statement &row) {
-            places.append({row.integer(0), int(row.integer(1)), row.text(2)});
-        },
-        _places_index(sort_by));
+    for_each_list_place(query, view, sort_by, search_archived, after, limit, matches,
+                        [&places](qint64 id, int pinned, std::string_view sort_key) {
+                            places.append({id, pinned,
+                                           text::from_utf8(QByteArrayView(
+                                               sort_key.data(), qsizetype(sort_key.size())))});
+                        });
     return places;
 }
 
 void NoteRepository::for_each_list_place(
     const QString &query, const QString &view, const QString &sort_by, bool search_archived,
+    const std::optional<NoteListPlace> &after, int limit, const std::vector<qint64> *matches,
     const std::function<void(qint64 id, int pinned, std::string_view sort_key)> &take)
 {
     const ListQuery list = list_query(query, view, sort_by, search_archived);
-    walk_list(
-        *_statements, _require_open(), list, std::string(PLACE_COLUMNS) + list.column + " ",
-        std::nullopt, -1, nullptr,
-        [&take](const Statement &row) { take(row.integer(0), int(row.integer(1)), row.bytes(2)); },
-        _places_index(sort_by));
+    const auto walk = [&](const char *index) {
+        walk_list(
+            *_statements, _require_open(), list, std::string(PLACE_COLUMNS) + list.column + " ",
+            after, limit, matches,
+            [&take](const Statement &row) {
+                take(row.integer(0), int(row.integer(1)), row.bytes(2));
+            },
+            index);
+    };
+    const char *index = _places_index(sort_by);
+    try {
+        walk(index);
+    } catch (const DatabaseError &) {
+        // An index found before and dropped since through another connection
+        // fails the statement before its first row: looked for again.
+        if (!index)
+            throw;
+        _places_modified_seen = _places_newest_seen = false;
+        if (_places_index(sort_by))
+            throw;
+        walk(nullptr);
+    }
 }
 
 std::optional<std::vector<qint64>> NoteRepository::search_matches(const QString &query, bool whole)

@@ -81,6 +81,14 @@ Statement &Statement::bind(int index, qint64 value)
     return *this;
 }
 
+Statement &Statement::bind_pointer(int index, void *pointer, const char *type)
+{
+    const int rc = sqlite3_bind_pointer(_stmt, index, pointer, type, nullptr);
+    if (rc != SQLITE_OK)
+        raise_error(_db, rc);
+    return *this;
+}
+
 namespace {
 
 // Bound with its terminator, SQLite need not copy a value again to end it

@@ -58,6 +58,9 @@ public:
     Statement &bind(int index, int value) { return bind(index, qint64(value)); }
     Statement &bind(int index, const QString &value);
     Statement &bind(int index, KeptUtf8 value);
+    // An object for a function of the statement to find by `type`
+    // (sqlite3_bind_pointer); it must outlive the statement's run.
+    Statement &bind_pointer(int index, void *pointer, const char *type);
     template <typename... Values> Statement &bind_all(const Values &...values)
     {
         int index = 0;

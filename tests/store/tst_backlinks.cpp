@@ -506,7 +506,8 @@ void TestBacklinks::common_words_left_out_of_the_narrowing()
         const Note note = repo->create("Rare");
         repo->update(note.id(), note.title(), "", body);
     }
-    QCOMPARE(store_detail::link_match_expression(repo->connection(), key).value_or("none"),
+    QCOMPARE(store_detail::link_match_expression(repo->connection(), key, repo->highest_note_id())
+                 .value_or("none"),
              expression);
 }
 

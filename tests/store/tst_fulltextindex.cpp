@@ -377,7 +377,9 @@ void TestFullTextIndex::upgrade_in_slices_goes_on_after_a_close()
     QCOMPARE(store_detail::full_text_prefix_lengths(raw_value(fx.file(), INDEX_SQL).toStdString()),
              (QList<int>{1, 2}));
     // The backlink search still narrows its reading by the renamed table.
-    QVERIFY(store_detail::link_match_expression(repo->connection(), "kestrel").has_value());
+    QVERIFY(
+        store_detail::link_match_expression(repo->connection(), "kestrel", repo->highest_note_id())
+            .has_value());
     // Nothing left to do; later writes reach the new index.
     NoteRepository builder(fx.file(), NoteRepository::Access::Opened);
     QVERIFY(!builder.upgrade_full_text_index_slice());

@@ -8,6 +8,8 @@
 
 #include <QtTest>
 
+#include <sqlite3.h>
+
 #include <atomic>
 #include <functional>
 #include <thread>
@@ -97,6 +99,8 @@ private slots:
     void stopped_leaves_no_index();
     void killed_making_goes_on();
     void library_without_place_indexes_gains_them();
+    void place_index_taken_once_made_data();
+    void place_index_taken_once_made();
 
 private:
     int _usual_quiet = 0;
@@ -262,6 +266,56 @@ void TestListIndexes::library_without_place_indexes_gains_them()
     QVERIFY(after != before);
     drop_list_indexes(fx.file());
     QCOMPARE(after, lists(*fx.open()));
+}
+
+void TestListIndexes::place_index_taken_once_made_data()
+{
+    QTest::addColumn<QString>("sort");
+    QTest::newRow("modified") << "modified";
+    QTest::newRow("newest") << "newest";
+}
+
+// An open store walks a view's places through its index from the first
+// read after the background build made it, through a connection of its
+// own, and looks for it no more once found.
+void TestListIndexes::place_index_taken_once_made()
+{
+    QFETCH(QString, sort);
+    StoreFixture fx;
+    make_library(fx);
+    QVERIFY(NoteRepository::create_list_indexes(fx.file()));
+    raw_exec(fx.file(), "DROP INDEX notes_places_modified; DROP INDEX notes_places_newest");
+    auto repo = fx.open();
+    QStringList statements;
+    sqlite3_trace_v2(
+        repo->connection(), SQLITE_TRACE_STMT,
+        [](unsigned, void *log, void *, void *sql) {
+            static_cast<QStringList *>(log)->append(
+                QString::fromUtf8(static_cast<const char *>(sql)));
+            return 0;
+        },
+        &statements);
+    const QString walk = "INDEXED BY notes_places_" + sort;
+    const auto read = [&] {
+        statements.clear();
+        const QList<NoteListPlace> places =
+            repo->list_places(QString(), "all", sort, false, std::nullopt, 20);
+        return std::make_pair(places.size(), statements.join('\n'));
+    };
+    const auto [before, without] = read();
+    QCOMPARE(before, 20);
+    QVERIFY2(!without.contains(walk), qPrintable(without));
+    QCOMPARE(read().second, without);
+
+    QVERIFY(NoteRepository::create_list_indexes(fx.file()));
+    const auto [found, first] = read();
+    QCOMPARE(found, 20);
+    QVERIFY2(first.contains(walk), qPrintable(first));
+    const auto [again, next] = read();
+    QCOMPARE(again, 20);
+    QVERIFY2(next.contains(walk), qPrintable(next));
+    QVERIFY2(!next.contains("sqlite_master"), qPrintable(next));
+    sqlite3_trace_v2(repo->connection(), 0, nullptr, nullptr);
 }
 
 QTEST_GUILESS_MAIN(TestListIndexes)

@@ -235,7 +235,7 @@ void TestListRows::search_of_most_notes_pages()
                         QList<NoteListPlace> every;
                         const QStringList statements = traced(repo->connection(), [&] {
                             repo->for_each_list_place(
-                                query, view, sort, archived,
+                                query, view, sort, archived, std::nullopt, -1, nullptr,
                                 [&every](qint64 id, int pinned, std::string_view key) {
                                     every.append(
                                         {id, pinned,
