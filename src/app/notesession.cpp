@@ -14,6 +14,18 @@
 
 #include <chrono>
 
+namespace {
+
+// `stored`, sharing the slices `shown` when they hold just that text: the
+// editor keeps a long note's text in slices already, and the session need
+// not keep it a second time to know what was stored.
+TextSlices shared_body(const TextSlices &shown, const QString &stored)
+{
+    return shown == QStringView(stored) ? shown : TextSlices(stored);
+}
+
+} // namespace
+
 // Lives on the background thread. Its connection is opened at the first
 // write and kept for the next ones until the store in use is replaced (the
 // same path may then name another file); like the window's, it refuses
@@ -38,6 +50,7 @@ public:
                 _store = std::make_unique<NoteRepository>(job.path, NoteRepository::Access::Opened);
             written.note =
                 _store->update(job.note_id, job.title, job.tags, job.body.joined(), job.base);
+            written.body = shared_body(job.body, written.note->body());
             written.kind = Written::Kind::Stored;
         } catch (const ConflictError &) {
             written.kind = Written::Kind::Changed;
@@ -117,7 +130,13 @@ void NoteSession::end_load(const Note &note)
 {
     _loading = false;
     _note_id = note.id();
-    _base = NoteText{note.title(), note.tags(), note.body()};
+    TextSlices shown;
+    try {
+        shown = _fields().body;
+    } catch (...) {
+        // Out of memory reading the fields: the note's own text is kept.
+    }
+    _base = NoteText{note.title(), note.tags(), shared_body(shown, note.body())};
     _stored_edits = _edits;
     _title_edited = false;
 }
@@ -344,7 +363,7 @@ std::optional<NoteSession::Written> NoteSession::_settle()
         emit wait_ended();
     switch (written.kind) {
     case Written::Kind::Stored:
-        _base = NoteText{written.note->title(), written.note->tags(), written.note->body()};
+        _base = NoteText{written.note->title(), written.note->tags(), written.body};
         _stored_edits = flight.edits;
         // A title typed during the write is still to be written.
         if (!edited())
@@ -397,6 +416,7 @@ NoteSession::Outcome NoteSession::_write(const Fields *given, bool refresh)
     const qint64 note_id = *_note_id;
     const quint64 edits = _edits;
     std::optional<Note> written, copy;
+    TextSlices written_body;
     QString error, reason;
     try {
         NoteRepository &store = _store();
@@ -406,6 +426,7 @@ NoteSession::Outcome NoteSession::_write(const Fields *given, bool refresh)
         const QString body = fields.body.joined();
         try {
             written = store.update(note_id, title, fields.tags, body, _base);
+            written_body = shared_body(fields.body, written->body());
         } catch (const ConflictError &) {
             // Both texts are kept: the other writer's stays the note, ours
             // becomes a note of its own, so nothing typed lives only in the
@@ -432,7 +453,8 @@ NoteSession::Outcome NoteSession::_write(const Fields *given, bool refresh)
         emit save_failed(error);
         return Outcome::Failed;
     }
-    _base = NoteText{written->title(), written->tags(), written->body()};
+    _base = NoteText{written->title(), written->tags(),
+                     copy ? TextSlices(written->body()) : written_body};
     _stored_edits = edits;
     _title_edited = false;
     if (copy) {

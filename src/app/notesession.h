@@ -174,6 +174,8 @@ private:
         };
         Kind kind = Kind::Failed;
         std::optional<Note> note;
+        // The body stored, sharing the slices written when it is theirs.
+        TextSlices body;
         QString error;
         QString reason;
     };
@@ -218,7 +220,8 @@ private:
     // The autosave fell due during a background write.
     bool _save_when_written = false;
     // The note's text as this session last read or wrote it: a save expects
-    // it still stored.
+    // it still stored. Its body shares the editor's slices where they held
+    // just that text.
     NoteText _base;
     QString _last_error;
     QString _last_reason;

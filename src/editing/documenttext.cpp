@@ -7,23 +7,6 @@
 
 #include <algorithm>
 
-TextSlices::TextSlices(const QString &text) : _size(text.size())
-{
-    if (!text.isEmpty())
-        _slices.append(text);
-}
-
-QString TextSlices::joined() const
-{
-    if (_slices.size() == 1)
-        return _slices.first();
-    QString text;
-    text.reserve(_size);
-    for (const QString &slice : _slices)
-        text += slice;
-    return text;
-}
-
 QString editing::note_text_of(QString raw)
 {
     // Every block break reads as U+2029, whatever made it: a line feed, a

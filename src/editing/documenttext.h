@@ -6,33 +6,14 @@
 // document costs the GUI thread a copy of all of it; taking these slices
 // costs a count of them, and joining them can wait for another thread.
 
-#include <QList>
+#include "common/textslices.h"
+
 #include <QObject>
 #include <QString>
 
 #include <vector>
 
 class QTextDocument;
-
-// A text held as a list of shared slices. Copies share the slices, on any
-// thread; an editor changing its own slices afterwards leaves a copy as it was.
-class TextSlices {
-public:
-    TextSlices() = default;
-    // A text that is whole already: one slice.
-    TextSlices(const QString &text); // NOLINT(google-explicit-constructor)
-
-    qsizetype size() const { return _size; }
-    bool isEmpty() const { return _size == 0; }
-    // The slices joined into one text.
-    QString joined() const;
-    const QList<QString> &slices() const { return _slices; }
-
-private:
-    friend class DocumentText;
-    QList<QString> _slices;
-    qsizetype _size = 0;
-};
 
 // Keeps the text of its document, a child of it: what MarkdownTextEdit's
 // note_text() reads, block breaks as line feeds, in slices of at most

@@ -10,6 +10,7 @@
 // overwritten in place, writes fail.
 
 #include "common/fileops.h"
+#include "common/textslices.h"
 #include "store/listrow.h"
 #include "store/note.h"
 #include "store/tags.h"
@@ -36,11 +37,12 @@ struct FileEvidence;
 struct FileLook;
 } // namespace store_detail
 
-// A note's title, tag text and body as a writer last read or wrote them.
+// A note's title, tag text and body as a writer last read or wrote them. The
+// body may share the slices an editor keeps of it.
 struct NoteText {
     QString title;
     QString tags;
-    QString body;
+    TextSlices body;
     bool operator==(const NoteText &) const = default;
 };
 
@@ -317,14 +319,23 @@ private:
     // Inserts a note holding exactly these texts.
     Note _insert_note(const QString &title, const QString &tags, const QString &body);
     // These three run inside the caller's WriteScope.
-    void _periodic_checkpoint(const Note &note);
-    std::optional<NoteRevision> _checkpoint_in(sqlite3 *db, const Note &note,
-                                               const QString &reason);
+    // A note as stored, its body in the UTF-8 form SQLite keeps: half the
+    // size of a text, and compared and copied where it lies.
+    struct StoredNote {
+        Note head; // without its body
+        QByteArray body;
+        Note whole() const;
+    };
+    StoredNote _read_stored(sqlite3 *db, qint64 note_id);
+    void _periodic_checkpoint(const StoredNote &note);
+    // The id of the revision taken, none when the newest one holds this text.
+    std::optional<qint64> _checkpoint_in(sqlite3 *db, const StoredNote &note,
+                                         const QString &reason);
     // `current` is the note as stored now, when the caller has just read it;
     // `tags` is already normalised.
     Note _update_in(sqlite3 *db, qint64 note_id, const QString &title, const QString &tags,
                     QString body, const std::optional<NoteText> &expected,
-                    std::optional<Note> current);
+                    std::optional<StoredNote> current);
     // Changes when another connection commits (SQLite's data_version).
     qint64 _read_data_version(sqlite3 *db) const;
     void _open(Access access);

@@ -36,39 +36,58 @@ Note NoteRepository::update(qint64 note_id, const QString &title, const QString 
     const qint64 version = _read_data_version(db);
     // Text already stored needs no write lock: a read-only library, or one
     // another program holds busy, still answers a save that changes nothing.
-    Note stored = get(note_id);
+    StoredNote stored = _read_stored(db, note_id);
     // Normalised once: for a great many tags that is most of a save's work.
     const QString new_tags = format_tags(tags);
-    if (stored.title() == normalised_title(title) && stored.tags() == new_tags &&
-        stored.body() == body)
-        return stored;
+    if (stored.head.title() == normalised_title(title) && stored.head.tags() == new_tags &&
+        TextSlices(body).equals_utf8(stored.body))
+        return stored.whole();
     WriteScope scope(db, _rollback_failure);
     // A long body is read once per save: what was read above still stands
     // unless another connection committed since.
-    std::optional<Note> current;
+    std::optional<StoredNote> current;
     if (_read_data_version(db) == version)
         current = std::move(stored);
-    stored = Note();
+    stored = StoredNote();
     const Note note =
         _update_in(db, note_id, title, new_tags, std::move(body), expected, std::move(current));
     scope.commit();
     return note;
 }
 
+NoteRepository::StoredNote NoteRepository::_read_stored(sqlite3 *db, qint64 note_id)
+{
+    Statement select(*_statements, db, "SELECT * FROM notes WHERE id = ?");
+    select.bind(1, note_id);
+    if (!select.step())
+        throw NotFoundError(QStringLiteral("Note %1 does not exist").arg(note_id));
+    const std::string_view body = select.bytes(select.column("body"));
+    return {select.note(QString()), QByteArray(body.data(), qsizetype(body.size()))};
+}
+
+Note NoteRepository::StoredNote::whole() const
+{
+    return Note(head.id(), head.title(), head.tags(), text::from_utf8(body), head.created_at(),
+                head.updated_at(), head.pinned(), head.archived());
+}
+
 Note NoteRepository::_update_in(sqlite3 *db, qint64 note_id, const QString &title,
                                 const QString &tags, QString body,
                                 const std::optional<NoteText> &expected,
-                                std::optional<Note> current)
+                                std::optional<StoredNote> current)
 {
-    Note previous = current ? std::move(*current) : get(note_id);
+    StoredNote previous = current ? std::move(*current) : _read_stored(db, note_id);
     current.reset();
     const QString new_title = normalised_title(title);
     const QString &new_tags = tags;
-    if (previous.title() == new_title && previous.tags() == new_tags && previous.body() == body)
-        return previous;
+    if (previous.head.title() == new_title && previous.head.tags() == new_tags &&
+        TextSlices(body).equals_utf8(previous.body))
+        return previous.whole();
     // Compared as text, not by stamp: another writer may change a note within
     // our last save's second, or without touching updated_at at all.
-    if (expected && NoteText{previous.title(), previous.tags(), previous.body()} != *expected)
+    if (expected &&
+        (previous.head.title() != expected->title || previous.head.tags() != expected->tags ||
+         !expected->body.equals_utf8(previous.body)))
         throw ConflictError(
             QStringLiteral("Note %1 was changed elsewhere since it was opened").arg(note_id));
 
@@ -76,11 +95,11 @@ Note NoteRepository::_update_in(sqlite3 *db, qint64 note_id, const QString &titl
     // The old body is not needed past here, and SQLite holds several copies
     // of the new one while its index follows the write: a long note's old
     // text would only add to that peak.
-    const QString created_at = previous.created_at();
-    const int pinned = previous.pinned();
-    const int archived = previous.archived();
-    const bool tags_kept = previous.tags() == new_tags;
-    previous = Note();
+    const QString created_at = previous.head.created_at();
+    const int pinned = previous.head.pinned();
+    const int archived = previous.head.archived();
+    const bool tags_kept = previous.head.tags() == new_tags;
+    previous = StoredNote();
 
     // Text without lone surrogates reads back exactly as written: a long body
     // is not read again just to hand it back.
@@ -120,7 +139,7 @@ Note NoteRepository::create_with(const QString &title, const QString &tags, cons
     return _insert_note(normalised_title(title), format_tags(tags), body);
 }
 
-void NoteRepository::_periodic_checkpoint(const Note &note)
+void NoteRepository::_periodic_checkpoint(const StoredNote &note)
 {
     sqlite3 *db = _require_open();
     std::optional<QDateTime> newest;
@@ -128,7 +147,7 @@ void NoteRepository::_periodic_checkpoint(const Note &note)
         Statement select(*_statements, db,
                          "SELECT created_at FROM note_revisions WHERE note_id = ? "
                          "ORDER BY created_at DESC, id DESC LIMIT 1");
-        select.bind(1, note.id());
+        select.bind(1, note.head.id());
         if (!select.step()) {
             _checkpoint_in(db, note, QStringLiteral("first edit"));
             return;
@@ -144,41 +163,47 @@ std::optional<NoteRevision> NoteRepository::checkpoint(qint64 note_id, const QSt
 {
     sqlite3 *db = _require_writable();
     WriteScope scope(db, _rollback_failure);
-    std::optional<NoteRevision> revision = _checkpoint_in(db, get(note_id), reason);
+    const std::optional<qint64> revision_id = _checkpoint_in(db, _read_stored(db, note_id), reason);
     scope.commit();
-    return revision;
+    if (!revision_id)
+        return std::nullopt;
+    Statement select(*_statements, db, "SELECT * FROM note_revisions WHERE id = ?");
+    select.bind(1, *revision_id);
+    if (!select.step())
+        return std::nullopt;
+    return select.revision();
 }
 
-std::optional<NoteRevision> NoteRepository::_checkpoint_in(sqlite3 *db, const Note &note,
-                                                           const QString &reason)
+std::optional<qint64> NoteRepository::_checkpoint_in(sqlite3 *db, const StoredNote &note,
+                                                     const QString &reason)
 {
+    const qint64 note_id = note.head.id();
     {
         Statement newest(*_statements, db,
                          "SELECT title, tags, body FROM note_revisions WHERE note_id = ? "
                          "ORDER BY created_at DESC, id DESC LIMIT 1");
-        newest.bind(1, note.id());
-        if (newest.step() && newest.text(0) == note.title() && newest.text(1) == note.tags() &&
-            newest.text(2) == note.body())
+        newest.bind(1, note_id);
+        if (newest.step() && newest.text(0) == note.head.title() &&
+            newest.text(1) == note.head.tags() &&
+            text::same_utf8_text(QByteArrayView(newest.bytes(2)), note.body))
             return std::nullopt;
     }
 
     Statement insert(*_statements, db,
                      "INSERT INTO note_revisions (note_id, title, tags, body, created_at, reason) "
                      "VALUES (?, ?, ?, ?, ?, ?)");
-    insert.bind_all(note.id(), note.title(), note.tags(), note.body(), _stamp(), reason).write();
+    insert
+        .bind_all(note_id, note.head.title(), note.head.tags(), KeptUtf8{note.body}, _stamp(),
+                  reason)
+        .write();
     const qint64 revision_id = sqlite3_last_insert_rowid(db);
     Statement prune(*_statements, db,
                     "DELETE FROM note_revisions WHERE note_id = ? AND id NOT IN "
                     "(SELECT id FROM note_revisions WHERE note_id = ? "
                     "ORDER BY created_at DESC, id DESC LIMIT " +
                         std::to_string(REVISIONS_KEPT) + ")");
-    prune.bind_all(note.id(), note.id()).write();
-
-    Statement select(*_statements, db, "SELECT * FROM note_revisions WHERE id = ?");
-    select.bind(1, revision_id);
-    if (!select.step())
-        return std::nullopt;
-    return select.revision();
+    prune.bind_all(note_id, note_id).write();
+    return revision_id;
 }
 
 QList<NoteRevision> NoteRepository::revisions(qint64 note_id)
@@ -212,7 +237,7 @@ Note NoteRepository::restore_revision(qint64 revision_id)
         body = revision.body();
     }
     // The snapshot may prune the very revision being restored: its content is kept above.
-    const Note current = get(note_id);
+    const StoredNote current = _read_stored(db, note_id);
     _checkpoint_in(db, current, QStringLiteral("before restore"));
     const Note note =
         _update_in(db, note_id, title, format_tags(tags), body, std::nullopt, current);

@@ -30,6 +30,8 @@ private slots:
 
     void load_fills_then_opens();
     void failed_load_changes_nothing();
+    void kept_text_shares_the_fields_data();
+    void kept_text_shares_the_fields();
     void edits_count_only_in_an_open_note();
     void save_writes_only_edits();
     void autosave_after_the_delay();
@@ -162,6 +164,47 @@ void TestNoteSession::failed_load_changes_nothing()
     QVERIFY(!filled);
     QCOMPARE(session->note_id(), _note_id);
     QVERIFY(session->edited());
+}
+
+// A long note's text is held by the editor already: what the session keeps
+// of the text it read shares the fields' when they show just that, and is the
+// stored text when they show it otherwise (line breaks the editor made its own).
+void TestNoteSession::kept_text_shares_the_fields_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<bool>("shared");
+    QTest::newRow("shown as stored") << "line one\nline two"
+                                     << "line one\nline two" << true;
+    QTest::newRow("line breaks made the editor's") << "line one\r\nline two"
+                                                   << "line one\nline two" << false;
+    QTest::newRow("paragraph separator shown as a line feed")
+        << QString::fromUtf16(u"line one\u2029line two") << "line one\nline two" << false;
+}
+
+void TestNoteSession::kept_text_shares_the_fields()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, shown);
+    QFETCH(bool, shared);
+    _store->update(_note_id, "Shared", "work", stored);
+    auto session = make_session();
+    // The editor's own copy of the text, as a document keeps one.
+    const Note loaded = session->load(_note_id, [&](const Note &note) {
+        _fields = {note.title(), note.tags(), QString(shown.constData(), shown.size())};
+    });
+    QCOMPARE(loaded.body(), stored);
+    QCOMPARE(loaded.body().isDetached(), shared);
+    // Either way the session expects the stored text: an edit saves without
+    // taking the note for changed elsewhere.
+    _fields.body += " and more";
+    QVERIFY(session->mark_edited());
+    QCOMPARE(session->save(false), NoteSession::Outcome::Saved);
+    QCOMPARE(_store->get(_note_id).body(), shown + " and more");
+    _fields.body += " again";
+    QVERIFY(session->mark_edited());
+    QCOMPARE(session->save(false), NoteSession::Outcome::Saved);
+    QCOMPARE(_store->list("").size(), 1);
 }
 
 void TestNoteSession::edits_count_only_in_an_open_note()

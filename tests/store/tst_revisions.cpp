@@ -13,6 +13,8 @@ private slots:
     void changes_are_normalised();
     void update_returns_the_stored_note_data();
     void update_returns_the_stored_note();
+    void stored_bytes_compared_as_read_data();
+    void stored_bytes_compared_as_read();
     void first_edit_then_quiet();
     void checkpoint_interval_data();
     void checkpoint_interval();
@@ -153,6 +155,62 @@ void TestRevisions::update_returns_the_stored_note()
         QVERIFY(updated.updated_at() != note.updated_at());
         QCOMPARE(updated.pinned(), int(pinned));
     }
+}
+
+// The stored text is compared where it lies, in the UTF-8 form SQLite keeps,
+// and must answer as the text read from it would: bytes another program left
+// that are not UTF-8 read as U+FFFD.
+void TestRevisions::stored_bytes_compared_as_read_data()
+{
+    QTest::addColumn<QString>("stored");   // hex of the note's stored body
+    QTest::addColumn<QString>("revision"); // hex of its newest revision's body
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("changed");
+    QTest::addColumn<bool>("revision_taken");
+    const QString read = QString::fromUtf16(u"a\ufffdb");
+    QTest::newRow("valid, typed as stored") << "616262"
+                                            << "616262"
+                                            << "abb" << false << false;
+    QTest::newRow("valid, typed otherwise") << "616262"
+                                            << "616363"
+                                            << "abc" << true << true;
+    QTest::newRow("invalid byte, typed as read") << "61FF62"
+                                                 << "61FF62" << read << false << false;
+    QTest::newRow("invalid bytes read alike as the newest revision") << "61FF62"
+                                                                     << "61FE62"
+                                                                     << "typed" << true << false;
+    QTest::newRow("invalid byte against the character it reads as") << "61FF62"
+                                                                    << "61EFBFBD62"
+                                                                    << "typed" << true << false;
+    QTest::newRow("invalid byte, newest revision differs") << "61FF62"
+                                                           << "61C3BF62"
+                                                           << "typed" << true << true;
+}
+
+void TestRevisions::stored_bytes_compared_as_read()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, revision);
+    QFETCH(QString, typed);
+    QFETCH(bool, changed);
+    QFETCH(bool, revision_taken);
+    StoreFixture fx;
+    auto repo = fx.open();
+    const Note note = edited_note(*repo);
+    raw_exec(fx.file(), "UPDATE note_revisions SET body = CAST(X'" + revision +
+                            "' AS TEXT), tags = 'work', created_at = '2000-01-01T00:00:00+00:00'");
+    raw_exec(fx.file(), "UPDATE notes SET body = CAST(X'" + stored + "' AS TEXT)");
+    const Note as_read = repo->get(note.id());
+    fx.clock.advance_ms(1500);
+    // Expecting the text as read is no conflict.
+    const Note saved = repo->update(note.id(), "Draft", "work", typed,
+                                    NoteText{as_read.title(), as_read.tags(), as_read.body()});
+    QCOMPARE(saved.body(), typed);
+    QCOMPARE(saved.updated_at() != as_read.updated_at(), changed);
+    const QList<NoteRevision> revisions = repo->revisions(note.id());
+    QCOMPARE(revisions.size(), revision_taken ? 2 : 1);
+    if (revision_taken)
+        QCOMPARE(revisions.first().body(), as_read.body());
 }
 
 void TestRevisions::first_edit_then_quiet()
