@@ -9,6 +9,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 using namespace store_detail;
 
 namespace {
@@ -23,6 +25,23 @@ QString normalised_title(const QString &title)
     return trimmed.isEmpty() ? QString(DEFAULT_NOTE_TITLE) : trimmed;
 }
 
+ConflictError changed_elsewhere(qint64 note_id)
+{
+    return ConflictError(
+        QStringLiteral("Note %1 was changed elsewhere since it was opened").arg(note_id));
+}
+
+// Whether the note whose head is `stored` certainly holds other text than
+// this: another title or tags, or a body of another size.
+bool head_differs(const NoteRepository::NoteHead &stored, const QString &title, const QString &tags,
+                  const QString &body)
+{
+    if (stored.note.title() != title || stored.note.tags() != tags)
+        return true;
+    const std::optional<qsizetype> bytes = text::exact_utf8_length(body);
+    return bytes && *bytes != stored.body_bytes;
+}
+
 } // namespace
 
 Note NoteRepository::update(qint64 note_id, const QString &title, const QString &tags, QString body,
@@ -34,11 +53,19 @@ Note NoteRepository::update(qint64 note_id, const QString &title, const QString 
     // Taken before the read: a commit of another connection after it shows
     // as a new value once the write lock is held.
     const qint64 version = _read_data_version(db);
+    // Normalised once: for a great many tags that is most of a save's work.
+    const QString new_tags = format_tags(tags);
+    // Most changes made elsewhere show in the stored title, tags or body
+    // size: a long body is then not read only to be found changed.
+    if (expected) {
+        const NoteHead head = get_head(note_id);
+        if (head_differs(head, expected->title, expected->tags, expected->body) &&
+            head_differs(head, normalised_title(title), new_tags, body))
+            throw changed_elsewhere(note_id);
+    }
     // Text already stored needs no write lock: a read-only library, or one
     // another program holds busy, still answers a save that changes nothing.
     Note stored = get(note_id);
-    // Normalised once: for a great many tags that is most of a save's work.
-    const QString new_tags = format_tags(tags);
     if (stored.title() == normalised_title(title) && stored.tags() == new_tags &&
         stored.body() == body)
         return stored;
@@ -69,8 +96,7 @@ Note NoteRepository::_update_in(sqlite3 *db, qint64 note_id, const QString &titl
     // Compared as text, not by stamp: another writer may change a note within
     // our last save's second, or without touching updated_at at all.
     if (expected && NoteText{previous.title(), previous.tags(), previous.body()} != *expected)
-        throw ConflictError(
-            QStringLiteral("Note %1 was changed elsewhere since it was opened").arg(note_id));
+        throw changed_elsewhere(note_id);
 
     _periodic_checkpoint(previous);
     // The old body is not needed past here, and SQLite holds several copies
@@ -192,6 +218,17 @@ QList<NoteRevision> NoteRepository::revisions(qint64 note_id)
     while (select.step())
         result.append(select.revision());
     return result;
+}
+
+qint64 NoteRepository::longest_revision_bytes(qint64 note_id)
+{
+    sqlite3 *db = _require_open();
+    Statement select(*_statements, db, "SELECT id FROM note_revisions WHERE note_id = ?");
+    select.bind(1, note_id);
+    qint64 longest = 0;
+    while (select.step())
+        longest = std::max(longest, stored_bytes(db, "note_revisions", "body", select.integer(0)));
+    return longest;
 }
 
 Note NoteRepository::restore_revision(qint64 revision_id)
