@@ -46,6 +46,13 @@
 //   rss_after_huge_note the memory held, idle, with a small note open again
 //                       after the 50 MB one, beside before= what it held with
 //                       the start-up note open before.
+//   huge_note_<action>  an action on the 50 MB note, or on a note a 30 MB one
+//                       links to, until idle (10 000 and 100 000 only), with
+//                       longest= the longest single stretch of GUI-thread
+//                       work: pin, unpin, history (the dialog answered at
+//                       once), archive, a save that meets a conflict (the
+//                       copy of the fields' text is written here), and
+//                       backlinks (opening the note linked to).
 //   peak_rss            the largest of every child's own peak memory; each
 //                       child's is printed as a comment line.
 // Every figure is printed as
@@ -69,6 +76,7 @@
 #include "editing/editor.h"
 #include "editing/spellwordlist.h"
 #include "editing/spellwordmap.h"
+#include "presentation/dialogs.h"
 #include "store/database.h"
 #include "support/cachedlibrary.h"
 #include "support/figures.h"
@@ -76,6 +84,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -95,6 +104,7 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <random>
 #include <vector>
@@ -839,6 +849,79 @@ int child_startup(const QString &database, qint64 startup_note)
     return 0;
 }
 
+// Answers the history dialog at once, and counts it.
+class RejectingDialogs : public Dialogs {
+public:
+    int exec_dialog(QDialog & /*dialog*/) override
+    {
+        ++shown;
+        return int(QDialog::Rejected);
+    }
+    int shown = 0;
+};
+
+// Actions on long notes that read their bodies: each until idle. The huge
+// note is opened first; a 30 MB note linking to a short one is added before
+// the window opens.
+void huge_actions(MainWindow &window, const QString &database, int notes, qint64 huge,
+                  qint64 linked)
+{
+    window.search()->setText(QStringLiteral("huge import info worker handled"));
+    wait_idle(window);
+    if (const int row = row_of(window, huge); row >= 0)
+        click_row(window, row);
+    wait_idle(window);
+    if (window.current_note_id() != huge) {
+        std::printf("warning: the huge note did not open\n");
+        return;
+    }
+    RejectingDialogs answers;
+    set_dialogs(&answers);
+    const auto measure = [&](const char *name, const std::function<void()> &act,
+                             const std::function<bool()> &done = {}) {
+        const Action action;
+        act();
+        const double own = action.ms();
+        Idle idle = wait_idle(window);
+        double busy = own + idle.busy_ms, longest = std::max(own, idle.longest_ms);
+        // A result read beside the window may come after a quiet stretch.
+        while (done && !done()) {
+            QThread::msleep(1);
+            idle = wait_idle(window);
+            busy += idle.busy_ms;
+            longest = std::max(longest, idle.longest_ms);
+        }
+        const QByteArray extra = QStringLiteral("longest=%1").arg(longest, 0, 'f', 1).toLatin1();
+        bench::print_figure(name, notes, {busy}, extra.constData());
+    };
+    measure("huge_note_pin", [&] { window.toggle_pinned(); });
+    measure("huge_note_unpin", [&] { window.toggle_pinned(); });
+    measure(
+        "huge_note_history", [&] { window.open_history(); }, [&] { return answers.shown > 0; });
+    {
+        NoteRepository other(database, NoteRepository::Access::Opened);
+        const Note stored = other.get(huge);
+        other.update(huge, stored.title(), stored.tags(), "Theirs\n" + stored.body());
+    }
+    window.body_edit()->setFocus();
+    QTest::keyClick(window.body_edit(), 'x');
+    measure("huge_note_conflict_save", [&] { window.save_current(); });
+    if (window.current_note_id() != huge)
+        std::printf("warning: the huge note is not open after the conflict\n");
+    measure("huge_note_archive", [&] { window.toggle_archived(); });
+    set_dialogs(nullptr);
+    window.search()->setText(QStringLiteral("linked from a long note"));
+    wait_idle(window);
+    const int row = row_of(window, linked);
+    if (row < 0) {
+        std::printf("warning: the linked note is not listed\n");
+        return;
+    }
+    measure("huge_note_backlinks", [&] { click_row(window, row); });
+    if (window.backlinks_count() != 1)
+        std::printf("warning: the linked note lists %d backlinks\n", window.backlinks_count());
+}
+
 int child(int argc, char **argv)
 {
     configure_memory();
@@ -850,6 +933,14 @@ int child(int argc, char **argv)
     const Specials specials = specials_of(notes);
     if (mode == QLatin1String("startup"))
         return child_startup(database, specials.startup);
+    qint64 linked = 0;
+    if (mode == QLatin1String("huge_actions")) {
+        NoteRepository store(database);
+        linked = store.create_with("Linked from a long note", "", "A short note.").id();
+        store.create_with("Long linking log", "",
+                          "[[Linked from a long note]]\n" +
+                              test_support::log_lines(30 * 1024 * 1024));
+    }
     auto window =
         open_window(database, mode == QLatin1String("large") ? specials.large : specials.startup);
     const double before_mb = rss_mb();
@@ -865,6 +956,8 @@ int child(int argc, char **argv)
         large_note(*window, notes);
     else if (mode == QLatin1String("huge"))
         huge_note(*window, notes, specials.huge, before_mb);
+    else if (mode == QLatin1String("huge_actions"))
+        huge_actions(*window, database, notes, specials.huge, linked);
     else
         return 2;
     print_rss();
@@ -987,13 +1080,19 @@ int parent(const QString &program, const QList<int> &sizes)
             {"search", {"search_common", "search_prefix", "search_rare"}},
             {"open", {"open_note"}},
             {"large", {"keystroke_large_note"}}};
-        if (notes <= HUGE_NOTE_LIBRARIES_UP_TO)
+        if (notes <= HUGE_NOTE_LIBRARIES_UP_TO) {
             children.push_back(
                 {"huge", {"open_huge_note_idle", "keystroke_huge_note", "rss_after_huge_note"}});
+            children.push_back(
+                {"huge_actions",
+                 {"huge_note_pin", "huge_note_unpin", "huge_note_history",
+                  "huge_note_conflict_save", "huge_note_archive", "huge_note_backlinks"}});
+        }
         for (const auto &[mode, names] : children) {
             const double child_rss =
                 run_child(program, mode, database, notes, names,
-                          mode == QLatin1String("huge") ? 2 * CHILD_LIMIT_MS : CHILD_LIMIT_MS)
+                          mode.startsWith(QLatin1String("huge")) ? 2 * CHILD_LIMIT_MS
+                                                                 : CHILD_LIMIT_MS)
                     .rss;
             std::printf("# peak_rss %s %.0f\n", qPrintable(mode), child_rss);
             rss = std::max(rss, child_rss);

@@ -1,5 +1,6 @@
 #include "app/backlinksearch.h"
 
+#include "app/backlinkexcerpt.h"
 #include "app/log.h"
 #include "app/readconnection.h"
 #include "presentation/failure.h"
@@ -58,6 +59,38 @@ void BacklinkSearch::find(const QString &path, qint64 note_id, bool include_arch
                         << "Backlinks could not be read:" << failure_text(failure);
                 if (request == _request)
                     answer(ids);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void BacklinkSearch::excerpt(const QString &path, qint64 source_id, const QString &target_title,
+                             ExcerptAnswer answer)
+{
+    const quint64 request = _request;
+    ++_pending;
+    _pool.start([this, connection = _connection, path, source_id, target_title, request,
+                 answer = std::move(answer)] {
+        std::optional<QString> excerpt;
+        std::exception_ptr failure;
+        if (request == _request.load()) {
+            try {
+                excerpt =
+                    backlink_excerpt(connection->at(path).get(source_id).body(), target_title);
+            } catch (...) {
+                connection->drop();
+                failure = std::current_exception();
+            }
+        }
+        QMetaObject::invokeMethod(
+            this,
+            [this, request, excerpt = std::move(excerpt), failure, answer] {
+                --_pending;
+                if (failure)
+                    qCWarning(lc_app).noquote()
+                        << "A backlink's excerpt could not be read:" << failure_text(failure);
+                if (request == _request)
+                    answer(excerpt);
             },
             Qt::QueuedConnection);
     });

@@ -33,6 +33,13 @@ public:
 
     // Looks up the notes linking to `note_id` in the library at `path`.
     void find(const QString &path, qint64 note_id, bool include_archived, Answer answer);
+    // The excerpt of a linking note for the panel's row (backlink_excerpt of
+    // its body for `target_title`), or nothing when it could not be read.
+    // Answered unless cancel() is called first; requests made since find()
+    // do not drop one another. Called on the GUI thread.
+    using ExcerptAnswer = std::function<void(const std::optional<QString> &excerpt)>;
+    void excerpt(const QString &path, qint64 source_id, const QString &target_title,
+                 ExcerptAnswer answer);
     // Drops the answer of every request made so far.
     void cancel() { ++_request; }
     // Waits for the lookups handed over, then closes the connection: before

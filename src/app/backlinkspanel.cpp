@@ -12,6 +12,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLayoutItem>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -103,16 +104,21 @@ void BacklinksPanel::_refresh(const Note *stored)
         return;
     }
     const bool include_archived = _include_archived();
-    const Note note = stored && stored->id() == *open ? *stored : _store().get(*open);
-    if (_off_thread && _off_thread()) {
-        // Nothing of the previous note stays shown while the answer is on its way.
-        _count = 0;
-        _toggle->hide();
-        _panel->hide();
-        _shown = {note.id(), note.title(), include_archived, false, note.updated_at(), false};
-        if (!_search)
-            _search = new BacklinkSearch(this);
-        _search->find(_store().path(), note.id(), include_archived,
+    const Note note = stored && stored->id() == *open ? *stored : _store().get_head(*open).note;
+    if (!_off_thread || !_off_thread()) {
+        // A long body among those to search sends the lookup beside the window.
+        if (const std::optional<QList<qint64>> linking =
+                _store().backlink_ids_within(note.id(), include_archived, READ_BESIDE_FROM)) {
+            _show(note, include_archived, *linking);
+            return;
+        }
+    }
+    // Nothing of the previous note stays shown while the answer is on its way.
+    _count = 0;
+    _toggle->hide();
+    _panel->hide();
+    _shown = {note.id(), note.title(), include_archived, false, note.updated_at(), false};
+    _searcher()->find(_store().path(), note.id(), include_archived,
                       [this, note, include_archived](const std::optional<QList<qint64>> &ids) {
                           guarded(_panel, [&] {
                               // Answered for a note that is no longer the one open,
@@ -122,9 +128,13 @@ void BacklinksPanel::_refresh(const Note *stored)
                                   _show(note, include_archived, *ids);
                           });
                       });
-        return;
-    }
-    _show(note, include_archived, _store().backlink_ids(note.id(), include_archived));
+}
+
+BacklinkSearch *BacklinksPanel::_searcher()
+{
+    if (!_search)
+        _search = new BacklinkSearch(this);
+    return _search;
 }
 
 void BacklinksPanel::_show(const Note &note, bool include_archived, const QList<qint64> &linking)
@@ -154,20 +164,34 @@ bool BacklinksPanel::looking_up() const
 
 void BacklinksPanel::_add_row(qint64 source_id)
 {
-    std::optional<Note> read;
+    NoteRepository &store = _store();
+    std::optional<NoteRepository::NoteHead> head;
+    // No value for a long body: read beside the window.
+    std::optional<QString> excerpt_text;
     try {
-        read = _store().get(source_id);
+        head = store.get_head(source_id);
+        if (head->body_bytes < READ_BESIDE_FROM)
+            excerpt_text = backlink_excerpt(store.get(source_id).body(), _shown.title);
     } catch (const NotFoundError &) {
         // Deleted since the panel was built: it is left out until the next refresh.
         return;
     }
-    const Note &source = *read;
+    const Note &source = head->note;
     auto *title = new QPushButton(literal_label(source.title()));
     title->setProperty("backlinkTitle", true);
     title->setCursor(Qt::PointingHandCursor);
     connect(title, &QPushButton::clicked, this,
             [this, source_id] { emit backlink_clicked(source_id); });
-    auto *excerpt = new QLabel(backlink_excerpt(source.body(), _shown.title));
+    auto *excerpt = new QLabel(excerpt_text.value_or(QString()));
+    if (!excerpt_text) {
+        // Filled in once read beside the window; a refresh first drops the answer.
+        _searcher()->excerpt(
+            store.path(), source_id, _shown.title,
+            [excerpt = QPointer<QLabel>(excerpt)](const std::optional<QString> &text) {
+                if (text && excerpt)
+                    excerpt->setText(*text);
+            });
+    }
     excerpt->setTextFormat(Qt::PlainText);
     excerpt->setProperty("backlinkExcerpt", true);
     excerpt->setWordWrap(true);

@@ -35,6 +35,11 @@ public:
     BacklinksPanel(StoreAccess store, OpenNote open_note, IncludeArchived include_archived,
                    QObject *parent = nullptr);
 
+    // Bodies of at least this many UTF-8 bytes are searched and excerpted
+    // beside the window: reading one costs the GUI thread a pause a typist
+    // notices.
+    static constexpr qint64 READ_BESIDE_FROM = qint64(1) << 20;
+
     // Whether the lookup of the open note's backlinks runs beside the window
     // rather than before the panel is shown; asked at each rebuild. Off at first.
     using OffThread = std::function<bool()>;
@@ -82,6 +87,8 @@ private:
     // Lists `linking` for `note`, what the panel now shows.
     void _show(const Note &note, bool include_archived, const QList<qint64> &linking);
     void _add_row(qint64 source_id);
+    // The lookup beside the window, made at first use.
+    BacklinkSearch *_searcher();
     void _update_toggle_text();
     void _update_toggle_accessibility();
 

@@ -358,6 +358,11 @@ private:
     // Fills the fields with `note_id` when the user did not ask for it:
     // focus, caret, selection, scroll and a half-typed tag stay where they were.
     void _reload_in_place(qint64 note_id);
+    // The history of a long note (or one with long revisions) is read beside
+    // the window, and shown once read, unless the note was left meanwhile.
+    void _read_history(qint64 note_id);
+    // Runs the history dialog on `note` and restores what it chose.
+    void _show_history(const Note &note, const QList<NoteRevision> &revisions);
     // Names a conflict's copy in the notice bar, with a button that opens
     // it. Conflicts while that notice shows are counted in it, not told anew.
     void _tell_conflict_kept(const QString &text, const Note &copy);
@@ -376,6 +381,9 @@ private:
     // The open note as stored once its edits are saved, for an action that
     // works on it; no value when no note is open or the save failed.
     std::optional<Note> _saved_open_note();
+    // The same without its body (NoteRepository::get_head), for an action
+    // that needs only its title, tags and flags.
+    std::optional<Note> _saved_open_head();
     // Runs a user-triggered operation, telling the user when it fails: no
     // exception may cross a Qt slot, timer or event handler.
     template <typename Operation> void _guarded(Operation &&operation) noexcept

@@ -113,6 +113,9 @@ void MainWindow::_open_long_note(const Note &head, const QStringList &all_tags)
 {
     _stop_stepped_load();
     _session->begin_load();
+    // No note is open until the body is whole: the rows of the note left
+    // would otherwise stand under this one's title meanwhile.
+    _backlinks->refresh();
     _stepped_load = SteppedLoad{
         head, _title_edit->isReadOnly(), _body_edit->isReadOnly(), _tags_edit->isEnabled(), {}};
     _show_note_head(head, all_tags);
@@ -317,6 +320,13 @@ std::optional<Note> MainWindow::_saved_open_note()
     if (!current_note_id() || !save_current(false) || !current_note_id())
         return std::nullopt;
     return _repository->get(*current_note_id());
+}
+
+std::optional<Note> MainWindow::_saved_open_head()
+{
+    if (!current_note_id() || !save_current(false) || !current_note_id())
+        return std::nullopt;
+    return _repository->get_head(*current_note_id()).note;
 }
 
 void MainWindow::_session_save_failed(const QString & /*error*/)

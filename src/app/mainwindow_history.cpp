@@ -3,6 +3,7 @@
 #include "app/mainwindow.h"
 #include "app/noteactions.h"
 #include "app/notelistview.h"
+#include "app/notereader.h"
 #include "presentation/dialogs.h"
 
 #include "history/historydialog.h"
@@ -13,11 +14,44 @@
 
 void MainWindow::open_history()
 {
-    const std::optional<Note> open = _saved_open_note();
+    const std::optional<Note> open = _saved_open_head();
     if (!open)
         return;
-    const Note &note = *open;
-    const QList<NoteRevision> revisions = _repository->revisions(note.id());
+    const qint64 note_id = open->id();
+    if (_repository->get_head(note_id).body_bytes >= STEPPED_LOAD_FROM ||
+        _repository->longest_revision_bytes(note_id) >= STEPPED_LOAD_FROM) {
+        _read_history(note_id);
+        return;
+    }
+    _show_history(_repository->get(note_id), _repository->revisions(note_id));
+}
+
+void MainWindow::_read_history(qint64 note_id)
+{
+    const std::optional<fileops::FileIdentity> file = _repository->file_identity();
+    _note_reader->read_history(
+        _repository->path(), file, note_id,
+        [this, note_id, file](const std::optional<NoteReader::History> &read) {
+            _guarded([&] {
+                if (current_note_id() != note_id)
+                    return;
+                // Edited meanwhile, or another library put in use: the dialog
+                // compares the revisions with what the fields show.
+                if (_session->edited() || file != _repository->file_identity()) {
+                    open_history();
+                    return;
+                }
+                // Read here when it could not be read there, as a long body is.
+                if (read)
+                    _show_history(read->note, read->revisions);
+                else
+                    _show_history(_repository->get(note_id), _repository->revisions(note_id));
+            });
+        });
+}
+
+void MainWindow::_show_history(const Note &note, const QList<NoteRevision> &revisions)
+{
     HistoryDialog dialog(note, revisions, this);
     dialog.setStyleSheet(theme::stylesheet_for_theme(_preferences.theme_name));
     // A library that takes no writes shows its revisions but restores none.

@@ -21,7 +21,7 @@ void MainWindow::toggle_pinned()
     if (!current_note_id())
         return;
     const Note note = _repository->get_head(*current_note_id()).note;
-    const Note updated = _repository->set_pinned(note.id(), !note.pinned());
+    const Note updated = _repository->set_pinned_head(note.id(), !note.pinned()).note;
     _update_note_action_labels(updated);
     _update_listed_notes(updated.id(), &updated);
     // The new update time can make this note the one its title's links open.
@@ -64,11 +64,11 @@ void MainWindow::_position_note_actions_menu()
 
 void MainWindow::toggle_archived()
 {
-    const std::optional<Note> open = _saved_open_note();
+    const std::optional<Note> open = _saved_open_head();
     if (!open)
         return;
     const Note &note = *open;
-    const Note updated = _repository->set_archived(note.id(), !note.archived());
+    const Note updated = _repository->set_archived_head(note.id(), !note.archived()).note;
     if (note.archived()) {
         _show_note_in_view(updated.id(), QStringLiteral("all"));
         return;

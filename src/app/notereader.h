@@ -9,6 +9,8 @@
 #include "common/fileops.h"
 #include "store/note.h"
 
+#include <QList>
+
 #include <QObject>
 #include <QString>
 #include <QThreadPool>
@@ -19,6 +21,7 @@
 #include <memory>
 #include <optional>
 
+class NoteRepository;
 class ReadConnection;
 
 class NoteReader : public QObject {
@@ -38,6 +41,16 @@ public:
     // the path since is not read.
     void read(const QString &path, const std::optional<fileops::FileIdentity> &file, qint64 note_id,
               Answer answer);
+    // A note and its revisions, newest first: what its history shows.
+    struct History {
+        Note note;
+        QList<NoteRevision> revisions;
+    };
+    using HistoryAnswer = std::function<void(const std::optional<History> &history)>;
+    // Reads the history of note `note_id` as read() reads the note; it is
+    // the newest request as read() is.
+    void read_history(const QString &path, const std::optional<fileops::FileIdentity> &file,
+                      qint64 note_id, HistoryAnswer answer);
     // Drops the answer of every request made so far.
     void cancel();
     // Waits for the reads handed over, then closes the connection: before
@@ -46,12 +59,17 @@ public:
     void release_connection();
 
 private:
-    // The newest request, its note to come and what to do with it.
+    // The newest request, and what to do with its result once it came.
     struct Newest {
         quint64 request = 0;
-        std::future<std::optional<Note>> note;
-        Answer answer;
+        std::function<void()> answer;
     };
+    // Runs `read` on the pool's thread against the library and hands what it
+    // gives to `answer` on this one: no value when it threw (logged).
+    template <typename Result>
+    void _start(const QString &path, const std::optional<fileops::FileIdentity> &file,
+                std::function<Result(NoteRepository &)> read,
+                std::function<void(const std::optional<Result> &)> answer);
     void _answer(quint64 request);
 
     // One thread: reads run one after another on one connection.

@@ -137,6 +137,7 @@ void NoteSession::end_load(const Note &note)
         // Out of memory reading the fields: the note's own text is kept.
     }
     _base = NoteText{note.title(), note.tags(), shared_body(shown, note.body())};
+    _base_body_known = true;
     _stored_edits = _edits;
     _title_edited = false;
 }
@@ -309,7 +310,7 @@ bool NoteSession::_start_background_if_long(const Fields &fields)
 
 void NoteSession::_start_background(const Fields &fields, const QString &title)
 {
-    Worker::Job job{_store().path(), *_note_id, title, fields.tags, fields.body, _base};
+    Worker::Job job{_store().path(), *_note_id, title, fields.tags, fields.body, _expected_text()};
     auto promise = std::make_shared<std::promise<Written>>();
     InFlight flight{++_jobs, _edits, promise->get_future()};
     const quint64 id = flight.job;
@@ -364,6 +365,7 @@ std::optional<NoteSession::Written> NoteSession::_settle()
     switch (written.kind) {
     case Written::Kind::Stored:
         _base = NoteText{written.note->title(), written.note->tags(), written.body};
+        _base_body_known = true;
         _stored_edits = flight.edits;
         // A title typed during the write is still to be written.
         if (!edited())
@@ -408,6 +410,15 @@ void NoteSession::_background_done(quint64 job)
     }
 }
 
+const NoteText &NoteSession::_expected_text()
+{
+    if (!_base_body_known) {
+        _base.body = _store().get(*_note_id).body();
+        _base_body_known = true;
+    }
+    return _base;
+}
+
 NoteSession::Outcome NoteSession::_write(const Fields *given, bool refresh)
 {
     _save_timer->stop();
@@ -425,14 +436,16 @@ NoteSession::Outcome NoteSession::_write(const Fields *given, bool refresh)
         const QString name = text::trim(title).isEmpty() ? _base.title : text::trim(title);
         const QString body = fields.body.joined();
         try {
-            written = store.update(note_id, title, fields.tags, body, _base);
+            written = store.update(note_id, title, fields.tags, body, _expected_text());
             written_body = shared_body(fields.body, written->body());
         } catch (const ConflictError &) {
             // Both texts are kept: the other writer's stays the note, ours
             // becomes a note of its own, so nothing typed lives only in the
             // editor once this returns.
             copy = store.create_with(conflict_title(name, _clock()), fields.tags, body);
-            written = store.get(note_id);
+            // Its body is read as the fields are reloaded with it, or at the
+            // next write should they not be (_expected_text).
+            written = store.get_head(note_id).note;
         } catch (const NotFoundError &) {
             // Deleted elsewhere: the text lives on as a note of its own.
             copy = store.create_with(conflict_title(name, _clock()), fields.tags, body);
@@ -455,6 +468,7 @@ NoteSession::Outcome NoteSession::_write(const Fields *given, bool refresh)
     }
     _base = NoteText{written->title(), written->tags(),
                      copy ? TextSlices(written->body()) : written_body};
+    _base_body_known = !copy;
     _stored_edits = edits;
     _title_edited = false;
     if (copy) {

@@ -148,8 +148,8 @@ public:
 signals:
     void saved(const Note &note, bool refresh);
     void save_failed(const QString &error);
-    // `note` is the other writer's version, now the open one; `copy` holds
-    // what the fields held.
+    // `note` is the other writer's version, now the open one, without its
+    // body (the receiver reloads it); `copy` holds what the fields held.
     void conflict_kept(const Note &note, const Note &copy, bool refresh);
     // The note was deleted elsewhere: no note is open now, and `copy` holds
     // what the fields held.
@@ -189,6 +189,8 @@ private:
 
     // The timer's expiry: a long note goes to the background.
     void _autosave();
+    // The text a write expects stored: _base, its body read first when unknown.
+    const NoteText &_expected_text();
     // Writes `fields`, or the fields as they are now when null.
     Outcome _write(const Fields *fields, bool refresh);
     // Hands `fields` to the background when they are long enough and the
@@ -223,6 +225,9 @@ private:
     // it still stored. Its body shares the editor's slices where they held
     // just that text.
     NoteText _base;
+    // False after a conflict until the other writer's body, which the
+    // fields are reloaded with, is read: only its head was.
+    bool _base_body_known = true;
     QString _last_error;
     QString _last_reason;
 };

@@ -351,4 +351,29 @@ bool has_lone_surrogate(const QString &s)
     return next_lone_surrogate(s, 0) >= 0;
 }
 
+std::optional<qsizetype> exact_utf8_length(const QString &s)
+{
+    const QChar *unit = s.constData();
+    const QChar *const end = unit + s.size();
+    qsizetype bytes = 0;
+    for (; unit < end; ++unit) {
+        const char16_t c = unit->unicode();
+        if (c < 0x80) {
+            bytes += 1;
+        } else if (c < 0x800) {
+            bytes += 2;
+        } else if (QChar::isHighSurrogate(c)) {
+            if (unit + 1 == end || !unit[1].isLowSurrogate())
+                return std::nullopt;
+            ++unit;
+            bytes += 4;
+        } else if (QChar::isLowSurrogate(c) || c == 0xfffd) {
+            return std::nullopt;
+        } else {
+            bytes += 3;
+        }
+    }
+    return bytes;
+}
+
 } // namespace text

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 #include <string>
 
 namespace text {
@@ -66,6 +68,11 @@ QString replace_lone_surrogates(const QString &s);
 // Whether s holds a surrogate without its partner: its UTF-8 form, and so
 // what a store keeps of it, differs from it.
 bool has_lone_surrogate(const QString &s);
+// The length of s's UTF-8 form when s holds neither U+FFFD nor a lone
+// surrogate, no value otherwise. Stored bytes that from_utf8 reads as such
+// a text are exactly its UTF-8 form: bytes of another length hold another
+// text, which tells a changed long text without reading it.
+std::optional<qsizetype> exact_utf8_length(const QString &s);
 
 // Pattern pieces for QRegularExpression with UseUnicodePropertiesOption.
 inline constexpr const char *SPACE_CLASS =

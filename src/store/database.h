@@ -22,6 +22,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -121,6 +122,11 @@ public:
     // The ids of backlinks() in its order, reading no note's texts beyond
     // searching its body: cheap to count, the notes read as they are shown.
     QList<qint64> backlink_ids(qint64 note_id, bool include_archived = false);
+    // The same, or no value when a body it would search is longer than
+    // `longest_body` bytes: that body is not read, so that the caller can
+    // search beside its thread instead.
+    std::optional<QList<qint64>> backlink_ids_within(qint64 note_id, bool include_archived,
+                                                     qint64 longest_body);
     // The notes of a view ("all", "pinned", "archived") in a sort order
     // ("modified", "newest"), pinned first, filtered by the query's terms.
     QList<Note> list(const QString &query = QString(), const QString &view = QStringLiteral("all"),
@@ -253,6 +259,9 @@ public:
     // A new note holding this text, normalised as update normalises it.
     Note create_with(const QString &title, const QString &tags, const QString &body);
     QList<NoteRevision> revisions(qint64 note_id);
+    // The size in UTF-8 bytes of the longest body among the note's
+    // revisions, 0 without any, read without reading them.
+    qint64 longest_revision_bytes(qint64 note_id);
     std::optional<NoteRevision> checkpoint(qint64 note_id,
                                            const QString &reason = QStringLiteral("manual"));
     Note restore_revision(qint64 revision_id);
@@ -260,6 +269,10 @@ public:
     // Flags, deletion and the tag list.
     Note set_pinned(qint64 note_id, bool pinned);
     Note set_archived(qint64 note_id, bool archived);
+    // The same two, handing back the note as get_head reads it: a long body
+    // is not read back for flags the caller wants to show.
+    NoteHead set_pinned_head(qint64 note_id, bool pinned);
+    NoteHead set_archived_head(qint64 note_id, bool archived);
     void delete_note(qint64 note_id);
     // Every tag name of every note, each once, in code-point order.
     QStringList tags();
@@ -313,9 +326,15 @@ public:
 
 private:
     QString _stamp() const;
+    // The writes of set_pinned and set_archived, which then read the note back.
+    void _write_pinned(qint64 note_id, bool pinned);
+    void _write_archived(qint64 note_id, bool archived);
     // backlinks() into `notes` and their ids into `ids`, either may be null.
-    void _find_backlinks(qint64 note_id, bool include_archived, QList<qint64> *ids,
-                         QList<Note> *notes);
+    // False, with nothing found, when a body to search is longer than
+    // `longest_body` bytes (only when `notes` is null).
+    bool _find_backlinks(qint64 note_id, bool include_archived, QList<qint64> *ids,
+                         QList<Note> *notes,
+                         qint64 longest_body = std::numeric_limits<qint64>::max());
     // Inserts a note holding exactly these texts.
     Note _insert_note(const QString &title, const QString &tags, const QString &body);
     // These three run inside the caller's WriteScope.

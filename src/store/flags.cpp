@@ -16,15 +16,38 @@ using namespace store_detail;
 
 Note NoteRepository::set_pinned(qint64 note_id, bool pinned)
 {
+    _write_pinned(note_id, pinned);
+    return get(note_id);
+}
+
+NoteRepository::NoteHead NoteRepository::set_pinned_head(qint64 note_id, bool pinned)
+{
+    _write_pinned(note_id, pinned);
+    return get_head(note_id);
+}
+
+Note NoteRepository::set_archived(qint64 note_id, bool archived)
+{
+    _write_archived(note_id, archived);
+    return get(note_id);
+}
+
+NoteRepository::NoteHead NoteRepository::set_archived_head(qint64 note_id, bool archived)
+{
+    _write_archived(note_id, archived);
+    return get_head(note_id);
+}
+
+void NoteRepository::_write_pinned(qint64 note_id, bool pinned)
+{
     sqlite3 *db = _require_writable();
     WriteScope scope(db, _rollback_failure);
     Statement write(*_statements, db, "UPDATE notes SET pinned = ?, updated_at = ? WHERE id = ?");
     write.bind_all(pinned ? 1 : 0, _stamp(), note_id).write();
     scope.commit();
-    return get(note_id);
 }
 
-Note NoteRepository::set_archived(qint64 note_id, bool archived)
+void NoteRepository::_write_archived(qint64 note_id, bool archived)
 {
     sqlite3 *db = _require_writable();
     WriteScope scope(db, _rollback_failure);
@@ -34,7 +57,6 @@ Note NoteRepository::set_archived(qint64 note_id, bool archived)
     const int flag = archived ? 1 : 0;
     write.bind_all(flag, flag, _stamp(), note_id).write();
     scope.commit();
-    return get(note_id);
 }
 
 void NoteRepository::delete_note(qint64 note_id)

@@ -9,6 +9,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 using namespace store_detail;
 
 namespace {
@@ -23,6 +25,36 @@ QString normalised_title(const QString &title)
     return trimmed.isEmpty() ? QString(DEFAULT_NOTE_TITLE) : trimmed;
 }
 
+ConflictError changed_elsewhere(qint64 note_id)
+{
+    return ConflictError(
+        QStringLiteral("Note %1 was changed elsewhere since it was opened").arg(note_id));
+}
+
+// The stored size in UTF-8 of a sliced text, or none where it cannot be
+// told without joining the slices (a surrogate pair split between two).
+std::optional<qsizetype> exact_utf8_length(const TextSlices &body)
+{
+    qsizetype total = 0;
+    for (const QString &slice : body.slices()) {
+        const std::optional<qsizetype> bytes = text::exact_utf8_length(slice);
+        if (!bytes)
+            return std::nullopt;
+        total += *bytes;
+    }
+    return total;
+}
+
+// Whether the note whose head is `stored` certainly holds other text than
+// this: another title or tags, or a body of another size.
+bool head_differs(const NoteRepository::NoteHead &stored, const QString &title, const QString &tags,
+                  std::optional<qsizetype> body_bytes)
+{
+    if (stored.note.title() != title || stored.note.tags() != tags)
+        return true;
+    return body_bytes && *body_bytes != stored.body_bytes;
+}
+
 } // namespace
 
 Note NoteRepository::update(qint64 note_id, const QString &title, const QString &tags, QString body,
@@ -34,11 +66,20 @@ Note NoteRepository::update(qint64 note_id, const QString &title, const QString 
     // Taken before the read: a commit of another connection after it shows
     // as a new value once the write lock is held.
     const qint64 version = _read_data_version(db);
+    // Normalised once: for a great many tags that is most of a save's work.
+    const QString new_tags = format_tags(tags);
+    // Most changes made elsewhere show in the stored title, tags or body
+    // size: a long body is then not read only to be found changed.
+    if (expected) {
+        const NoteHead head = get_head(note_id);
+        if (head_differs(head, expected->title, expected->tags,
+                         exact_utf8_length(expected->body)) &&
+            head_differs(head, normalised_title(title), new_tags, text::exact_utf8_length(body)))
+            throw changed_elsewhere(note_id);
+    }
     // Text already stored needs no write lock: a read-only library, or one
     // another program holds busy, still answers a save that changes nothing.
     StoredNote stored = _read_stored(db, note_id);
-    // Normalised once: for a great many tags that is most of a save's work.
-    const QString new_tags = format_tags(tags);
     if (stored.head.title() == normalised_title(title) && stored.head.tags() == new_tags &&
         TextSlices(body).equals_utf8(stored.body))
         return stored.whole();
@@ -88,8 +129,7 @@ Note NoteRepository::_update_in(sqlite3 *db, qint64 note_id, const QString &titl
     if (expected &&
         (previous.head.title() != expected->title || previous.head.tags() != expected->tags ||
          !expected->body.equals_utf8(previous.body)))
-        throw ConflictError(
-            QStringLiteral("Note %1 was changed elsewhere since it was opened").arg(note_id));
+        throw changed_elsewhere(note_id);
 
     _periodic_checkpoint(previous);
     // The old body is not needed past here, and SQLite holds several copies
@@ -217,6 +257,17 @@ QList<NoteRevision> NoteRepository::revisions(qint64 note_id)
     while (select.step())
         result.append(select.revision());
     return result;
+}
+
+qint64 NoteRepository::longest_revision_bytes(qint64 note_id)
+{
+    sqlite3 *db = _require_open();
+    Statement select(*_statements, db, "SELECT id FROM note_revisions WHERE note_id = ?");
+    select.bind(1, note_id);
+    qint64 longest = 0;
+    while (select.step())
+        longest = std::max(longest, stored_bytes(db, "note_revisions", "body", select.integer(0)));
+    return longest;
 }
 
 Note NoteRepository::restore_revision(qint64 revision_id)

@@ -121,6 +121,11 @@ Note NoteRepository::_insert_note(const QString &title, const QString &tags, con
     insert.bind_all(title, tags, body, now, now).write();
     const qint64 id = sqlite3_last_insert_rowid(db);
     scope.commit();
+    // Text without lone surrogates reads back exactly as written: a long
+    // body (a conflict's copy) is not read again just to hand it back.
+    if (!text::has_lone_surrogate(title) && !text::has_lone_surrogate(tags) &&
+        !text::has_lone_surrogate(body))
+        return Note(id, title, tags, body, now, now, 0, 0);
     return get(id);
 }
 
@@ -189,8 +194,60 @@ QList<qint64> NoteRepository::backlink_ids(qint64 note_id, bool include_archived
     return ids;
 }
 
-void NoteRepository::_find_backlinks(qint64 note_id, bool include_archived, QList<qint64> *ids,
-                                     QList<Note> *notes)
+std::optional<QList<qint64>>
+NoteRepository::backlink_ids_within(qint64 note_id, bool include_archived, qint64 longest_body)
+{
+    QList<qint64> ids;
+    if (!_find_backlinks(note_id, include_archived, &ids, nullptr, longest_body))
+        return std::nullopt;
+    return ids;
+}
+
+namespace {
+
+// Reads the bodies of the notes a backlink search looks at through one
+// handle moved from row to row: its size is known before a byte is read.
+class BodyReader {
+public:
+    BodyReader(StatementCache &statements, sqlite3 *db) : _statements(statements), _db(db) {}
+    ~BodyReader() { sqlite3_blob_close(_blob); }
+    BodyReader(const BodyReader &) = delete;
+    BodyReader &operator=(const BodyReader &) = delete;
+
+    // The body of note `id`, or no value when it is longer than `longest`
+    // bytes (then nothing of it is read).
+    std::optional<std::string_view> read(qint64 id, qint64 longest)
+    {
+        const int rc = _blob ? sqlite3_blob_reopen(_blob, id)
+                             : sqlite3_blob_open(_db, "main", "notes", "body", id, 0, &_blob);
+        if (rc != SQLITE_OK) {
+            // A value that is no text (written by another program) is read
+            // as its text, as a statement reads it.
+            Statement select(_statements, _db, "SELECT body FROM notes WHERE id = ?");
+            select.bind(1, id);
+            _buffer = select.step() ? std::string(select.bytes(0)) : std::string();
+            return std::string_view(_buffer);
+        }
+        const int size = sqlite3_blob_bytes(_blob);
+        if (size > longest)
+            return std::nullopt;
+        _buffer.resize(std::size_t(size));
+        if (size > 0 && sqlite3_blob_read(_blob, _buffer.data(), size, 0) != SQLITE_OK)
+            throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(_db)));
+        return std::string_view(_buffer);
+    }
+
+private:
+    StatementCache &_statements;
+    sqlite3 *_db;
+    sqlite3_blob *_blob = nullptr;
+    std::string _buffer;
+};
+
+} // namespace
+
+bool NoteRepository::_find_backlinks(qint64 note_id, bool include_archived, QList<qint64> *ids,
+                                     QList<Note> *notes, qint64 longest_body)
 {
     sqlite3 *db = _require_open();
     // Only the title and the id a link with it opens: reading whole notes here
@@ -201,7 +258,7 @@ void NoteRepository::_find_backlinks(qint64 note_id, bool include_archived, QLis
         throw NotFoundError(QStringLiteral("Note %1 does not exist").arg(note_id));
     const QString title = title_of.text(0);
     if (link_target(*_statements, db, text::trim(title)) != note_id)
-        return;
+        return true;
 
     const QString key = text::casefold(text::trim(title));
     // The full-text index names the bodies that can hold such a link; the exact
@@ -210,14 +267,17 @@ void NoteRepository::_find_backlinks(qint64 note_id, bool include_archived, QLis
     // No ORDER BY: SQLite would sort whole rows, bodies included; the few
     // kept notes are sorted below, in the same order. Nor instr(body, '[['):
     // it walks each body character by character; the search below is cheaper.
+    // Only ids asked for: each body is read beside the row, after its size.
+    const char *columns = notes ? "n.*" : "n.id, n.updated_at";
     std::string sql;
     if (narrowing)
-        sql = std::string("SELECT n.* FROM notes_fts JOIN notes n ON n.id = notes_fts.rowid "
-                          "WHERE notes_fts MATCH ? AND n.id != ?") +
+        sql = std::string("SELECT ") + columns +
+              " FROM notes_fts JOIN notes n ON n.id = notes_fts.rowid "
+              "WHERE notes_fts MATCH ? AND n.id != ?" +
               (include_archived ? "" : " AND n.archived = 0");
     else
-        sql = include_archived ? "SELECT * FROM notes WHERE id != ?"
-                               : "SELECT * FROM notes WHERE id != ? AND archived = 0";
+        sql = std::string("SELECT ") + columns + " FROM notes n WHERE n.id != ?" +
+              (include_archived ? "" : " AND n.archived = 0");
     Statement select(*_statements, db, sql);
     if (narrowing)
         select.bind(1, *narrowing).bind(2, note_id);
@@ -225,7 +285,10 @@ void NoteRepository::_find_backlinks(qint64 note_id, bool include_archived, QLis
         select.bind(1, note_id);
     const int id_column = select.column("id");
     const int updated_column = select.column("updated_at");
-    const int body_column = select.column("body");
+    const int body_column = notes ? select.column("body") : -1;
+    std::optional<BodyReader> bodies;
+    if (!notes)
+        bodies.emplace(*_statements, db);
     // A linking note's place in the order, and where its note was kept. The
     // update times are copied into one buffer: thousands of notes may link here.
     struct Found {
@@ -239,7 +302,17 @@ void NoteRepository::_find_backlinks(qint64 note_id, bool include_archived, QLis
     QList<Note> kept;
     while (select.step()) {
         // Searched as stored: decoding every body costs more than reading it.
-        if (!links_to(select.bytes(body_column), key))
+        std::string_view body;
+        if (bodies) {
+            const std::optional<std::string_view> read =
+                bodies->read(select.integer(id_column), longest_body);
+            if (!read)
+                return false;
+            body = *read;
+        } else {
+            body = select.bytes(body_column);
+        }
+        if (!links_to(body, key))
             continue;
         const std::string_view updated_at = select.bytes(updated_column);
         found.push_back({stamps.size(), updated_at.size(), select.integer(id_column), kept.size()});
@@ -265,6 +338,7 @@ void NoteRepository::_find_backlinks(qint64 note_id, bool include_archived, QLis
         if (notes)
             notes->append(std::move(kept[one.kept]));
     }
+    return true;
 }
 
 bool NoteRepository::has_search_terms(const QString &query)

@@ -388,7 +388,8 @@ void TestNoteSession::conflict_keeps_both_texts()
     QCOMPARE(theirs.body(), body);
     QCOMPARE(kept.count(), 1);
     QCOMPARE(saved.count(), 0);
-    QCOMPARE(kept.at(0).at(0).value<Note>(), theirs);
+    // The other version without its body: the window reads that as it reloads it.
+    QCOMPARE(kept.at(0).at(0).value<Note>(), _store->get_head(_note_id).note);
     const Note copy = kept.at(0).at(1).value<Note>();
     QCOMPARE(_store->get(copy.id()), copy);
     QCOMPARE(copy.title(), QString("Shared (conflict 2026-12-14 21:05)"));
@@ -493,7 +494,7 @@ void TestNoteSession::racing_writer_loses_nothing()
             [&](const Note &note, const Note &copy) {
                 copies << copy;
                 // As the window does: the fields show the version that stays.
-                _fields = {note.title(), note.tags(), note.body()};
+                session->load(note.id(), fill_into(_fields));
             });
 
     std::atomic<bool> done = false;

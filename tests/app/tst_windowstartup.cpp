@@ -4,6 +4,7 @@
 // half-loaded note, and ends with the note whole and open for typing. A note
 // left while its body is read never gets it, nor does any other note.
 
+#include "app/backlinkexcerpt.h"
 #include "app/mainwindow.h"
 #include "app/notelistview.h"
 #include "app/noticebar.h"
@@ -19,6 +20,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTextBrowser>
+#include <QVBoxLayout>
 #include <QtTest>
 
 #include <sqlite3.h>
@@ -83,6 +85,9 @@ private slots:
     void new_note_mode_reads_no_long_body();
     void long_note_opened_from_the_window_data();
     void long_note_opened_from_the_window();
+    void long_note_acted_on_beside_the_window_data();
+    void long_note_acted_on_beside_the_window();
+    void backlinks_of_the_note_left_not_shown_while_opening();
 
 private:
     // A store with a short note and a long one, the long one last active.
@@ -485,9 +490,6 @@ void TestWindowStartup::long_note_opened_from_the_window()
     QString wanted_body = way == "restored revision"           ? _long_body
                           : way == "reloaded after a conflict" ? theirs
                                                                : linked_body;
-    // Long rows the save before a conflict reads itself: the check that finds
-    // it, and the other version it goes on from. The reload adds none.
-    const int save_reads = way == "reloaded after a conflict" ? 2 : 0;
     if (way == "reloaded after a conflict")
         NoteRepository(_db_path).update(_short, "Short", "", theirs);
 
@@ -506,6 +508,8 @@ void TestWindowStartup::long_note_opened_from_the_window()
             return int(QDialog::Accepted);
         });
         window->open_history();
+        // A long revision is read beside the window before the dialog shows.
+        QTRY_VERIFY(window->loading());
     } else {
         QTest::keyClicks(window->body_edit(), "Mine. ");
         QVERIFY(window->save_current());
@@ -533,8 +537,7 @@ void TestWindowStartup::long_note_opened_from_the_window()
     // A read overtaken may still be answered late: it is dropped too.
     QTest::qWait(300);
     ticker.stop();
-    QVERIFY2(gui_reads->from_notes.size() == save_reads,
-             qPrintable(gui_reads->from_notes.join(u'\n')));
+    QVERIFY2(gui_reads->from_notes.isEmpty(), qPrintable(gui_reads->from_notes.join(u'\n')));
     gui_reads.reset();
 
     QCOMPARE(window->current_note_id(), wanted);
@@ -560,6 +563,139 @@ void TestWindowStartup::long_note_opened_from_the_window()
         QVERIFY(store.get(_short).body() == _long_body);
     if (way == "reloaded after a conflict" && wanted != _short)
         QVERIFY(store.get(_short).body() == theirs);
+}
+
+void TestWindowStartup::long_note_acted_on_beside_the_window_data()
+{
+    QTest::addColumn<QString>("action");
+    for (const char *action : {"pin", "unpin", "archive", "restore from the archive", "history",
+                               "save meeting a conflict", "backlinks of a note it links to"})
+        QTest::newRow(action) << action;
+}
+
+void TestWindowStartup::long_note_acted_on_beside_the_window()
+{
+    QFETCH(QString, action);
+    const QString linking_body = "[[Short]]\n" + _long_body;
+    const QString theirs = "Theirs\n" + _long_body;
+    qint64 linking = 0;
+    {
+        NoteRepository store(_db_path);
+        if (action == "unpin")
+            store.set_pinned(_long, true);
+        if (action == "history")
+            store.checkpoint(_long);
+        if (action == "backlinks of a note it links to")
+            linking = store.create_with("Linked log", "", linking_body).id();
+    }
+    auto window = make_window();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    QTRY_VERIFY_WITH_TIMEOUT(!window->loading(), 30000);
+    QCOMPARE(window->current_note_id(), _long);
+    if (action == "restore from the archive") {
+        window->toggle_archived();
+        window->set_view("archived");
+        click_note(*window, _long);
+        QTRY_VERIFY_WITH_TIMEOUT(!window->loading(), 30000);
+        QCOMPARE(window->current_note_id(), _long);
+    }
+
+    std::optional<LongBodyReads> gui_reads;
+    gui_reads.emplace(window->repository().connection(), int(_long_body.size() / 4));
+    bool history_shown = false, history_whole = false;
+    if (action == "pin" || action == "unpin") {
+        window->toggle_pinned();
+    } else if (action == "archive" || action == "restore from the archive") {
+        window->toggle_archived();
+    } else if (action == "history") {
+        _dialogs.expect_dialog([&](QDialog &dialog) {
+            const auto &history = dynamic_cast<HistoryDialog &>(dialog);
+            history_shown = true;
+            // The dialog compares what is stored, as read beside the window.
+            history_whole = history.note.body() == _long_body && history.revisions.size() == 1 &&
+                            history.revisions.first().body() == _long_body;
+            return int(QDialog::Rejected);
+        });
+        window->open_history();
+    } else if (action == "save meeting a conflict") {
+        QTest::keyClicks(window->body_edit(), "Mine. ");
+        NoteRepository(_db_path).update(_long, "Long log", "logs", theirs);
+        QVERIFY(window->save_current());
+        QVERIFY(window->notice_bar()->text().contains("Long log (conflict "));
+    } else {
+        click_note(*window, _short);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!window->loading() && !window->backlinks_looking_up() &&
+                                 (action != "history" || history_shown),
+                             30000);
+    QTest::qWait(50);
+    QVERIFY2(gui_reads->count == 0, qPrintable(gui_reads->from_notes.join(u'\n')));
+    gui_reads.reset();
+
+    // What each shows is the note as stored.
+    NoteRepository store(_db_path);
+    const Note stored = store.get_head(_long).note;
+    if (action == "pin" || action == "unpin") {
+        QCOMPARE(stored.pinned(), action == "pin" ? 1 : 0);
+        QVERIFY(window->pin_menu_action()->text().startsWith(action == "pin" ? "Unpin" : "Pin"));
+        QCOMPARE(window->current_note_id(), _long);
+    } else if (action == "history") {
+        QVERIFY(history_whole);
+        QCOMPARE(window->current_note_id(), _long);
+    } else if (action == "archive") {
+        QCOMPARE(stored.archived(), 1);
+        QCOMPARE(window->current_note_id(), _short);
+    } else if (action == "restore from the archive") {
+        QCOMPARE(stored.archived(), 0);
+        QCOMPARE(window->current_note_id(), _long);
+        QVERIFY(window->archive_menu_action()->text().startsWith("Archive"));
+        QVERIFY(window->body_edit()->note_text() == _long_body);
+    } else if (action == "save meeting a conflict") {
+        // Both texts kept: theirs stays the note and is shown, ours is a copy.
+        QVERIFY(window->body_edit()->note_text() == theirs);
+        QVERIFY(store.get(_long).body() == theirs);
+        const QList<Note> copies = store.list("conflict");
+        QCOMPARE(copies.size(), 1);
+        QVERIFY(copies.first().title().startsWith("Long log (conflict "));
+        QVERIFY(copies.first().body() == "Mine. " + _long_body);
+    } else if (action == "backlinks of a note it links to") {
+        QCOMPARE(window->current_note_id(), _short);
+        QCOMPARE(window->backlinks_count(), 1);
+        const auto *title = window->backlinks_content()->findChild<QPushButton *>();
+        QVERIFY(title);
+        QCOMPARE(title->text(), "Linked log");
+        const QList<QLabel *> excerpts = window->backlinks_content()->findChildren<QLabel *>();
+        QCOMPARE(excerpts.size(), 1);
+        QCOMPARE(excerpts.first()->text(), backlink_excerpt(linking_body, "Short"));
+        QVERIFY(linking > 0);
+    }
+}
+
+void TestWindowStartup::backlinks_of_the_note_left_not_shown_while_opening()
+{
+    NoteRepository(_db_path).create_with("Hub", "", "See [[Short]] and [[Long log]].");
+    QSettings().setValue("notes/last_active_id", _short);
+    auto window = make_window();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    QTRY_COMPARE(window->backlinks_count(), 1);
+    QVERIFY(!window->backlinks_panel()->isHidden());
+
+    click_note(*window, _long);
+    QVERIFY(window->loading());
+    // The rows of the note left never stand under this one's title.
+    QVERIFY(window->backlinks_panel()->isHidden());
+    QVERIFY(window->backlinks_toggle()->isHidden());
+    QCOMPARE(window->backlinks_count(), 0);
+    QCOMPARE(window->backlinks_content_layout()->count(), 0);
+
+    // Its own come once it is open.
+    QTRY_VERIFY_WITH_TIMEOUT(!window->loading() && !window->backlinks_looking_up(), 30000);
+    QCOMPARE(window->current_note_id(), _long);
+    QCOMPARE(window->backlinks_count(), 1);
+    QVERIFY(!window->backlinks_panel()->isHidden());
+    QCOMPARE(window->backlinks_content()->findChild<QPushButton *>()->text(), "Hub");
 }
 
 #include "tst_windowstartup.moc"

@@ -59,6 +59,8 @@ private slots:
     void code_point_order_data();
     void code_point_order();
     void lone_surrogates();
+    void exact_utf8_length_data();
+    void exact_utf8_length();
     void code_point_at();
     void utf8_keeps_a_leading_byte_order_mark_data();
     void utf8_keeps_a_leading_byte_order_mark();
@@ -323,6 +325,34 @@ void TestText::lone_surrogates()
     QCOMPARE(fixed.at(1), QChar(QChar::ReplacementCharacter));
     const QString pair = QString::fromUtf16(u"😀");
     QCOMPARE(text::replace_lone_surrogates(pair), pair);
+}
+
+void TestText::exact_utf8_length_data()
+{
+    QTest::addColumn<QString>("s");
+    QTest::addColumn<bool>("exact");
+    QTest::newRow("empty") << QString() << true;
+    QTest::newRow("ASCII and NUL") << QString::fromUtf16(u"a\0b", 3) << true;
+    QTest::newRow("two, three and four bytes")
+        << QString::fromUtf16(u"\u00e9\u20ac\U0001F600\u0800\uffff") << true;
+    QTest::newRow("leading byte-order mark") << QString::fromUtf16(u"\ufeffa") << true;
+    QTest::newRow("replacement character") << QString::fromUtf16(u"a\ufffd") << false;
+    QTest::newRow("lone high surrogate") << QString(QChar(0xd800)) + "a" << false;
+    QTest::newRow("high surrogate at the end") << "a" + QString(QChar(0xdbff)) << false;
+    QTest::newRow("lone low surrogate") << "a" + QString(QChar(0xdc00)) << false;
+}
+
+void TestText::exact_utf8_length()
+{
+    QFETCH(QString, s);
+    QFETCH(bool, exact);
+    const std::optional<qsizetype> length = text::exact_utf8_length(s);
+    QCOMPARE(length.has_value(), exact);
+    if (exact) {
+        QCOMPARE(*length, s.toUtf8().size());
+        // What a store keeps of it reads back as it.
+        QCOMPARE(text::from_utf8(s.toUtf8()), s);
+    }
 }
 
 void TestText::code_point_at()

@@ -200,6 +200,8 @@ private slots:
     void byte_scan_same_as_pattern_data();
     void byte_scan_same_as_pattern();
     void ids_in_the_order_of_notes();
+    void ids_within_a_body_size_data();
+    void ids_within_a_body_size();
 };
 
 void TestBacklinks::same_as_scan_for_tricky_links_data()
@@ -541,7 +543,7 @@ void TestBacklinks::plain_titles_read_only_candidates()
     QCOMPARE(repo->backlinks(target.id()).value(0).id(), linking.id());
     QVERIFY2(log.statements.filter("JOIN notes n").size() == 1,
              qPrintable(log.statements.join("\n")));
-    QVERIFY2(log.statements.filter("SELECT * FROM notes WHERE id != ?").isEmpty(),
+    QVERIFY2(log.statements.filter("FROM notes n WHERE n.id != ?").isEmpty(),
              qPrintable(log.statements.join("\n")));
 }
 
@@ -628,6 +630,46 @@ void TestBacklinks::ids_in_the_order_of_notes()
     QCOMPARE(from_notes.size(), 6);
     QCOMPARE(repo.backlink_ids(target.id()), from_notes);
     QVERIFY(from_notes.first() > from_notes.at(1));
+}
+
+void TestBacklinks::ids_within_a_body_size_data()
+{
+    // The body of a note besides one short note linking to the target.
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<bool>("links");
+    QTest::newRow("long, linking") << "[[Target]] " + QString(1000, u'x') << true;
+    QTest::newRow("long, naming the target only") << "Target " + QString(1000, u'x') << false;
+    QTest::newRow("short, linking") << "[[Target]]" << true;
+}
+
+void TestBacklinks::ids_within_a_body_size()
+{
+    QFETCH(QString, body);
+    QFETCH(bool, links);
+    StoreFixture fx;
+    auto store = fx.open();
+    NoteRepository &repo = *store;
+    const Note target = repo.create("Target");
+    set_body(repo, repo.create("Short").id(), "[[Target]]", "2024-01-01T00:00:00+00:00");
+    const qint64 other = repo.create("Other").id();
+    set_body(repo, other, body, "2024-02-01T00:00:00+00:00");
+    // A body that is no text (written by another program) is searched as its text.
+    repo.create();
+    sqlite3_exec(repo.connection(), "UPDATE notes SET body = 1234 WHERE title = 'Untitled'",
+                 nullptr, nullptr, nullptr);
+
+    // The ids read beside each body match whole notes read by a statement.
+    QList<qint64> from_notes;
+    for (const Note &note : repo.backlinks(target.id()))
+        from_notes.append(note.id());
+    QCOMPARE(from_notes.size(), links ? 2 : 1);
+    QCOMPARE(repo.backlink_ids(target.id()), from_notes);
+    const std::optional<QList<qint64>> within =
+        repo.backlink_ids_within(target.id(), false, body.size());
+    QVERIFY(within);
+    QCOMPARE(*within, from_notes);
+    // A longer body to search is not read at all.
+    QCOMPARE(repo.backlink_ids_within(target.id(), false, 999).has_value(), body.size() < 999);
 }
 
 QTEST_APPLESS_MAIN(TestBacklinks)

@@ -19,6 +19,7 @@ private slots:
     void lost_file_refuses_writes();
     void same_file_keeps_writing();
     void another_program_leaves_the_log();
+    void note_changed_elsewhere_is_not_overwritten_data();
     void note_changed_elsewhere_is_not_overwritten();
     void unchanged_stamp_saves();
 };
@@ -137,16 +138,31 @@ void TestUnderneath::another_program_leaves_the_log()
     QCOMPARE(raw_value(fx.file(), "SELECT body FROM notes"), QString("second"));
 }
 
+void TestUnderneath::note_changed_elsewhere_is_not_overwritten_data()
+{
+    // Changes seen in the stored title, tags or body size, and those that
+    // take reading the body.
+    QTest::addColumn<QString>("change");
+    QTest::newRow("longer body") << "body = 'theirs'";
+    QTest::newRow("body of the same size") << "body = 'firsT'";
+    QTest::newRow("title") << "title = 'Theirs'";
+    QTest::newRow("tags") << "tags = 'theirs'";
+    QTest::newRow("bytes that are no UTF-8") << "body = CAST(X'6669727374FF' AS TEXT)";
+}
+
 void TestUnderneath::note_changed_elsewhere_is_not_overwritten()
 {
+    QFETCH(QString, change);
     StoreFixture fx;
     auto repo = fx.open();
     const Note read = repo->update(repo->create("Shared").id(), "Shared", "", "first");
     const NoteText as_read{read.title(), read.tags(), read.body()};
     const int revisions = repo->revisions(read.id()).size();
-    raw_exec(fx.file(), QStringLiteral("UPDATE notes SET body = 'theirs', "
-                                       "updated_at = '2024-05-01T10:05:00+00:00' WHERE id = %1")
+    raw_exec(fx.file(), QStringLiteral("UPDATE notes SET %1, "
+                                       "updated_at = '2024-05-01T10:05:00+00:00' WHERE id = %2")
+                            .arg(change)
                             .arg(read.id()));
+    const Note stored = repo->get(read.id());
 
     try {
         repo->update(read.id(), "Shared", "", "mine", as_read);
@@ -156,13 +172,12 @@ void TestUnderneath::note_changed_elsewhere_is_not_overwritten()
             error.message(),
             QStringLiteral("Note %1 was changed elsewhere since it was opened").arg(read.id()));
     }
-    const Note stored = repo->get(read.id());
-    QCOMPARE(stored.body(), QString("theirs"));
-    QCOMPARE(stored.updated_at(), QString("2024-05-01T10:05:00+00:00"));
+    QCOMPARE(repo->get(read.id()), stored);
     QCOMPARE(repo->revisions(read.id()).size(), revisions);
 
     // Text equal to what is stored overwrites nothing: no refusal.
-    QCOMPARE(repo->update(read.id(), "Shared", "", "theirs", as_read), stored);
+    QCOMPARE(repo->update(read.id(), stored.title(), stored.tags(), stored.body(), as_read),
+             stored);
     // Read again, the note saves; without an expected text, update writes as it always did.
     const NoteText as_stored{stored.title(), stored.tags(), stored.body()};
     QCOMPARE(repo->update(read.id(), "Shared", "", "mine", as_stored).body(), QString("mine"));
