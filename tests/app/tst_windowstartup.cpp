@@ -481,7 +481,10 @@ void TestWindowStartup::long_note_opened_from_the_window()
     QVERIFY(QTest::qWaitForWindowActive(window.get()));
     QPushButton *backlink = nullptr;
     if (way == "backlink") {
-        QTRY_VERIFY(backlink = window->backlinks_content()->findChild<QPushButton *>());
+        // The long linking note is looked up beside the window: its row is
+        // clicked once shown, as a user would.
+        QTRY_VERIFY((backlink = window->backlinks_content()->findChild<QPushButton *>()) &&
+                    !window->backlinks_looking_up());
         QCOMPARE(backlink->text(), "Linked log");
     }
 
