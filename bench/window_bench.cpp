@@ -30,7 +30,8 @@
 //                       preview shown can type only in the title and tags.
 //   autosave            the save timer's expiry until idle, with longest= the
 //                       longest single stretch of GUI-thread work;
-//                       autosave_unlinked the same in a note without backlinks.
+//                       autosave_unlinked the same in a note without backlinks
+//                       whose title no other note has, so it gains none.
 //   search_common       the last key of the commonest word but function words.
 //   search_prefix       one letter: the worst of t, s, a and c. For each
 //                       search a comment line gives key_held=, how long the
@@ -676,12 +677,17 @@ void autosaves(MainWindow &window, int notes, const char *figure)
 }
 
 // The start-up note has many backlinks; most notes have none, and what a save
-// does about backlinks differs between the two.
+// does about backlinks differs between the two. The note without them must
+// keep none: one sharing its title with a linked note becomes, at its first
+// write, the note that title opens, and its first save then looks up and
+// shows every note linking to that title.
 void autosave(MainWindow &window, int notes)
 {
     autosaves(window, notes, "autosave");
+    NoteRepository &store = window.repository();
     qint64 unlinked = 2;
-    while (!window.repository().backlink_ids(unlinked).isEmpty())
+    while (!store.backlink_ids(unlinked).isEmpty() ||
+           store.title_shared(unlinked, store.get_head(unlinked).note.title()))
         ++unlinked;
     window.load_note(unlinked);
     wait_idle(window);

@@ -8,6 +8,26 @@
 
 #include <QMetaObject>
 
+#include <sqlite3.h>
+
+namespace {
+
+// Virtual machine steps between two checks whether a lookup was overtaken.
+constexpr int PROGRESS_STEPS = 1000;
+
+} // namespace
+
+// Asked by SQLite now and then while a lookup runs: non-zero stops it.
+struct BacklinkSearch::Overtaken {
+    const BacklinkSearch *search;
+    quint64 request;
+    static int check(void *self)
+    {
+        const auto *overtaken = static_cast<const Overtaken *>(self);
+        return overtaken->request != overtaken->search->_request.load() ? 1 : 0;
+    }
+};
+
 BacklinkSearch::BacklinkSearch(QObject *parent)
     : QObject(parent), _connection(std::make_shared<ReadConnection>())
 {
@@ -40,12 +60,27 @@ void BacklinkSearch::find(const QString &path, qint64 note_id, bool include_arch
         std::exception_ptr failure;
         // A request overtaken while it waited is not looked up at all.
         if (request == _request.load()) {
+            sqlite3 *db = nullptr;
             try {
-                ids = connection->at(path).backlink_ids(note_id, include_archived);
+                NoteRepository &store = connection->at(path);
+                db = store.connection();
+                // Overtaken while it runs, it stops at once: in a large library
+                // a lookup takes as long as opening the note, or far longer for
+                // a title many notes link to, and only the newest is answered.
+                Overtaken overtaken{this, request};
+                sqlite3_progress_handler(db, PROGRESS_STEPS, &Overtaken::check, &overtaken);
+                ids = store.backlink_ids(note_id, include_archived);
+                sqlite3_progress_handler(db, 0, nullptr, nullptr);
             } catch (...) {
-                // A connection that failed once is opened again for the next lookup.
-                connection->drop();
-                failure = std::current_exception();
+                if (db)
+                    sqlite3_progress_handler(db, 0, nullptr, nullptr);
+                // Stopped for a newer request: nobody waits for it, and the
+                // connection is sound.
+                if (request == _request.load()) {
+                    // A connection that failed once is opened again for the next lookup.
+                    connection->drop();
+                    failure = std::current_exception();
+                }
             }
         }
         // The destructor waits for this lambda, so `this` outlives the call;

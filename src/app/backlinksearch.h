@@ -4,7 +4,8 @@
 // through a read-only connection of its own to the library. In a library of
 // many notes the full-text lookup behind backlinks takes about as long as
 // drawing the opened note, or longer: run beside it, the two overlap.
-// Only the newest request is answered: an older one's answer is dropped.
+// Only the newest request is answered: an older one is not looked up, or
+// stops where it is.
 
 #include <QList>
 #include <QObject>
@@ -50,6 +51,8 @@ public:
     bool busy() const { return _pending > 0; }
 
 private:
+    struct Overtaken;
+
     // One thread: lookups run one after another on one connection.
     QThreadPool _pool;
     // Used only on the pool's thread.

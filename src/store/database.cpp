@@ -8,6 +8,7 @@
 #include "store/databasefile.h"
 #include "store/firstlook.h"
 #include "store/fulltextindex.h"
+#include "store/linkcandidates.h"
 #include "store/listquery.h"
 #include "store/log.h"
 #include "store/statement.h"
@@ -370,6 +371,7 @@ void NoteRepository::close()
         }
     }
     _statements.reset();
+    _word_frequencies.reset();
     // An open transaction is discarded by closing.
     sqlite3_close_v2(_connection);
     _connection = nullptr;

@@ -34,6 +34,7 @@ struct sqlite3;
 namespace store_detail {
 class CheckpointThread;
 class StatementCache;
+class WordFrequencies;
 struct FileEvidence;
 struct FileLook;
 } // namespace store_detail
@@ -425,6 +426,8 @@ private:
     mutable QStringList _orphaned;
     QStringList _foreign_log_aside;
     std::unique_ptr<store_detail::StatementCache> _statements;
+    // The backlink search's estimates of its title words, kept between searches.
+    std::unique_ptr<store_detail::WordFrequencies> _word_frequencies;
     // Why a rollback failed; while set, the connection takes no more writes.
     QString _rollback_failure;
     Clock _clock;

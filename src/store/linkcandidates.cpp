@@ -316,8 +316,10 @@ constexpr double COMMON_FACTOR = 4;
 // kept: two words side by side narrow far more than either alone (a long note
 // holds most words). Every linking body matches each run as it matches the
 // whole key. All tokens, as one run, when the index cannot be asked.
-std::vector<std::pair<std::size_t, std::size_t>>
-rare_runs(sqlite3 *db, const std::vector<Token> &tokens, sqlite3_int64 last_id)
+std::vector<std::pair<std::size_t, std::size_t>> rare_runs(sqlite3 *db,
+                                                           const std::vector<Token> &tokens,
+                                                           sqlite3_int64 last_id,
+                                                           WordFrequencies *kept_estimates)
 {
     const std::vector<std::pair<std::size_t, std::size_t>> all{{0, tokens.size() - 1}};
     if (tokens.size() < 2)
@@ -328,10 +330,15 @@ rare_runs(sqlite3 *db, const std::vector<Token> &tokens, sqlite3_int64 last_id)
         for (std::size_t before = 0; before < frequency.size() && estimate < 0; ++before)
             if (tokens[before].text == token.text)
                 estimate = frequency[before];
-        if (estimate < 0)
+        if (estimate < 0 && kept_estimates)
+            estimate = kept_estimates->find(token.text, last_id).value_or(-1);
+        if (estimate < 0) {
             estimate = body_frequency(db, token.text, last_id);
-        if (estimate < 0)
-            return all;
+            if (estimate < 0)
+                return all;
+            if (kept_estimates)
+                kept_estimates->keep(token.text, last_id, estimate);
+        }
         frequency.push_back(estimate);
     }
     const double rarest = *std::min_element(frequency.begin(), frequency.end());
@@ -368,7 +375,29 @@ bool same_tokens_as(const Tokenizer &tokenizer, const std::string &text,
     return true;
 }
 
+// Estimates kept at most; beyond, they are all made again.
+constexpr std::size_t KEPT_ESTIMATES = 4096;
+// A library grown past this many times its highest id at an estimate has
+// that estimate made again.
+constexpr double ESTIMATE_GROWTH = 1.25;
+
 } // namespace
+
+std::optional<double> WordFrequencies::find(const std::string &token, long long last_id) const
+{
+    const auto found = _estimates.find(token);
+    if (found == _estimates.end() ||
+        double(last_id) > ESTIMATE_GROWTH * double(found->second.last_id))
+        return std::nullopt;
+    return found->second.bodies;
+}
+
+void WordFrequencies::keep(const std::string &token, long long last_id, double estimate)
+{
+    if (_estimates.size() >= KEPT_ESTIMATES)
+        _estimates.clear();
+    _estimates.insert_or_assign(token, Estimate{estimate, last_id});
+}
 
 bool case_fold_may_change(char32_t c)
 {
@@ -376,7 +405,8 @@ bool case_fold_may_change(char32_t c)
     return candidates == nullptr || uset_contains(candidates, UChar32(c));
 }
 
-std::optional<QString> link_match_expression(sqlite3 *db, const QString &key, qint64 highest_id)
+std::optional<QString> link_match_expression(sqlite3 *db, const QString &key, qint64 highest_id,
+                                             WordFrequencies *frequencies)
 {
     // Invalid bytes in a body read as U+FFFD in the link text but as other
     // characters in the index; NUL would end the match expression early.
@@ -412,7 +442,8 @@ std::optional<QString> link_match_expression(sqlite3 *db, const QString &key, qi
     // far more than its words apart (a long note holds most words).
     if (tokens.empty())
         return std::nullopt;
-    const std::vector<std::pair<std::size_t, std::size_t>> runs = rare_runs(db, tokens, highest_id);
+    const std::vector<std::pair<std::size_t, std::size_t>> runs =
+        rare_runs(db, tokens, highest_id, frequencies);
     if (std::all_of(stand_ins.begin(), stand_ins.end(),
                     [](const auto &at) { return at.empty(); })) {
         const QString whole = body_phrase(k);

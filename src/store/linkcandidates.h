@@ -6,10 +6,31 @@
 #include <QString>
 
 #include <optional>
+#include <string>
+#include <unordered_map>
 
 struct sqlite3;
 
 namespace store_detail {
+
+// How many bodies hold a word, as link_match_expression estimated it, kept
+// with a connection between lookups: title words repeat from note to note,
+// and each estimate costs the index a read. An estimate only steers which
+// words are named, never which notes are backlinks, so a stale one costs time
+// at worst; one made while the library was much smaller is made again.
+class WordFrequencies {
+public:
+    // The estimate for `token` made at a highest note id near `last_id`.
+    std::optional<double> find(const std::string &token, long long last_id) const;
+    void keep(const std::string &token, long long last_id, double estimate);
+
+private:
+    struct Estimate {
+        double bodies;
+        long long last_id;
+    };
+    std::unordered_map<std::string, Estimate> _estimates;
+};
 
 // A full-text match expression that the body of every note linking to a title
 // matches, for the link key (the title trimmed and fully case-folded); no value
@@ -25,8 +46,10 @@ namespace store_detail {
 // notes hold costs the index a read of most of itself), always with a pair of
 // neighbours as a phrase; how rare a word is comes from the positions of its
 // first few matches, against `highest_id`, the highest note id in use. The
-// caller still applies the exact link rule to each candidate.
-std::optional<QString> link_match_expression(sqlite3 *db, const QString &key, qint64 highest_id);
+// caller still applies the exact link rule to each candidate. `frequencies`,
+// when given, keeps the word estimates for the next call.
+std::optional<QString> link_match_expression(sqlite3 *db, const QString &key, qint64 highest_id,
+                                             WordFrequencies *frequencies = nullptr);
 
 // True for every character that full case folding changes (and a few it does
 // not): the search for tokenizer disagreements looks at these alone.

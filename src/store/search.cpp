@@ -263,7 +263,10 @@ bool NoteRepository::_find_backlinks(qint64 note_id, bool include_archived, QLis
     const QString key = text::casefold(text::trim(title));
     // The full-text index names the bodies that can hold such a link; the exact
     // rule below decides. Without a safe narrowing, every body is read.
-    const std::optional<QString> narrowing = link_match_expression(db, key, highest_note_id());
+    if (!_word_frequencies)
+        _word_frequencies = std::make_unique<store_detail::WordFrequencies>();
+    const std::optional<QString> narrowing =
+        link_match_expression(db, key, highest_note_id(), _word_frequencies.get());
     // No ORDER BY: SQLite would sort whole rows, bodies included; the few
     // kept notes are sorted below, in the same order. Nor instr(body, '[['):
     // it walks each body character by character; the search below is cheaper.

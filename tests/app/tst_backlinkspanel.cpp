@@ -8,6 +8,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -19,6 +20,7 @@ private slots:
     void rows_for_the_open_note();
     void toggle_collapses_and_expands();
     void title_button_asks_for_its_note();
+    void lookup_overtaken_while_it_runs();
     void save_rebuilds_only_on_change_data();
     void save_rebuilds_only_on_change();
 
@@ -165,6 +167,32 @@ void TestBacklinksPanel::title_button_asks_for_its_note()
     qobject_cast<QPushButton *>(panel->content_layout()->itemAt(0)->widget())->click();
     QCOMPARE(asked.size(), 1);
     QCOMPARE(asked.first().first().toLongLong(), _linking);
+}
+
+// A lookup still running when another note opens stops where it is; the
+// newer one answers on the same connection, and nothing is told as a failure.
+void TestBacklinksPanel::lookup_overtaken_while_it_runs()
+{
+    // A title the full-text index cannot narrow by: every body is read.
+    const qint64 slow =
+        _store->update(_store->create().id(), QStringLiteral(u"Odd \ufffd"), "", "").id();
+    for (int i = 0; i < 1000; ++i)
+        _store->update(_store->create().id(), "Filler", "", "Some words [[not it]] and more.");
+    _store->update(_store->create().id(), "Links", "", QStringLiteral(u"[[odd \ufffd]]"));
+    QTest::failOnWarning(QRegularExpression("Backlinks could not be read"));
+    auto panel = make_panel(true);
+    for (int round = 0; round < 3; ++round) {
+        _open = slow;
+        panel->refresh();
+        _open = _plan;
+        panel->refresh();
+        QTRY_VERIFY(!panel->looking_up());
+        QCOMPARE(panel->count(), 1);
+    }
+    _open = slow;
+    panel->refresh();
+    QTRY_VERIFY(!panel->looking_up());
+    QCOMPARE(panel->count(), 1);
 }
 
 void TestBacklinksPanel::save_rebuilds_only_on_change_data()

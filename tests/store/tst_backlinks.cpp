@@ -194,6 +194,7 @@ private slots:
     void same_as_scan_with_common_title_words();
     void common_words_left_out_of_the_narrowing_data();
     void common_words_left_out_of_the_narrowing();
+    void word_estimates_kept_between_searches();
     void plain_titles_read_only_candidates_data();
     void plain_titles_read_only_candidates();
     void folding_characters_all_looked_at();
@@ -511,6 +512,35 @@ void TestBacklinks::common_words_left_out_of_the_narrowing()
     QCOMPARE(store_detail::link_match_expression(repo->connection(), key, repo->highest_note_id())
                  .value_or("none"),
              expression);
+}
+
+// Title words repeat from note to note: each is estimated once, and again
+// only when the library has grown well past the size it was estimated at.
+void TestBacklinks::word_estimates_kept_between_searches()
+{
+    StoreFixture fx;
+    auto repo = fx.open();
+    fill_with_common_words(*repo, 150);
+    const Note first = repo->create("Art war");
+    const Note second = repo->create("War art");
+    const Note linking = repo->create("Linking");
+    repo->update(linking.id(), linking.title(), "", "See [[art war]] and [[WAR ART]].");
+    // The estimates a search asks the index for; `found` gets its backlinks.
+    const auto estimates = [&](const Note &target, QList<Note> &found) {
+        StatementLog log(repo->connection());
+        found = repo->backlinks(target.id());
+        return log.statements.filter("LIMIT ?").size();
+    };
+    QList<Note> found;
+    QCOMPARE(estimates(first, found), 2);
+    QCOMPARE(found, scanned_backlinks(*repo, repo->connection(), first.id(), false));
+    QCOMPARE(found.size(), 1);
+    QCOMPARE(estimates(second, found), 0);
+    QCOMPARE(found, scanned_backlinks(*repo, repo->connection(), second.id(), false));
+    QCOMPARE(found.size(), 1);
+    fill_with_common_words(*repo, 60);
+    QCOMPARE(estimates(second, found), 2);
+    QCOMPARE(found, scanned_backlinks(*repo, repo->connection(), second.id(), false));
 }
 
 void TestBacklinks::plain_titles_read_only_candidates_data()
