@@ -28,6 +28,24 @@ struct BacklinkSearch::Overtaken {
     }
 };
 
+// Called on the pool's thread. The destructor waits for the pool, so `this`
+// outlives the call; the answer runs on the GUI thread, unless overtaken.
+template <typename Value, typename Handler>
+void BacklinkSearch::_answer(quint64 request, Value value, std::exception_ptr failure,
+                             const Handler &answer, const char *failed)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, request, value = std::move(value), failure, answer, failed] {
+            --_pending;
+            if (failure)
+                qCWarning(lc_app).noquote() << failed << failure_text(failure);
+            if (request == _request)
+                answer(value);
+        },
+        Qt::QueuedConnection);
+}
+
 BacklinkSearch::BacklinkSearch(QObject *parent)
     : QObject(parent), _connection(std::make_shared<ReadConnection>())
 {
@@ -83,19 +101,7 @@ void BacklinkSearch::find(const QString &path, qint64 note_id, bool include_arch
                 }
             }
         }
-        // The destructor waits for this lambda, so `this` outlives the call;
-        // the answer runs on the GUI thread.
-        QMetaObject::invokeMethod(
-            this,
-            [this, request, ids = std::move(ids), failure, answer] {
-                --_pending;
-                if (failure)
-                    qCWarning(lc_app).noquote()
-                        << "Backlinks could not be read:" << failure_text(failure);
-                if (request == _request)
-                    answer(ids);
-            },
-            Qt::QueuedConnection);
+        _answer(request, std::move(ids), failure, answer, "Backlinks could not be read:");
     });
 }
 
@@ -117,16 +123,7 @@ void BacklinkSearch::excerpt(const QString &path, qint64 source_id, const QStrin
                 failure = std::current_exception();
             }
         }
-        QMetaObject::invokeMethod(
-            this,
-            [this, request, excerpt = std::move(excerpt), failure, answer] {
-                --_pending;
-                if (failure)
-                    qCWarning(lc_app).noquote()
-                        << "A backlink's excerpt could not be read:" << failure_text(failure);
-                if (request == _request)
-                    answer(excerpt);
-            },
-            Qt::QueuedConnection);
+        _answer(request, std::move(excerpt), failure, answer,
+                "A backlink's excerpt could not be read:");
     });
 }

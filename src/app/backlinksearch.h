@@ -13,7 +13,7 @@
 #include <QThreadPool>
 
 #include <atomic>
-
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -52,6 +52,11 @@ public:
 
 private:
     struct Overtaken;
+
+    // Hands `value` to `answer` on the GUI thread, logging `failure` first.
+    template <typename Value, typename Handler>
+    void _answer(quint64 request, Value value, std::exception_ptr failure, const Handler &answer,
+                 const char *failed);
 
     // One thread: lookups run one after another on one connection.
     QThreadPool _pool;

@@ -6,6 +6,7 @@
 #include "store/database.h"
 #include "store/linkcandidates.h"
 #include "store/linkscan.h"
+#include "support/statementlog.h"
 #include "support/store_fixture.h"
 
 #include <QRegularExpression>
@@ -101,25 +102,7 @@ bool same_as_scan(NoteRepository &repo)
     return true;
 }
 
-// The statements a connection runs, as written.
-class StatementLog {
-public:
-    explicit StatementLog(sqlite3 *db) : _db(db)
-    {
-        sqlite3_trace_v2(db, SQLITE_TRACE_STMT, &StatementLog::record, this);
-    }
-    ~StatementLog() { sqlite3_trace_v2(_db, 0, nullptr, nullptr); }
-    QStringList statements;
-
-private:
-    static int record(unsigned, void *self, void *, void *sql)
-    {
-        static_cast<StatementLog *>(self)->statements.append(
-            QString::fromUtf8(static_cast<const char *>(sql)));
-        return 0;
-    }
-    sqlite3 *_db;
-};
+using test_support::StatementLog;
 
 // Spellings that fold alike (or nearly), for titles and link texts.
 const QList<QStringList> &atoms()

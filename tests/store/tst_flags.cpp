@@ -1,6 +1,7 @@
 #include "common/errors.h"
 #include "common/text.h"
 #include "store/database.h"
+#include "support/statementlog.h"
 #include "support/store_fixture.h"
 
 #include <QtTest>
@@ -202,16 +203,11 @@ void TestFlags::tags_of_any_stored_text()
 
     // What it reads: the tag index, not the table with its bodies.
     QStringList statements;
-    sqlite3_trace_v2(
-        repo->connection(), SQLITE_TRACE_STMT,
-        [](unsigned, void *log, void *, void *sql) {
-            static_cast<QStringList *>(log)->append(
-                QString::fromUtf8(static_cast<const char *>(sql)));
-            return 0;
-        },
-        &statements);
-    QCOMPARE(repo->tags(), expected);
-    sqlite3_trace_v2(repo->connection(), 0, nullptr, nullptr);
+    {
+        test_support::StatementLog log(repo->connection());
+        QCOMPARE(repo->tags(), expected);
+        statements = log.statements;
+    }
     QCOMPARE(statements.size(), 1);
     QString plan;
     sqlite3_prepare_v2(repo->connection(), ("EXPLAIN QUERY PLAN " + statements[0]).toUtf8(), -1,

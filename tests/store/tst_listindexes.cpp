@@ -4,6 +4,7 @@
 
 #include "common/errors.h"
 #include "store/database.h"
+#include "support/statementlog.h"
 #include "support/store_fixture.h"
 
 #include <QtTest>
@@ -286,15 +287,8 @@ void TestListIndexes::place_index_taken_once_made()
     QVERIFY(NoteRepository::create_list_indexes(fx.file()));
     raw_exec(fx.file(), "DROP INDEX notes_places_modified; DROP INDEX notes_places_newest");
     auto repo = fx.open();
-    QStringList statements;
-    sqlite3_trace_v2(
-        repo->connection(), SQLITE_TRACE_STMT,
-        [](unsigned, void *log, void *, void *sql) {
-            static_cast<QStringList *>(log)->append(
-                QString::fromUtf8(static_cast<const char *>(sql)));
-            return 0;
-        },
-        &statements);
+    test_support::StatementLog log(repo->connection());
+    QStringList &statements = log.statements;
     const QString walk = "INDEXED BY notes_places_" + sort;
     const auto read = [&] {
         statements.clear();
@@ -315,7 +309,6 @@ void TestListIndexes::place_index_taken_once_made()
     QCOMPARE(again, 20);
     QVERIFY2(next.contains(walk), qPrintable(next));
     QVERIFY2(!next.contains("sqlite_master"), qPrintable(next));
-    sqlite3_trace_v2(repo->connection(), 0, nullptr, nullptr);
 }
 
 QTEST_GUILESS_MAIN(TestListIndexes)
