@@ -307,6 +307,7 @@ void NoteRepository::_open(Access access)
     execute(_connection, CREATE_REVISIONS);
     execute(_connection, CREATE_FULL_TEXT_INDEX);
     execute(_connection, CREATE_FULL_TEXT_TRIGGERS);
+    update_full_text_triggers(_connection);
     _create_list_indexes();
 
     if (version < SCHEMA_VERSION) {

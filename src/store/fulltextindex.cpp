@@ -32,7 +32,7 @@ const char *const CREATE_FULL_TEXT_TRIGGERS =
     "INSERT INTO notes_fts(notes_fts, rowid, title, tags, body)\n"
     "VALUES ('delete', old.id, old.title, old.tags, old.body);\n"
     "END;\n"
-    "CREATE TRIGGER IF NOT EXISTS notes_au AFTER UPDATE ON notes BEGIN\n"
+    "CREATE TRIGGER IF NOT EXISTS notes_au AFTER UPDATE OF title, tags, body ON notes BEGIN\n"
     "INSERT INTO notes_fts(notes_fts, rowid, title, tags, body)\n"
     "VALUES ('delete', old.id, old.title, old.tags, old.body);\n"
     "INSERT INTO notes_fts(rowid, title, tags, body)\n"
@@ -65,7 +65,7 @@ constexpr const char *START_UPGRADE =
     "SELECT 'delete', old.id, old.title, old.tags, old.body FROM notes_fts_upgrade\n"
     "WHERE old.id <= done;\n"
     "END;\n"
-    "CREATE TRIGGER notes_fts_next_au AFTER UPDATE ON notes BEGIN\n"
+    "CREATE TRIGGER notes_fts_next_au AFTER UPDATE OF title, tags, body ON notes BEGIN\n"
     "INSERT INTO notes_fts_next(notes_fts_next, rowid, title, tags, body)\n"
     "SELECT 'delete', old.id, old.title, old.tags, old.body FROM notes_fts_upgrade\n"
     "WHERE old.id <= done;\n"
@@ -343,6 +343,24 @@ bool full_text_upgrade_started(sqlite3 *db)
 void discard_full_text_upgrade(sqlite3 *db)
 {
     execute(db, DISCARD_UPGRADE);
+}
+
+void update_full_text_triggers(sqlite3 *db)
+{
+    bool current = true;
+    {
+        StatementCache statements(db);
+        Statement select(
+            statements, db,
+            "SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = 'notes_au'");
+        current = !select.step() || select.text(0).contains(QLatin1String(" UPDATE OF "));
+    }
+    // Made before flags were left out: it re-indexed a note's whole text when
+    // it was only pinned or archived, seconds for a long note.
+    if (!current) {
+        execute(db, "DROP TRIGGER notes_au");
+        execute(db, CREATE_FULL_TEXT_TRIGGERS);
+    }
 }
 
 qint64 full_text_upgrade_at_open_limit()

@@ -19,6 +19,11 @@ extern const char *const CREATE_FULL_TEXT_INDEX;
 // The three triggers that keep the full-text table in step with the notes.
 extern const char *const CREATE_FULL_TEXT_TRIGGERS;
 
+// Replaces the triggers of an older library, which kept the full-text table
+// in step on every change of a note, flags included; inside the caller's
+// transaction.
+void update_full_text_triggers(sqlite3 *db);
+
 // The prefix lengths an FTS5 table's CREATE text asks for, as FTS5 reads its
 // options: `prefix` in any case, quoted or not, lengths apart by spaces or
 // commas, the option given once or more. Empty when it asks for none.

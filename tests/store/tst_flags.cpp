@@ -15,6 +15,8 @@ class TestFlags : public QObject {
 private slots:
     void pin_and_archive_data();
     void pin_and_archive();
+    void flags_leave_the_search_index_alone_data();
+    void flags_leave_the_search_index_alone();
     void flags_stamp_time_without_revision();
     void flags_on_missing_note();
     void delete_removes_everything();
@@ -56,6 +58,53 @@ void TestFlags::pin_and_archive()
     QCOMPARE(note.pinned(), pinned);
     QCOMPARE(note.archived(), archived);
     QCOMPARE(repo->get(note.id()), note);
+}
+
+// The full-text index's stored rows, summed: any write to the index changes it.
+const QString SEARCH_INDEX_STATE =
+    "SELECT count(*) || '/' || total(length(block)) || '/' || max(id) FROM notes_fts_data";
+
+void TestFlags::flags_leave_the_search_index_alone_data()
+{
+    QTest::addColumn<bool>("older_library");
+    QTest::newRow("new library") << false;
+    QTest::newRow("library of an older version") << true;
+}
+
+// A pin or an archive changes no text: re-indexing the note's whole text
+// froze the window for seconds on a long note. Its text's changes still reach
+// the index.
+void TestFlags::flags_leave_the_search_index_alone()
+{
+    QFETCH(bool, older_library);
+    StoreFixture fx;
+    qint64 id = 0;
+    {
+        auto repo = fx.open();
+        id = repo->create_with("Flagged", "kept", "aardvark words").id();
+    }
+    if (older_library)
+        raw_exec(fx.file(), "DROP TRIGGER notes_au;"
+                            "CREATE TRIGGER notes_au AFTER UPDATE ON notes BEGIN\n"
+                            "INSERT INTO notes_fts(notes_fts, rowid, title, tags, body)\n"
+                            "VALUES ('delete', old.id, old.title, old.tags, old.body);\n"
+                            "INSERT INTO notes_fts(rowid, title, tags, body)\n"
+                            "VALUES (new.id, new.title, new.tags, new.body);\n"
+                            "END;");
+    auto repo = fx.open();
+    const QString before = raw_value(repo->connection(), SEARCH_INDEX_STATE);
+    repo->set_pinned(id, true);
+    repo->set_archived(id, true);
+    repo->set_archived(id, false);
+    repo->set_pinned(id, false);
+    QCOMPARE(raw_value(repo->connection(), SEARCH_INDEX_STATE), before);
+
+    repo->update(id, "Flagged", "kept", "zebra words");
+    QCOMPARE(repo->list("zebra").size(), 1);
+    QCOMPARE(repo->list("aardvark").size(), 0);
+    repo->update(id, "Renamed", "kept", "zebra words");
+    QCOMPARE(repo->list("renamed").size(), 1);
+    QCOMPARE(repo->list("flagged").size(), 0);
 }
 
 void TestFlags::flags_stamp_time_without_revision()
