@@ -387,7 +387,7 @@ int NoteListModel::find_row(qint64 note_id)
         while (row < 0 && !_complete) {
             const std::size_t from = _rows.size();
             _read_slice(_next_slice_rows());
-            const std::vector<qint64> &ids = _rows.ids();
+            const ListPlaces::Ids &ids = _rows.ids();
             const auto found = std::find(ids.cbegin() + qsizetype(from), ids.cend(), note_id);
             if (found != ids.cend())
                 row = int(found - ids.cbegin());
@@ -400,7 +400,7 @@ int NoteListModel::find_row(qint64 note_id)
 
 int NoteListModel::row_of(qint64 note_id) const
 {
-    const std::vector<qint64> &ids = _rows.ids();
+    const ListPlaces::Ids &ids = _rows.ids();
     const auto found = std::find(ids.cbegin(), ids.cend(), note_id);
     return found == ids.cend() ? -1 : int(found - ids.cbegin());
 }
