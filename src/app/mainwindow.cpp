@@ -4,6 +4,7 @@
 
 #include "app/datafoldermove.h"
 #include "app/log.h"
+#include "app/notelistmodel.h"
 #include "app/notereader.h"
 #include "app/steppedfill.h"
 #include "app/windowsettings.h"
@@ -31,6 +32,17 @@ MainWindow::MainWindow(std::unique_ptr<NoteRepository> repository_)
     // A checkpoint of a large library holds its thread up to a second.
     _repository->checkpoint_in_background();
     _read_settings();
+    // Without its indexes a large library's list is a scan of every note per
+    // fill: held empty until they are made in the background (the caller
+    // makes them, and calls list_indexes_made). A library that takes no
+    // writes cannot gain them, and lists the slow way.
+    _note_model = new NoteListModel([this] { return _repository.get(); }, this);
+    _note_model->set_held(!_repository->read_only() && !_repository->list_indexes_ready());
+    // A large library's places take longer to read than the window takes to
+    // be built, and the start-up note is listed in view "all" on every path
+    // but a new note's, which writes first.
+    if (_preferences.startup_mode != QLatin1String("new") || _repository->read_only())
+        _note_model->read_ahead(_current_view, _preferences.note_sort_by);
 
     _session =
         new NoteSession([this]() -> NoteRepository & { return *_repository; },
@@ -94,11 +106,6 @@ MainWindow::MainWindow(std::unique_ptr<NoteRepository> repository_)
     _build_ui();
     _build_actions();
     _apply_library_access();
-    // Without its indexes a large library's list is a scan of every note per
-    // fill: held empty until they are made in the background (the caller
-    // makes them, and calls list_indexes_made). A library that takes no
-    // writes cannot gain them, and lists the slow way.
-    _note_model->set_held(!_repository->read_only() && !_repository->list_indexes_ready());
     _note_reader = new NoteReader(this);
     _stepped_fill = new SteppedFill(this);
     connect_guarded(_stepped_fill, &SteppedFill::finished, this, [this] { _stepped_load_done(); });
