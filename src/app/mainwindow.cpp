@@ -2,6 +2,7 @@
 
 #include "app/mainwindow.h"
 
+#include "app/backlinkspanel.h"
 #include "app/datafoldermove.h"
 #include "app/log.h"
 #include "app/notelistmodel.h"
@@ -114,6 +115,11 @@ MainWindow::MainWindow(std::unique_ptr<NoteRepository> repository_)
                         _abandon_stepped_load();
                         std::rethrow_exception(failure);
                     });
+    // A large library's lookup of the last note's backlinks takes as long as
+    // the rest of the start: begun now, the two overlap.
+    if (_preferences.startup_mode == QLatin1String("last"))
+        if (const std::optional<qint64> last = settings::stored_last_note(_settings))
+            _backlinks->look_up_ahead(*last);
     // Opening the start-up note rebuilds the list with that note selected, on
     // every path; a rebuild before it would be thrown away unseen.
     restore_startup_note();
