@@ -221,11 +221,8 @@ public:
         const int rc = _blob ? sqlite3_blob_reopen(_blob, id)
                              : sqlite3_blob_open(_db, "main", "notes", "body", id, 0, &_blob);
         if (rc != SQLITE_OK) {
-            // A handle that failed to move fails every later move: opened anew next time.
-            sqlite3_blob_close(_blob);
-            _blob = nullptr;
             // A value that is no text (written by another program) is read
-            // as its text, as a statement reads it; a missing row as empty.
+            // as its text, as a statement reads it.
             Statement select(_statements, _db, "SELECT body FROM notes WHERE id = ?");
             select.bind(1, id);
             _buffer = select.step() ? std::string(select.bytes(0)) : std::string();
@@ -270,6 +267,31 @@ bool NoteRepository::_find_backlinks(qint64 note_id, bool include_archived, QLis
         _word_frequencies = std::make_unique<store_detail::WordFrequencies>();
     const std::optional<QString> narrowing =
         link_match_expression(db, key, highest_note_id(), _word_frequencies.get());
+    // No ORDER BY: SQLite would sort whole rows, bodies included; the few
+    // kept notes are sorted below, in the same order. Nor instr(body, '[['):
+    // it walks each body character by character; the search below is cheaper.
+    // Only ids asked for: each body is read beside the row, after its size.
+    const char *columns = notes ? "n.*" : "n.id, n.updated_at";
+    std::string sql;
+    if (narrowing)
+        sql = std::string("SELECT ") + columns +
+              " FROM notes_fts JOIN notes n ON n.id = notes_fts.rowid "
+              "WHERE notes_fts MATCH ? AND n.id != ?" +
+              (include_archived ? "" : " AND n.archived = 0");
+    else
+        sql = std::string("SELECT ") + columns + " FROM notes n WHERE n.id != ?" +
+              (include_archived ? "" : " AND n.archived = 0");
+    Statement select(*_statements, db, sql);
+    if (narrowing)
+        select.bind(1, *narrowing).bind(2, note_id);
+    else
+        select.bind(1, note_id);
+    const int id_column = select.column("id");
+    const int updated_column = select.column("updated_at");
+    const int body_column = notes ? select.column("body") : -1;
+    std::optional<BodyReader> bodies;
+    if (!notes)
+        bodies.emplace(*_statements, db);
     // A linking note's place in the order, and where its note was kept. The
     // update times are copied into one buffer: thousands of notes may link here.
     struct Found {
@@ -281,86 +303,25 @@ bool NoteRepository::_find_backlinks(qint64 note_id, bool include_archived, QLis
     std::vector<Found> found;
     std::string stamps;
     QList<Note> kept;
-    const auto keep = [&](qint64 id, std::string_view updated_at) {
-        found.push_back({stamps.size(), updated_at.size(), id, kept.size()});
+    while (select.step()) {
+        // Searched as stored: decoding every body costs more than reading it.
+        std::string_view body;
+        if (bodies) {
+            const std::optional<std::string_view> read =
+                bodies->read(select.integer(id_column), longest_body);
+            if (!read)
+                return false;
+            body = *read;
+        } else {
+            body = select.bytes(body_column);
+        }
+        if (!links_to(body, key))
+            continue;
+        const std::string_view updated_at = select.bytes(updated_column);
+        found.push_back({stamps.size(), updated_at.size(), select.integer(id_column), kept.size()});
         stamps.append(updated_at);
-    };
-    if (narrowing && !notes) {
-        // Only the ids the index names, each body then read once, and a
-        // note's other columns only when it links here: most candidates
-        // merely hold the title's words side by side, and a join would seek
-        // every candidate's row once more.
-        Statement candidates(*_statements, db,
-                             "SELECT rowid FROM notes_fts WHERE notes_fts MATCH ?");
-        candidates.bind(1, *narrowing);
-        // Whether the note is among the candidates the archive setting
-        // allows; kept when `linking`.
-        const auto allowed = [&](qint64 id, bool linking) {
-            Statement row(*_statements, db, "SELECT updated_at, archived FROM notes WHERE id = ?");
-            row.bind(1, id);
-            if (!row.step() || (!include_archived && row.integer(1) != 0))
-                return false;
-            if (linking)
-                keep(id, row.bytes(0));
-            return true;
-        };
-        BodyReader bodies(*_statements, db);
-        while (candidates.step()) {
-            const qint64 id = candidates.integer(0);
-            if (id == note_id)
-                continue;
-            const std::optional<std::string_view> body = bodies.read(id, longest_body);
-            // Too long to read here, unless it is no candidate.
-            if (!body && allowed(id, false))
-                return false;
-            if (body && links_to(*body, key))
-                allowed(id, true);
-        }
-    } else {
-        // No ORDER BY: SQLite would sort whole rows, bodies included; the few
-        // kept notes are sorted below, in the same order. Nor instr(body,
-        // '[['): it walks each body character by character; the search below
-        // is cheaper. Only ids asked for: each body is read beside the row,
-        // after its size.
-        const char *columns = notes ? "n.*" : "n.id, n.updated_at";
-        std::string sql;
-        if (narrowing)
-            sql = std::string("SELECT ") + columns +
-                  " FROM notes_fts JOIN notes n ON n.id = notes_fts.rowid "
-                  "WHERE notes_fts MATCH ? AND n.id != ?" +
-                  (include_archived ? "" : " AND n.archived = 0");
-        else
-            sql = std::string("SELECT ") + columns + " FROM notes n WHERE n.id != ?" +
-                  (include_archived ? "" : " AND n.archived = 0");
-        Statement select(*_statements, db, sql);
-        if (narrowing)
-            select.bind(1, *narrowing).bind(2, note_id);
-        else
-            select.bind(1, note_id);
-        const int id_column = select.column("id");
-        const int updated_column = select.column("updated_at");
-        const int body_column = notes ? select.column("body") : -1;
-        std::optional<BodyReader> bodies;
-        if (!notes)
-            bodies.emplace(*_statements, db);
-        while (select.step()) {
-            // Searched as stored: decoding every body costs more than reading it.
-            std::string_view body;
-            if (bodies) {
-                const std::optional<std::string_view> read =
-                    bodies->read(select.integer(id_column), longest_body);
-                if (!read)
-                    return false;
-                body = *read;
-            } else {
-                body = select.bytes(body_column);
-            }
-            if (!links_to(body, key))
-                continue;
-            keep(select.integer(id_column), select.bytes(updated_column));
-            if (notes)
-                kept.append(select.note());
-        }
+        if (notes)
+            kept.append(select.note());
     }
     // Most recently updated first, then the higher id; byte order of UTF-8 is
     // code point order, the order of SQLite's text comparison.
