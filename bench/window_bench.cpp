@@ -67,7 +67,8 @@
 //
 // Generated libraries are kept under /tmp, keyed by their parameters, so
 // reruns skip the generation. Arguments: none for all three sizes, or note
-// counts (window_bench 10000 100000).
+// counts (window_bench 10000 100000); --only=startup,open runs just those
+// parts (start-up, and the children named by their modes).
 
 #include "app/application.h"
 #include "app/mainwindow.h"
@@ -851,6 +852,11 @@ int child_startup(const QString &database, qint64 startup_note)
     std::fflush(stdout);
     // The start-up note's spell check falls due later: its work is start-up too.
     std::printf("later %.1f\n", wait_idle(*window).busy_ms);
+    // Processor time beside the wall time: what the machine's load leaves alone.
+    timespec thread{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &thread);
+    std::printf("# startup_cpu gui=%.1f others=%.1f\n",
+                double(thread.tv_sec) * 1e3 + double(thread.tv_nsec) / 1e6, other_threads_cpu_ms());
     print_rss();
     return 0;
 }
@@ -1055,8 +1061,13 @@ ChildRun run_child(const QString &program, const QString &mode, const QString &d
     return run;
 }
 
-int parent(const QString &program, const QList<int> &sizes)
+// `only`: the parts to run (start-up as "startup", the children by their
+// modes); all of them when empty.
+int parent(const QString &program, const QList<int> &sizes, const QStringList &only)
 {
+    const auto wanted = [&only](const QString &part) {
+        return only.isEmpty() || only.contains(part);
+    };
     for (const int notes : sizes) {
         const QString cached = cached_library(notes);
         // Each run works on a copy: saving changes the library.
@@ -1071,15 +1082,17 @@ int parent(const QString &program, const QList<int> &sizes)
         }
         double rss = 0;
         Samples startup;
-        for (int i = 0; i < 5; ++i) {
+        for (int i = 0; i < (wanted(QStringLiteral("startup")) ? 5 : 0); ++i) {
             const ChildRun run =
                 run_child(program, QStringLiteral("startup"), database, notes, {"startup_idle"});
             if (run.idle_at >= 0)
                 startup.push_back(run.idle_at + run.later);
             rss = std::max(rss, run.rss);
         }
-        bench::print_figure("startup_idle", notes, startup);
-        std::printf("# peak_rss startup %.0f\n", rss);
+        if (!startup.empty()) {
+            bench::print_figure("startup_idle", notes, startup);
+            std::printf("# peak_rss startup %.0f\n", rss);
+        }
         std::vector<std::pair<QString, QStringList>> children{
             {"typing", {"keystroke_cycle", "keystroke_title_preview"}},
             {"autosave", {"autosave", "autosave_unlinked"}},
@@ -1095,6 +1108,8 @@ int parent(const QString &program, const QList<int> &sizes)
                   "huge_note_conflict_save", "huge_note_archive", "huge_note_backlinks"}});
         }
         for (const auto &[mode, names] : children) {
+            if (!wanted(mode))
+                continue;
             const double child_rss =
                 run_child(program, mode, database, notes, names,
                           mode.startsWith(QLatin1String("huge")) ? 2 * CHILD_LIMIT_MS
@@ -1120,9 +1135,15 @@ int main(int argc, char **argv)
         return 0;
     }
     QList<int> sizes;
-    for (int i = 1; i < argc; ++i)
-        sizes << QString::fromLocal8Bit(argv[i]).toInt();
+    QStringList only;
+    for (int i = 1; i < argc; ++i) {
+        const QString argument = QString::fromLocal8Bit(argv[i]);
+        if (argument.startsWith(QLatin1String("--only=")))
+            only = argument.mid(7).split(QLatin1Char(','), Qt::SkipEmptyParts);
+        else
+            sizes << argument.toInt();
+    }
     if (sizes.isEmpty())
         sizes = {10000, 100000, 1000000};
-    return parent(QCoreApplication::applicationFilePath(), sizes);
+    return parent(QCoreApplication::applicationFilePath(), sizes, only);
 }

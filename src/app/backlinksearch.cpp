@@ -19,13 +19,27 @@ constexpr int PROGRESS_STEPS = 1000;
 
 // Asked by SQLite now and then while a lookup runs: non-zero stops it.
 struct BacklinkSearch::Overtaken {
-    const BacklinkSearch *search;
-    quint64 request;
+    const std::function<bool()> *stopped;
     static int check(void *self)
     {
-        const auto *overtaken = static_cast<const Overtaken *>(self);
-        return overtaken->request != overtaken->search->_request.load() ? 1 : 0;
+        return (*static_cast<const Overtaken *>(self)->stopped)() ? 1 : 0;
     }
+};
+
+struct BacklinkSearch::Ahead {
+    QString path;
+    qint64 note_id = 0;
+    bool include_archived = false;
+    NoteRepository::WriteMark mark;
+    // Set when nobody will take it over, or its taker was overtaken.
+    std::atomic<bool> dropped = false;
+    // Set on the GUI thread: the request that took it over, and its answer.
+    std::optional<quint64> request;
+    Answer answer;
+    // Set on the GUI thread once the lookup has ended.
+    bool ended = false;
+    std::optional<QList<qint64>> ids;
+    std::exception_ptr failure;
 };
 
 // Called on the pool's thread. The destructor waits for the pool, so `this`
@@ -57,6 +71,7 @@ BacklinkSearch::BacklinkSearch(QObject *parent)
 
 BacklinkSearch::~BacklinkSearch()
 {
+    _drop_ahead();
     _pool.waitForDone();
 }
 
@@ -64,37 +79,90 @@ void BacklinkSearch::release_connection()
 {
     // Their answers still come: they read the library as it is at the old
     // path, which the one replacing it copies.
+    _drop_ahead();
     _pool.waitForDone();
     _connection->drop();
 }
 
-void BacklinkSearch::find(const QString &path, qint64 note_id, bool include_archived, Answer answer)
+void BacklinkSearch::cancel()
 {
-    const quint64 request = ++_request;
+    ++_request;
+    if (_taken_over)
+        std::exchange(_taken_over, nullptr)->dropped = true;
+}
+
+void BacklinkSearch::_drop_ahead()
+{
+    if (_ahead)
+        std::exchange(_ahead, nullptr)->dropped = true;
+}
+
+std::optional<QList<qint64>> BacklinkSearch::_look_up(ReadConnection &connection,
+                                                      const QString &path, qint64 note_id,
+                                                      bool include_archived,
+                                                      const std::function<bool()> &stopped)
+{
+    sqlite3 *db = nullptr;
+    try {
+        NoteRepository &store = connection.at(path);
+        db = store.connection();
+        // Overtaken while it runs, it stops at once: in a large library
+        // a lookup takes as long as opening the note, or far longer for
+        // a title many notes link to, and only the newest is answered.
+        Overtaken overtaken{&stopped};
+        sqlite3_progress_handler(db, PROGRESS_STEPS, &Overtaken::check, &overtaken);
+        QList<qint64> ids = store.backlink_ids(note_id, include_archived);
+        sqlite3_progress_handler(db, 0, nullptr, nullptr);
+        return ids;
+    } catch (...) {
+        if (db)
+            sqlite3_progress_handler(db, 0, nullptr, nullptr);
+        throw;
+    }
+}
+
+void BacklinkSearch::find(const QString &path, qint64 note_id, bool include_archived,
+                          const NoteRepository::WriteMark &mark, Answer answer)
+{
+    cancel();
+    const quint64 request = _request;
+    const std::shared_ptr<Ahead> ahead = std::exchange(_ahead, nullptr);
+    if (ahead && ahead->path == path && ahead->note_id == note_id &&
+        ahead->include_archived == include_archived && ahead->mark == mark) {
+        ahead->request = request;
+        ahead->answer = std::move(answer);
+        _taken_over = ahead;
+        // An ended lookup is answered as a lookup ending now would be: later.
+        if (ahead->ended) {
+            ++_pending;
+            QMetaObject::invokeMethod(
+                this,
+                [this, ahead] {
+                    --_pending;
+                    _ahead_answered(ahead);
+                },
+                Qt::QueuedConnection);
+        }
+        return;
+    }
+    if (ahead)
+        ahead->dropped = true;
     ++_pending;
     _pool.start([this, connection = _connection, path, note_id, include_archived, request,
                  answer = std::move(answer)] {
         std::optional<QList<qint64>> ids;
         std::exception_ptr failure;
+        const std::function<bool()> overtaken = [this, request] {
+            return request != _request.load();
+        };
         // A request overtaken while it waited is not looked up at all.
-        if (request == _request.load()) {
-            sqlite3 *db = nullptr;
+        if (!overtaken()) {
             try {
-                NoteRepository &store = connection->at(path);
-                db = store.connection();
-                // Overtaken while it runs, it stops at once: in a large library
-                // a lookup takes as long as opening the note, or far longer for
-                // a title many notes link to, and only the newest is answered.
-                Overtaken overtaken{this, request};
-                sqlite3_progress_handler(db, PROGRESS_STEPS, &Overtaken::check, &overtaken);
-                ids = store.backlink_ids(note_id, include_archived);
-                sqlite3_progress_handler(db, 0, nullptr, nullptr);
+                ids = _look_up(*connection, path, note_id, include_archived, overtaken);
             } catch (...) {
-                if (db)
-                    sqlite3_progress_handler(db, 0, nullptr, nullptr);
                 // Stopped for a newer request: nobody waits for it, and the
                 // connection is sound.
-                if (request == _request.load()) {
+                if (!overtaken()) {
                     // A connection that failed once is opened again for the next lookup.
                     connection->drop();
                     failure = std::current_exception();
@@ -103,6 +171,57 @@ void BacklinkSearch::find(const QString &path, qint64 note_id, bool include_arch
         }
         _answer(request, std::move(ids), failure, answer, "Backlinks could not be read:");
     });
+}
+
+void BacklinkSearch::find_ahead(const QString &path, qint64 note_id, bool include_archived,
+                                const NoteRepository::WriteMark &mark)
+{
+    _drop_ahead();
+    auto ahead = std::make_shared<Ahead>();
+    ahead->path = path;
+    ahead->note_id = note_id;
+    ahead->include_archived = include_archived;
+    ahead->mark = mark;
+    _ahead = ahead;
+    ++_pending;
+    _pool.start([this, connection = _connection, ahead] {
+        std::optional<QList<qint64>> ids;
+        std::exception_ptr failure;
+        const std::function<bool()> dropped = [&ahead] { return ahead->dropped.load(); };
+        if (!dropped()) {
+            try {
+                ids = _look_up(*connection, ahead->path, ahead->note_id, ahead->include_archived,
+                               dropped);
+            } catch (...) {
+                if (!dropped()) {
+                    connection->drop();
+                    failure = std::current_exception();
+                }
+            }
+        }
+        QMetaObject::invokeMethod(
+            this,
+            [this, ahead, ids = std::move(ids), failure] {
+                --_pending;
+                ahead->ended = true;
+                ahead->ids = ids;
+                ahead->failure = failure;
+                _ahead_answered(ahead);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void BacklinkSearch::_ahead_answered(const std::shared_ptr<Ahead> &ahead)
+{
+    // Not taken over yet, or overtaken since.
+    if (!ahead->request || *ahead->request != _request || ahead->dropped)
+        return;
+    _taken_over.reset();
+    if (ahead->failure)
+        qCWarning(lc_app).noquote()
+            << "Backlinks could not be read:" << failure_text(ahead->failure);
+    ahead->answer(ahead->ids);
 }
 
 void BacklinkSearch::excerpt(const QString &path, qint64 source_id, const QString &target_title,

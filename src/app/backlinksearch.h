@@ -5,7 +5,11 @@
 // many notes the full-text lookup behind backlinks takes about as long as
 // drawing the opened note, or longer: run beside it, the two overlap.
 // Only the newest request is answered: an older one is not looked up, or
-// stops where it is.
+// stops where it is. A lookup may start ahead of being asked for, while the
+// window is still being built; asked for with the same arguments before the
+// library was written, it is taken over where it stands.
+
+#include "store/database.h"
 
 #include <QList>
 #include <QObject>
@@ -32,8 +36,15 @@ public:
     // Waits for a lookup that is running.
     ~BacklinkSearch() override;
 
-    // Looks up the notes linking to `note_id` in the library at `path`.
-    void find(const QString &path, qint64 note_id, bool include_archived, Answer answer);
+    // Looks up the notes linking to `note_id` in the library at `path`,
+    // whose write mark is `mark`; a lookup started ahead with the same
+    // arguments is taken over.
+    void find(const QString &path, qint64 note_id, bool include_archived,
+              const NoteRepository::WriteMark &mark, Answer answer);
+    // Starts the lookup that find() is expected to ask for; it goes
+    // unanswered until then, and its failure unreported.
+    void find_ahead(const QString &path, qint64 note_id, bool include_archived,
+                    const NoteRepository::WriteMark &mark);
     // The excerpt of a linking note for the panel's row (backlink_excerpt of
     // its body for `target_title`), or nothing when it could not be read.
     // Answered unless cancel() is called first; requests made since find()
@@ -41,8 +52,9 @@ public:
     using ExcerptAnswer = std::function<void(const std::optional<QString> &excerpt)>;
     void excerpt(const QString &path, qint64 source_id, const QString &target_title,
                  ExcerptAnswer answer);
-    // Drops the answer of every request made so far.
-    void cancel() { ++_request; }
+    // Drops the answer of every request made so far; a lookup started ahead
+    // goes on, to be taken over.
+    void cancel();
     // Waits for the lookups handed over, then closes the connection: before
     // the store in use is replaced, the same path may name another file and
     // the old one must not be kept open. The next lookup opens it again.
@@ -52,6 +64,16 @@ public:
 
 private:
     struct Overtaken;
+    struct Ahead;
+
+    // Looks up on the pool's thread; `stopped` tells it to stop.
+    static std::optional<QList<qint64>> _look_up(ReadConnection &connection, const QString &path,
+                                                 qint64 note_id, bool include_archived,
+                                                 const std::function<bool()> &stopped);
+    // A lookup started ahead has ended, or was taken over after it ended.
+    void _ahead_answered(const std::shared_ptr<Ahead> &ahead);
+    // Stops the lookup started ahead, unless it was taken over.
+    void _drop_ahead();
 
     // Hands `value` to `answer` on the GUI thread, logging `failure` first.
     template <typename Value, typename Handler>
@@ -65,4 +87,7 @@ private:
     // The newest request; read by the pool's thread to skip overtaken ones.
     std::atomic<quint64> _request = 0;
     int _pending = 0;
+    // Started ahead and not asked for yet; taken over and not answered yet.
+    std::shared_ptr<Ahead> _ahead;
+    std::shared_ptr<Ahead> _taken_over;
 };

@@ -118,7 +118,7 @@ void BacklinksPanel::_refresh(const Note *stored)
     _toggle->hide();
     _panel->hide();
     _shown = {note.id(), note.title(), include_archived, false, note.updated_at(), false};
-    _searcher()->find(_store().path(), note.id(), include_archived,
+    _searcher()->find(_store().path(), note.id(), include_archived, _store().write_mark(),
                       [this, note, include_archived](const std::optional<QList<qint64>> &ids) {
                           guarded(_panel, [&] {
                               // Answered for a note that is no longer the one open,
@@ -128,6 +128,13 @@ void BacklinksPanel::_refresh(const Note *stored)
                                   _show(note, include_archived, *ids);
                           });
                       });
+}
+
+void BacklinksPanel::look_up_ahead(qint64 note_id)
+{
+    if (_off_thread && _off_thread())
+        _searcher()->find_ahead(_store().path(), note_id, _include_archived(),
+                                _store().write_mark());
 }
 
 BacklinkSearch *BacklinksPanel::_searcher()

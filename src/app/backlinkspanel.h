@@ -69,6 +69,10 @@ public:
     // The same, with the open note as its caller has just read it: a long
     // body is not read again for its title.
     void refresh_for(const Note &open);
+    // Starts looking up beside the window the backlinks of a note about to
+    // be opened, when they are looked up there: the rebuild that opening it
+    // brings takes the lookup over unless the library was written meanwhile.
+    void look_up_ahead(qint64 note_id);
     // The open note was saved as `saved`: rebuilds only when that can have
     // changed what the panel lists.
     void note_saved(const Note &saved);

@@ -7,7 +7,11 @@
 // compared as SQLite compares text (by UTF-8 bytes). The store writes its
 // time stamps in one form, "2026-05-26T22:12:56+00:00", whose text order is
 // the order of its digits read as one number: such a key is held as that
-// number. Any other key is kept aside as text and compared as text.
+// number. Any other key is kept aside as text and compared as text. A whole
+// view's rows are taken in large pages: a million rows' first touch in small
+// ones cost a third of reading them.
+
+#include "common/largepages.h"
 
 #include <QString>
 
@@ -21,6 +25,7 @@ public:
     // What orders a row besides its id: the pinned flag, and the sort key as
     // a number or as the index of a text kept aside.
     using Order = std::uint64_t;
+    using Ids = std::vector<qint64, LargePageAllocator<qint64>>;
 
     std::size_t size() const { return _ids.size(); }
     bool empty() const { return _ids.empty(); }
@@ -28,7 +33,7 @@ public:
     void clear();
 
     qint64 id(std::size_t row) const { return _ids[row]; }
-    const std::vector<qint64> &ids() const { return _ids; }
+    const Ids &ids() const { return _ids; }
     Order order(std::size_t row) const { return _orders[row]; }
     int pinned(std::size_t row) const { return pinned_of(_orders[row]); }
     // The row's sort key as the store wrote it.
@@ -76,8 +81,8 @@ private:
     static int pinned_of(Order order) { return (order & PINNED) != 0 ? 1 : 0; }
     std::string _key_text(Order order) const;
 
-    std::vector<qint64> _ids;
-    std::vector<Order> _orders;
+    Ids _ids;
+    std::vector<Order, LargePageAllocator<Order>> _orders;
     // Keys not in the store's own form, by the index their orders hold.
     std::vector<std::string> _odd_keys;
 };

@@ -21,7 +21,13 @@ struct Cancelled {};
 } // namespace
 
 struct ListReader::Job {
+    QString path;
+    QString view;
+    QString sort_by;
+    NoteRepository::WriteMark mark;
     std::atomic<bool> cancelled = false;
+    // Set on the GUI thread once the read's end has come there.
+    bool ended = false;
     std::mutex lock;
     // Set once the read has ended, taken once.
     std::optional<Result> result;
@@ -38,28 +44,66 @@ ListReader::~ListReader()
 }
 
 void ListReader::read(const QString &path, const QString &view, const QString &sort_by,
-                      Answer answer)
+                      const NoteRepository::WriteMark &mark, Answer answer)
 {
     cancel();
-    auto job = std::make_shared<Job>();
-    _job = job;
+    const std::shared_ptr<Job> ahead = std::exchange(_ahead, nullptr);
     _answer = std::move(answer);
+    if (ahead && ahead->path == path && ahead->view == view && ahead->sort_by == sort_by &&
+        ahead->mark == mark) {
+        _job = ahead;
+        // An ended read is answered as a read ending now would be: later.
+        if (ahead->ended) {
+            ++_pending;
+            QMetaObject::invokeMethod(
+                this,
+                [this, ahead] {
+                    --_pending;
+                    _ended(ahead);
+                },
+                Qt::QueuedConnection);
+        }
+        return;
+    }
+    if (ahead)
+        ahead->cancelled = true;
+    _job = _start(path, view, sort_by, mark);
+}
+
+void ListReader::read_ahead(const QString &path, const QString &view, const QString &sort_by,
+                            const NoteRepository::WriteMark &mark)
+{
+    if (_ahead)
+        _ahead->cancelled = true;
+    _ahead = _start(path, view, sort_by, mark);
+}
+
+std::shared_ptr<ListReader::Job> ListReader::_start(const QString &path, const QString &view,
+                                                    const QString &sort_by,
+                                                    const NoteRepository::WriteMark &mark)
+{
+    auto job = std::make_shared<Job>();
+    job->path = path;
+    job->view = view;
+    job->sort_by = sort_by;
+    job->mark = mark;
     ++_pending;
-    _pool.start([this, job, path, view, sort_by] {
+    _pool.start([this, job] {
         Result result;
         try {
             if (job->cancelled)
                 throw Cancelled();
-            NoteRepository store(path, NoteRepository::Access::ReadOnly,
+            NoteRepository store(job->path, NoteRepository::Access::ReadOnly,
                                  NoteRepository::Threads::OneAtATime);
             // Ids are never used twice: the highest bounds how many notes
             // there are. Growing by doubling instead copied and touched
             // twice the memory, a third of the read's time.
-            if (view == QLatin1String("all"))
+            if (job->view == QLatin1String("all"))
                 result.places.reserve(
                     std::size_t(std::clamp<qint64>(store.highest_note_id(), 0, RESERVED_AT_MOST)));
             int rows = 0;
-            store.for_each_list_place(QString(), view, sort_by, false, std::nullopt, -1, nullptr,
+            store.for_each_list_place(QString(), job->view, job->sort_by, false, std::nullopt, -1,
+                                      nullptr,
                                       [&](qint64 id, int pinned, std::string_view sort_key) {
                                           if (++rows % ROWS_PER_LOOK == 0 && job->cancelled)
                                               throw Cancelled();
@@ -81,19 +125,26 @@ void ListReader::read(const QString &path, const QString &view, const QString &s
             this,
             [this, job] {
                 --_pending;
-                if (job != _job || job->cancelled)
-                    return;
-                std::optional<Result> taken;
-                {
-                    const std::lock_guard<std::mutex> held(job->lock);
-                    taken.swap(job->result);
-                }
-                _job.reset();
-                if (taken)
-                    _answer(std::move(*taken));
+                job->ended = true;
+                _ended(job);
             },
             Qt::QueuedConnection);
     });
+    return job;
+}
+
+void ListReader::_ended(const std::shared_ptr<Job> &job)
+{
+    if (job != _job || job->cancelled)
+        return;
+    std::optional<Result> taken;
+    {
+        const std::lock_guard<std::mutex> held(job->lock);
+        taken.swap(job->result);
+    }
+    _job.reset();
+    if (taken)
+        _answer(std::move(*taken));
 }
 
 void ListReader::cancel()
@@ -106,6 +157,9 @@ void ListReader::cancel()
 void ListReader::stop()
 {
     cancel();
+    if (_ahead)
+        _ahead->cancelled = true;
+    _ahead.reset();
     _pool.waitForDone();
 }
 

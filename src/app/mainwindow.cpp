@@ -2,8 +2,10 @@
 
 #include "app/mainwindow.h"
 
+#include "app/backlinkspanel.h"
 #include "app/datafoldermove.h"
 #include "app/log.h"
+#include "app/notelistmodel.h"
 #include "app/notereader.h"
 #include "app/steppedfill.h"
 #include "app/windowsettings.h"
@@ -31,6 +33,17 @@ MainWindow::MainWindow(std::unique_ptr<NoteRepository> repository_)
     // A checkpoint of a large library holds its thread up to a second.
     _repository->checkpoint_in_background();
     _read_settings();
+    // Without its indexes a large library's list is a scan of every note per
+    // fill: held empty until they are made in the background (the caller
+    // makes them, and calls list_indexes_made). A library that takes no
+    // writes cannot gain them, and lists the slow way.
+    _note_model = new NoteListModel([this] { return _repository.get(); }, this);
+    _note_model->set_held(!_repository->read_only() && !_repository->list_indexes_ready());
+    // A large library's places take longer to read than the window takes to
+    // be built, and the start-up note is listed in view "all" on every path
+    // but a new note's, which writes first.
+    if (_preferences.startup_mode != QLatin1String("new") || _repository->read_only())
+        _note_model->read_ahead(_current_view, _preferences.note_sort_by);
 
     _session =
         new NoteSession([this]() -> NoteRepository & { return *_repository; },
@@ -94,11 +107,6 @@ MainWindow::MainWindow(std::unique_ptr<NoteRepository> repository_)
     _build_ui();
     _build_actions();
     _apply_library_access();
-    // Without its indexes a large library's list is a scan of every note per
-    // fill: held empty until they are made in the background (the caller
-    // makes them, and calls list_indexes_made). A library that takes no
-    // writes cannot gain them, and lists the slow way.
-    _note_model->set_held(!_repository->read_only() && !_repository->list_indexes_ready());
     _note_reader = new NoteReader(this);
     _stepped_fill = new SteppedFill(this);
     connect_guarded(_stepped_fill, &SteppedFill::finished, this, [this] { _stepped_load_done(); });
@@ -107,6 +115,11 @@ MainWindow::MainWindow(std::unique_ptr<NoteRepository> repository_)
                         _abandon_stepped_load();
                         std::rethrow_exception(failure);
                     });
+    // A large library's lookup of the last note's backlinks takes as long as
+    // the rest of the start: begun now, the two overlap.
+    if (_preferences.startup_mode == QLatin1String("last"))
+        if (const std::optional<qint64> last = settings::stored_last_note(_settings))
+            _backlinks->look_up_ahead(*last);
     // Opening the start-up note rebuilds the list with that note selected, on
     // every path; a rebuild before it would be thrown away unseen.
     restore_startup_note();

@@ -114,7 +114,6 @@ void MainWindow::_build_ui()
     // Long titles are elided at the list's edge, never scrolled sideways.
     _note_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _note_list->setTextElideMode(Qt::ElideRight);
-    _note_model = new NoteListModel([this] { return _repository.get(); }, this);
     _note_list->setModel(_note_model);
     connect_guarded(
         _note_model, &QAbstractItemModel::rowsInserted, this,

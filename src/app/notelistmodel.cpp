@@ -161,10 +161,8 @@ void NoteListModel::reset(const Arguments &arguments, std::shared_ptr<ListDateFo
         // The next slice comes on the next turn all the same: a list of some
         // thousand notes is whole then, as it is without the reader.
         _slices->start();
-        // Ids are never used twice: with no higher id than the next slice
-        // reaches, that slice ends the list and a reader would be wasted.
-        if (!_searching && store.highest_note_id() > FIRST_ROWS + SLICE_ROWS)
-            _reader->read(store.path(), arguments.view, arguments.sort_by,
+        if (!_searching && _worth_reading_whole(store))
+            _reader->read(store.path(), arguments.view, arguments.sort_by, store.write_mark(),
                           [this](ListReader::Result &&read) {
                               _take_background_read(std::move(read.places), read.failure);
                           });
@@ -172,6 +170,22 @@ void NoteListModel::reset(const Arguments &arguments, std::shared_ptr<ListDateFo
         _clear();
         throw;
     }
+}
+
+bool NoteListModel::_worth_reading_whole(NoteRepository &store)
+{
+    // Ids are never used twice: with no higher id than the next slice
+    // reaches, that slice ends the list and a reader would be wasted.
+    return store.highest_note_id() > FIRST_ROWS + SLICE_ROWS;
+}
+
+void NoteListModel::read_ahead(const QString &view, const QString &sort_by)
+{
+    if (_held)
+        return;
+    NoteRepository &store = *_repository();
+    if (_worth_reading_whole(store))
+        _reader->read_ahead(store.path(), view, sort_by, store.write_mark());
 }
 
 void NoteListModel::_keep_whole_view(NoteRepository &store)
@@ -387,7 +401,7 @@ int NoteListModel::find_row(qint64 note_id)
         while (row < 0 && !_complete) {
             const std::size_t from = _rows.size();
             _read_slice(_next_slice_rows());
-            const std::vector<qint64> &ids = _rows.ids();
+            const ListPlaces::Ids &ids = _rows.ids();
             const auto found = std::find(ids.cbegin() + qsizetype(from), ids.cend(), note_id);
             if (found != ids.cend())
                 row = int(found - ids.cbegin());
@@ -400,7 +414,7 @@ int NoteListModel::find_row(qint64 note_id)
 
 int NoteListModel::row_of(qint64 note_id) const
 {
-    const std::vector<qint64> &ids = _rows.ids();
+    const ListPlaces::Ids &ids = _rows.ids();
     const auto found = std::find(ids.cbegin(), ids.cend(), note_id);
     return found == ids.cend() ? -1 : int(found - ids.cbegin());
 }

@@ -82,6 +82,10 @@ public:
     void read_all();
     // Whether the rest of the list is being read on another thread.
     bool reading_in_background() const;
+    // Starts reading the places of a view on another thread before the list
+    // is reset to it: a reset to that view, with no search and no write to
+    // the library between, takes the read over. Throws what the store throws.
+    void read_ahead(const QString &view, const QString &sort_by);
     // Stops reading from the library in use, before it is replaced.
     void release_store();
     const Arguments &arguments() const { return _arguments; }
@@ -139,6 +143,8 @@ private:
     // Throws what the store throws.
     bool _fill_from_whole_view(NoteRepository &store,
                                const std::vector<qint64> *known_matches = nullptr);
+    // Whether a view's places are worth reading on another thread.
+    static bool _worth_reading_whole(NoteRepository &store);
     // Whether the search is left to the background: the older full-text
     // index takes seconds to find what a word's first letters start.
     bool _search_in_background(NoteRepository &store);

@@ -201,8 +201,13 @@ void MarkdownTextEdit::configure_spellcheck(const std::optional<QString> &langua
 
 void MarkdownTextEdit::schedule_spellcheck()
 {
-    if (_spellcheck_enabled)
-        _spellcheck_timer->start();
+    if (!_spellcheck_enabled)
+        return;
+    _spellcheck_timer->start();
+    // A language's word list takes about as long to read as the delay
+    // lasts: it is read meanwhile, so the check finds it when it falls due.
+    if (!_spellchecker)
+        _start_checker_load();
 }
 
 void MarkdownTextEdit::run_spellcheck()
@@ -266,7 +271,9 @@ void MarkdownTextEdit::_checker_loaded()
     }
     _spellchecker = std::make_unique<OfflineSpellChecker>(std::move(*loaded.checker));
     _failed_source.reset();
-    run_spellcheck();
+    // Read before the check fell due: the timer still runs it then.
+    if (!_spellcheck_timer->isActive())
+        run_spellcheck();
 }
 
 void MarkdownTextEdit::_checker_failed(const CheckerSource &source,

@@ -242,6 +242,15 @@ public:
     // Tells this store apart from every other opened by the process, also
     // one opened later at the same address.
     quint64 serial() const { return _serial; }
+    // Moves on with every row this connection writes and every commit of
+    // another connection: while two marks are equal, every read gives what
+    // it gave.
+    struct WriteMark {
+        qint64 own = 0;
+        qint64 others = 0;
+        bool operator==(const WriteMark &) const = default;
+    };
+    WriteMark write_mark();
     // The row of one note when `list` with these arguments holds it.
     // `known`: the note as last read or written, whose flags and update time
     // find its row in the list index without reading past its body; when

@@ -5,6 +5,8 @@
 
 #include "store/statement.h"
 
+#include <sqlite3.h>
+
 using namespace store_detail;
 
 namespace {
@@ -25,6 +27,12 @@ constexpr const char *WATCH_NOTES =
     "END;";
 
 } // namespace
+
+NoteRepository::WriteMark NoteRepository::write_mark()
+{
+    sqlite3 *db = _require_open();
+    return {sqlite3_total_changes64(db), _read_data_version(db)};
+}
 
 NoteRepository::NoteChanges NoteRepository::take_note_changes()
 {

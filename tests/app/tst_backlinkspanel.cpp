@@ -21,6 +21,8 @@ private slots:
     void toggle_collapses_and_expands();
     void title_button_asks_for_its_note();
     void lookup_overtaken_while_it_runs();
+    void lookup_ahead_data();
+    void lookup_ahead();
     void save_rebuilds_only_on_change_data();
     void save_rebuilds_only_on_change();
 
@@ -193,6 +195,50 @@ void TestBacklinksPanel::lookup_overtaken_while_it_runs()
     panel->refresh();
     QTRY_VERIFY(!panel->looking_up());
     QCOMPARE(panel->count(), 1);
+}
+
+void TestBacklinksPanel::lookup_ahead_data()
+{
+    QTest::addColumn<QString>("ahead");
+    QTest::addColumn<bool>("ended_first");
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addColumn<int>("count");
+    QTest::newRow("taken over while it runs") << "Plan" << false << QString() << 1;
+    QTest::newRow("taken over once ended") << "Plan" << true << QString() << 1;
+    QTest::newRow("another note") << "Alone" << true << QString() << 1;
+    QTest::newRow("a note that does not exist") << QString() << true << QString() << 1;
+    QTest::newRow("a link written meanwhile") << "Plan" << true << "link" << 2;
+    QTest::newRow("a link written elsewhere meanwhile") << "Plan" << true << "elsewhere" << 2;
+    QTest::newRow("archived notes counted since") << "Plan" << true << "archived" << 2;
+}
+
+// A lookup begun before its note is opened: its answer is the panel's only
+// when the library and the setting are as they were.
+void TestBacklinksPanel::lookup_ahead()
+{
+    QFETCH(QString, ahead);
+    QFETCH(bool, ended_first);
+    QFETCH(QString, meanwhile);
+    QFETCH(int, count);
+    // Failures of a lookup nobody took over are nobody's business.
+    QTest::failOnWarning(QRegularExpression("Backlinks could not be read"));
+    auto panel = make_panel(true);
+    panel->look_up_ahead(ahead.isEmpty() ? 9999 : _store->find_by_title(ahead)->id());
+    QVERIFY(panel->looking_up());
+    if (ended_first)
+        QTRY_VERIFY(!panel->looking_up());
+    if (meanwhile == QLatin1String("link")) {
+        _store->update(_store->create().id(), "New", "", "Now [[Plan]] too");
+    } else if (meanwhile == QLatin1String("elsewhere")) {
+        const std::unique_ptr<NoteRepository> other = open_store(*_folder);
+        other->update(other->create().id(), "New", "", "Now [[Plan]] too");
+    } else if (meanwhile == QLatin1String("archived")) {
+        _include_archived = true;
+    }
+    _open = _plan;
+    panel->refresh();
+    QTRY_VERIFY(!panel->looking_up());
+    QCOMPARE(panel->count(), count);
 }
 
 void TestBacklinksPanel::save_rebuilds_only_on_change_data()

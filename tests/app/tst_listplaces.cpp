@@ -142,12 +142,12 @@ void TestListPlaces::insertion_row_leaves_out_the_row_moved()
     QCOMPARE(places.insertion_row(newest, 2, 3), std::size_t(0));
     places.set_order(3, newest);
     places.move(3, 0);
-    QCOMPARE(places.ids(), (std::vector<qint64>{2, 5, 4, 3, 1}));
+    QCOMPARE(places.ids(), (ListPlaces::Ids{2, 5, 4, 3, 1}));
     const ListPlaces::Order oldest = places.order_of(0, "2025-01-01T00:00:00+00:00");
     QCOMPARE(places.insertion_row(oldest, 2, 0), std::size_t(4));
     places.set_order(0, oldest);
     places.move(0, 4);
-    QCOMPARE(places.ids(), (std::vector<qint64>{5, 4, 3, 1, 2}));
+    QCOMPARE(places.ids(), (ListPlaces::Ids{5, 4, 3, 1, 2}));
     QCOMPARE(places.sort_key(4), QStringLiteral("2025-01-01T00:00:00+00:00"));
 }
 

@@ -183,6 +183,8 @@ private slots:
     void search_pages_follow_updated_notes();
     void rest_of_the_list_follows_the_first_screen();
     void long_view_is_read_in_the_background();
+    void view_read_ahead_data();
+    void view_read_ahead();
     void search_picks_rows_from_the_whole_view_data();
     void search_picks_rows_from_the_whole_view();
 };
@@ -546,6 +548,78 @@ void TestNoteListUpdate::long_view_is_read_in_the_background()
     QCOMPARE(listed(model), found(modified));
     QTRY_VERIFY(!model.reading_in_background());
     QCOMPARE(listed(model), found(modified));
+}
+
+void TestNoteListUpdate::view_read_ahead_data()
+{
+    QTest::addColumn<QString>("ahead_sort");
+    QTest::addColumn<QString>("listed_sort");
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<bool>("ended_first");
+    const QString modified = QStringLiteral("modified"), newest = QStringLiteral("newest");
+    QTest::newRow("taken over while it reads") << modified << modified << QString() << false;
+    QTest::newRow("taken over once it has ended") << modified << modified << QString() << true;
+    QTest::newRow("another order") << newest << modified << QString() << true;
+    // Rows far below the first screen: the first screen alone shows no difference.
+    QTest::newRow("last note archived meanwhile") << modified << modified << "archive" << true;
+    QTest::newRow("note added meanwhile") << newest << newest << "create" << true;
+    QTest::newRow("written elsewhere meanwhile") << modified << modified << "elsewhere" << true;
+}
+
+// A view read before the list is reset to it: taken over only when the
+// library is as it was when the read began.
+void TestNoteListUpdate::view_read_ahead()
+{
+    QFETCH(QString, ahead_sort);
+    QFETCH(QString, listed_sort);
+    QFETCH(QString, written);
+    QFETCH(bool, ended_first);
+    NoteRepository store(_db_path);
+    char *error = nullptr;
+    const int code = sqlite3_exec(
+        store.connection(),
+        "WITH RECURSIVE c(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM c WHERE i < 23099) "
+        "INSERT INTO notes (title, tags, body, created_at, updated_at, pinned, archived) "
+        "SELECT printf('Note %05d', i), '', 'Body ' || i, "
+        "strftime('%Y-%m-%dT%H:%M:%S+00:00', 1700000000 + 7 * i, 'unixepoch'), "
+        "strftime('%Y-%m-%dT%H:%M:%S+00:00', 1700000000 + (i / 3) * 3, 'unixepoch'), "
+        "i % 997 = 0, 0 FROM c",
+        nullptr, nullptr, &error);
+    QVERIFY2(code == SQLITE_OK, error);
+    const auto dates =
+        std::make_shared<ListDateFormatter>(QDate::currentDate(), "today", "yesterday", "en");
+    const NoteListModel::Arguments listed_view{QString(), QStringLiteral("all"), listed_sort,
+                                               false};
+    const auto found = [&store, &listed_view] {
+        QList<qint64> rows;
+        for (const NoteListRow &row :
+             store.list_rows(QString(), listed_view.view, listed_view.sort_by, false))
+            rows << row.id;
+        return rows;
+    };
+    const QList<qint64> before = found();
+
+    NoteListModel model([&store] { return &store; });
+    model.read_ahead(QStringLiteral("all"), ahead_sort);
+    QVERIFY(model.reading_in_background());
+    if (ended_first)
+        QTRY_VERIFY(!model.reading_in_background());
+    if (written == QLatin1String("archive")) {
+        store.set_archived(before.constLast(), true);
+    } else if (written == QLatin1String("create")) {
+        store.create(QStringLiteral("Added"));
+    } else if (written == QLatin1String("elsewhere")) {
+        NoteRepository other(_db_path);
+        other.set_archived(before.constLast(), true);
+    }
+    model.reset(listed_view, dates);
+    QTRY_VERIFY(model.complete());
+    QTRY_VERIFY(!model.reading_in_background());
+    QList<qint64> rows;
+    for (int row = 0; row < model.rowCount(); ++row)
+        rows << model.note_id(row);
+    QCOMPARE(rows, found());
+    QCOMPARE(rows == before, written.isEmpty());
 }
 
 void TestNoteListUpdate::search_picks_rows_from_the_whole_view_data()

@@ -212,6 +212,23 @@ private slots:
         QVERIFY(!editor.spellcheck_timer()->isActive());
     }
 
+    // The word list is read while the pause runs; the words are still
+    // checked only once it has run out.
+    void word_list_read_during_the_pause()
+    {
+        MarkdownTextEdit editor;
+        editor.configure_spellcheck(QStringLiteral("en"), personal());
+        editor.setPlainText(QStringLiteral("teh"));
+        QVERIFY(editor.spellchecker_loading());
+        QTRY_VERIFY(!editor.spellchecker_loading());
+        QVERIFY(editor.spellchecker());
+        // On a busy machine the pause may have run out meanwhile.
+        if (editor.spellcheck_timer()->isActive())
+            QVERIFY(editor.misspellings().isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(editor.misspellings().size(), 1, 3000);
+        QVERIFY(!editor.spellcheck_timer()->isActive());
+    }
+
     void checking_off_starts_nothing_and_clears()
     {
         MarkdownTextEdit editor;

@@ -650,15 +650,20 @@ void TestBacklinks::ids_within_a_body_size_data()
     // The body of a note besides one short note linking to the target.
     QTest::addColumn<QString>("body");
     QTest::addColumn<bool>("links");
-    QTest::newRow("long, linking") << "[[Target]] " + QString(1000, u'x') << true;
-    QTest::newRow("long, naming the target only") << "Target " + QString(1000, u'x') << false;
-    QTest::newRow("short, linking") << "[[Target]]" << true;
+    QTest::addColumn<bool>("archived");
+    QTest::newRow("long, linking") << "[[Target]] " + QString(1000, u'x') << true << false;
+    QTest::newRow("long, naming the target only")
+        << "Target " + QString(1000, u'x') << false << false;
+    QTest::newRow("short, linking") << "[[Target]]" << true << false;
+    // No candidate unless archived notes count: its length matters only then.
+    QTest::newRow("long, linking, archived") << "[[Target]] " + QString(1000, u'x') << true << true;
 }
 
 void TestBacklinks::ids_within_a_body_size()
 {
     QFETCH(QString, body);
     QFETCH(bool, links);
+    QFETCH(bool, archived);
     StoreFixture fx;
     auto store = fx.open();
     NoteRepository &repo = *store;
@@ -666,23 +671,29 @@ void TestBacklinks::ids_within_a_body_size()
     set_body(repo, repo.create("Short").id(), "[[Target]]", "2024-01-01T00:00:00+00:00");
     const qint64 other = repo.create("Other").id();
     set_body(repo, other, body, "2024-02-01T00:00:00+00:00");
+    if (archived)
+        repo.set_archived(other, true);
     // A body that is no text (written by another program) is searched as its text.
     repo.create();
     sqlite3_exec(repo.connection(), "UPDATE notes SET body = 1234 WHERE title = 'Untitled'",
                  nullptr, nullptr, nullptr);
 
     // The ids read beside each body match whole notes read by a statement.
-    QList<qint64> from_notes;
-    for (const Note &note : repo.backlinks(target.id()))
-        from_notes.append(note.id());
-    QCOMPARE(from_notes.size(), links ? 2 : 1);
-    QCOMPARE(repo.backlink_ids(target.id()), from_notes);
-    const std::optional<QList<qint64>> within =
-        repo.backlink_ids_within(target.id(), false, body.size());
-    QVERIFY(within);
-    QCOMPARE(*within, from_notes);
-    // A longer body to search is not read at all.
-    QCOMPARE(repo.backlink_ids_within(target.id(), false, 999).has_value(), body.size() < 999);
+    for (const bool include_archived : {false, true}) {
+        const bool counted = !archived || include_archived;
+        QList<qint64> from_notes;
+        for (const Note &note : repo.backlinks(target.id(), include_archived))
+            from_notes.append(note.id());
+        QCOMPARE(from_notes.size(), links && counted ? 2 : 1);
+        QCOMPARE(repo.backlink_ids(target.id(), include_archived), from_notes);
+        const std::optional<QList<qint64>> within =
+            repo.backlink_ids_within(target.id(), include_archived, body.size());
+        QVERIFY(within);
+        QCOMPARE(*within, from_notes);
+        // A longer body to search is not read at all.
+        QCOMPARE(repo.backlink_ids_within(target.id(), include_archived, 999).has_value(),
+                 body.size() < 999 || !counted);
+    }
 }
 
 QTEST_APPLESS_MAIN(TestBacklinks)
