@@ -5,7 +5,7 @@
 #include "app/datafoldermove.h"
 #include "app/log.h"
 #include "app/notereader.h"
-#include "app/steppedfill.h"
+#include "presentation/steppedfill.h"
 #include "app/windowsettings.h"
 #include "editing/editor.h"
 #include "editing/tageditor.h"
