@@ -22,16 +22,35 @@ QString compared_text(const QString &title, const QString &tags, const QString &
     return title + u'\n' + tags + QStringLiteral("\n\n") + body;
 }
 
+namespace {
+
+// The lines of compared_text(title, tags, body), viewing `head` (filled
+// here) and `body`. The head ends with a line feed, so no line and no
+// carriage return with its line feed spans the two: the body, tens of
+// megabytes long, is neither copied whole nor line by line.
+QList<QStringView> compared_lines(const QString &title, const QString &tags, const QString &body,
+                                  QString &head)
+{
+    head = compared_text(title, tags, QString());
+    QList<QStringView> lines = text::line_views(head);
+    lines += text::line_views(body);
+    return lines;
+}
+
+} // namespace
+
 DiffText revision_comparison(const NoteRevision &revision, const Note &note,
                              const ComparisonTexts &texts, const std::atomic<bool> *stop)
 {
     const auto stopped = [stop] { return stop && stop->load(std::memory_order_relaxed); };
-    const QStringList source =
-        text::split_lines(compared_text(revision.title(), revision.tags(), revision.body()));
+    QString source_head;
+    const QList<QStringView> source =
+        compared_lines(revision.title(), revision.tags(), revision.body(), source_head);
     if (stopped())
         return {};
-    const QStringList current =
-        text::split_lines(compared_text(note.title(), note.tags(), note.body()));
+    QString current_head;
+    const QList<QStringView> current =
+        compared_lines(note.title(), note.tags(), note.body(), current_head);
     if (stopped())
         return {};
     DiffText shown = unified_diff_with_kinds(source, current, texts.from_label, texts.to_label);

@@ -1,3 +1,4 @@
+#include "common/text.h"
 #include "history/revisioncomparison.h"
 
 #include <QSemaphore>
@@ -45,6 +46,8 @@ private slots:
     void destroyed_while_working();
     void failure_is_handed_over();
     void comparison_stops_when_told();
+    void lines_as_the_whole_text_splits_data();
+    void lines_as_the_whole_text_splits();
 };
 
 void TestRevisionComparison::cleanup()
@@ -146,6 +149,61 @@ void TestRevisionComparison::comparison_stops_when_told()
     const DiffText equal = history::revision_comparison(same, note, texts);
     QCOMPARE(equal.text, "same");
     QVERIFY(equal.kinds.isEmpty());
+}
+
+void TestRevisionComparison::lines_as_the_whole_text_splits_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("tags");
+    QTest::addColumn<QString>("body");
+    QTest::newRow("plain") << "T"
+                           << "a, b"
+                           << "one\ntwo";
+    QTest::newRow("empty body") << "T"
+                                << ""
+                                << "";
+    QTest::newRow("title ends with a carriage return") << "T\r"
+                                                       << "a"
+                                                       << "one";
+    QTest::newRow("tags end with a carriage return") << "T"
+                                                     << "a\r"
+                                                     << "\none";
+    QTest::newRow("line breaks inside title and tags")
+        << QString::fromUtf16(u"T\u2028U") << "a\nb\r\nc"
+        << "x";
+    QTest::newRow("body starts with breaks") << "T"
+                                             << ""
+                                             << "\n\r\n\rtext\n";
+    QTest::newRow("body of breaks of every kind")
+        << "T"
+        << "" << QString::fromUtf16(u"a\vb\fc\u001cd\u0085e\u2029f\r\n");
+}
+
+// The comparison splits the head and the body apart, viewing the body; the
+// lines are those of the whole compared text split at once.
+void TestRevisionComparison::lines_as_the_whole_text_splits()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, tags);
+    QFETCH(QString, body);
+    const Note note(1, "Now", "x", "one\nchanged\n", "2024-01-01T00:00:00+00:00",
+                    "2024-01-01T00:00:00+00:00", 0, 0);
+    const NoteRevision revision(2, 1, title, tags, body, "2024-01-01T00:00:00+00:00", "autosave");
+    const history::ComparisonTexts texts{"from", "to", "same"};
+    const DiffText direct = unified_diff_with_kinds(
+        text::split_lines(history::compared_text(title, tags, body)),
+        text::split_lines(history::compared_text(note.title(), note.tags(), note.body())), "from",
+        "to");
+    const DiffText shown = history::revision_comparison(revision, note, texts);
+    QCOMPARE(shown.text, direct.text);
+    QCOMPARE(shown.kinds, direct.kinds);
+    // Both sides alike: no differences.
+    const NoteRevision same(3, 1, note.title(), note.tags(), note.body(),
+                            "2024-01-01T00:00:00+00:00", "autosave");
+    const Note alike(1, title, tags, body, "2024-01-01T00:00:00+00:00", "2024-01-01T00:00:00+00:00",
+                     0, 0);
+    QCOMPARE(history::revision_comparison(revision, alike, texts).text, "same");
+    QCOMPARE(history::revision_comparison(same, note, texts).text, "same");
 }
 
 QTEST_MAIN(TestRevisionComparison)
