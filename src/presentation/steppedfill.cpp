@@ -1,6 +1,7 @@
 #include "presentation/steppedfill.h"
 
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -43,18 +44,18 @@ void SteppedFill::start(QPlainTextEdit *editor, const QString &text)
 {
     _start(
         editor, editor->document(),
-        [editor] { editor->setTextCursor(QTextCursor(editor->document())); }, text);
+        [editor] { editor->setTextCursor(QTextCursor(editor->document())); }, text, SLICE);
 }
 
 void SteppedFill::start(QTextEdit *view, const QString &text)
 {
     _start(
         view, view->document(), [view] { view->setTextCursor(QTextCursor(view->document())); },
-        text);
+        text, RICH_SLICE);
 }
 
 void SteppedFill::_start(QWidget *view, QTextDocument *document,
-                         std::function<void()> caret_to_start, const QString &text)
+                         std::function<void()> caret_to_start, const QString &text, qsizetype slice)
 {
     cancel();
     _view = view;
@@ -62,6 +63,7 @@ void SteppedFill::_start(QWidget *view, QTextDocument *document,
     _caret_to_start = std::move(caret_to_start);
     _text = text;
     _done = 0;
+    _slice = slice;
     // setPlainText leaves no undo history either; slices would each leave a step.
     _document->setUndoRedoEnabled(false);
     _timer->start();
@@ -85,16 +87,21 @@ void SteppedFill::_step()
         return;
     }
     QTextDocument *document = _document;
-    const qsizetype end = slice_end(_text, _done, SLICE);
+    const qsizetype end = slice_end(_text, _done, _slice);
     QTextCursor at_end(document);
     at_end.movePosition(QTextCursor::End);
     const int first = at_end.blockNumber();
-    at_end.insertText(_text.sliced(_done, end - _done));
+    {
+        // The slice and what slice_added changes in it are laid out once, as one edit.
+        at_end.beginEditBlock();
+        const auto ended = qScopeGuard([&at_end] { at_end.endEditBlock(); });
+        at_end.insertText(_text.sliced(_done, end - _done));
+        emit slice_added(first, document->blockCount());
+    }
     // The caret sat where the first slice went in and moved to its end.
     if (_done == 0)
         _caret_to_start();
     _done = end;
-    emit slice_added(first, document->blockCount());
     if (_done < _text.size())
         return;
     document->setModified(false);

@@ -29,6 +29,9 @@ class SteppedFill : public QObject {
 public:
     // UTF-16 units put in per turn: a few tens of milliseconds of Qt's work.
     static constexpr qsizetype SLICE = 128 * 1024;
+    // The same for a rich-text view, whose layout of a slice costs several
+    // times a plain-text editor's.
+    static constexpr qsizetype RICH_SLICE = 32 * 1024;
 
     explicit SteppedFill(QObject *parent = nullptr);
 
@@ -52,7 +55,7 @@ signals:
 
 private:
     void _start(QWidget *view, QTextDocument *document, std::function<void()> caret_to_start,
-                const QString &text);
+                const QString &text, qsizetype slice);
     void _step();
     // Ends a fill: the editor takes undo steps again.
     void _end();
@@ -63,5 +66,6 @@ private:
     std::function<void()> _caret_to_start;
     QString _text;
     qsizetype _done = 0;
+    qsizetype _slice = SLICE;
     QTimer *_timer = nullptr;
 };
