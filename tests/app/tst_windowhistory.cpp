@@ -131,14 +131,16 @@ void TestWindowHistory::long_revision_restored_while_comparing()
     }
     auto window = window_with_open_note(_db_path, note);
     bool comparing = false;
+    QString listed;
     _dialogs.expect_dialog([&](QDialog &dialog) {
         auto &history = dynamic_cast<HistoryDialog &>(dialog);
-        QCOMPARE(history.revisions.first().body(), old_body);
+        listed = history.revisions.first().body();
         comparing = history.comparing();
         return int(QDialog::Accepted);
     });
     window->open_history();
     QCOMPARE(_dialogs.count(Kind::Dialog), 1);
+    QCOMPARE(listed, old_body);
     QVERIFY(comparing);
     QTRY_COMPARE(history::BackgroundComparison::working(), 0);
     QCOMPARE(window->repository().get(note).body(), old_body);
