@@ -1,6 +1,5 @@
 #include "history/historydialog.h"
 
-#include "common/text.h"
 #include "history/unifieddiff.h"
 #include "presentation/dialogs.h"
 #include "presentation/failure.h"
@@ -189,7 +188,7 @@ void HistoryDialog::_show_comparison(DiffText shown)
 {
     _fill->cancel();
     _shown_kinds = std::move(shown.kinds);
-    if (shown.text.size() <= SteppedFill::SLICE) {
+    if (shown.text.size() <= SteppedFill::RICH_SLICE) {
         diff->setPlainText(shown.text);
         _highlight_changes();
         return;
