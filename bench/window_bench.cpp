@@ -50,10 +50,10 @@
 //   huge_note_<action>  an action on the 50 MB note, or on a note a 30 MB one
 //                       links to, until idle (10 000 and 100 000 only), with
 //                       longest= the longest single stretch of GUI-thread
-//                       work: pin, unpin, history (the dialog answered at
-//                       once), archive, a save that meets a conflict (the
-//                       copy of the fields' text is written here), and
-//                       backlinks (opening the note linked to).
+//                       work: pin, unpin, history (the dialog shown until
+//                       its first comparison is in, then closed), archive, a save that meets a
+//                       conflict (the copy of the fields' text is written here), and backlinks
+//                       (opening the note linked to).
 //   peak_rss            the largest of every child's own peak memory; each
 //                       child's is printed as a comment line.
 // Every figure is printed as
@@ -78,6 +78,8 @@
 #include "editing/editor.h"
 #include "editing/spellwordlist.h"
 #include "editing/spellwordmap.h"
+#include "history/historydialog.h"
+#include "history/revisioncomparison.h"
 #include "presentation/dialogs.h"
 #include "store/database.h"
 #include "support/cachedlibrary.h"
@@ -459,6 +461,16 @@ struct Idle {
     bool reached = false;
 };
 
+// An event loop run inside one turn of wait_idle's (a dialog held open
+// until it has shown what it shows): its own stretches count as they are,
+// and its wall time is not one stretch of the outer turn.
+struct NestedLoop {
+    double wall_ms = 0;
+    double busy_ms = 0; // GUI-thread work only: the outer turn counts the threads
+    double longest_ms = 0;
+};
+NestedLoop nested_loop;
+
 // Runs the event loop until the window is idle (see the top of the file);
 // with `wait_for_timers` false, pending timers do not count as work to come.
 Idle wait_idle(const MainWindow &window, bool wait_for_timers = true, int limit_ms = CHILD_LIMIT_MS)
@@ -471,17 +483,21 @@ Idle wait_idle(const MainWindow &window, bool wait_for_timers = true, int limit_
         const double others = other_threads_cpu_ms();
         QElapsedTimer step;
         step.start();
+        nested_loop = NestedLoop();
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         // The program's own event loop deletes what deleteLater() left; a
         // loop made of processEvents() alone never does, and widgets meant
         // to be gone would be laid out and painted with every figure.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        const double spent = elapsed_ms(step);
+        const double spent = elapsed_ms(step) - nested_loop.wall_ms;
+        idle.busy_ms += nested_loop.busy_ms;
+        idle.longest_ms = std::max(idle.longest_ms, nested_loop.longest_ms);
         // The window's threads: the preview's rendering, the spell
         // checker's first build, a large library's backlinks, the store's
         // checkpoint of its log and the rest of the note list's places; the
         // background save and the settings file's write are waited for too.
         const bool threads = (window.preview_renderer() && window.preview_renderer()->busy()) ||
+                             history::BackgroundComparison::working() > 0 ||
                              window.body_edit()->spellchecker_loading() ||
                              window.backlinks_looking_up() || window.repository().checkpointing() ||
                              window.note_list()->note_model()->reading_in_background();
@@ -861,12 +877,38 @@ int child_startup(const QString &database, qint64 startup_note)
     return 0;
 }
 
-// Answers the history dialog at once, and counts it.
+// Closes the history dialog once it has shown its first comparison whole,
+// and counts it; the dialog's event loop is timed as wait_idle times its own.
 class RejectingDialogs : public Dialogs {
 public:
-    int exec_dialog(QDialog & /*dialog*/) override
+    int exec_dialog(QDialog &dialog) override
     {
         ++shown;
+        auto *history = qobject_cast<HistoryDialog *>(&dialog);
+        if (!history)
+            return int(QDialog::Rejected);
+        QElapsedTimer wall;
+        wall.start();
+        NestedLoop loop;
+        // Shown, as exec() shows it: what the view holds is laid out and painted.
+        history->show();
+        while (history->comparing() && wall.elapsed() < CHILD_LIMIT_MS) {
+            QElapsedTimer step;
+            step.start();
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            const double spent = elapsed_ms(step);
+            // A pass that found nothing to do costs microseconds.
+            if (spent > 0.05) {
+                loop.busy_ms += spent;
+                loop.longest_ms = std::max(loop.longest_ms, spent);
+            }
+            QThread::usleep(100);
+        }
+        if (history->comparing())
+            std::printf("warning: the history dialog did not show its comparison\n");
+        loop.wall_ms = elapsed_ms(wall);
+        nested_loop = loop;
+        history->reject();
         return int(QDialog::Rejected);
     }
     int shown = 0;

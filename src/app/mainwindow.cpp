@@ -7,7 +7,7 @@
 #include "app/log.h"
 #include "app/notelistmodel.h"
 #include "app/notereader.h"
-#include "app/steppedfill.h"
+#include "presentation/steppedfill.h"
 #include "app/windowsettings.h"
 #include "editing/editor.h"
 #include "editing/tageditor.h"

@@ -10,7 +10,7 @@
 #include "app/notereader.h"
 #include "app/noticebar.h"
 #include "app/previewpane.h"
-#include "app/steppedfill.h"
+#include "presentation/steppedfill.h"
 #include "app/wordcount.h"
 #include "editing/editor.h"
 #include "editing/tageditor.h"

@@ -4,7 +4,7 @@
 
 #include "app/notelist.h"
 #include "app/notelistview.h"
-#include "app/steppedfill.h"
+#include "presentation/steppedfill.h"
 #include "common/errors.h"
 #include "common/text.h"
 #include "store/newestnote.h"

@@ -106,9 +106,15 @@ QString trim(const QString &s)
     return s.mid(start, trailing_space_start(s) - start);
 }
 
-QString trim_start(const QString &s) { return s.mid(leading_space_end(s)); }
+QString trim_start(const QString &s)
+{
+    return s.mid(leading_space_end(s));
+}
 
-QString trim_end(const QString &s) { return s.left(trailing_space_start(s)); }
+QString trim_end(const QString &s)
+{
+    return s.left(trailing_space_start(s));
+}
 
 QStringList split_whitespace(const QString &s)
 {
@@ -149,7 +155,17 @@ QString collapse_whitespace(const QString &s)
 
 QStringList split_lines(const QString &s, bool keep_ends)
 {
+    const QList<QStringView> views = line_views(s, keep_ends);
     QStringList lines;
+    lines.reserve(views.size());
+    for (const QStringView line : views)
+        lines.append(line.toString());
+    return lines;
+}
+
+QList<QStringView> line_views(QStringView s, bool keep_ends)
+{
+    QList<QStringView> lines;
     qsizetype start = 0;
     qsizetype i = 0;
     const qsizetype n = s.size();
@@ -162,11 +178,11 @@ QStringList split_lines(const QString &s, bool keep_ends)
         qsizetype end = i + 1;
         if (c == u'\r' && end < n && s.at(end) == u'\n')
             ++end;
-        lines.append(s.mid(start, (keep_ends ? end : i) - start));
+        lines.append(s.sliced(start, (keep_ends ? end : i) - start));
         start = i = end;
     }
     if (start < n)
-        lines.append(s.mid(start));
+        lines.append(s.sliced(start));
     return lines;
 }
 
@@ -199,18 +215,18 @@ QString lower(const QString &s)
                 c = QChar(char16_t(c.unicode() + (u'a' - u'A')));
         return out;
     }
-    return icu_convert(s, [](UChar *dest, int32_t cap, const UChar *src, int32_t len,
-                             UErrorCode *status) {
-        return u_strToLower(dest, cap, src, len, "", status);
-    });
+    return icu_convert(
+        s, [](UChar *dest, int32_t cap, const UChar *src, int32_t len, UErrorCode *status) {
+            return u_strToLower(dest, cap, src, len, "", status);
+        });
 }
 
 QString casefold(const QString &s)
 {
-    return icu_convert(s, [](UChar *dest, int32_t cap, const UChar *src, int32_t len,
-                             UErrorCode *status) {
-        return u_strFoldCase(dest, cap, src, len, U_FOLD_CASE_DEFAULT, status);
-    });
+    return icu_convert(
+        s, [](UChar *dest, int32_t cap, const UChar *src, int32_t len, UErrorCode *status) {
+            return u_strFoldCase(dest, cap, src, len, U_FOLD_CASE_DEFAULT, status);
+        });
 }
 
 QString upper(const QString &s)

@@ -30,6 +30,8 @@ QString collapse_whitespace(const QString &s);
 // Splits into lines; a break at the very end starts no further line, so ""
 // gives no lines and "a\n" gives one. With keep_ends each line keeps its break.
 QStringList split_lines(const QString &s, bool keep_ends = false);
+// The same lines as views into `s`, which must outlive them: no copy per line.
+QList<QStringView> line_views(QStringView s, bool keep_ends = false);
 
 // Full Unicode lower-casing (root locale: final sigma, "İ" -> "i̇"). The one
 // lower-casing rule of the system; cheap for text that is ASCII or already

@@ -1,11 +1,11 @@
 #include "history/historydialog.h"
 
-#include "common/text.h"
 #include "history/unifieddiff.h"
 #include "presentation/dialogs.h"
 #include "presentation/failure.h"
 #include "presentation/i18n.h"
 #include "presentation/plaintext.h"
+#include "presentation/steppedfill.h"
 #include "store/timestamp.h"
 
 #include <QDateTime>
@@ -112,6 +112,23 @@ HistoryDialog::HistoryDialog(const Note &current, const QList<NoteRevision> &sna
     for (const NoteRevision &revision : revisions)
         timeline->addItem(history::revision_row_text(revision));
 
+    _comparison = new history::BackgroundComparison(this);
+    connect_guarded(_comparison, &history::BackgroundComparison::finished, this,
+                    [this](const DiffText &shown) {
+                        diff->setPlaceholderText(QString());
+                        _show_comparison(shown);
+                    });
+    connect_guarded(_comparison, &history::BackgroundComparison::failed, this,
+                    [this](const std::exception_ptr &failure) {
+                        diff->setPlaceholderText(QString());
+                        std::rethrow_exception(failure);
+                    });
+    _fill = new SteppedFill(this);
+    connect_guarded(_fill, &SteppedFill::slice_added, this,
+                    [this](int first, int end) { _tint_blocks(first, end); });
+    connect_guarded(_fill, &SteppedFill::failed, this,
+                    [](const std::exception_ptr &failure) { std::rethrow_exception(failure); });
+
     if (!revisions.isEmpty())
         timeline->setCurrentRow(0);
     else
@@ -124,6 +141,24 @@ void HistoryDialog::set_restorable(bool restorable)
     restore_button->setEnabled(_restorable && selected_revision_id.has_value());
 }
 
+bool HistoryDialog::comparing() const
+{
+    return _comparison->running() || _fill->running();
+}
+
+void HistoryDialog::done(int result)
+{
+    _stop_comparing();
+    QDialog::done(result);
+}
+
+void HistoryDialog::_stop_comparing()
+{
+    _comparison->cancel();
+    _fill->cancel();
+    diff->setPlaceholderText(QString());
+}
+
 void HistoryDialog::_show_revision(int row)
 {
     if (row < 0 || row >= revisions.size())
@@ -132,28 +167,52 @@ void HistoryDialog::_show_revision(int row)
     selected_revision_id = revision.id();
     restore_button->setEnabled(_restorable);
 
-    const QStringList source =
-        text::split_lines(_revision_text(revision.title(), revision.tags(), revision.body()));
-    const QStringList current =
-        text::split_lines(_revision_text(note.title(), note.tags(), note.body()));
-    DiffText shown = unified_diff_with_kinds(source, current,
-                                             i18n::tr(QStringLiteral("history.selected_revision")),
-                                             i18n::tr(QStringLiteral("history.current_note")));
-    if (shown.text.isEmpty())
-        shown.text = i18n::tr(QStringLiteral("history.no_changes"));
+    _stop_comparing();
+    const history::ComparisonTexts texts{i18n::tr(QStringLiteral("history.selected_revision")),
+                                         i18n::tr(QStringLiteral("history.current_note")),
+                                         i18n::tr(QStringLiteral("history.no_changes"))};
+    if (!history::is_long_comparison(revision, note)) {
+        _show_comparison(history::revision_comparison(revision, note, texts));
+        return;
+    }
+    // Nothing of the row shown before stays: Restore acts on this row.
+    _shown_kinds.clear();
+    diff->setPlainText(QString());
+    diff->setPlaceholderText(i18n::tr(QStringLiteral("status.opening")));
+    _comparison->start([revision, current = note, texts](const std::atomic<bool> &stop) {
+        return history::revision_comparison(revision, current, texts, &stop);
+    });
+}
+
+void HistoryDialog::_show_comparison(DiffText shown)
+{
+    _fill->cancel();
     _shown_kinds = std::move(shown.kinds);
-    diff->setPlainText(shown.text);
-    _highlight_changes();
+    if (shown.text.size() <= SteppedFill::RICH_SLICE) {
+        diff->setPlainText(shown.text);
+        _highlight_changes();
+        return;
+    }
+    diff->setPlainText(QString());
+    // Each slice is tinted as it goes in.
+    _fill->start(diff, shown.text);
 }
 
 void HistoryDialog::_highlight_changes()
 {
+    _tint_blocks(0, diff->document()->blockCount());
+}
+
+void HistoryDialog::_tint_blocks(int first, int end)
+{
     // A block background covers every line a long diff line wraps onto; a
     // full-width selection tints only the line its cursor is on. The diff's
     // lines hold no line breaks, so block n shows line n.
-    QTextCursor cursor(diff->document());
+    QTextDocument *document = diff->document();
+    QTextCursor cursor(document);
     cursor.beginEditBlock();
-    for (QTextBlock block = diff->document()->begin(); block.isValid(); block = block.next()) {
+    for (QTextBlock block = document->findBlockByNumber(first);
+         block.isValid() && block.blockNumber() < end; block = block.next()) {
         const qsizetype line = block.blockNumber();
         const std::optional<QColor> tint =
             line < _shown_kinds.size() ? history::line_tint(_shown_kinds.at(line)) : std::nullopt;
@@ -173,7 +232,7 @@ void HistoryDialog::_highlight_changes()
 QString HistoryDialog::_revision_text(const QString &title, const QString &tags,
                                       const QString &body)
 {
-    return title + u'\n' + tags + QStringLiteral("\n\n") + body;
+    return history::compared_text(title, tags, body);
 }
 
 void HistoryDialog::_restore()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "history/revisioncomparison.h"
 #include "history/unifieddiff.h"
 #include "store/note.h"
 
@@ -13,6 +14,7 @@
 class QListWidget;
 class QPushButton;
 class QTextEdit;
+class SteppedFill;
 
 namespace history {
 
@@ -33,7 +35,9 @@ inline const QColor REMOVED_LINE_TINT{135, 55, 55, 105};
 // Browse immutable snapshots without changing the open note until Restore.
 // Lists the revisions as given, shows the unified diff from the chosen one to
 // the note, and after a confirmed Restore is accepted with the chosen id in
-// selected_revision_id; the caller does the restoring.
+// selected_revision_id; the caller does the restoring. Long texts are
+// compared beside the window and put into the view in steps, so the dialog
+// answers meanwhile; the view shows nothing of an earlier row until then.
 class HistoryDialog : public QDialog {
     Q_OBJECT
 public:
@@ -51,6 +55,11 @@ public:
     // Whether Restore can be pressed once a revision is chosen; a library
     // that takes no writes shows revisions only.
     void set_restorable(bool restorable);
+    // Whether the chosen row's comparison is still being computed or put
+    // into the view.
+    bool comparing() const;
+    // Ends what the chosen row's comparison still has to do.
+    void done(int result) override;
 
     const Note note;
     const QList<NoteRevision> revisions;
@@ -60,7 +69,15 @@ public:
     QPushButton *restore_button = nullptr;
 
 private:
+    // Puts `shown` into the view: at once when short, else in steps.
+    void _show_comparison(DiffText shown);
+    // Tints the blocks from `first` up to, not including, `end`.
+    void _tint_blocks(int first, int end);
+    void _stop_comparing();
+
     // The kind of each line shown in `diff`; empty when it shows no diff.
     QList<DiffLineKind> _shown_kinds;
+    history::BackgroundComparison *_comparison = nullptr;
+    SteppedFill *_fill = nullptr;
     bool _restorable = true;
 };

@@ -23,11 +23,22 @@ struct Sequences {
     int distinct = 0;
 };
 
-Sequences intern(const QStringList &from, const QStringList &to)
+using Lines = QList<QStringView>;
+
+Lines views_of(const QStringList &lines)
 {
-    QHash<QString, int> ids;
+    Lines views;
+    views.reserve(lines.size());
+    for (const QString &line : lines)
+        views.append(line);
+    return views;
+}
+
+Sequences intern(const Lines &from, const Lines &to)
+{
+    QHash<QStringView, int> ids;
     ids.reserve(from.size() + to.size());
-    auto id_of = [&ids](const QString &line) {
+    auto id_of = [&ids](QStringView line) {
         auto it = ids.constFind(line);
         if (it != ids.cend())
             return it.value();
@@ -38,9 +49,9 @@ Sequences intern(const QStringList &from, const QStringList &to)
     Sequences s;
     s.a.reserve(from.size());
     s.b.reserve(to.size());
-    for (const QString &line : from)
+    for (const QStringView line : from)
         s.a.push_back(id_of(line));
-    for (const QString &line : to)
+    for (const QStringView line : to)
         s.b.push_back(id_of(line));
     s.distinct = int(ids.size());
     return s;
@@ -279,7 +290,7 @@ QString range_text(qsizetype start, qsizetype length)
 // for texts too different to afford it, a coarser but still exact pairing that
 // keeps separate changes apart wherever lines occurring once on each side
 // anchor them.
-QList<LineMatch> match_lines(const QStringList &from, const QStringList &to)
+QList<LineMatch> match_lines(const Lines &from, const Lines &to)
 {
     const Sequences s = intern(from, to);
     QList<LineMatch> matches;
@@ -293,7 +304,7 @@ struct Change {
     qsizetype a0, a1, b0, b1;
 };
 
-std::vector<Change> changes_between(const QStringList &from, const QStringList &to)
+std::vector<Change> changes_between(const Lines &from, const Lines &to)
 {
     std::vector<Change> changes;
     qsizetype i = 0;
@@ -313,7 +324,7 @@ std::vector<Change> changes_between(const QStringList &from, const QStringList &
 // Writes the diff lines, each as its kind, a prefix and a text, to `put`; the
 // same walk serves for counting, for a list of lines and for one joined text.
 template <typename Put>
-void write_diff(const QStringList &from, const QStringList &to, const std::vector<Change> &changes,
+void write_diff(const Lines &from, const Lines &to, const std::vector<Change> &changes,
                 const QString &from_label, const QString &to_label, qsizetype context, Put put)
 {
     if (changes.empty())
@@ -357,18 +368,20 @@ void write_diff(const QStringList &from, const QStringList &to, const std::vecto
 
 } // namespace
 
-QStringList unified_diff(const QStringList &from, const QStringList &to, const QString &from_label,
-                         const QString &to_label, int context)
+QStringList unified_diff(const QStringList &from_lines, const QStringList &to_lines,
+                         const QString &from_label, const QString &to_label, int context)
 {
+    const Lines from = views_of(from_lines);
+    const Lines to = views_of(to_lines);
     const std::vector<Change> changes = changes_between(from, to);
     const qsizetype lines_around = std::max(context, 0);
     qsizetype count = 0;
     write_diff(from, to, changes, from_label, to_label, lines_around,
-               [&count](DiffLineKind, QStringView, const QString &) { ++count; });
+               [&count](DiffLineKind, QStringView, QStringView) { ++count; });
     QStringList out;
     out.reserve(count);
     write_diff(from, to, changes, from_label, to_label, lines_around,
-               [&out](DiffLineKind, QStringView prefix, const QString &line) {
+               [&out](DiffLineKind, QStringView prefix, QStringView line) {
                    QString line_text;
                    line_text.reserve(prefix.size() + line.size());
                    line_text += prefix;
@@ -381,12 +394,18 @@ QStringList unified_diff(const QStringList &from, const QStringList &to, const Q
 DiffText unified_diff_with_kinds(const QStringList &from, const QStringList &to,
                                  const QString &from_label, const QString &to_label, int context)
 {
+    return unified_diff_with_kinds(views_of(from), views_of(to), from_label, to_label, context);
+}
+
+DiffText unified_diff_with_kinds(const QList<QStringView> &from, const QList<QStringView> &to,
+                                 const QString &from_label, const QString &to_label, int context)
+{
     const std::vector<Change> changes = changes_between(from, to);
     const qsizetype lines_around = std::max(context, 0);
     qsizetype size = 0;
     qsizetype lines = 0;
     write_diff(from, to, changes, from_label, to_label, lines_around,
-               [&size, &lines](DiffLineKind, QStringView prefix, const QString &line) {
+               [&size, &lines](DiffLineKind, QStringView prefix, QStringView line) {
                    size += prefix.size() + line.size() + 1;
                    ++lines;
                });
@@ -394,7 +413,7 @@ DiffText unified_diff_with_kinds(const QStringList &from, const QStringList &to,
     out.text.reserve(size);
     out.kinds.reserve(lines);
     write_diff(from, to, changes, from_label, to_label, lines_around,
-               [&out](DiffLineKind kind, QStringView prefix, const QString &line) {
+               [&out](DiffLineKind kind, QStringView prefix, QStringView line) {
                    if (!out.text.isEmpty())
                        out.text += u'\n';
                    out.text += prefix;

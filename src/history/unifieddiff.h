@@ -30,6 +30,10 @@ struct DiffText {
 DiffText unified_diff_with_kinds(const QStringList &from, const QStringList &to,
                                  const QString &from_label, const QString &to_label,
                                  int context = 3);
+// The same over views of lines, which need no copy of each line.
+DiffText unified_diff_with_kinds(const QList<QStringView> &from, const QList<QStringView> &to,
+                                 const QString &from_label, const QString &to_label,
+                                 int context = 3);
 
 // The text of unified_diff_with_kinds alone.
 QString unified_diff_text(const QStringList &from, const QStringList &to, const QString &from_label,

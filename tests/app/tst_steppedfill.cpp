@@ -1,7 +1,7 @@
 // A long text put into an editor a slice per turn ends as setPlainText leaves
 // it, wherever the slices are cut.
 
-#include "app/steppedfill.h"
+#include "presentation/steppedfill.h"
 
 #include <QPlainTextEdit>
 #include <QSignalSpy>

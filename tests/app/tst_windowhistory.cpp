@@ -4,6 +4,7 @@
 #include "editing/editor.h"
 #include "editing/tageditor.h"
 #include "history/historydialog.h"
+#include "history/revisioncomparison.h"
 #include "settings/settingsdialog.h"
 #include "settings/switch.h"
 #include "support/featurefixture.h"
@@ -24,6 +25,7 @@ private slots:
     void no_open_note_opens_nothing();
     void cancelled_history_keeps_saved_edits();
     void restore_shows_revision();
+    void long_revision_restored_while_comparing();
     void delete_prompt();
     void delete_answers_data();
     void delete_answers();
@@ -108,6 +110,42 @@ void TestWindowHistory::restore_shows_revision()
         kept = kept ||
                (revision.reason() == "before restore" && revision.body() == "second body, edited");
     QVERIFY(kept);
+}
+
+// The dialog is accepted before the comparison of a long revision is shown:
+// the window restores that revision whole, and the comparison left running
+// shows nothing anywhere.
+void TestWindowHistory::long_revision_restored_while_comparing()
+{
+    QString old_body;
+    for (int line = 0; old_body.size() < history::LONG_COMPARISON; ++line)
+        old_body += QStringLiteral("old line %1 with an accent: \u00e9\r\n").arg(line);
+    old_body += QString::fromUtf16(u"\U0001F600 last line without a break");
+    qint64 note;
+    {
+        NoteRepository store(_db_path);
+        note = store.create("Note").id();
+        store.update(note, "Long", "old", old_body);
+        store.checkpoint(note);
+        store.update(note, "Long", "new", "A short body now.");
+    }
+    auto window = window_with_open_note(_db_path, note);
+    bool comparing = false;
+    QString listed;
+    _dialogs.expect_dialog([&](QDialog &dialog) {
+        auto &history = dynamic_cast<HistoryDialog &>(dialog);
+        listed = history.revisions.first().body();
+        comparing = history.comparing();
+        return int(QDialog::Accepted);
+    });
+    window->open_history();
+    QCOMPARE(_dialogs.count(Kind::Dialog), 1);
+    QCOMPARE(listed, old_body);
+    QVERIFY(comparing);
+    QTRY_COMPARE(history::BackgroundComparison::working(), 0);
+    QCOMPARE(window->repository().get(note).body(), old_body);
+    QCOMPARE(window->repository().get(note).tags(), "old");
+    QCOMPARE(window->title_edit()->text(), "Long");
 }
 
 void TestWindowHistory::delete_prompt()

@@ -1,6 +1,8 @@
 #include "history/historydialog.h"
+#include "history/revisioncomparison.h"
 #include "presentation/i18n.h"
 #include "presentation/plaintext.h"
+#include "presentation/steppedfill.h"
 #include "support/scripteddialogs.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -9,6 +11,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QSplitter>
 #include <QTextBlock>
 #include <QTextEdit>
@@ -63,6 +66,31 @@ QStringList row_texts(const HistoryDialog &dialog)
 const QColor GREEN(45, 115, 70, 105);
 const QColor RED(135, 55, 55, 105);
 
+// What the view shows for `revision`, with its tints, worked out directly.
+QPair<QString, Tints> direct_view(const NoteRevision &revision, const Note &note)
+{
+    const DiffText shown = history::revision_comparison(revision, note,
+                                                        {i18n::tr("history.selected_revision"),
+                                                         i18n::tr("history.current_note"),
+                                                         i18n::tr("history.no_changes")});
+    Tints tints;
+    const QStringList lines = shown.text.split(u'\n');
+    for (qsizetype i = 0; i < shown.kinds.size(); ++i) {
+        if (const std::optional<QColor> tint = history::line_tint(shown.kinds[i]))
+            tints.append({lines[i], *tint});
+    }
+    return {shown.text, tints};
+}
+
+// The numbered lines of a body of about `units` UTF-16 units.
+QString numbered_lines(qsizetype units)
+{
+    QString body;
+    for (int line = 0; body.size() < units; ++line)
+        body += QStringLiteral("line %1 of a long note\n").arg(line);
+    return body;
+}
+
 // A question that fails as it is asked, with a standard exception (kind 0)
 // or with a value of no exception class.
 class FailingQuestion : public ScriptedDialogs {
@@ -100,6 +128,8 @@ private slots:
     void other_rows();
     void layout();
     void wrapped_lines_are_tinted_whole();
+    void comparison_beside_the_window_data();
+    void comparison_beside_the_window();
 
     void restore_answered_no_then_yes();
     void restore_asks_a_question_box();
@@ -336,6 +366,99 @@ void TestHistoryDialog::wrapped_lines_are_tinted_whole()
                                                              .arg(colour_at(line).name())));
         QCOMPARE(colour_at(line), colour_at(0));
     }
+}
+
+enum class MeanWhile { Nothing, OtherRow, Closed, Restored };
+Q_DECLARE_METATYPE(MeanWhile)
+
+void TestHistoryDialog::comparison_beside_the_window_data()
+{
+    QTest::addColumn<bool>("long_texts");
+    QTest::addColumn<MeanWhile>("meanwhile");
+    for (const bool long_texts : {false, true}) {
+        const char *size = long_texts ? "long" : "short";
+        QTest::addRow("%s", size) << long_texts << MeanWhile::Nothing;
+        QTest::addRow("%s, other row chosen while comparing", size)
+            << long_texts << MeanWhile::OtherRow;
+        QTest::addRow("%s, closed while comparing", size) << long_texts << MeanWhile::Closed;
+        QTest::addRow("%s, restored while comparing", size) << long_texts << MeanWhile::Restored;
+    }
+}
+
+// Long texts are compared beside the window: the dialog is built and answers
+// before the comparison is shown, a newer row overtakes an older one, and
+// what is shown in the end is what the direct comparison gives, tints and
+// all. Short ones are shown at once, as before.
+void TestHistoryDialog::comparison_beside_the_window()
+{
+    QFETCH(bool, long_texts);
+    QFETCH(MeanWhile, meanwhile);
+    const QString body = long_texts ? numbered_lines(history::LONG_COMPARISON) : "one\ntwo\n";
+    const Note note = note_of("Now", "work", body);
+    // A few lines changed, and a short body: its diff is longer than a
+    // slice of the view's fill when the note is long.
+    QString edited = body;
+    edited.replace("line 7 of", "line seven of").replace("two", "2");
+    const QList<NoteRevision> revisions = {revision_of(8, "Now", "work", edited),
+                                           revision_of(5, "Then", "", "short")};
+    ScriptedDialogs asked;
+    if (meanwhile == MeanWhile::Restored)
+        asked.expect_question(QMessageBox::Yes);
+
+    auto dialog = std::make_unique<HistoryDialog>(note, revisions);
+    auto *comparison = dialog->findChild<history::BackgroundComparison *>();
+    QVERIFY(comparison);
+    QSignalSpy answered(comparison, &history::BackgroundComparison::finished);
+    // Built without the comparison of row 0 when it is long: the view shows
+    // nothing of it yet, and says it is coming.
+    QCOMPARE(dialog->comparing(), long_texts);
+    QCOMPARE(dialog->diff->toPlainText().isEmpty(), long_texts);
+    QCOMPARE(dialog->diff->placeholderText().isEmpty(), !long_texts);
+    QCOMPARE(dialog->selected_revision_id, std::optional<qint64>(8));
+    QVERIFY(dialog->restore_button->isEnabled());
+
+    int shown_row = 0;
+    switch (meanwhile) {
+    case MeanWhile::Nothing:
+        break;
+    case MeanWhile::OtherRow:
+        dialog->timeline->setCurrentRow(1);
+        shown_row = 1;
+        QCOMPARE(dialog->selected_revision_id, std::optional<qint64>(5));
+        break;
+    case MeanWhile::Closed:
+        dialog->reject();
+        break;
+    case MeanWhile::Restored:
+        dialog->timeline->setCurrentRow(1);
+        dialog->restore_button->click();
+        QCOMPARE(dialog->result(), int(QDialog::Accepted));
+        QCOMPARE(dialog->selected_revision_id, std::optional<qint64>(5));
+        break;
+    }
+    if (meanwhile == MeanWhile::Closed || meanwhile == MeanWhile::Restored) {
+        // What is left is dropped, not waited for, and never shown.
+        QVERIFY(!dialog->comparing());
+        const QString left = dialog->diff->toPlainText();
+        QTRY_COMPARE(history::BackgroundComparison::working(), 0);
+        QTest::qWait(20);
+        QCOMPARE(answered.count(), 0);
+        QCOMPARE(dialog->diff->toPlainText(), left);
+        QVERIFY(dialog->diff->placeholderText().isEmpty());
+        QCOMPARE(asked.unanswered(), QString());
+        return;
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog->comparing(), 20000);
+    // Only the newest row's comparison was answered; the overtaken one was dropped.
+    QCOMPARE(answered.count(), long_texts ? 1 : 0);
+    const auto [text, tints] = direct_view(revisions[shown_row], note);
+    QCOMPARE(dialog->diff->toPlainText(), text);
+    QCOMPARE(tinted_lines(*dialog), tints);
+    QVERIFY(dialog->diff->placeholderText().isEmpty());
+    QCOMPARE(dialog->diff->textCursor().position(), 0);
+    // The short revision's diff against the long note went in over several slices.
+    if (long_texts && shown_row == 1)
+        QVERIFY(text.size() > SteppedFill::SLICE);
 }
 
 void TestHistoryDialog::restore_answered_no_then_yes()

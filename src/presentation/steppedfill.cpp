@@ -1,8 +1,10 @@
-#include "app/steppedfill.h"
+#include "presentation/steppedfill.h"
 
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextEdit>
 #include <QTimer>
 
 qsizetype slice_end(QStringView text, qsizetype from, qsizetype most)
@@ -40,40 +42,65 @@ SteppedFill::SteppedFill(QObject *parent) : QObject(parent)
 
 void SteppedFill::start(QPlainTextEdit *editor, const QString &text)
 {
+    _start(
+        editor, editor->document(),
+        [editor] { editor->setTextCursor(QTextCursor(editor->document())); }, text, SLICE);
+}
+
+void SteppedFill::start(QTextEdit *view, const QString &text)
+{
+    _start(
+        view, view->document(), [view] { view->setTextCursor(QTextCursor(view->document())); },
+        text, RICH_SLICE);
+}
+
+void SteppedFill::_start(QWidget *view, QTextDocument *document,
+                         std::function<void()> caret_to_start, const QString &text, qsizetype slice)
+{
     cancel();
-    _editor = editor;
+    _view = view;
+    _document = document;
+    _caret_to_start = std::move(caret_to_start);
     _text = text;
     _done = 0;
+    _slice = slice;
     // setPlainText leaves no undo history either; slices would each leave a step.
-    _editor->document()->setUndoRedoEnabled(false);
+    _document->setUndoRedoEnabled(false);
     _timer->start();
 }
 
 void SteppedFill::cancel()
 {
-    if (_editor)
+    if (_view)
         _end();
 }
 
 bool SteppedFill::running() const
 {
-    return _editor != nullptr;
+    return _view != nullptr;
 }
 
 void SteppedFill::_step()
 {
-    if (!_editor) {
+    if (!_view || !_document) {
         _end();
         return;
     }
-    QTextDocument *document = _editor->document();
-    const qsizetype end = slice_end(_text, _done, SLICE);
+    QTextDocument *document = _document;
+    const qsizetype end = slice_end(_text, _done, _slice);
     QTextCursor at_end(document);
     at_end.movePosition(QTextCursor::End);
-    at_end.insertText(_text.sliced(_done, end - _done));
+    const int first = at_end.blockNumber();
+    {
+        // The slice and what slice_added changes in it are laid out once, as one edit.
+        at_end.beginEditBlock();
+        const auto ended = qScopeGuard([&at_end] { at_end.endEditBlock(); });
+        at_end.insertText(_text.sliced(_done, end - _done));
+        emit slice_added(first, document->blockCount());
+    }
     // The caret sat where the first slice went in and moved to its end.
     if (_done == 0)
-        _editor->setTextCursor(QTextCursor(document));
+        _caret_to_start();
     _done = end;
     if (_done < _text.size())
         return;
@@ -85,9 +112,11 @@ void SteppedFill::_step()
 void SteppedFill::_end()
 {
     _timer->stop();
-    if (_editor)
-        _editor->document()->setUndoRedoEnabled(true);
-    _editor = nullptr;
+    if (_document)
+        _document->setUndoRedoEnabled(true);
+    _view = nullptr;
+    _document = nullptr;
+    _caret_to_start = nullptr;
     _text = QString();
     _done = 0;
 }
