@@ -329,8 +329,12 @@ bool NoteSession::_start_background_if_long(const Fields &fields)
 void NoteSession::_start_background(const Fields &fields)
 {
     Target target = _target(fields);
-    Worker::Job job{_store().path(),         target.note_id,          target.title,
-                    fields.tags,             fields.body,             std::move(target.expected),
+    Worker::Job job{_store().path(),
+                    target.note_id,
+                    target.title,
+                    fields.tags,
+                    fields.body,
+                    std::move(target.expected),
                     std::move(target.copy_title)};
     auto promise = std::make_shared<std::promise<Written>>();
     InFlight flight{++_jobs, _edits, _kept.has_value(), target.time, promise->get_future()};

@@ -88,8 +88,7 @@ public:
     int count = 0;
 
 private:
-    static void written(void *self, int operation, const char *, const char *table,
-                        sqlite3_int64)
+    static void written(void *self, int operation, const char *, const char *table, sqlite3_int64)
     {
         if (operation != SQLITE_DELETE && qstrcmp(table, "notes") == 0)
             ++static_cast<NoteRowWrites *>(self)->count;
@@ -400,8 +399,9 @@ void TestWindowConflicts::long_note_conflict_written_beside_the_window_data()
                           << "Open"
                           << "home" << false << "" << false;
     // The other writer holds the library while the copy waits to be written.
-    QTest::newRow("keys typed while the copy is written") << body << "Open"
-                                                          << "work" << true << "and more. " << false;
+    QTest::newRow("keys typed while the copy is written")
+        << body << "Open"
+        << "work" << true << "and more. " << false;
     QTest::newRow("copy cannot be written") << body << "Open"
                                             << "work" << true << "" << true;
 }
