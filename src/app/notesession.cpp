@@ -210,6 +210,15 @@ QString NoteSession::conflict_title(const QString &title, const QDateTime &local
 
 NoteSession::Outcome NoteSession::save(bool refresh)
 {
+    // A save that stays on the note does not wait for a long note's write
+    // under way: edits made since go after it, as their autosave would.
+    if (refresh && _in_flight && !_loading && _note_id) {
+        _save_timer->stop();
+        _max_wait_timer->stop();
+        if (edited())
+            _save_when_written = true;
+        return Outcome::Writing;
+    }
     const std::optional<Written> landed = _settle();
     if (_kept) {
         if (!_loading && _note_id && edited())

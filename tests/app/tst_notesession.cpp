@@ -48,6 +48,7 @@ private slots:
     void long_note_saves_in_background_data();
     void long_note_saves_in_background();
     void edits_during_background_save_are_saved_next();
+    void save_asked_during_background_save_waits_for_nothing();
     void leaving_waits_for_background_save_data();
     void leaving_waits_for_background_save();
     void background_conflict_keeps_newest_text_data();
@@ -632,6 +633,32 @@ void TestNoteSession::edits_during_background_save_are_saved_next()
     QCOMPARE(stored.title(), QString("Retitled"));
     QVERIFY(!session->edited());
     QCOMPARE(failed.count(), 0);
+}
+
+void TestNoteSession::save_asked_during_background_save_waits_for_nothing()
+{
+    auto session = make_background_session();
+    QSignalSpy saved(session.get(), &NoteSession::saved);
+    QSignalSpy waited(session.get(), &NoteSession::wait_started);
+    session->load(_note_id, fill_into(_fields));
+    WriteLock lock(_folder->filePath("notes.db"));
+    QVERIFY(lock.held());
+    _fields.body = "first";
+    session->mark_edited();
+    QTRY_VERIFY(session->saving_in_background());
+    _fields.body = "first second";
+    session->mark_edited();
+    // The write still waits for the lock this thread holds: a save that
+    // waited for it would never return.
+    QCOMPARE(session->save(), NoteSession::Outcome::Writing);
+    QCOMPARE(waited.count(), 0);
+    QVERIFY(session->saving_in_background());
+    QCOMPARE(_store->get(_note_id).body(), QString("as loaded"));
+    lock.release();
+    QTRY_COMPARE(_store->get(_note_id).body(), QString("first second"));
+    QTRY_VERIFY(!session->edited());
+    QVERIFY(!saved.isEmpty());
+    QCOMPARE(saved.last().at(0).value<Note>().body(), QString("first second"));
 }
 
 void TestNoteSession::leaving_waits_for_background_save_data()
