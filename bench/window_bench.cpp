@@ -50,10 +50,12 @@
 //   huge_note_<action>  an action on the 50 MB note, or on a note a 30 MB one
 //                       links to, until idle (10 000 and 100 000 only), with
 //                       longest= the longest single stretch of GUI-thread
-//                       work: pin, unpin, history (the dialog shown until
-//                       its first comparison is in, then closed), archive, a save that meets a
-//                       conflict (the copy of the fields' text is written here), and backlinks
-//                       (opening the note linked to).
+//                       work and save= the wall time of the note's
+//                       background writes: pin, unpin, history (the dialog
+//                       shown until its first comparison is in, then
+//                       closed), archive, a save that meets a conflict (the
+//                       copy of the fields' text, then the other version
+//                       reloaded), and backlinks (opening the note linked to).
 //   peak_rss            the largest of every child's own peak memory; each
 //                       child's is printed as a comment line.
 // Every figure is printed as
@@ -937,15 +939,20 @@ void huge_actions(MainWindow &window, const QString &database, int notes, qint64
         act();
         const double own = action.ms();
         Idle idle = wait_idle(window);
-        double busy = own + idle.busy_ms, longest = std::max(own, idle.longest_ms);
+        double busy = own + idle.busy_ms, longest = std::max(own, idle.longest_ms),
+               saving = idle.save_ms;
         // A result read beside the window may come after a quiet stretch.
         while (done && !done()) {
             QThread::msleep(1);
             idle = wait_idle(window);
             busy += idle.busy_ms;
             longest = std::max(longest, idle.longest_ms);
+            saving += idle.save_ms;
         }
-        const QByteArray extra = QStringLiteral("longest=%1").arg(longest, 0, 'f', 1).toLatin1();
+        const QByteArray extra = QStringLiteral("longest=%1 save=%2")
+                                     .arg(longest, 0, 'f', 1)
+                                     .arg(saving, 0, 'f', 0)
+                                     .toLatin1();
         bench::print_figure(name, notes, {busy}, extra.constData());
     };
     measure("huge_note_pin", [&] { window.toggle_pinned(); });

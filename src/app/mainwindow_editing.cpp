@@ -204,7 +204,9 @@ void MainWindow::_stop_stepped_load()
 void MainWindow::_reload_in_place(qint64 note_id)
 {
     // The user is typing: the next key must land where the last one did.
-    const QString body = _body_edit->toPlainText();
+    // The editor's slices, not the document's plain text: reading that
+    // costs a long note's GUI thread a second each time.
+    const TextSlices body = _body_edit->note_text_slices();
     // Positions, not the cursor: a cursor follows the text it is in as it is replaced.
     const int caret_anchor = _body_edit->textCursor().anchor();
     const int caret_position = _body_edit->textCursor().position();
@@ -219,10 +221,12 @@ void MainWindow::_reload_in_place(qint64 note_id)
     const int typed_tag_caret = _tags_edit->entry->cursorPosition();
 
     const auto put_back_places = [=, this] {
-        const QString new_body = _body_edit->toPlainText();
+        const TextSlices new_body = _body_edit->note_text_slices();
+        const int position = map_caret(body, new_body, caret_position);
         QTextCursor moved(_body_edit->document());
-        moved.setPosition(map_caret(body, new_body, caret_anchor));
-        moved.setPosition(map_caret(body, new_body, caret_position), QTextCursor::KeepAnchor);
+        moved.setPosition(caret_anchor == caret_position ? position
+                                                         : map_caret(body, new_body, caret_anchor));
+        moved.setPosition(position, QTextCursor::KeepAnchor);
         _body_edit->setTextCursor(moved);
         _body_edit->verticalScrollBar()->setValue(scrolled_down);
         _body_edit->horizontalScrollBar()->setValue(scrolled_across);

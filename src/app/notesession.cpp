@@ -40,6 +40,7 @@ public:
         // Joined here, off the GUI thread.
         TextSlices body;
         NoteText base;
+        QString copy_title;
     };
 
     Written write(const Job &job) noexcept
@@ -48,15 +49,10 @@ public:
         try {
             if (!_store || _store->path() != job.path)
                 _store = std::make_unique<NoteRepository>(job.path, NoteRepository::Access::Opened);
-            written.note =
-                _store->update(job.note_id, job.title, job.tags, job.body.joined(), job.base);
-            written.body = shared_body(job.body, written.note->body());
-            written.kind = Written::Kind::Stored;
-        } catch (const ConflictError &) {
-            written.kind = Written::Kind::Changed;
-        } catch (const NotFoundError &) {
-            written.kind = Written::Kind::Changed;
+            written = _write_text(*_store, job.note_id, job.title, job.tags, job.body, job.base,
+                                  job.copy_title);
         } catch (...) {
+            written = Written{};
             written.error = failure_text(std::current_exception());
             written.reason = save_failure_reason(std::current_exception());
         }
@@ -101,6 +97,7 @@ Note NoteSession::load(qint64 note_id, const std::function<void(const Note &)> &
     // No write for the note left may land once another is open, and the
     // note read must be the one stored last.
     _settle();
+    _drop_kept();
     const Note note = _store().get(note_id);
     begin_load();
     try {
@@ -122,6 +119,7 @@ NoteRepository::NoteHead NoteSession::read_head(qint64 note_id)
 void NoteSession::begin_load()
 {
     _settle();
+    _drop_kept();
     _note_id.reset();
     _loading = true;
 }
@@ -145,6 +143,7 @@ void NoteSession::end_load(const Note &note)
 void NoteSession::close()
 {
     _settle();
+    _drop_kept();
     _note_id.reset();
     // A load in steps ends unfinished: the fields belong to no note.
     _loading = false;
@@ -211,7 +210,22 @@ QString NoteSession::conflict_title(const QString &title, const QDateTime &local
 
 NoteSession::Outcome NoteSession::save(bool refresh)
 {
+    // A save that stays on the note does not wait for a long note's write
+    // under way: edits made since go after it, as their autosave would.
+    if (refresh && _in_flight && !_loading && _note_id) {
+        _save_timer->stop();
+        _max_wait_timer->stop();
+        if (edited())
+            _save_when_written = true;
+        return Outcome::Writing;
+    }
     const std::optional<Written> landed = _settle();
+    if (_kept) {
+        if (!_loading && _note_id && edited())
+            return _save_now(refresh);
+        _tell_kept(refresh);
+        return Outcome::Conflict;
+    }
     // A note nobody edited here is not written back: were it changed
     // elsewhere meanwhile, writing the fields would undo that.
     if (_loading || !_note_id || !edited()) {
@@ -220,12 +234,35 @@ NoteSession::Outcome NoteSession::save(bool refresh)
         emit saved(*landed->note, refresh);
         return Outcome::Saved;
     }
-    return _write(nullptr, refresh);
+    return _save_now(refresh);
+}
+
+NoteSession::Outcome NoteSession::_save_now(bool refresh)
+{
+    if (!refresh)
+        return _write(nullptr, refresh);
+    try {
+        const Fields fields = _fields();
+        if (!_start_background_if_long(fields))
+            return _write(&fields, refresh);
+    } catch (...) {
+        // Out of memory reading or handing over the fields: the edits stay pending.
+        _last_error = failure_text(std::current_exception());
+        _last_reason = save_failure_reason(std::current_exception());
+        emit save_failed(_last_error);
+        return Outcome::Failed;
+    }
+    _save_timer->stop();
+    _max_wait_timer->stop();
+    _save_when_written = false;
+    return Outcome::Writing;
 }
 
 void NoteSession::finish_background_save()
 {
-    if (_in_flight)
+    // The end of one may start the next: keys typed while a conflict's
+    // copy was written go to it as well.
+    while (_in_flight)
         _background_done(_in_flight->job);
 }
 
@@ -268,17 +305,7 @@ void NoteSession::_autosave()
     }
     _save_timer->stop();
     _max_wait_timer->stop();
-    try {
-        const Fields fields = _fields();
-        if (!_start_background_if_long(fields))
-            _write(&fields, true);
-    } catch (...) {
-        // Out of memory reading or handing over the fields: reported as
-        // a failed save, the edits stay pending.
-        _last_error = failure_text(std::current_exception());
-        _last_reason = save_failure_reason(std::current_exception());
-        emit save_failed(_last_error);
-    }
+    _save_now(true);
 }
 
 bool NoteSession::save_in_background()
@@ -304,15 +331,22 @@ bool NoteSession::_start_background_if_long(const Fields &fields)
         fields.title.size() + fields.tags.size() + fields.body.size() < _background_from ||
         store.read_only() || store.replaced())
         return false;
-    _start_background(fields, _title_edited ? fields.title : _base.title);
+    _start_background(fields);
     return true;
 }
 
-void NoteSession::_start_background(const Fields &fields, const QString &title)
+void NoteSession::_start_background(const Fields &fields)
 {
-    Worker::Job job{_store().path(), *_note_id, title, fields.tags, fields.body, _expected_text()};
+    Target target = _target(fields);
+    Worker::Job job{_store().path(),
+                    target.note_id,
+                    target.title,
+                    fields.tags,
+                    fields.body,
+                    std::move(target.expected),
+                    std::move(target.copy_title)};
     auto promise = std::make_shared<std::promise<Written>>();
-    InFlight flight{++_jobs, _edits, promise->get_future()};
+    InFlight flight{++_jobs, _edits, _kept.has_value(), target.time, promise->get_future()};
     const quint64 id = flight.job;
     Worker *worker = _worker;
     QMetaObject::invokeMethod(
@@ -362,24 +396,73 @@ std::optional<NoteSession::Written> NoteSession::_settle()
     }
     if (waits)
         emit wait_ended();
+    _take_in(written, flight.edits, flight.to_copy, flight.time);
+    emit background_settled();
+    return written;
+}
+
+void NoteSession::_take_in(const Written &written, quint64 edits, bool to_copy,
+                           const QDateTime &time)
+{
     switch (written.kind) {
     case Written::Kind::Stored:
-        _base = NoteText{written.note->title(), written.note->tags(), written.body};
-        _base_body_known = true;
-        _stored_edits = flight.edits;
+        if (to_copy && _kept) {
+            _kept->copy = *written.note;
+            _kept->copy_text = NoteText{written.note->title(), written.note->tags(), written.body};
+        } else {
+            _base = NoteText{written.note->title(), written.note->tags(), written.body};
+            _base_body_known = true;
+        }
+        _stored_edits = edits;
         // A title typed during the write is still to be written.
         if (!edited())
             _title_edited = false;
         break;
+    case Written::Kind::Conflict:
+    case Written::Kind::Deleted: {
+        NoteText text{written.copy->title(), written.copy->tags(), written.body};
+        // A copy changed elsewhere in turn: the newest copy holds the text.
+        if (_kept) {
+            _kept->copy = *written.copy;
+            _kept->copy_text = std::move(text);
+        } else {
+            _kept = KeptCopy{_note_id.value_or(0),
+                             written.kind == Written::Kind::Conflict ? written.note : std::nullopt,
+                             *written.copy, std::move(text), time};
+        }
+        _stored_edits = edits;
+        break;
+    }
     case Written::Kind::Failed:
         _last_error = written.error;
         _last_reason = written.reason;
         break;
-    case Written::Kind::Changed:
-        break;
     }
-    emit background_settled();
-    return written;
+}
+
+void NoteSession::_tell_kept(bool refresh)
+{
+    const KeptCopy kept = std::move(*std::exchange(_kept, std::nullopt));
+    _title_edited = false;
+    if (!kept.theirs) {
+        _note_id.reset();
+        emit deleted_elsewhere(kept.note_id, kept.copy, refresh);
+        return;
+    }
+    // Its body is read as the fields are reloaded with it, or at the next
+    // write should they not be (_expected_text).
+    _base = NoteText{kept.theirs->title(), kept.theirs->tags(), TextSlices()};
+    _base_body_known = false;
+    emit conflict_kept(*kept.theirs, kept.copy, refresh);
+}
+
+void NoteSession::_drop_kept()
+{
+    if (!_kept)
+        return;
+    qCWarning(lc_app).noquote() << "Another note was opened as a conflict's copy was written:"
+                                << _kept->copy.title() << "holds the text";
+    _kept.reset();
 }
 
 void NoteSession::_background_done(quint64 job)
@@ -387,17 +470,19 @@ void NoteSession::_background_done(quint64 job)
     if (!_in_flight || _in_flight->job != job)
         return;
     const std::optional<Written> written = _settle();
-    switch (written->kind) {
-    case Written::Kind::Stored:
-        emit saved(*written->note, true);
-        break;
-    case Written::Kind::Failed:
+    if (written->kind == Written::Kind::Failed) {
         emit save_failed(written->error);
-        break;
-    case Written::Kind::Changed:
-        // Resolved here as any save resolves it, with the fields' newest text.
-        save(true);
+    } else if (_kept) {
+        _save_when_written = false;
+        // Keys typed while the copy was written go to it before the fields
+        // are given the other version.
+        if (!_loading && _note_id && edited())
+            _save_now(true);
+        else
+            _tell_kept(true);
         return;
+    } else {
+        emit saved(*written->note, true);
     }
     // Edits whose delay ended during the write wait for it once more; a
     // failure is not retried without such edits, as a failed save here is not.
@@ -419,62 +504,87 @@ const NoteText &NoteSession::_expected_text()
     return _base;
 }
 
+NoteSession::Target NoteSession::_target(const Fields &fields)
+{
+    Target target;
+    if (_kept) {
+        target.note_id = _kept->copy.id();
+        target.time = _kept->time;
+        target.expected = _kept->copy_text;
+    } else {
+        target.note_id = *_note_id;
+        target.time = _clock();
+        target.expected = _expected_text();
+    }
+    const QString title = _title_edited ? fields.title : _base.title;
+    const QString name = text::trim(title).isEmpty() ? _base.title : text::trim(title);
+    target.copy_title = conflict_title(name, target.time);
+    // The copy keeps its name; a title typed since names it anew, marked alike.
+    target.title = !_kept ? title : _title_edited ? target.copy_title : _kept->copy_text.title;
+    return target;
+}
+
+NoteSession::Written NoteSession::_write_text(NoteRepository &store, qint64 note_id,
+                                              const QString &title, const QString &tags,
+                                              const TextSlices &body, const NoteText &expected,
+                                              const QString &copy_title)
+{
+    Written written;
+    const QString joined = body.joined();
+    try {
+        written.note = store.update(note_id, title, tags, joined, expected);
+        written.body = shared_body(body, written.note->body());
+        written.kind = Written::Kind::Stored;
+        return written;
+    } catch (const ConflictError &) {
+        written.kind = Written::Kind::Conflict;
+    } catch (const NotFoundError &) {
+        written.kind = Written::Kind::Deleted;
+    }
+    // Both texts are kept: the other writer's stays the note, ours becomes
+    // a note of its own.
+    written.copy = store.create_with(copy_title, tags, joined);
+    written.body = shared_body(body, written.copy->body());
+    if (written.kind == Written::Kind::Conflict) {
+        try {
+            written.note = store.get_head(note_id).note;
+        } catch (const NotFoundError &) {
+            written.kind = Written::Kind::Deleted;
+        }
+    }
+    return written;
+}
+
 NoteSession::Outcome NoteSession::_write(const Fields *given, bool refresh)
 {
     _save_timer->stop();
     _max_wait_timer->stop();
     _save_when_written = false;
-    const qint64 note_id = *_note_id;
     const quint64 edits = _edits;
-    std::optional<Note> written, copy;
-    TextSlices written_body;
-    QString error, reason;
+    const bool to_copy = _kept.has_value();
+    Written written;
+    QDateTime time;
     try {
         NoteRepository &store = _store();
         const Fields fields = given ? *given : _fields();
-        const QString title = _title_edited ? fields.title : _base.title;
-        const QString name = text::trim(title).isEmpty() ? _base.title : text::trim(title);
-        const QString body = fields.body.joined();
-        try {
-            written = store.update(note_id, title, fields.tags, body, _expected_text());
-            written_body = shared_body(fields.body, written->body());
-        } catch (const ConflictError &) {
-            // Both texts are kept: the other writer's stays the note, ours
-            // becomes a note of its own, so nothing typed lives only in the
-            // editor once this returns.
-            copy = store.create_with(conflict_title(name, _clock()), fields.tags, body);
-            // Its body is read as the fields are reloaded with it, or at the
-            // next write should they not be (_expected_text).
-            written = store.get_head(note_id).note;
-        } catch (const NotFoundError &) {
-            // Deleted elsewhere: the text lives on as a note of its own.
-            copy = store.create_with(conflict_title(name, _clock()), fields.tags, body);
-        }
+        Target target = _target(fields);
+        time = target.time;
+        written = _write_text(store, target.note_id, target.title, fields.tags, fields.body,
+                              target.expected, target.copy_title);
     } catch (...) {
-        error = failure_text(std::current_exception());
-        reason = save_failure_reason(std::current_exception());
+        written = Written{};
+        written.error = failure_text(std::current_exception());
+        written.reason = save_failure_reason(std::current_exception());
     }
-    if (copy && !written) {
-        _note_id.reset();
-        _stored_edits = edits;
-        emit deleted_elsewhere(note_id, *copy, refresh);
-        return Outcome::Conflict;
-    }
-    if (!written) {
-        _last_error = error;
-        _last_reason = reason;
-        emit save_failed(error);
+    _take_in(written, edits, to_copy, time);
+    if (written.kind == Written::Kind::Failed) {
+        emit save_failed(written.error);
         return Outcome::Failed;
     }
-    _base = NoteText{written->title(), written->tags(),
-                     copy ? TextSlices(written->body()) : written_body};
-    _base_body_known = !copy;
-    _stored_edits = edits;
-    _title_edited = false;
-    if (copy) {
-        emit conflict_kept(*written, *copy, refresh);
+    if (_kept) {
+        _tell_kept(refresh);
         return Outcome::Conflict;
     }
-    emit saved(*written, refresh);
+    emit saved(*written.note, refresh);
     return Outcome::Saved;
 }

@@ -7,9 +7,11 @@
 // the fields' texts when it saves and shows what it reports.
 //
 // Writing a very long note takes seconds (SQLite stores and indexes every
-// byte again), so the autosave of one writes on a thread of its own, through
-// a connection of its own; the fields are still read here. Every other save
-// first waits for that write and takes in its result.
+// byte again), so a save of one that stays on the note (its autosave, or
+// one asked for) writes on a thread of its own, through a connection of its
+// own, and so does the copy a conflict makes of it; the fields are still
+// read here. Every other save first waits for that write and takes in its
+// result.
 
 #include "editing/documenttext.h"
 #include "store/database.h"
@@ -114,11 +116,14 @@ public:
         Conflict,
         // Nothing written; the edits stay pending: `save_failed`.
         Failed,
+        // Being written in the background: its end reports as a save does.
+        Writing,
     };
     // Writes the edited fields. `refresh` is handed back with `saved`: whether
     // the caller wants what shows the note brought up to date at once.
     // A background write under way is waited for first; the edits it did
-    // not hold are then written here.
+    // not hold are then written here. With `refresh`, fields long enough are
+    // written in the background instead: nothing leaves the note meanwhile.
     Outcome save(bool refresh = true);
     // Waits for a background write under way and reports its result, as
     // its end would have: before the store is written in another way.
@@ -163,40 +168,85 @@ signals:
     void background_settled();
 
 private:
-    // What a background write found.
+    // What a write found.
     struct Written {
         enum class Kind {
             Stored,
-            // A conflict or a note deleted elsewhere: left to a save here,
-            // which keeps both texts with the fields' newest.
-            Changed,
+            // Another writer changed the note (`note`, without its body) or
+            // deleted it: the text went to a new note, `copy`.
+            Conflict,
+            Deleted,
             Failed,
         };
         Kind kind = Kind::Failed;
         std::optional<Note> note;
-        // The body stored, sharing the slices written when it is theirs.
+        std::optional<Note> copy;
+        // The body stored (in the copy, when there is one), sharing the
+        // slices written when it is theirs.
         TextSlices body;
         QString error;
         QString reason;
+    };
+    // Where the fields' text goes, and what that note is expected to hold.
+    struct Target {
+        qint64 note_id = 0;
+        QString title;
+        NoteText expected;
+        // The name of the copy made should the note have changed elsewhere.
+        QString copy_title;
+        QDateTime time;
+    };
+    // A conflict whose copy holds the fields' text up to the edits stored:
+    // keys typed while it was written go to the copy too before it is told,
+    // and the fields are given the other version.
+    struct KeptCopy {
+        qint64 note_id = 0;
+        // The other writer's version, without its body; none when deleted.
+        std::optional<Note> theirs;
+        Note copy;
+        NoteText copy_text;
+        // When the conflict was met: the copy's name keeps it.
+        QDateTime time;
     };
     class Worker;
     struct InFlight {
         quint64 job = 0;
         // The edits the written text holds.
         quint64 edits = 0;
+        // Written to the copy of a conflict not told yet.
+        bool to_copy = false;
+        QDateTime time;
         std::future<Written> written;
     };
 
+    // Writes the fields' text to `note_id`, which is expected to hold
+    // `expected`; when another writer changed or deleted it, to a new note
+    // named `copy_title`, so nothing typed lives only in the editor.
+    static Written _write_text(NoteRepository &store, qint64 note_id, const QString &title,
+                               const QString &tags, const TextSlices &body,
+                               const NoteText &expected, const QString &copy_title);
     // The timer's expiry: a long note goes to the background.
     void _autosave();
     // The text a write expects stored: _base, its body read first when unknown.
     const NoteText &_expected_text();
+    // Where `fields` are written: the open note, or the copy of a conflict
+    // met while it was written.
+    Target _target(const Fields &fields);
+    // Takes in what a write stored; true when it was written.
+    void _take_in(const Written &written, quint64 edits, bool to_copy, const QDateTime &time);
+    // Tells the conflict kept (_kept): the session then holds the other
+    // version, or no note when it was deleted.
+    void _tell_kept(bool refresh);
+    // A conflict landed on the way to another note: its copy stays, unsaid.
+    void _drop_kept();
+    // Writes the fields in the background when long enough, else here.
+    Outcome _save_now(bool refresh);
     // Writes `fields`, or the fields as they are now when null.
     Outcome _write(const Fields *fields, bool refresh);
     // Hands `fields` to the background when they are long enough and the
     // store can be written there; false when they are to be written here.
     bool _start_background_if_long(const Fields &fields);
-    void _start_background(const Fields &fields, const QString &title);
+    void _start_background(const Fields &fields);
     // The background write `job` has ended.
     void _background_done(quint64 job);
     // Waits for the write under way, if any, and takes in what it stored.
@@ -228,6 +278,7 @@ private:
     // False after a conflict until the other writer's body, which the
     // fields are reloaded with, is read: only its head was.
     bool _base_body_known = true;
+    std::optional<KeptCopy> _kept;
     QString _last_error;
     QString _last_reason;
 };

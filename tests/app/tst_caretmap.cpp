@@ -64,6 +64,18 @@ void TestCaretMap::caret()
     QFETCH(int, position);
     QFETCH(int, expected);
     QCOMPARE(map_caret(before, after, position), expected);
+    // Sliced anyhow, as an editor keeps a long note: the same place.
+    const auto sliced = [](const QString &text, qsizetype length) {
+        QList<QString> slices;
+        for (qsizetype from = 0; from < text.size(); from += length)
+            slices << text.mid(from, length);
+        return TextSlices(slices);
+    };
+    for (const qsizetype before_length : {1, 2, 3})
+        for (const qsizetype after_length : {1, 2, 5})
+            QCOMPARE(
+                map_caret(sliced(before, before_length), sliced(after, after_length), position),
+                expected);
 }
 
 QTEST_APPLESS_MAIN(TestCaretMap)

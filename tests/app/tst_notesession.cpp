@@ -48,6 +48,7 @@ private slots:
     void long_note_saves_in_background_data();
     void long_note_saves_in_background();
     void edits_during_background_save_are_saved_next();
+    void save_asked_during_background_save_waits_for_nothing();
     void leaving_waits_for_background_save_data();
     void leaving_waits_for_background_save();
     void background_conflict_keeps_newest_text_data();
@@ -541,14 +542,19 @@ void TestNoteSession::long_note_saves_in_background_data()
 {
     QTest::addColumn<qsizetype>("from");
     QTest::addColumn<bool>("background");
-    QTest::newRow("long") << qsizetype(10) << true;
-    QTest::newRow("short") << qsizetype(100) << false;
+    QTest::addColumn<bool>("asked");
+    QTest::newRow("long") << qsizetype(10) << true << false;
+    QTest::newRow("short") << qsizetype(100) << false << false;
+    // A save asked for in place (not before leaving) goes the same way.
+    QTest::newRow("long, asked") << qsizetype(10) << true << true;
+    QTest::newRow("short, asked") << qsizetype(100) << false << true;
 }
 
 void TestNoteSession::long_note_saves_in_background()
 {
     QFETCH(qsizetype, from);
     QFETCH(bool, background);
+    QFETCH(bool, asked);
     auto session = make_session();
     session->set_background_save_from(from);
     session->save_timer()->setInterval(0);
@@ -569,7 +575,17 @@ void TestNoteSession::long_note_saves_in_background()
         in_background = session->saving_in_background();
         stored = _store->get(_note_id).body();
     });
-    session->mark_edited();
+    if (asked) {
+        session->save_timer()->setInterval(60000);
+        session->mark_edited();
+        QCOMPARE(session->save(),
+                 background ? NoteSession::Outcome::Writing : NoteSession::Outcome::Saved);
+        returned = true;
+        in_background = session->saving_in_background();
+        stored = _store->get(_note_id).body();
+    } else {
+        session->mark_edited();
+    }
     QTRY_VERIFY(returned);
     QCOMPARE(in_background, background);
     QCOMPARE(stored, QString(background ? "as loaded" : "typed"));
@@ -617,6 +633,32 @@ void TestNoteSession::edits_during_background_save_are_saved_next()
     QCOMPARE(stored.title(), QString("Retitled"));
     QVERIFY(!session->edited());
     QCOMPARE(failed.count(), 0);
+}
+
+void TestNoteSession::save_asked_during_background_save_waits_for_nothing()
+{
+    auto session = make_background_session();
+    QSignalSpy saved(session.get(), &NoteSession::saved);
+    QSignalSpy waited(session.get(), &NoteSession::wait_started);
+    session->load(_note_id, fill_into(_fields));
+    WriteLock lock(_folder->filePath("notes.db"));
+    QVERIFY(lock.held());
+    _fields.body = "first";
+    session->mark_edited();
+    QTRY_VERIFY(session->saving_in_background());
+    _fields.body = "first second";
+    session->mark_edited();
+    // The write still waits for the lock this thread holds: a save that
+    // waited for it would never return.
+    QCOMPARE(session->save(), NoteSession::Outcome::Writing);
+    QCOMPARE(waited.count(), 0);
+    QVERIFY(session->saving_in_background());
+    QCOMPARE(_store->get(_note_id).body(), QString("as loaded"));
+    lock.release();
+    QTRY_COMPARE(_store->get(_note_id).body(), QString("first second"));
+    QTRY_VERIFY(!session->edited());
+    QVERIFY(!saved.isEmpty());
+    QCOMPARE(saved.last().at(0).value<Note>().body(), QString("first second"));
 }
 
 void TestNoteSession::leaving_waits_for_background_save_data()
@@ -701,6 +743,9 @@ void TestNoteSession::background_conflict_keeps_newest_text()
     QTRY_COMPARE(kept.count() + gone.count(), 1);
     const Note copy = (deleted ? gone : kept).at(0).at(1).value<Note>();
     QCOMPARE(_store->get(copy.id()).body(), QString("mine, newer"));
+    QCOMPARE(copy.body(), QString("mine, newer"));
+    // One copy, brought up to date with what was typed while it was written.
+    QCOMPARE(_store->list().size(), qsizetype(deleted ? 1 : 2));
     QCOMPARE(copy.title(), QString("Shared (conflict 2026-12-14 21:05)"));
     QCOMPARE(gone.count(), deleted ? 1 : 0);
     if (deleted) {
@@ -737,8 +782,9 @@ void TestNoteSession::failed_background_save_keeps_edits()
     QTest::qWait(50);
     QCOMPARE(failed.count(), 1);
     write_elsewhere("DROP TRIGGER refuse");
-    QCOMPARE(session->save(), NoteSession::Outcome::Saved);
-    QCOMPARE(_store->get(_note_id).body(), QString("typed"));
+    QCOMPARE(session->save(), NoteSession::Outcome::Writing);
+    QTRY_COMPARE(_store->get(_note_id).body(), QString("typed"));
+    QVERIFY(!session->edited());
 }
 
 QTEST_GUILESS_MAIN(TestNoteSession)

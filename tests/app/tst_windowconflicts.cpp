@@ -8,8 +8,10 @@
 #include "editing/editor.h"
 #include "editing/tageditor.h"
 #include "editing/tagentry.h"
+#include "support/loglines.h"
 #include "support/typekey.h"
 #include "support/windowfixture.h"
+#include "support/writelock.h"
 
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -22,6 +24,8 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <sqlite3.h>
+
 using test_support::type_key;
 
 class TestWindowConflicts : public WindowTest {
@@ -33,6 +37,8 @@ private slots:
     void one_notice_for_several_conflicts();
     void deleted_elsewhere_goes_on_in_the_copy();
     void steady_typing_is_saved();
+    void long_note_conflict_written_beside_the_window_data();
+    void long_note_conflict_written_beside_the_window();
 
 private:
     void prepare_test() override;
@@ -67,6 +73,28 @@ void release_autosave(MainWindow &window)
     window.save_timer()->setInterval(NoteSession::SAVE_DELAY_MS);
     window.session().max_wait_timer()->setInterval(NoteSession::SAVE_MAX_WAIT_MS);
 }
+
+// Rows of the notes table written or added on one connection: the window's
+// own, whose writes run on the GUI thread.
+class NoteRowWrites {
+public:
+    explicit NoteRowWrites(sqlite3 *connection) : _connection(connection)
+    {
+        sqlite3_update_hook(_connection, &NoteRowWrites::written, this);
+    }
+    ~NoteRowWrites() { sqlite3_update_hook(_connection, nullptr, nullptr); }
+    NoteRowWrites(const NoteRowWrites &) = delete;
+    NoteRowWrites &operator=(const NoteRowWrites &) = delete;
+    int count = 0;
+
+private:
+    static void written(void *self, int operation, const char *, const char *table, sqlite3_int64)
+    {
+        if (operation != SQLITE_DELETE && qstrcmp(table, "notes") == 0)
+            ++static_cast<NoteRowWrites *>(self)->count;
+    }
+    sqlite3 *_connection;
+};
 
 const QRegularExpression COPY_TITLE(QStringLiteral("^Open \\(conflict [0-9]{4}-[0-9]{2}-[0-9]{2} "
                                                    "[0-9]{2}:[0-9]{2}\\)$"));
@@ -350,6 +378,121 @@ void TestWindowConflicts::steady_typing_is_saved()
     type_key("y");
     QTRY_COMPARE_WITH_TIMEOUT(window->repository().get(_note_id).body(), "as loaded" + typed + "y",
                               5000);
+    QVERIFY(_dialogs.calls.isEmpty());
+}
+
+void TestWindowConflicts::long_note_conflict_written_beside_the_window_data()
+{
+    QTest::addColumn<QString>("theirs_sql");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("tags");
+    QTest::addColumn<bool>("body_changed");
+    QTest::addColumn<QString>("typed_meanwhile");
+    QTest::addColumn<bool>("copy_refused");
+    const QString body = "UPDATE notes SET body = 'Theirs' || char(10) || body WHERE id = %1";
+    QTest::newRow("body") << body << "Open"
+                          << "work" << true << "" << false;
+    QTest::newRow("title") << "UPDATE notes SET title = 'Renamed' WHERE id = %1"
+                           << "Renamed"
+                           << "work" << false << "" << false;
+    QTest::newRow("tags") << "UPDATE notes SET tags = 'home' WHERE id = %1"
+                          << "Open"
+                          << "home" << false << "" << false;
+    // The other writer holds the library while the copy waits to be written.
+    QTest::newRow("keys typed while the copy is written")
+        << body << "Open"
+        << "work" << true << "and more. " << false;
+    QTest::newRow("copy cannot be written") << body << "Open"
+                                            << "work" << true << "" << true;
+}
+
+void TestWindowConflicts::long_note_conflict_written_beside_the_window()
+{
+    QFETCH(QString, theirs_sql);
+    QFETCH(QString, title);
+    QFETCH(QString, tags);
+    QFETCH(bool, body_changed);
+    QFETCH(QString, typed_meanwhile);
+    QFETCH(bool, copy_refused);
+    const QString loaded = test_support::log_lines(NoteSession::BACKGROUND_SAVE_FROM * 3 / 2);
+    NoteRepository(_db_path).update(_note_id, "Open", "work", loaded);
+    // Opened in steps: no note is open until its body is whole.
+    auto window = std::make_unique<MainWindow>(std::make_unique<NoteRepository>(_db_path));
+    window->show();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    QTRY_VERIFY_WITH_TIMEOUT(!window->loading(), 30000);
+    QCOMPARE(window->current_note_id(), _note_id);
+    hold_autosave(*window);
+    window->body_edit()->setFocus();
+    window->body_edit()->moveCursor(QTextCursor::Start);
+    type_text("Mine. ");
+
+    QString sql = theirs_sql.arg(_note_id);
+    if (copy_refused)
+        sql += "; CREATE TRIGGER refuse BEFORE INSERT ON notes "
+               "BEGIN SELECT RAISE(ABORT, 'refused'); END";
+    auto other = std::make_unique<test_support::WriteLock>(_db_path, sql);
+    QVERIFY(other->held());
+    if (typed_meanwhile.isEmpty())
+        other->release();
+    std::optional<NoteRowWrites> gui_writes;
+    gui_writes.emplace(window->repository().connection());
+    QVERIFY(window->save_current());
+    if (!typed_meanwhile.isEmpty()) {
+        // The window answers while the write waits: the keys go on.
+        QVERIFY(window->session().saving_in_background());
+        type_text(typed_meanwhile);
+        QCOMPARE(window->body_edit()->textCursor().position(), 6 + typed_meanwhile.size());
+        other->release();
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!window->session().saving_in_background() && !window->loading(),
+                             30000);
+    // Not one note row written through the GUI thread's connection.
+    QCOMPARE(gui_writes->count, 0);
+    gui_writes.reset();
+
+    const QString theirs = body_changed ? "Theirs\n" + loaded : loaded;
+    const QString mine = "Mine. " + typed_meanwhile + loaded;
+    NoteRepository store(_db_path);
+    const Note stored = store.get(_note_id);
+    QCOMPARE(stored.title(), title);
+    QCOMPARE(stored.tags(), tags);
+    QVERIFY(stored.body() == theirs);
+    const QList<Note> kept = copies(*window, _note_id);
+    if (copy_refused) {
+        // Reported, never shown as saved; the text stays in the fields.
+        QVERIFY(kept.isEmpty());
+        QVERIFY2(window->status()->text().contains("Not saved: "),
+                 qPrintable(window->status()->text()));
+        QVERIFY(window->notice_bar()->isHidden());
+        QCOMPARE(window->current_note_id(), _note_id);
+        QVERIFY(window->session().edited());
+        QVERIFY(window->body_edit()->note_text() == mine);
+        // Once the library takes it, the next save keeps both.
+        {
+            test_support::WriteLock drop(_db_path, "DROP TRIGGER refuse");
+            QVERIFY(drop.held());
+        }
+        QVERIFY(window->save_current());
+        QTRY_VERIFY_WITH_TIMEOUT(!window->session().saving_in_background() && !window->loading(),
+                                 30000);
+    }
+    const QList<Note> copies_now = copies(*window, _note_id);
+    QCOMPARE(copies_now.size(), qsizetype(1));
+    const Note copy = store.get(copies_now.first().id());
+    QVERIFY2(COPY_TITLE.match(copy.title()).hasMatch(), qPrintable(copy.title()));
+    QCOMPARE(copy.tags(), QString("work"));
+    QVERIFY(copy.body() == mine);
+    // The window shows the note that stays, as the other writer left it.
+    QCOMPARE(window->current_note_id(), _note_id);
+    QCOMPARE(window->title_edit()->text(), title);
+    QCOMPARE(window->tags_edit()->text(), tags);
+    QVERIFY(window->body_edit()->note_text() == theirs);
+    QVERIFY(!window->session().edited());
+    QVERIFY2(window->notice_bar()->text().contains(copy.title()),
+             qPrintable(window->notice_bar()->text()));
+    QVERIFY2(window->status()->text().endsWith("Saved"), qPrintable(window->status()->text()));
     QVERIFY(_dialogs.calls.isEmpty());
 }
 

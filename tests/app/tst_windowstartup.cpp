@@ -216,8 +216,11 @@ void TestWindowStartup::long_note_opens_in_steps()
     QVERIFY(window->tags_edit()->isEnabled());
     QTest::keyClicks(window->body_edit(), "Z");
     QVERIFY(window->save_timer()->isActive());
+    // Written on the saver's thread, as its autosave would be.
     QVERIFY(window->save_current());
+    QTRY_VERIFY_WITH_TIMEOUT(!window->session().saving_in_background(), 30000);
     QVERIFY(window->repository().get(_long).body() == "Z" + _long_body);
+    QVERIFY(window->status()->text().endsWith("Saved"));
 }
 
 void TestWindowStartup::short_note_opens_with_the_window()
@@ -403,6 +406,7 @@ void TestWindowStartup::data_folder_moved_while_the_body_is_read()
     // Open for typing, and written to the library the window moved to.
     QTest::keyClicks(window->body_edit(), "Z");
     QVERIFY(window->save_current());
+    QTRY_VERIFY_WITH_TIMEOUT(!window->session().saving_in_background(), 30000);
     QVERIFY(NoteRepository(destination).get(_long).body() == "Z" + _long_body);
 }
 
@@ -625,7 +629,9 @@ void TestWindowStartup::long_note_acted_on_beside_the_window()
         QTest::keyClicks(window->body_edit(), "Mine. ");
         NoteRepository(_db_path).update(_long, "Long log", "logs", theirs);
         QVERIFY(window->save_current());
-        QVERIFY(window->notice_bar()->text().contains("Long log (conflict "));
+        // The copy is written on the saver's thread; the notice tells it once stored.
+        QTRY_VERIFY_WITH_TIMEOUT(window->notice_bar()->text().contains("Long log (conflict "),
+                                 30000);
     } else {
         click_note(*window, _short);
     }
