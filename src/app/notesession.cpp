@@ -46,10 +46,8 @@ public:
     {
         Written written;
         try {
-            if (!_store || _store->path() != job.path)
-                _store = std::make_unique<NoteRepository>(job.path, NoteRepository::Access::Opened);
-            written.note =
-                _store->update(job.note_id, job.title, job.tags, job.body.joined(), job.base);
+            written.note = store(job.path).update(job.note_id, job.title, job.tags,
+                                                  job.body.joined(), job.base);
             written.body = shared_body(job.body, written.note->body());
             written.kind = Written::Kind::Stored;
         } catch (const ConflictError &) {
@@ -63,9 +61,27 @@ public:
         return written;
     }
 
+    FlagWritten toggle(const QString &path, qint64 note_id, Flag flag) noexcept
+    {
+        FlagWritten written;
+        try {
+            written.change = toggle_flag(store(path), note_id, flag);
+        } catch (...) {
+            written.failure = std::current_exception();
+        }
+        return written;
+    }
+
     void drop_store() noexcept { _store.reset(); }
 
 private:
+    NoteRepository &store(const QString &path)
+    {
+        if (!_store || _store->path() != path)
+            _store = std::make_unique<NoteRepository>(path, NoteRepository::Access::Opened);
+        return *_store;
+    }
+
     std::unique_ptr<NoteRepository> _store;
 };
 
@@ -227,6 +243,7 @@ void NoteSession::finish_background_save()
 {
     if (_in_flight)
         _background_done(_in_flight->job);
+    _settle_flags();
 }
 
 void NoteSession::stop_background()
@@ -262,7 +279,8 @@ void NoteSession::_autosave()
 {
     if (_loading || !_note_id || !edited())
         return;
-    if (_in_flight) {
+    // The write under way holds the store's lock: a write here would wait.
+    if (_in_flight || !_flags.empty()) {
         _save_when_written = true;
         return;
     }
@@ -296,16 +314,21 @@ bool NoteSession::save_in_background()
 
 bool NoteSession::_start_background_if_long(const Fields &fields)
 {
+    if (!_written_in_background(fields))
+        return false;
+    _start_background(fields, _title_edited ? fields.title : _base.title);
+    return true;
+}
+
+bool NoteSession::_written_in_background(const Fields &fields)
+{
     // A library that takes no writes, or no longer is the file opened,
     // fails here as it always has; a connection opened now would reach
     // whatever file the path names.
     NoteRepository &store = _store();
-    if (!_worker ||
-        fields.title.size() + fields.tags.size() + fields.body.size() < _background_from ||
-        store.read_only() || store.replaced())
-        return false;
-    _start_background(fields, _title_edited ? fields.title : _base.title);
-    return true;
+    return _worker &&
+           fields.title.size() + fields.tags.size() + fields.body.size() >= _background_from &&
+           !store.read_only() && !store.replaced();
 }
 
 void NoteSession::_start_background(const Fields &fields, const QString &title)
@@ -314,35 +337,93 @@ void NoteSession::_start_background(const Fields &fields, const QString &title)
     auto promise = std::make_shared<std::promise<Written>>();
     InFlight flight{++_jobs, _edits, promise->get_future()};
     const quint64 id = flight.job;
-    Worker *worker = _worker;
+    _post([worker = _worker, job = std::move(job),
+           promise] { promise->set_value(worker->write(job)); },
+          [this, id] { _background_done(id); });
+    _in_flight = std::move(flight);
+}
+
+bool NoteSession::toggle_flag_in_background(Flag flag)
+{
+    if (!_note_id || _loading || !_worker)
+        return false;
+    if (_flags.empty() && !_written_in_background(_fields()))
+        return false;
+    auto promise = std::make_shared<std::promise<FlagWritten>>();
+    FlagFlight flight{++_jobs, flag, promise->get_future(), std::nullopt};
+    const quint64 id = flight.job;
+    _post([worker = _worker, path = _store().path(), note_id = *_note_id, flag,
+           promise] { promise->set_value(worker->toggle(path, note_id, flag)); },
+          [this, id] { _flag_done(id); });
+    _flags.push_back(std::move(flight));
+    return true;
+}
+
+NoteSession::FlagChange NoteSession::toggle_flag(NoteRepository &store, qint64 note_id, Flag flag)
+{
+    const Note before = store.get_head(note_id).note;
+    if (flag == Flag::Pinned)
+        return {store.set_pinned_head(note_id, !before.pinned()).note, bool(before.pinned())};
+    return {store.set_archived_head(note_id, !before.archived()).note, bool(before.archived())};
+}
+
+void NoteSession::_post(std::function<void()> work, std::function<void()> done)
+{
     QMetaObject::invokeMethod(
-        worker,
-        [this, worker, job = std::move(job), promise, id] {
-            promise->set_value(worker->write(job));
+        _worker,
+        [this, work = std::move(work), done = std::move(done)] {
+            work();
             try {
                 QMetaObject::invokeMethod(
                     this,
-                    [this, id] {
+                    [done] {
                         try {
-                            _background_done(id);
+                            done();
                         } catch (...) {
                             // Out of memory reporting it; the next save reports anew.
-                            qCWarning(lc_app).noquote() << "A background save's end was lost:"
+                            qCWarning(lc_app).noquote() << "A background write's end was lost:"
                                                         << failure_text(std::current_exception());
                         }
                     },
                     Qt::QueuedConnection);
             } catch (...) {
-                // Out of memory: the result waits for the next save to take it in.
-                qCWarning(lc_app).noquote() << "A background save could not report its end:"
+                // Out of memory: the result waits for the next wait to take it in.
+                qCWarning(lc_app).noquote() << "A background write could not report its end:"
                                             << failure_text(std::current_exception());
             }
         },
         Qt::QueuedConnection);
-    _in_flight = std::move(flight);
+}
+
+void NoteSession::_settle_flags()
+{
+    const bool waits = std::any_of(_flags.begin(), _flags.end(), [](const FlagFlight &flight) {
+        return !flight.landed &&
+               flight.written.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
+    });
+    if (waits)
+        emit wait_started();
+    for (FlagFlight &flight : _flags) {
+        if (flight.landed)
+            continue;
+        try {
+            flight.landed = flight.written.get();
+        } catch (...) {
+            flight.landed = FlagWritten{std::nullopt, std::current_exception()};
+        }
+    }
+    if (waits)
+        emit wait_ended();
 }
 
 std::optional<NoteSession::Written> NoteSession::_settle()
+{
+    std::optional<Written> written = _settle_save();
+    _settle_flags();
+    return written;
+}
+
+std::optional<NoteSession::Written> NoteSession::_settle_save()
 {
     if (!_in_flight)
         return std::nullopt;
@@ -386,7 +467,8 @@ void NoteSession::_background_done(quint64 job)
 {
     if (!_in_flight || _in_flight->job != job)
         return;
-    const std::optional<Written> written = _settle();
+    // Flags handed over after it may still be under way: no wait for them.
+    const std::optional<Written> written = _settle_save();
     switch (written->kind) {
     case Written::Kind::Stored:
         emit saved(*written->note, true);
@@ -399,8 +481,15 @@ void NoteSession::_background_done(quint64 job)
         save(true);
         return;
     }
+    _resume_deferred_save();
+}
+
+void NoteSession::_resume_deferred_save()
+{
     // Edits whose delay ended during the write wait for it once more; a
     // failure is not retried without such edits, as a failed save here is not.
+    if (_in_flight || !_flags.empty())
+        return;
     if (std::exchange(_save_when_written, false) && edited()) {
         if (!_save_timer->isActive())
             _save_timer->start();
@@ -408,6 +497,31 @@ void NoteSession::_background_done(quint64 job)
         if (!_max_wait_timer->isActive())
             _max_wait_timer->start();
     }
+}
+
+void NoteSession::_flag_done(quint64 job)
+{
+    // Each flag's own report comes in turn; one that a wait took in early
+    // is reported no sooner than this.
+    while (!_flags.empty() && _flags.front().job <= job) {
+        FlagFlight flight = std::move(_flags.front());
+        _flags.pop_front();
+        FlagWritten written;
+        if (flight.landed) {
+            written = std::move(*flight.landed);
+        } else {
+            try {
+                written = flight.written.get();
+            } catch (...) {
+                written.failure = std::current_exception();
+            }
+        }
+        if (written.change)
+            emit flag_written(*written.change, flight.flag);
+        else
+            emit flag_failed(written.failure);
+    }
+    _resume_deferred_save();
 }
 
 const NoteText &NoteSession::_expected_text()
