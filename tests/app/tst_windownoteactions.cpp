@@ -12,11 +12,15 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QTextCursor>
 #include <QThread>
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
+
+#include <thread>
 
 using Kind = ScriptedDialogs::Kind;
 using test_support::StatementLog;
@@ -41,6 +45,7 @@ private slots:
     void long_note_flag_failure_told();
     void edit_during_long_flag_write_saved_data();
     void edit_during_long_flag_write_saved();
+    void pin_queued_behind_long_autosave();
 
 private:
     // "Note", pinned or archived as asked, open beside "Other" in a window
@@ -466,6 +471,39 @@ void TestWindowNoteActions::delete_from_the_menu_with_keys()
                                "cannot be undone!"));
     QVERIFY(window->repository().list(QString(), "all").size() == 1);
     QCOMPARE(window->current_note_id(), std::optional<qint64>(other));
+}
+
+void TestWindowNoteActions::pin_queued_behind_long_autosave()
+{
+    qint64 note;
+    auto window = long_note_window(false, false, note);
+    window->save_timer()->setInterval(0);
+    ThreadHold hold(window->session().findChild<QThread *>("note saver"));
+    // Lets the thread go should the pin wait for the save behind the hold.
+    QSemaphore go;
+    std::thread releaser([&] {
+        go.tryAcquire(1, 5000);
+        hold.release();
+    });
+    const auto joined = qScopeGuard([&] {
+        go.release();
+        releaser.join();
+    });
+    window->body_edit()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(window->body_edit(), " typed");
+    QTRY_VERIFY(window->session().saving_in_background());
+    window->toggle_pinned();
+    // Handed over behind the save, not waited for.
+    QVERIFY(window->session().saving_in_background());
+    QVERIFY(window->session().writing_flag_in_background());
+    go.release();
+    QVERIFY(flag_settled(*window));
+    QTRY_VERIFY(!window->session().saving_in_background());
+    const Note stored = window->repository().get(note);
+    QCOMPARE(stored.body(), "Long text typed");
+    QVERIFY(stored.pinned());
+    QCOMPARE(window->pin_menu_action()->text(), "Unpin\tCtrl+Shift+P");
+    QVERIFY2(window->status()->text().endsWith("Saved"), qPrintable(window->status()->text()));
 }
 
 QTEST_MAIN(TestWindowNoteActions)
