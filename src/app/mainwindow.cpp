@@ -54,9 +54,8 @@ MainWindow::MainWindow(std::unique_ptr<NoteRepository> repository_)
                         _session_deleted_elsewhere(note_id, copy, refresh);
                     });
     connect_guarded(_session, &NoteSession::flag_written, this,
-                    [this](const NoteSession::FlagChange &change, NoteSession::Flag flag) {
-                        _flag_written(change, flag);
-                    });
+                    [this](const NoteSession::FlagChange &change, NoteSession::Flag flag,
+                           bool still_open) { _flag_written(change, flag, still_open); });
     // Told as a failed pin or archive here is: in a box.
     connect_guarded(_session, &NoteSession::flag_failed, this,
                     [this](const std::exception_ptr &failure) {

@@ -28,17 +28,18 @@ void MainWindow::toggle_pinned()
     _session->finish_background_save();
     if (!current_note_id())
         return;
-    _pinned_written(
+    _show_flag_in_place(
         NoteSession::toggle_flag(*_repository, *current_note_id(), NoteSession::Flag::Pinned).note);
 }
 
-void MainWindow::_flag_written(const NoteSession::FlagChange &change, NoteSession::Flag flag)
+void MainWindow::_flag_written(const NoteSession::FlagChange &change, NoteSession::Flag flag,
+                               bool still_open)
 {
     _show_flag_settled();
-    if (flag == NoteSession::Flag::Pinned)
-        _pinned_written(change.note);
-    else
+    if (flag == NoteSession::Flag::Archived && still_open)
         _archived_written(change.note, change.was_set);
+    else
+        _show_flag_in_place(change.note);
 }
 
 void MainWindow::_show_flag_settled()
@@ -49,7 +50,7 @@ void MainWindow::_show_flag_settled()
                                                : _saved_state_key());
 }
 
-void MainWindow::_pinned_written(const Note &note)
+void MainWindow::_show_flag_in_place(const Note &note)
 {
     if (current_note_id() == note.id()) {
         _update_note_action_labels(note);
@@ -118,15 +119,6 @@ void MainWindow::toggle_archived()
 
 void MainWindow::_archived_written(const Note &updated, bool was_archived)
 {
-    if (current_note_id() != updated.id()) {
-        // Another note was opened while the flag was written: it stays open.
-        _listed.stale.insert(updated.id());
-        if (current_note_id())
-            _update_listed_notes(*current_note_id());
-        else
-            refresh_notes();
-        return;
-    }
     // Edits typed while the flag was written in the background: the note is
     // left now, so they are saved first, as they were before the write.
     if (!save_current(false) || current_note_id() != updated.id())

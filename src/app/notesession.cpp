@@ -146,6 +146,7 @@ void NoteSession::end_load(const Note &note)
 {
     _loading = false;
     _note_id = note.id();
+    ++_openings;
     TextSlices shown;
     try {
         shown = _fields().body;
@@ -350,7 +351,7 @@ bool NoteSession::toggle_flag_in_background(Flag flag)
     if (_flags.empty() && !_written_in_background(_fields()))
         return false;
     auto promise = std::make_shared<std::promise<FlagWritten>>();
-    FlagFlight flight{++_jobs, flag, promise->get_future(), std::nullopt};
+    FlagFlight flight{++_jobs, flag, _openings, promise->get_future(), std::nullopt};
     const quint64 id = flight.job;
     _post([worker = _worker, path = _store().path(), note_id = *_note_id, flag,
            promise] { promise->set_value(worker->toggle(path, note_id, flag)); },
@@ -516,8 +517,11 @@ void NoteSession::_flag_done(quint64 job)
                 written.failure = std::current_exception();
             }
         }
+        // A later flag handed over has the last word on what the window does.
         if (written.change)
-            emit flag_written(*written.change, flight.flag);
+            emit flag_written(*written.change, flight.flag,
+                              _flags.empty() && _note_id == written.change->note.id() &&
+                                  _openings == flight.opening);
         else
             emit flag_failed(written.failure);
     }

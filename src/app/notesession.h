@@ -187,8 +187,11 @@ signals:
     // signals above may still follow.
     void background_settled();
     // A flag handed to the background is stored: `change.note` is the note
-    // as stored after, which need no longer be the open one.
-    void flag_written(const NoteSession::FlagChange &change, NoteSession::Flag flag);
+    // as stored after. `still_open`: it is open as it was when the flag was
+    // handed over, neither left nor opened again since, and no later flag
+    // was handed over.
+    void flag_written(const NoteSession::FlagChange &change, NoteSession::Flag flag,
+                      bool still_open);
     // It could not be stored; nothing changed.
     void flag_failed(const std::exception_ptr &failure);
 
@@ -226,6 +229,8 @@ private:
     struct FlagFlight {
         quint64 job = 0;
         Flag flag = Flag::Pinned;
+        // The opening of the note it was handed over in.
+        quint64 opening = 0;
         std::future<FlagWritten> written;
         std::optional<FlagWritten> landed;
     };
@@ -278,6 +283,9 @@ private:
     // Flags handed over, oldest first: reported in that order.
     std::deque<FlagFlight> _flags;
     quint64 _jobs = 0;
+    // Counts the notes opened, so that a flag's report knows whether the
+    // note it turned over was opened again meanwhile.
+    quint64 _openings = 0;
     // The autosave fell due during a background write.
     bool _save_when_written = false;
     // The note's text as this session last read or wrote it: a save expects

@@ -46,6 +46,7 @@ private slots:
     void edit_during_long_flag_write_saved_data();
     void edit_during_long_flag_write_saved();
     void pin_queued_behind_long_autosave();
+    void long_note_opened_again_before_archive_told();
 
 private:
     // "Note", pinned or archived as asked, open beside "Other" in a window
@@ -504,6 +505,26 @@ void TestWindowNoteActions::pin_queued_behind_long_autosave()
     QVERIFY(stored.pinned());
     QCOMPARE(window->pin_menu_action()->text(), "Unpin\tCtrl+Shift+P");
     QVERIFY2(window->status()->text().endsWith("Saved"), qPrintable(window->status()->text()));
+}
+
+void TestWindowNoteActions::long_note_opened_again_before_archive_told()
+{
+    qint64 note;
+    auto window = long_note_window(false, false, note);
+    {
+        ThreadHold hold(window->session().findChild<QThread *>("note saver"));
+        window->toggle_archived();
+    }
+    // The archived view opens it again before the archive's end is told:
+    // that end leaves the note open where the user now reads it.
+    window->set_view("archived");
+    QCOMPARE(window->current_note_id(), note);
+    QVERIFY(flag_settled(*window));
+    QCOMPARE(window->current_note_id(), note);
+    QCOMPARE(window->current_view(), "archived");
+    QCOMPARE(window->archive_menu_action()->text(), "Restore\tCtrl+Shift+A");
+    QCOMPARE(listed_ids(*window), QList<qint64>{note});
+    QCOMPARE(window->note_list()->currentIndex().data(Qt::UserRole).toLongLong(), note);
 }
 
 QTEST_MAIN(TestWindowNoteActions)
