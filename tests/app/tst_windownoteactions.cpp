@@ -68,6 +68,14 @@ QAction *menu_entry(MainWindow &window, const QString &action)
     return action == "pin" ? window.pin_menu_action() : window.archive_menu_action();
 }
 
+// One row per flag action, named by it.
+void add_action_rows()
+{
+    QTest::addColumn<QString>("action");
+    QTest::newRow("pin") << "pin";
+    QTest::newRow("archive") << "archive";
+}
+
 bool flag_settled(MainWindow &window)
 {
     return QTest::qWaitFor([&] { return !window.session().writing_flag_in_background(); }, 10000);
@@ -173,9 +181,7 @@ void TestWindowNoteActions::long_note_flag_shown_once_stored()
 
 void TestWindowNoteActions::long_note_flag_failure_told_data()
 {
-    QTest::addColumn<QString>("action");
-    QTest::newRow("pin") << "pin";
-    QTest::newRow("archive") << "archive";
+    add_action_rows();
 }
 
 void TestWindowNoteActions::long_note_flag_failure_told()
@@ -200,9 +206,7 @@ void TestWindowNoteActions::long_note_flag_failure_told()
 
 void TestWindowNoteActions::edit_during_long_flag_write_saved_data()
 {
-    QTest::addColumn<QString>("action");
-    QTest::newRow("pin") << "pin";
-    QTest::newRow("archive") << "archive";
+    add_action_rows();
 }
 
 void TestWindowNoteActions::edit_during_long_flag_write_saved()
