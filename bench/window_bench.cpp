@@ -13,10 +13,11 @@
 // the window pending, its threads done (the preview's rendering, the spell
 // checker's first build, a large library's backlinks, the store's checkpoint
 // of its log, the rest of the note list's places, a long note's background
-// save, the settings file's write), and the event loop with nothing to do. A
-// figure is the time the GUI thread was busy from the user's action until
-// then, plus the processor time of every other thread of the process
-// meanwhile, but the long note's background save, during which the window
+// save and its background pin or archive, the settings file's write), and
+// the event loop with nothing to do. A figure is the time the GUI thread was
+// busy from the user's action until then, plus the processor time of every
+// other thread of the process meanwhile (a background pin or archive
+// included), but the long note's background save, during which the window
 // answers: keystroke_huge_note prints its wall time apart as save=.
 // Time spent only waiting for a timer to fall due is not work and is left
 // out. Figures:
@@ -496,13 +497,15 @@ Idle wait_idle(const MainWindow &window, bool wait_for_timers = true, int limit_
         idle.longest_ms = std::max(idle.longest_ms, nested_loop.longest_ms);
         // The window's threads: the preview's rendering, the spell
         // checker's first build, a large library's backlinks, the store's
-        // checkpoint of its log and the rest of the note list's places; the
-        // background save and the settings file's write are waited for too.
+        // checkpoint of its log, the rest of the note list's places and a
+        // long note's pin or archive; the background save and the settings
+        // file's write are waited for too.
         const bool threads = (window.preview_renderer() && window.preview_renderer()->busy()) ||
                              history::BackgroundComparison::working() > 0 ||
                              window.body_edit()->spellchecker_loading() ||
                              window.backlinks_looking_up() || window.repository().checkpointing() ||
-                             window.note_list()->note_model()->reading_in_background();
+                             window.note_list()->note_model()->reading_in_background() ||
+                             window.session().writing_flag_in_background();
         // A long note's body still coming in over several turns.
         const bool loading = window.loading();
         const bool saving = window.session().saving_in_background();

@@ -66,6 +66,15 @@ MainWindow::MainWindow(std::unique_ptr<NoteRepository> repository_)
                     [this](qint64 note_id, const Note &copy, bool refresh) {
                         _session_deleted_elsewhere(note_id, copy, refresh);
                     });
+    connect_guarded(_session, &NoteSession::flag_written, this,
+                    [this](const NoteSession::FlagChange &change, NoteSession::Flag flag,
+                           bool still_open) { _flag_written(change, flag, still_open); });
+    // Told as a failed pin or archive here is: in a box.
+    connect_guarded(_session, &NoteSession::flag_failed, this,
+                    [this](const std::exception_ptr &failure) {
+                        _show_flag_settled();
+                        std::rethrow_exception(failure);
+                    });
     connect_guarded(_session, &NoteSession::wait_started, this, [this] { _show_wait_sign(); });
     connect_guarded(_session, &NoteSession::wait_ended, this, [this] { _end_wait_sign(); });
     connect_guarded(_session, &NoteSession::background_settled, this, [this] {

@@ -320,6 +320,16 @@ private:
     void _session_save_failed(const QString &error);
     void _session_conflict_kept(const Note &note, const Note &copy, bool refresh);
     void _session_deleted_elsewhere(qint64 note_id, const Note &copy, bool refresh);
+    // What the window shows once a flag of a note is stored: after a pin,
+    // the labels and the list (`_show_flag_in_place`), which is all a flag
+    // of a note opened again since shows; after an archive the next note.
+    // `still_open` as NoteSession::flag_written.
+    void _flag_written(const NoteSession::FlagChange &change, NoteSession::Flag flag,
+                       bool still_open);
+    void _show_flag_in_place(const Note &note);
+    void _archived_written(const Note &note, bool was_archived);
+    // The status once no flag is being written in the background.
+    void _show_flag_settled();
     // Puts a note into the fields, leaving the keyboard focus where it is;
     // a long body is read beside the window and put in steps.
     void _fill_fields(qint64 note_id);

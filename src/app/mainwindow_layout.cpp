@@ -84,7 +84,7 @@ void MainWindow::_build_ui()
     // A long note's write under way is not waited for at every key: its end
     // updates the note's row, as it would have without a search.
     connect_guarded(_search, &QLineEdit::textChanged, this, [this] {
-        if (!_session->saving_in_background())
+        if (!_session->saving_in_background() && !_session->writing_flag_in_background())
             _save_before_listing();
         // Back from a search, the whole list shows where the open note is.
         if (_search->text().isEmpty() && current_note_id())

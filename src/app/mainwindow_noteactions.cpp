@@ -15,17 +15,56 @@
 
 void MainWindow::toggle_pinned()
 {
+    if (!current_note_id())
+        return;
+    // A long note's row takes seconds to write: the window goes on meanwhile
+    // and shows the flag once it is stored. Pending edits are not saved first.
+    if (_session->toggle_flag_in_background(NoteSession::Flag::Pinned)) {
+        update_note_metrics(QStringLiteral("status.saving"));
+        return;
+    }
     // Its write would otherwise wait for the background one's lock; one that
     // found the note deleted elsewhere leaves none open.
     _session->finish_background_save();
     if (!current_note_id())
         return;
-    const Note note = _repository->get_head(*current_note_id()).note;
-    const Note updated = _repository->set_pinned_head(note.id(), !note.pinned()).note;
-    _update_note_action_labels(updated);
-    _update_listed_notes(updated.id(), &updated);
+    _show_flag_in_place(
+        NoteSession::toggle_flag(*_repository, *current_note_id(), NoteSession::Flag::Pinned).note);
+}
+
+void MainWindow::_flag_written(const NoteSession::FlagChange &change, NoteSession::Flag flag,
+                               bool still_open)
+{
+    _show_flag_settled();
+    if (flag == NoteSession::Flag::Archived && still_open)
+        _archived_written(change.note, change.was_set);
+    else
+        _show_flag_in_place(change.note);
+}
+
+void MainWindow::_show_flag_settled()
+{
+    // "Saving" stays while edits wait for their own save.
+    if (current_note_id() && !_session->writing_flag_in_background())
+        update_note_metrics(_session->edited() ? QStringLiteral("status.saving")
+                                               : _saved_state_key());
+}
+
+void MainWindow::_show_flag_in_place(const Note &note)
+{
+    if (current_note_id() == note.id()) {
+        _update_note_action_labels(note);
+        _update_listed_notes(note.id(), &note);
+    } else {
+        // Another note was opened while the flag was written: it stays selected.
+        _listed.stale.insert(note.id());
+        if (current_note_id())
+            _update_listed_notes(*current_note_id());
+        else
+            refresh_notes();
+    }
     // The new update time can make this note the one its title's links open.
-    _backlinks->note_saved(updated);
+    _backlinks->note_saved(note);
 }
 
 void MainWindow::_update_note_action_labels(const Note &note)
@@ -67,9 +106,24 @@ void MainWindow::toggle_archived()
     const std::optional<Note> open = _saved_open_head();
     if (!open)
         return;
-    const Note &note = *open;
-    const Note updated = _repository->set_archived_head(note.id(), !note.archived()).note;
-    if (note.archived()) {
+    // As pinning: a long note's flag is shown once stored, and the window
+    // moves on from the note only then.
+    if (_session->toggle_flag_in_background(NoteSession::Flag::Archived)) {
+        update_note_metrics(QStringLiteral("status.saving"));
+        return;
+    }
+    const NoteSession::FlagChange change =
+        NoteSession::toggle_flag(*_repository, open->id(), NoteSession::Flag::Archived);
+    _archived_written(change.note, change.was_set);
+}
+
+void MainWindow::_archived_written(const Note &updated, bool was_archived)
+{
+    // Edits typed while the flag was written in the background: the note is
+    // left now, so they are saved first, as they were before the write.
+    if (!save_current(false) || current_note_id() != updated.id())
+        return;
+    if (was_archived) {
         _show_note_in_view(updated.id(), QStringLiteral("all"));
         return;
     }

@@ -47,10 +47,8 @@ public:
     {
         Written written;
         try {
-            if (!_store || _store->path() != job.path)
-                _store = std::make_unique<NoteRepository>(job.path, NoteRepository::Access::Opened);
-            written = _write_text(*_store, job.note_id, job.title, job.tags, job.body, job.base,
-                                  job.copy_title);
+            written = _write_text(store(job.path), job.note_id, job.title, job.tags, job.body,
+                                  job.base, job.copy_title);
         } catch (...) {
             written = Written{};
             written.error = failure_text(std::current_exception());
@@ -59,9 +57,27 @@ public:
         return written;
     }
 
+    FlagWritten toggle(const QString &path, qint64 note_id, Flag flag) noexcept
+    {
+        FlagWritten written;
+        try {
+            written.change = toggle_flag(store(path), note_id, flag);
+        } catch (...) {
+            written.failure = std::current_exception();
+        }
+        return written;
+    }
+
     void drop_store() noexcept { _store.reset(); }
 
 private:
+    NoteRepository &store(const QString &path)
+    {
+        if (!_store || _store->path() != path)
+            _store = std::make_unique<NoteRepository>(path, NoteRepository::Access::Opened);
+        return *_store;
+    }
+
     std::unique_ptr<NoteRepository> _store;
 };
 
@@ -128,6 +144,7 @@ void NoteSession::end_load(const Note &note)
 {
     _loading = false;
     _note_id = note.id();
+    ++_openings;
     TextSlices shown;
     try {
         shown = _fields().body;
@@ -211,8 +228,8 @@ QString NoteSession::conflict_title(const QString &title, const QDateTime &local
 NoteSession::Outcome NoteSession::save(bool refresh)
 {
     // A save that stays on the note does not wait for a long note's write
-    // under way: edits made since go after it, as their autosave would.
-    if (refresh && _in_flight && !_loading && _note_id) {
+    // or flag under way: edits made since go after it, as their autosave would.
+    if (refresh && (_in_flight || !_flags.empty()) && !_loading && _note_id) {
         _save_timer->stop();
         _max_wait_timer->stop();
         if (edited())
@@ -264,6 +281,7 @@ void NoteSession::finish_background_save()
     // copy was written go to it as well.
     while (_in_flight)
         _background_done(_in_flight->job);
+    _settle_flags();
 }
 
 void NoteSession::stop_background()
@@ -299,7 +317,8 @@ void NoteSession::_autosave()
 {
     if (_loading || !_note_id || !edited())
         return;
-    if (_in_flight) {
+    // The write under way holds the store's lock: a write here would wait.
+    if (_in_flight || !_flags.empty()) {
         _save_when_written = true;
         return;
     }
@@ -323,16 +342,21 @@ bool NoteSession::save_in_background()
 
 bool NoteSession::_start_background_if_long(const Fields &fields)
 {
+    if (!_written_in_background(fields))
+        return false;
+    _start_background(fields);
+    return true;
+}
+
+bool NoteSession::_written_in_background(const Fields &fields)
+{
     // A library that takes no writes, or no longer is the file opened,
     // fails here as it always has; a connection opened now would reach
     // whatever file the path names.
     NoteRepository &store = _store();
-    if (!_worker ||
-        fields.title.size() + fields.tags.size() + fields.body.size() < _background_from ||
-        store.read_only() || store.replaced())
-        return false;
-    _start_background(fields);
-    return true;
+    return _worker &&
+           fields.title.size() + fields.tags.size() + fields.body.size() >= _background_from &&
+           !store.read_only() && !store.replaced();
 }
 
 void NoteSession::_start_background(const Fields &fields)
@@ -348,35 +372,93 @@ void NoteSession::_start_background(const Fields &fields)
     auto promise = std::make_shared<std::promise<Written>>();
     InFlight flight{++_jobs, _edits, _kept.has_value(), target.time, promise->get_future()};
     const quint64 id = flight.job;
-    Worker *worker = _worker;
+    _post([worker = _worker, job = std::move(job),
+           promise] { promise->set_value(worker->write(job)); },
+          [this, id] { _background_done(id); });
+    _in_flight = std::move(flight);
+}
+
+bool NoteSession::toggle_flag_in_background(Flag flag)
+{
+    if (!_note_id || _loading || !_worker)
+        return false;
+    if (_flags.empty() && !_written_in_background(_fields()))
+        return false;
+    auto promise = std::make_shared<std::promise<FlagWritten>>();
+    FlagFlight flight{++_jobs, flag, _openings, promise->get_future(), std::nullopt};
+    const quint64 id = flight.job;
+    _post([worker = _worker, path = _store().path(), note_id = *_note_id, flag,
+           promise] { promise->set_value(worker->toggle(path, note_id, flag)); },
+          [this, id] { _flag_done(id); });
+    _flags.push_back(std::move(flight));
+    return true;
+}
+
+NoteSession::FlagChange NoteSession::toggle_flag(NoteRepository &store, qint64 note_id, Flag flag)
+{
+    const Note before = store.get_head(note_id).note;
+    if (flag == Flag::Pinned)
+        return {store.set_pinned_head(note_id, !before.pinned()).note, bool(before.pinned())};
+    return {store.set_archived_head(note_id, !before.archived()).note, bool(before.archived())};
+}
+
+void NoteSession::_post(std::function<void()> work, std::function<void()> done)
+{
     QMetaObject::invokeMethod(
-        worker,
-        [this, worker, job = std::move(job), promise, id] {
-            promise->set_value(worker->write(job));
+        _worker,
+        [this, work = std::move(work), done = std::move(done)] {
+            work();
             try {
                 QMetaObject::invokeMethod(
                     this,
-                    [this, id] {
+                    [done] {
                         try {
-                            _background_done(id);
+                            done();
                         } catch (...) {
                             // Out of memory reporting it; the next save reports anew.
-                            qCWarning(lc_app).noquote() << "A background save's end was lost:"
+                            qCWarning(lc_app).noquote() << "A background write's end was lost:"
                                                         << failure_text(std::current_exception());
                         }
                     },
                     Qt::QueuedConnection);
             } catch (...) {
-                // Out of memory: the result waits for the next save to take it in.
-                qCWarning(lc_app).noquote() << "A background save could not report its end:"
+                // Out of memory: the result waits for the next wait to take it in.
+                qCWarning(lc_app).noquote() << "A background write could not report its end:"
                                             << failure_text(std::current_exception());
             }
         },
         Qt::QueuedConnection);
-    _in_flight = std::move(flight);
+}
+
+void NoteSession::_settle_flags()
+{
+    const bool waits = std::any_of(_flags.begin(), _flags.end(), [](const FlagFlight &flight) {
+        return !flight.landed &&
+               flight.written.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
+    });
+    if (waits)
+        emit wait_started();
+    for (FlagFlight &flight : _flags) {
+        if (flight.landed)
+            continue;
+        try {
+            flight.landed = flight.written.get();
+        } catch (...) {
+            flight.landed = FlagWritten{std::nullopt, std::current_exception()};
+        }
+    }
+    if (waits)
+        emit wait_ended();
 }
 
 std::optional<NoteSession::Written> NoteSession::_settle()
+{
+    std::optional<Written> written = _settle_save();
+    _settle_flags();
+    return written;
+}
+
+std::optional<NoteSession::Written> NoteSession::_settle_save()
 {
     if (!_in_flight)
         return std::nullopt;
@@ -469,7 +551,8 @@ void NoteSession::_background_done(quint64 job)
 {
     if (!_in_flight || _in_flight->job != job)
         return;
-    const std::optional<Written> written = _settle();
+    // Flags handed over after it may still be under way: no wait for them.
+    const std::optional<Written> written = _settle_save();
     if (written->kind == Written::Kind::Failed) {
         emit save_failed(written->error);
     } else if (_kept) {
@@ -484,8 +567,15 @@ void NoteSession::_background_done(quint64 job)
     } else {
         emit saved(*written->note, true);
     }
+    _resume_deferred_save();
+}
+
+void NoteSession::_resume_deferred_save()
+{
     // Edits whose delay ended during the write wait for it once more; a
     // failure is not retried without such edits, as a failed save here is not.
+    if (_in_flight || !_flags.empty())
+        return;
     if (std::exchange(_save_when_written, false) && edited()) {
         if (!_save_timer->isActive())
             _save_timer->start();
@@ -493,6 +583,34 @@ void NoteSession::_background_done(quint64 job)
         if (!_max_wait_timer->isActive())
             _max_wait_timer->start();
     }
+}
+
+void NoteSession::_flag_done(quint64 job)
+{
+    // Each flag's own report comes in turn; one that a wait took in early
+    // is reported no sooner than this.
+    while (!_flags.empty() && _flags.front().job <= job) {
+        FlagFlight flight = std::move(_flags.front());
+        _flags.pop_front();
+        FlagWritten written;
+        if (flight.landed) {
+            written = std::move(*flight.landed);
+        } else {
+            try {
+                written = flight.written.get();
+            } catch (...) {
+                written.failure = std::current_exception();
+            }
+        }
+        // A later flag handed over has the last word on what the window does.
+        if (written.change)
+            emit flag_written(*written.change, flight.flag,
+                              _flags.empty() && _note_id == written.change->note.id() &&
+                                  _openings == flight.opening);
+        else
+            emit flag_failed(written.failure);
+    }
+    _resume_deferred_save();
 }
 
 const NoteText &NoteSession::_expected_text()

@@ -11,7 +11,8 @@
 // one asked for) writes on a thread of its own, through a connection of its
 // own, and so does the copy a conflict makes of it; the fields are still
 // read here. Every other save first waits for that write and takes in its
-// result.
+// result. A pin or an archive of such a note rewrites its whole row as well,
+// so it goes there too, in turn with the saves.
 
 #include "editing/documenttext.h"
 #include "store/database.h"
@@ -20,6 +21,8 @@
 #include <QObject>
 #include <QString>
 
+#include <deque>
+#include <exception>
 #include <functional>
 #include <future>
 #include <memory>
@@ -55,6 +58,17 @@ public:
     // The local time that names a conflict copy; replaceable for tests.
     using Clock = std::function<QDateTime()>;
 
+    // The two flags of a note that the window's actions turn over.
+    enum class Flag { Pinned, Archived };
+    // A flag turned over: the note as stored after (without its body, as
+    // NoteRepository::get_head reads it) and whether the flag was set before.
+    struct FlagChange {
+        Note note;
+        bool was_set = false;
+    };
+    // Reads the note's flag and stores its opposite, through `store`.
+    static FlagChange toggle_flag(NoteRepository &store, qint64 note_id, Flag flag);
+
     NoteSession(StoreAccess store, FieldReader fields, QObject *parent = nullptr);
     // Waits for a background write under way, then ends its thread.
     ~NoteSession() override;
@@ -67,6 +81,8 @@ public:
     bool edited() const { return _edits != _stored_edits; }
     // Whether an autosave is being written in the background.
     bool saving_in_background() const { return _in_flight.has_value(); }
+    // Whether a flag handed to the background is yet to be reported.
+    bool writing_flag_in_background() const { return !_flags.empty(); }
     // The pending autosave; its expiry saves.
     QTimer *save_timer() const { return _save_timer; }
     // Started by the first unsaved edit; its expiry saves as well.
@@ -125,8 +141,16 @@ public:
     // not hold are then written here. With `refresh`, fields long enough are
     // written in the background instead: nothing leaves the note meanwhile.
     Outcome save(bool refresh = true);
+    // Turns the open note's `flag` over in the background when the note is
+    // long enough for its autosave to go there, or when an earlier flag is
+    // still there, so that they land in order; behind any save handed over
+    // before. True then, and `flag_written` or `flag_failed` follows from
+    // the event loop. False, with nothing done, when the caller is to write
+    // it here: no note open, a short note, or a store written only here.
+    bool toggle_flag_in_background(Flag flag);
     // Waits for a background write under way and reports its result, as
-    // its end would have: before the store is written in another way.
+    // its end would have: before the store is written in another way. Flags
+    // under way are waited for too; they are reported from the event loop.
     void finish_background_save();
     // Waits for a background write under way, dropping its result, and ends
     // the thread: autosaves are written here from then on. Before the store
@@ -166,6 +190,14 @@ signals:
     // A background write has landed and its result was taken in; its
     // signals above may still follow.
     void background_settled();
+    // A flag handed to the background is stored: `change.note` is the note
+    // as stored after. `still_open`: it is open as it was when the flag was
+    // handed over, neither left nor opened again since, and no later flag
+    // was handed over.
+    void flag_written(const NoteSession::FlagChange &change, NoteSession::Flag flag,
+                      bool still_open);
+    // It could not be stored; nothing changed.
+    void flag_failed(const std::exception_ptr &failure);
 
 private:
     // What a write found.
@@ -218,6 +250,21 @@ private:
         QDateTime time;
         std::future<Written> written;
     };
+    // What a background flag write found: the change, or why it failed.
+    struct FlagWritten {
+        std::optional<FlagChange> change;
+        std::exception_ptr failure;
+    };
+    // A flag handed to the background, until it is reported; `landed` once
+    // a wait took it in before its report was due.
+    struct FlagFlight {
+        quint64 job = 0;
+        Flag flag = Flag::Pinned;
+        // The opening of the note it was handed over in.
+        quint64 opening = 0;
+        std::future<FlagWritten> written;
+        std::optional<FlagWritten> landed;
+    };
 
     // Writes the fields' text to `note_id`, which is expected to hold
     // `expected`; when another writer changed or deleted it, to a new note
@@ -246,11 +293,25 @@ private:
     // Hands `fields` to the background when they are long enough and the
     // store can be written there; false when they are to be written here.
     bool _start_background_if_long(const Fields &fields);
+    // Whether a write of a note with these fields goes to the background.
+    bool _written_in_background(const Fields &fields);
     void _start_background(const Fields &fields);
     // The background write `job` has ended.
     void _background_done(quint64 job);
-    // Waits for the write under way, if any, and takes in what it stored.
+    // The background flag `job` has ended: reported, as are those before it.
+    void _flag_done(quint64 job);
+    // Restarts the autosave of edits whose delay ended during a background write.
+    void _resume_deferred_save();
+    // Waits for the write under way, if any, and takes in what it stored;
+    // waits for every flag under way as well, keeping them to report.
     std::optional<Written> _settle();
+    // The same for the autosave alone.
+    std::optional<Written> _settle_save();
+    // Waits for every flag under way, keeping what each found to report.
+    void _settle_flags();
+    // Runs `work` on the background thread, then `done` here from the event
+    // loop, unless the session is gone by then.
+    void _post(std::function<void()> work, std::function<void()> done);
 
     StoreAccess _store;
     FieldReader _fields;
@@ -268,7 +329,12 @@ private:
     QThread *_thread = nullptr;
     Worker *_worker = nullptr;
     std::optional<InFlight> _in_flight;
+    // Flags handed over, oldest first: reported in that order.
+    std::deque<FlagFlight> _flags;
     quint64 _jobs = 0;
+    // Counts the notes opened, so that a flag's report knows whether the
+    // note it turned over was opened again meanwhile.
+    quint64 _openings = 0;
     // The autosave fell due during a background write.
     bool _save_when_written = false;
     // The note's text as this session last read or wrote it: a save expects

@@ -2,6 +2,8 @@
 #include "app/notelistview.h"
 #include "editing/editor.h"
 #include "support/featurefixture.h"
+#include "support/statementlog.h"
+#include "support/threadhold.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -10,11 +12,19 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QScopeGuard>
+#include <QSemaphore>
+#include <QTextCursor>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
+#include <thread>
+
 using Kind = ScriptedDialogs::Kind;
+using test_support::StatementLog;
+using test_support::ThreadHold;
 
 class TestWindowNoteActions : public WindowTest {
     Q_OBJECT
@@ -29,7 +39,202 @@ private slots:
     void no_open_note_does_nothing();
     void menu_placed_under_button();
     void delete_from_the_menu_with_keys();
+    void long_note_flag_shown_once_stored_data();
+    void long_note_flag_shown_once_stored();
+    void long_note_flag_failure_told_data();
+    void long_note_flag_failure_told();
+    void edit_during_long_flag_write_saved_data();
+    void edit_during_long_flag_write_saved();
+    void pin_queued_behind_long_autosave();
+    void long_note_opened_again_before_archive_told();
+
+private:
+    // "Note", pinned or archived as asked, open beside "Other" in a window
+    // that writes every note as it writes a long one; its id in `note`.
+    std::unique_ptr<MainWindow> long_note_window(bool pinned, bool archived, qint64 &note);
 };
+
+namespace {
+
+// The flag turned over by an action, as stored.
+bool stored_flag(MainWindow &window, qint64 note, const QString &action)
+{
+    const Note stored = window.repository().get_head(note).note;
+    return action == "pin" ? stored.pinned() : stored.archived();
+}
+
+QAction *menu_entry(MainWindow &window, const QString &action)
+{
+    return action == "pin" ? window.pin_menu_action() : window.archive_menu_action();
+}
+
+// One row per flag action, named by it.
+void add_action_rows()
+{
+    QTest::addColumn<QString>("action");
+    QTest::newRow("pin") << "pin";
+    QTest::newRow("archive") << "archive";
+}
+
+bool flag_settled(MainWindow &window)
+{
+    return QTest::qWaitFor([&] { return !window.session().writing_flag_in_background(); }, 10000);
+}
+
+} // namespace
+
+std::unique_ptr<MainWindow> TestWindowNoteActions::long_note_window(bool pinned, bool archived,
+                                                                    qint64 &note)
+{
+    qint64 other;
+    {
+        NoteRepository store(_db_path);
+        other = store.create("Other").id();
+        note = store.update(store.create("Note").id(), "Note", "", "Long text").id();
+        store.set_pinned(note, pinned);
+        store.set_archived(note, archived);
+    }
+    auto window = window_with_open_note(_db_path, archived ? other : note);
+    if (archived) {
+        // Its view opens it, its only note.
+        for (QAbstractButton *button : window->view_group()->buttons()) {
+            if (button->property("viewName") == "archived")
+                button->click();
+        }
+    }
+    if (window->current_note_id() != note)
+        qFatal("the note is not open");
+    window->session().set_background_save_from(1);
+    return window;
+}
+
+void TestWindowNoteActions::long_note_flag_shown_once_stored_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<bool>("set_before");
+    QTest::addColumn<QString>("entry_before");
+    QTest::addColumn<QString>("entry_after");
+    QTest::addColumn<QString>("opened_after");
+    QTest::addColumn<QString>("view_after");
+    QTest::newRow("pin") << "pin" << false << "Pin\tCtrl+Shift+P"
+                         << "Unpin\tCtrl+Shift+P"
+                         << "Note"
+                         << "all";
+    QTest::newRow("unpin") << "pin" << true << "Unpin\tCtrl+Shift+P"
+                           << "Pin\tCtrl+Shift+P"
+                           << "Note"
+                           << "all";
+    // The note is left once archived: the entry is the next note's.
+    QTest::newRow("archive") << "archive" << false << "Archive\tCtrl+Shift+A"
+                             << "Archive\tCtrl+Shift+A"
+                             << "Other"
+                             << "all";
+    QTest::newRow("restore") << "archive" << true << "Restore\tCtrl+Shift+A"
+                             << "Archive\tCtrl+Shift+A"
+                             << "Note"
+                             << "all";
+}
+
+void TestWindowNoteActions::long_note_flag_shown_once_stored()
+{
+    QFETCH(QString, action);
+    QFETCH(bool, set_before);
+    QFETCH(QString, entry_before);
+    QFETCH(QString, entry_after);
+    QFETCH(QString, opened_after);
+    QFETCH(QString, view_after);
+    qint64 note;
+    auto window =
+        long_note_window(action == "pin" && set_before, action == "archive" && set_before, note);
+    auto *thread = window->session().findChild<QThread *>("note saver");
+    QVERIFY(thread);
+    const QString row_before = window->note_list()->currentIndex().data().toString();
+    StatementLog log(window->repository().connection());
+    {
+        ThreadHold hold(thread);
+        menu_entry(*window, action)->trigger();
+        // Not yet stored: nothing shows it as if it were.
+        QCOMPARE(stored_flag(*window, note, action), set_before);
+        QVERIFY(window->session().writing_flag_in_background());
+        QCOMPARE(menu_entry(*window, action)->text(), entry_before);
+        QCOMPARE(window->current_note_id(), note);
+        QCOMPARE(window->note_list()->currentIndex().data().toString(), row_before);
+        QVERIFY2(window->status()->text().endsWith(QString::fromUtf8("Saving…")),
+                 qPrintable(window->status()->text()));
+    }
+    QVERIFY(flag_settled(*window));
+    QCOMPARE(stored_flag(*window, note, action), !set_before);
+    QCOMPARE(menu_entry(*window, action)->text(), entry_after);
+    QVERIFY(window->current_note_id().has_value());
+    QCOMPARE(window->title_edit()->text(), opened_after);
+    QCOMPARE(window->current_view(), view_after);
+    QCOMPARE(window->note_list()->currentIndex().data(Qt::UserRole).toLongLong(),
+             *window->current_note_id());
+    if (action == "pin")
+        QCOMPARE(window->note_list()->currentIndex().data().toString().startsWith(u'●'),
+                 !set_before);
+    QVERIFY2(window->status()->text().endsWith("Saved"), qPrintable(window->status()->text()));
+    // Written on the thread that writes the long note's saves, never here.
+    for (const QString &statement : std::as_const(log.statements))
+        QVERIFY2(!statement.startsWith("UPDATE", Qt::CaseInsensitive), qPrintable(statement));
+}
+
+void TestWindowNoteActions::long_note_flag_failure_told_data()
+{
+    add_action_rows();
+}
+
+void TestWindowNoteActions::long_note_flag_failure_told()
+{
+    QFETCH(QString, action);
+    qint64 note;
+    auto window = long_note_window(false, false, note);
+    const QString entry = menu_entry(*window, action)->text();
+    _dialogs.expect(Kind::Warning, {});
+    {
+        ThreadHold hold(window->session().findChild<QThread *>("note saver"));
+        menu_entry(*window, action)->trigger();
+        // Another program deletes the note before its flag is written.
+        NoteRepository(_db_path, NoteRepository::Access::Opened).delete_note(note);
+    }
+    QVERIFY(flag_settled(*window));
+    QCOMPARE(_dialogs.last_text(Kind::Warning), QString("Note %1 does not exist").arg(note));
+    QCOMPARE(menu_entry(*window, action)->text(), entry);
+    QCOMPARE(window->current_note_id(), note);
+    QVERIFY2(window->status()->text().endsWith("Saved"), qPrintable(window->status()->text()));
+}
+
+void TestWindowNoteActions::edit_during_long_flag_write_saved_data()
+{
+    add_action_rows();
+}
+
+void TestWindowNoteActions::edit_during_long_flag_write_saved()
+{
+    QFETCH(QString, action);
+    qint64 note;
+    auto window = long_note_window(false, false, note);
+    window->save_timer()->setInterval(0);
+    {
+        ThreadHold hold(window->session().findChild<QThread *>("note saver"));
+        menu_entry(*window, action)->trigger();
+        window->body_edit()->moveCursor(QTextCursor::End);
+        QTest::keyClicks(window->body_edit(), " typed");
+        // Its delay ends while the flag is still to be written.
+        QTest::qWait(20);
+        QVERIFY(window->session().writing_flag_in_background());
+    }
+    QVERIFY(flag_settled(*window));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !window->save_timer()->isActive() && !window->session().saving_in_background(), 10000);
+    const Note stored = window->repository().get(note);
+    QCOMPARE(stored.body(), "Long text typed");
+    QCOMPARE(stored_flag(*window, note, action), true);
+    if (action == "pin") {
+        QVERIFY(!window->session().edited());
+        QVERIFY2(window->status()->text().endsWith("Saved"), qPrintable(window->status()->text()));
+    }
+}
 
 void TestWindowNoteActions::labels_follow_note_and_shortcuts()
 {
@@ -271,6 +476,59 @@ void TestWindowNoteActions::delete_from_the_menu_with_keys()
                                "cannot be undone!"));
     QVERIFY(window->repository().list(QString(), "all").size() == 1);
     QCOMPARE(window->current_note_id(), std::optional<qint64>(other));
+}
+
+void TestWindowNoteActions::pin_queued_behind_long_autosave()
+{
+    qint64 note;
+    auto window = long_note_window(false, false, note);
+    window->save_timer()->setInterval(0);
+    ThreadHold hold(window->session().findChild<QThread *>("note saver"));
+    // Lets the thread go should the pin wait for the save behind the hold.
+    QSemaphore go;
+    std::thread releaser([&] {
+        go.tryAcquire(1, 5000);
+        hold.release();
+    });
+    const auto joined = qScopeGuard([&] {
+        go.release();
+        releaser.join();
+    });
+    window->body_edit()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(window->body_edit(), " typed");
+    QTRY_VERIFY(window->session().saving_in_background());
+    window->toggle_pinned();
+    // Handed over behind the save, not waited for.
+    QVERIFY(window->session().saving_in_background());
+    QVERIFY(window->session().writing_flag_in_background());
+    go.release();
+    QVERIFY(flag_settled(*window));
+    QTRY_VERIFY(!window->session().saving_in_background());
+    const Note stored = window->repository().get(note);
+    QCOMPARE(stored.body(), "Long text typed");
+    QVERIFY(stored.pinned());
+    QCOMPARE(window->pin_menu_action()->text(), "Unpin\tCtrl+Shift+P");
+    QVERIFY2(window->status()->text().endsWith("Saved"), qPrintable(window->status()->text()));
+}
+
+void TestWindowNoteActions::long_note_opened_again_before_archive_told()
+{
+    qint64 note;
+    auto window = long_note_window(false, false, note);
+    {
+        ThreadHold hold(window->session().findChild<QThread *>("note saver"));
+        window->toggle_archived();
+    }
+    // The archived view opens it again before the archive's end is told:
+    // that end leaves the note open where the user now reads it.
+    window->set_view("archived");
+    QCOMPARE(window->current_note_id(), note);
+    QVERIFY(flag_settled(*window));
+    QCOMPARE(window->current_note_id(), note);
+    QCOMPARE(window->current_view(), "archived");
+    QCOMPARE(window->archive_menu_action()->text(), "Restore\tCtrl+Shift+A");
+    QCOMPARE(listed_ids(*window), QList<qint64>{note});
+    QCOMPARE(window->note_list()->currentIndex().data(Qt::UserRole).toLongLong(), note);
 }
 
 QTEST_MAIN(TestWindowNoteActions)

@@ -8,6 +8,7 @@
 #include "app/noticebar.h"
 #include "editing/editor.h"
 #include "support/integrity.h"
+#include "support/threadhold.h"
 #include "support/typekey.h"
 #include "support/windowfixture.h"
 
@@ -16,7 +17,6 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
-#include <QSemaphore>
 #include <QSettings>
 #include <QTextCursor>
 #include <QThread>
@@ -27,6 +27,7 @@
 #include <cstdio>
 
 using Kind = ScriptedDialogs::Kind;
+using test_support::ThreadHold;
 
 class TestWindowRecovery : public WindowTest {
     Q_OBJECT
@@ -65,37 +66,6 @@ bool settle(MainWindow &window)
         return !window.save_timer()->isActive() && !window.session().saving_in_background();
     });
 }
-
-// Keeps the session's background thread busy until released, so that a
-// write handed to it waits behind.
-class ThreadHold {
-public:
-    explicit ThreadHold(QThread *thread)
-    {
-        auto *holder = new QObject;
-        holder->moveToThread(thread);
-        QMetaObject::invokeMethod(
-            holder,
-            [this, holder] {
-                _holding.release();
-                _released.acquire();
-                holder->deleteLater();
-            },
-            Qt::QueuedConnection);
-        _holding.acquire();
-    }
-    ~ThreadHold() { release(); }
-    void release()
-    {
-        if (!std::exchange(_done, true))
-            _released.release();
-    }
-
-private:
-    QSemaphore _holding;
-    QSemaphore _released;
-    bool _done = false;
-};
 
 bool send_close(MainWindow &window)
 {

@@ -602,6 +602,7 @@ void TestWindowStartup::long_note_acted_on_beside_the_window()
     QCOMPARE(window->current_note_id(), _long);
     if (action == "restore from the archive") {
         window->toggle_archived();
+        QTRY_VERIFY_WITH_TIMEOUT(!window->session().writing_flag_in_background(), 30000);
         window->set_view("archived");
         click_note(*window, _long);
         QTRY_VERIFY_WITH_TIMEOUT(!window->loading(), 30000);
@@ -636,6 +637,7 @@ void TestWindowStartup::long_note_acted_on_beside_the_window()
         click_note(*window, _short);
     }
     QTRY_VERIFY_WITH_TIMEOUT(!window->loading() && !window->backlinks_looking_up() &&
+                                 !window->session().writing_flag_in_background() &&
                                  (action != "history" || history_shown),
                              30000);
     QTest::qWait(50);
