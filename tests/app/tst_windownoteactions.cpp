@@ -46,6 +46,7 @@ private slots:
     void edit_during_long_flag_write_saved_data();
     void edit_during_long_flag_write_saved();
     void pin_queued_behind_long_autosave();
+    void save_asked_during_long_flag_write_waits_for_nothing();
     void long_note_opened_again_before_archive_told();
 
 private:
@@ -508,6 +509,39 @@ void TestWindowNoteActions::pin_queued_behind_long_autosave()
     QCOMPARE(stored.body(), "Long text typed");
     QVERIFY(stored.pinned());
     QCOMPARE(window->pin_menu_action()->text(), "Unpin\tCtrl+Shift+P");
+    QVERIFY2(window->status()->text().endsWith("Saved"), qPrintable(window->status()->text()));
+}
+
+void TestWindowNoteActions::save_asked_during_long_flag_write_waits_for_nothing()
+{
+    qint64 note;
+    auto window = long_note_window(false, false, note);
+    ThreadHold hold(window->session().findChild<QThread *>("note saver"));
+    // Lets the thread go should the save wait for the pin behind the hold.
+    QSemaphore go;
+    std::thread releaser([&] {
+        go.tryAcquire(1, 5000);
+        hold.release();
+    });
+    const auto joined = qScopeGuard([&] {
+        go.release();
+        releaser.join();
+    });
+    window->toggle_pinned();
+    QVERIFY(window->session().writing_flag_in_background());
+    window->body_edit()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(window->body_edit(), " typed");
+    QSignalSpy waits(&window->session(), &NoteSession::wait_started);
+    QVERIFY(window->save_current());
+    QCOMPARE(waits.count(), 0);
+    QVERIFY(window->session().writing_flag_in_background());
+    go.release();
+    QVERIFY(flag_settled(*window));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !window->save_timer()->isActive() && !window->session().saving_in_background(), 10000);
+    const Note stored = window->repository().get(note);
+    QCOMPARE(stored.body(), "Long text typed");
+    QVERIFY(stored.pinned());
     QVERIFY2(window->status()->text().endsWith("Saved"), qPrintable(window->status()->text()));
 }
 
