@@ -12,15 +12,11 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
-#include <QScopeGuard>
-#include <QSemaphore>
 #include <QTextCursor>
 #include <QThread>
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
-
-#include <thread>
 
 using Kind = ScriptedDialogs::Kind;
 using test_support::StatementLog;
@@ -484,17 +480,8 @@ void TestWindowNoteActions::pin_queued_behind_long_autosave()
     qint64 note;
     auto window = long_note_window(false, false, note);
     window->save_timer()->setInterval(0);
-    ThreadHold hold(window->session().findChild<QThread *>("note saver"));
-    // Lets the thread go should the pin wait for the save behind the hold.
-    QSemaphore go;
-    std::thread releaser([&] {
-        go.tryAcquire(1, 5000);
-        hold.release();
-    });
-    const auto joined = qScopeGuard([&] {
-        go.release();
-        releaser.join();
-    });
+    // Let go after a while should the pin wait for the save behind the hold.
+    ThreadHold hold(window->session().findChild<QThread *>("note saver"), 5000);
     window->body_edit()->moveCursor(QTextCursor::End);
     QTest::keyClicks(window->body_edit(), " typed");
     QTRY_VERIFY(window->session().saving_in_background());
@@ -502,7 +489,7 @@ void TestWindowNoteActions::pin_queued_behind_long_autosave()
     // Handed over behind the save, not waited for.
     QVERIFY(window->session().saving_in_background());
     QVERIFY(window->session().writing_flag_in_background());
-    go.release();
+    hold.release();
     QVERIFY(flag_settled(*window));
     QTRY_VERIFY(!window->session().saving_in_background());
     const Note stored = window->repository().get(note);
@@ -516,17 +503,8 @@ void TestWindowNoteActions::save_asked_during_long_flag_write_waits_for_nothing(
 {
     qint64 note;
     auto window = long_note_window(false, false, note);
-    ThreadHold hold(window->session().findChild<QThread *>("note saver"));
-    // Lets the thread go should the save wait for the pin behind the hold.
-    QSemaphore go;
-    std::thread releaser([&] {
-        go.tryAcquire(1, 5000);
-        hold.release();
-    });
-    const auto joined = qScopeGuard([&] {
-        go.release();
-        releaser.join();
-    });
+    // Let go after a while should the save wait for the pin behind the hold.
+    ThreadHold hold(window->session().findChild<QThread *>("note saver"), 5000);
     window->toggle_pinned();
     QVERIFY(window->session().writing_flag_in_background());
     window->body_edit()->moveCursor(QTextCursor::End);
@@ -535,7 +513,7 @@ void TestWindowNoteActions::save_asked_during_long_flag_write_waits_for_nothing(
     QVERIFY(window->save_current());
     QCOMPARE(waits.count(), 0);
     QVERIFY(window->session().writing_flag_in_background());
-    go.release();
+    hold.release();
     QVERIFY(flag_settled(*window));
     QTRY_VERIFY_WITH_TIMEOUT(
         !window->save_timer()->isActive() && !window->session().saving_in_background(), 10000);
