@@ -985,7 +985,10 @@ void huge_actions(MainWindow &window, const QString &database, int notes, qint64
         std::printf("warning: the huge note is not open after the conflict\n");
     // Its newest revision is the text the other writer replaced.
     answers.restore_newest = true;
-    measure("huge_note_restore", [&] { window.open_history(); });
+    const int histories = answers.shown;
+    measure(
+        "huge_note_restore", [&] { window.open_history(); },
+        [&] { return answers.shown > histories; });
     answers.restore_newest = false;
     if (window.current_note_id() != huge ||
         window.body_edit()->document()->firstBlock().text() == QLatin1String("Theirs"))
