@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTextCursor>
 #include <QThread>
 #include <QtTest>
 
@@ -167,6 +168,8 @@ void TestWindowHistory::long_note_restore_shown_once_stored_data()
     QTest::newRow("other note opened") << "open other";
     QTest::newRow("note closed") << "close";
     QTest::newRow("failed") << "delete";
+    // Typed while the restore is written: kept beside the restored text.
+    QTest::newRow("typed meanwhile") << "type";
 }
 
 // A long note's restore is written on the thread that writes its saves: the
@@ -224,6 +227,13 @@ void TestWindowHistory::long_note_restore_shown_once_stored()
                  qPrintable(window->status()->text()));
         if (meanwhile == "delete")
             NoteRepository(_db_path, NoteRepository::Access::Opened).delete_note(note);
+        if (meanwhile == "type") {
+            window->save_timer()->setInterval(0);
+            window->body_edit()->moveCursor(QTextCursor::End);
+            QTest::keyClicks(window->body_edit(), " typed");
+            // Its delay ends while the restore is still to be written.
+            QTest::qWait(20);
+        }
     }
     // Its end is told from the event loop: what the user did before that
     // has the last word on what the window shows.
@@ -252,7 +262,14 @@ void TestWindowHistory::long_note_restore_shown_once_stored()
         kept = kept ||
                (revision.reason() == "before restore" && revision.body() == "second body, edited");
     QVERIFY(kept);
-    if (meanwhile.isEmpty()) {
+    if (meanwhile == "type") {
+        bool copied = false;
+        for (const Note &listed : window->repository().list())
+            copied = copied ||
+                     window->repository().get(listed.id()).body() == "second body, edited typed";
+        QVERIFY(copied);
+    }
+    if (meanwhile.isEmpty() || meanwhile == "type") {
         QCOMPARE(window->current_note_id(), note);
         QCOMPARE(window->title_edit()->text(), "Draft one");
         QCOMPARE(window->tags_edit()->text(), "alpha");
@@ -270,6 +287,9 @@ void TestWindowHistory::long_note_restore_shown_once_stored()
     }
     // Written on the thread that writes the long note's saves, never here.
     QVERIFY(log);
+    // The text typed meanwhile is written here as it is left, as before any leaving.
+    if (meanwhile == "type")
+        return;
     for (const QString &statement : std::as_const(log->statements))
         QVERIFY2(!statement.startsWith("UPDATE", Qt::CaseInsensitive), qPrintable(statement));
 }
