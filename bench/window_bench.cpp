@@ -56,7 +56,9 @@
 //                       shown until its first comparison is in, then
 //                       closed), archive, a save that meets a conflict (the
 //                       copy of the fields' text, then the other version
-//                       reloaded), and backlinks (opening the note linked to).
+//                       reloaded), restore (the history shown as above,
+//                       then its newest revision restored and loaded), and
+//                       backlinks (opening the note linked to).
 //   peak_rss            the largest of every child's own peak memory; each
 //                       child's is printed as a comment line.
 // Every figure is printed as
@@ -100,6 +102,8 @@
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QThread>
 #include <QTimer>
 #include <QtTest>
@@ -913,10 +917,17 @@ public:
             std::printf("warning: the history dialog did not show its comparison\n");
         loop.wall_ms = elapsed_ms(wall);
         nested_loop = loop;
+        if (restore_newest && !history->revisions.isEmpty()) {
+            history->_show_revision(0);
+            history->accept();
+            return int(QDialog::Accepted);
+        }
         history->reject();
         return int(QDialog::Rejected);
     }
     int shown = 0;
+    // Restores the newest revision instead of closing.
+    bool restore_newest = false;
 };
 
 // Actions on long notes that read their bodies: each until idle. The huge
@@ -972,6 +983,16 @@ void huge_actions(MainWindow &window, const QString &database, int notes, qint64
     measure("huge_note_conflict_save", [&] { window.save_current(); });
     if (window.current_note_id() != huge)
         std::printf("warning: the huge note is not open after the conflict\n");
+    // Its newest revision is the text the other writer replaced.
+    answers.restore_newest = true;
+    const int histories = answers.shown;
+    measure(
+        "huge_note_restore", [&] { window.open_history(); },
+        [&] { return answers.shown > histories; });
+    answers.restore_newest = false;
+    if (window.current_note_id() != huge ||
+        window.body_edit()->document()->firstBlock().text() == QLatin1String("Theirs"))
+        std::printf("warning: the huge note does not show the revision restored\n");
     measure("huge_note_archive", [&] { window.toggle_archived(); });
     set_dialogs(nullptr);
     window.search()->setText(QStringLiteral("linked from a long note"));

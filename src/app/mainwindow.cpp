@@ -7,12 +7,12 @@
 #include "app/log.h"
 #include "app/notelistmodel.h"
 #include "app/notereader.h"
-#include "presentation/steppedfill.h"
 #include "app/windowsettings.h"
 #include "editing/editor.h"
 #include "editing/tageditor.h"
 #include "editing/tagentry.h"
 #include "presentation/dialogs.h"
+#include "presentation/steppedfill.h"
 #include "presentation/theme.h"
 #include "settings/preferences.h"
 
@@ -69,7 +69,11 @@ MainWindow::MainWindow(std::unique_ptr<NoteRepository> repository_)
     connect_guarded(_session, &NoteSession::flag_written, this,
                     [this](const NoteSession::FlagChange &change, NoteSession::Flag flag,
                            bool still_open) { _flag_written(change, flag, still_open); });
-    // Told as a failed pin or archive here is: in a box.
+    connect_guarded(_session, &NoteSession::restore_written, this,
+                    [this](const Note &note, const QString &tags_before, bool still_open) {
+                        _restore_written(note, tags_before, still_open);
+                    });
+    // Told as a failed pin, archive or restore here is: in a box.
     connect_guarded(_session, &NoteSession::flag_failed, this,
                     [this](const std::exception_ptr &failure) {
                         _show_flag_settled();

@@ -373,6 +373,9 @@ private:
     void _read_history(qint64 note_id);
     // Runs the history dialog on `note` and restores what it chose.
     void _show_history(const Note &note, const QList<NoteRevision> &revisions);
+    // A revision restored in the background is stored: the note is shown
+    // with it when still open as it was, else only its list entry changes.
+    void _restore_written(const Note &note, const QString &tags_before, bool still_open);
     // Names a conflict's copy in the notice bar, with a button that opens
     // it. Conflicts while that notice shows are counted in it, not told anew.
     void _tell_conflict_kept(const QString &text, const Note &copy);

@@ -59,10 +59,39 @@ void MainWindow::_show_history(const Note &note, const QList<NoteRevision> &revi
         dialog.set_restorable(false);
     if (dialogs().exec_dialog(dialog) != QDialog::Accepted || !dialog.selected_revision_id)
         return;
-    const Note restored = _repository->restore_revision(*dialog.selected_revision_id);
+    const qint64 revision_id = *dialog.selected_revision_id;
+    qsizetype revision_length = 0;
+    for (const NoteRevision &revision : revisions) {
+        if (revision.id() == revision_id)
+            revision_length =
+                revision.title().size() + revision.tags().size() + revision.body().size();
+    }
+    // A long note's restore takes seconds to write: the window goes on
+    // meanwhile and shows the restored text once it is stored.
+    if (_session->restore_in_background(revision_id, revision_length)) {
+        update_note_metrics(QStringLiteral("status.saving"));
+        return;
+    }
+    const Note restored = _repository->restore_revision(revision_id);
     _tag_cache.change(note.tags(), restored.tags());
     load_note(restored.id());
     refresh_notes(restored.id());
+}
+
+void MainWindow::_restore_written(const Note &note, const QString &tags_before, bool still_open)
+{
+    _show_flag_settled();
+    _tag_cache.change(tags_before, note.tags());
+    if (!still_open) {
+        _show_flag_in_place(note);
+        return;
+    }
+    // Edits typed while it was written are saved before the restored text
+    // replaces them; the store keeps them beside it as a conflict's copy.
+    if (!save_current(false) || current_note_id() != note.id())
+        return;
+    load_note(note.id());
+    refresh_notes(note.id());
 }
 
 void MainWindow::delete_current()

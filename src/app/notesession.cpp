@@ -68,6 +68,26 @@ public:
         return written;
     }
 
+    FlagWritten restore(const QString &path, qint64 note_id, qint64 revision_id) noexcept
+    {
+        FlagWritten written;
+        try {
+            NoteRepository &opened = store(path);
+            try {
+                written.tags_before = opened.get_head(note_id).note.tags();
+            } catch (const NotFoundError &) {
+                // Its revisions went with it: the restore says which it missed.
+            }
+            // Its body is read again as the window loads it: not kept meanwhile.
+            const qint64 restored = opened.restore_revision(revision_id).id();
+            written.change = FlagChange{opened.get_head(restored).note, false};
+        } catch (...) {
+            written = FlagWritten{};
+            written.failure = std::current_exception();
+        }
+        return written;
+    }
+
     void drop_store() noexcept { _store.reset(); }
 
 private:
@@ -350,13 +370,16 @@ bool NoteSession::_start_background_if_long(const Fields &fields)
 
 bool NoteSession::_written_in_background(const Fields &fields)
 {
+    return _written_in_background(fields.title.size() + fields.tags.size() + fields.body.size());
+}
+
+bool NoteSession::_written_in_background(qsizetype length)
+{
     // A library that takes no writes, or no longer is the file opened,
     // fails here as it always has; a connection opened now would reach
     // whatever file the path names.
     NoteRepository &store = _store();
-    return _worker &&
-           fields.title.size() + fields.tags.size() + fields.body.size() >= _background_from &&
-           !store.read_only() && !store.replaced();
+    return _worker && length >= _background_from && !store.read_only() && !store.replaced();
 }
 
 void NoteSession::_start_background(const Fields &fields)
@@ -385,10 +408,29 @@ bool NoteSession::toggle_flag_in_background(Flag flag)
     if (_flags.empty() && !_written_in_background(_fields()))
         return false;
     auto promise = std::make_shared<std::promise<FlagWritten>>();
-    FlagFlight flight{++_jobs, flag, _openings, promise->get_future(), std::nullopt};
+    FlagFlight flight{++_jobs, flag, false, _openings, promise->get_future(), std::nullopt};
     const quint64 id = flight.job;
     _post([worker = _worker, path = _store().path(), note_id = *_note_id, flag,
            promise] { promise->set_value(worker->toggle(path, note_id, flag)); },
+          [this, id] { _flag_done(id); });
+    _flags.push_back(std::move(flight));
+    return true;
+}
+
+bool NoteSession::restore_in_background(qint64 revision_id, qsizetype revision_length)
+{
+    if (!_note_id || _loading || !_worker)
+        return false;
+    // The restore rewrites the note's whole row and keeps what it held as a
+    // revision: long either way, it goes where the long note's saves go.
+    if (!_in_flight && _flags.empty() && !_written_in_background(revision_length) &&
+        !_written_in_background(_fields()))
+        return false;
+    auto promise = std::make_shared<std::promise<FlagWritten>>();
+    FlagFlight flight{++_jobs, Flag::Pinned, true, _openings, promise->get_future(), std::nullopt};
+    const quint64 id = flight.job;
+    _post([worker = _worker, path = _store().path(), note_id = *_note_id, revision_id,
+           promise] { promise->set_value(worker->restore(path, note_id, revision_id)); },
           [this, id] { _flag_done(id); });
     _flags.push_back(std::move(flight));
     return true;
@@ -444,7 +486,7 @@ void NoteSession::_settle_flags()
         try {
             flight.landed = flight.written.get();
         } catch (...) {
-            flight.landed = FlagWritten{std::nullopt, std::current_exception()};
+            flight.landed = FlagWritten{std::nullopt, {}, std::current_exception()};
         }
     }
     if (waits)
@@ -602,13 +644,16 @@ void NoteSession::_flag_done(quint64 job)
                 written.failure = std::current_exception();
             }
         }
-        // A later flag handed over has the last word on what the window does.
-        if (written.change)
-            emit flag_written(*written.change, flight.flag,
-                              _flags.empty() && _note_id == written.change->note.id() &&
-                                  _openings == flight.opening);
-        else
+        const bool same_opening =
+            written.change && _note_id == written.change->note.id() && _openings == flight.opening;
+        if (!written.change)
             emit flag_failed(written.failure);
+        // The restored text is shown whatever flag follows: it is the note's now.
+        else if (flight.restore)
+            emit restore_written(written.change->note, written.tags_before, same_opening);
+        // A later flag handed over has the last word on what the window does.
+        else
+            emit flag_written(*written.change, flight.flag, _flags.empty() && same_opening);
     }
     _resume_deferred_save();
 }

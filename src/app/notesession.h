@@ -81,7 +81,7 @@ public:
     bool edited() const { return _edits != _stored_edits; }
     // Whether an autosave is being written in the background.
     bool saving_in_background() const { return _in_flight.has_value(); }
-    // Whether a flag handed to the background is yet to be reported.
+    // Whether a flag or a restore handed to the background is yet to be reported.
     bool writing_flag_in_background() const { return !_flags.empty(); }
     // The pending autosave; its expiry saves.
     QTimer *save_timer() const { return _save_timer; }
@@ -148,6 +148,13 @@ public:
     // the event loop. False, with nothing done, when the caller is to write
     // it here: no note open, a short note, or a store written only here.
     bool toggle_flag_in_background(Flag flag);
+    // Restores the open note's revision `revision_id` in the background
+    // when the note, or the revision (`revision_length`: its title, tags
+    // and body), is long enough for an autosave to go there, or when a
+    // write is still there, so that they land in order. True then, and
+    // `restore_written` or `flag_failed` follows from the event loop. False,
+    // with nothing done, when the caller is to restore it here.
+    bool restore_in_background(qint64 revision_id, qsizetype revision_length);
     // Waits for a background write under way and reports its result, as
     // its end would have: before the store is written in another way. Flags
     // under way are waited for too; they are reported from the event loop.
@@ -196,8 +203,14 @@ signals:
     // was handed over.
     void flag_written(const NoteSession::FlagChange &change, NoteSession::Flag flag,
                       bool still_open);
-    // It could not be stored; nothing changed.
+    // It, or a restore handed to the background, could not be stored;
+    // nothing changed.
     void flag_failed(const std::exception_ptr &failure);
+    // A restore handed to the background is stored: `note` is the note as
+    // stored after, without its body; `tags_before` its tags before.
+    // `still_open` as for a flag, though a flag handed over since does
+    // not take it away.
+    void restore_written(const Note &note, const QString &tags_before, bool still_open);
 
 private:
     // What a write found.
@@ -250,9 +263,12 @@ private:
         QDateTime time;
         std::future<Written> written;
     };
-    // What a background flag write found: the change, or why it failed.
+    // What a background flag write or restore found: the change (for a
+    // restore, was_set is unused and `tags_before` holds the tags it
+    // replaced), or why it failed.
     struct FlagWritten {
         std::optional<FlagChange> change;
+        QString tags_before;
         std::exception_ptr failure;
     };
     // A flag handed to the background, until it is reported; `landed` once
@@ -260,6 +276,8 @@ private:
     struct FlagFlight {
         quint64 job = 0;
         Flag flag = Flag::Pinned;
+        // A revision restored rather than a flag turned over.
+        bool restore = false;
         // The opening of the note it was handed over in.
         quint64 opening = 0;
         std::future<FlagWritten> written;
@@ -295,6 +313,8 @@ private:
     bool _start_background_if_long(const Fields &fields);
     // Whether a write of a note with these fields goes to the background.
     bool _written_in_background(const Fields &fields);
+    // The same for a write of `length` UTF-16 units.
+    bool _written_in_background(qsizetype length);
     void _start_background(const Fields &fields);
     // The background write `job` has ended.
     void _background_done(quint64 job);

@@ -8,6 +8,8 @@
 #include "settings/settingsdialog.h"
 #include "settings/switch.h"
 #include "support/featurefixture.h"
+#include "support/statementlog.h"
+#include "support/threadhold.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -15,9 +17,15 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTextCursor>
+#include <QThread>
 #include <QtTest>
 
+#include <optional>
+
 using Kind = ScriptedDialogs::Kind;
+using test_support::StatementLog;
+using test_support::ThreadHold;
 
 class TestWindowHistory : public WindowTest {
     Q_OBJECT
@@ -26,6 +34,8 @@ private slots:
     void cancelled_history_keeps_saved_edits();
     void restore_shows_revision();
     void long_revision_restored_while_comparing();
+    void long_note_restore_shown_once_stored_data();
+    void long_note_restore_shown_once_stored();
     void delete_prompt();
     void delete_answers_data();
     void delete_answers();
@@ -146,6 +156,142 @@ void TestWindowHistory::long_revision_restored_while_comparing()
     QCOMPARE(window->repository().get(note).body(), old_body);
     QCOMPARE(window->repository().get(note).tags(), "old");
     QCOMPARE(window->title_edit()->text(), "Long");
+}
+
+void TestWindowHistory::long_note_restore_shown_once_stored_data()
+{
+    // What happens after the restore was handed over and before its end is
+    // told: nothing, another note opened, the note closed, or the note
+    // deleted by another program before the restore is written.
+    QTest::addColumn<QString>("meanwhile");
+    QTest::newRow("restored") << "";
+    QTest::newRow("other note opened") << "open other";
+    QTest::newRow("note closed") << "close";
+    QTest::newRow("failed") << "delete";
+    // Typed while the restore is written: kept beside the restored text.
+    QTest::newRow("typed meanwhile") << "type";
+}
+
+// A long note's restore is written on the thread that writes its saves: the
+// window goes on meanwhile and shows the restored text once it is stored,
+// and only if the note is still open as it was.
+void TestWindowHistory::long_note_restore_shown_once_stored()
+{
+    QFETCH(QString, meanwhile);
+    qint64 note;
+    qint64 other;
+    {
+        NoteRepository store(_db_path);
+        other = store.create("Other").id();
+        store.update(other, "Other", "", "other body");
+        note = store.create("Note").id();
+        store.update(note, "Draft one", "alpha", "first body");
+        store.checkpoint(note);
+        store.update(note, "Draft two", "beta", "second body");
+    }
+    auto window = window_with_open_note(_db_path, note);
+    window->session().set_background_save_from(1);
+    auto *thread = window->session().findChild<QThread *>("note saver");
+    QVERIFY(thread);
+    window->body_edit()->setPlainText("second body, edited");
+    qint64 chosen = 0;
+    // From once the pending edit is saved, as the dialog opens.
+    std::optional<StatementLog> log;
+    _dialogs.expect_dialog([&](QDialog &dialog) {
+        log.emplace(window->repository().connection());
+        auto &history = dynamic_cast<HistoryDialog &>(dialog);
+        for (int row = 0; row < history.revisions.size(); ++row) {
+            if (history.revisions[row].title() == "Draft one") {
+                history._show_revision(row);
+                chosen = history.revisions[row].id();
+            }
+        }
+        return int(QDialog::Accepted);
+    });
+    if (meanwhile == "delete")
+        _dialogs.expect(Kind::Warning, {});
+    {
+        ThreadHold hold(thread);
+        window->open_history();
+        QVERIFY(chosen != 0);
+        // The pending edit was saved first; the restore is not stored yet,
+        // and nothing shows it as if it were.
+        const Note stored = window->repository().get(note);
+        QCOMPARE(stored.title(), "Draft two");
+        QCOMPARE(stored.body(), "second body, edited");
+        QCOMPARE(window->current_note_id(), note);
+        QCOMPARE(window->title_edit()->text(), "Draft two");
+        QCOMPARE(window->body_edit()->toPlainText(), "second body, edited");
+        QVERIFY(window->note_list()->currentIndex().data().toString().contains("Draft two"));
+        QVERIFY2(window->status()->text().endsWith(QString::fromUtf8("Saving…")),
+                 qPrintable(window->status()->text()));
+        if (meanwhile == "delete")
+            NoteRepository(_db_path, NoteRepository::Access::Opened).delete_note(note);
+        if (meanwhile == "type") {
+            window->save_timer()->setInterval(0);
+            window->body_edit()->moveCursor(QTextCursor::End);
+            QTest::keyClicks(window->body_edit(), " typed");
+            // Its delay ends while the restore is still to be written.
+            QTest::qWait(20);
+        }
+    }
+    // Its end is told from the event loop: what the user did before that
+    // has the last word on what the window shows.
+    if (meanwhile == "open other")
+        window->load_note(other);
+    else if (meanwhile == "close")
+        window->close_note();
+    QVERIFY(
+        QTest::qWaitFor([&] { return !window->session().writing_flag_in_background(); }, 10000));
+    QTest::qWait(0);
+    if (meanwhile == "delete") {
+        QCOMPARE(_dialogs.last_text(Kind::Warning),
+                 QString("Revision %1 does not exist").arg(chosen));
+        QCOMPARE(window->current_note_id(), note);
+        QCOMPARE(window->title_edit()->text(), "Draft two");
+        QCOMPARE(window->body_edit()->toPlainText(), "second body, edited");
+        QVERIFY2(window->status()->text().endsWith("Saved"), qPrintable(window->status()->text()));
+        return;
+    }
+    const Note stored = window->repository().get(note);
+    QCOMPARE(stored.title(), "Draft one");
+    QCOMPARE(stored.tags(), "alpha");
+    QCOMPARE(stored.body(), "first body");
+    bool kept = false;
+    for (const NoteRevision &revision : window->repository().revisions(note))
+        kept = kept ||
+               (revision.reason() == "before restore" && revision.body() == "second body, edited");
+    QVERIFY(kept);
+    if (meanwhile == "type") {
+        bool copied = false;
+        for (const Note &listed : window->repository().list())
+            copied = copied ||
+                     window->repository().get(listed.id()).body() == "second body, edited typed";
+        QVERIFY(copied);
+    }
+    if (meanwhile.isEmpty() || meanwhile == "type") {
+        QCOMPARE(window->current_note_id(), note);
+        QCOMPARE(window->title_edit()->text(), "Draft one");
+        QCOMPARE(window->tags_edit()->text(), "alpha");
+        QCOMPARE(window->body_edit()->toPlainText(), "first body");
+        QCOMPARE(window->status()->text(), QString::fromUtf8("2 words · 1 min · Saved"));
+        QVERIFY(window->note_list()->currentIndex().data().toString().contains("Draft one"));
+    } else if (meanwhile == "open other") {
+        QCOMPARE(window->current_note_id(), other);
+        QCOMPARE(window->title_edit()->text(), "Other");
+        QCOMPARE(window->body_edit()->toPlainText(), "other body");
+        QCOMPARE(window->note_list()->currentIndex().data(Qt::UserRole).toLongLong(), other);
+    } else {
+        QVERIFY(!window->current_note_id());
+        QCOMPARE(window->body_edit()->toPlainText(), "second body, edited");
+    }
+    // Written on the thread that writes the long note's saves, never here.
+    QVERIFY(log);
+    // The text typed meanwhile is written here as it is left, as before any leaving.
+    if (meanwhile == "type")
+        return;
+    for (const QString &statement : std::as_const(log->statements))
+        QVERIFY2(!statement.startsWith("UPDATE", Qt::CaseInsensitive), qPrintable(statement));
 }
 
 void TestWindowHistory::delete_prompt()
