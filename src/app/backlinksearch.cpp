@@ -2,6 +2,7 @@
 
 #include "app/backlinkexcerpt.h"
 #include "app/log.h"
+#include "app/queuedcall.h"
 #include "app/readconnection.h"
 #include "presentation/failure.h"
 #include "store/database.h"
@@ -133,16 +134,8 @@ void BacklinkSearch::find(const QString &path, qint64 note_id, bool include_arch
         ahead->answer = std::move(answer);
         _taken_over = ahead;
         // An ended lookup is answered as a lookup ending now would be: later.
-        if (ahead->ended) {
-            ++_pending;
-            QMetaObject::invokeMethod(
-                this,
-                [this, ahead] {
-                    --_pending;
-                    _ahead_answered(ahead);
-                },
-                Qt::QueuedConnection);
-        }
+        if (ahead->ended)
+            call_later(this, _pending, [this, ahead] { _ahead_answered(ahead); });
         return;
     }
     if (ahead)

@@ -1,5 +1,6 @@
 #include "app/listreader.h"
 
+#include "app/queuedcall.h"
 #include "store/database.h"
 
 #include <QMetaObject>
@@ -53,16 +54,8 @@ void ListReader::read(const QString &path, const QString &view, const QString &s
         ahead->mark == mark) {
         _job = ahead;
         // An ended read is answered as a read ending now would be: later.
-        if (ahead->ended) {
-            ++_pending;
-            QMetaObject::invokeMethod(
-                this,
-                [this, ahead] {
-                    --_pending;
-                    _ended(ahead);
-                },
-                Qt::QueuedConnection);
-        }
+        if (ahead->ended)
+            call_later(this, _pending, [this, ahead] { _ended(ahead); });
         return;
     }
     if (ahead)

@@ -27,6 +27,24 @@ using Kind = ScriptedDialogs::Kind;
 using test_support::StatementLog;
 using test_support::ThreadHold;
 
+namespace {
+
+// Shows the revision titled `title` in `history`, as a click on its row
+// would, and returns its id.
+qint64 choose_revision(HistoryDialog &history, const QString &title)
+{
+    qint64 chosen = 0;
+    for (int row = 0; row < history.revisions.size(); ++row) {
+        if (history.revisions[row].title() == title) {
+            history._show_revision(row);
+            chosen = history.revisions[row].id();
+        }
+    }
+    return chosen;
+}
+
+} // namespace
+
 class TestWindowHistory : public WindowTest {
     Q_OBJECT
 private slots:
@@ -98,13 +116,7 @@ void TestWindowHistory::restore_shows_revision()
     window->body_edit()->setPlainText("second body, edited");
     qint64 chosen = 0;
     _dialogs.expect_dialog([&](QDialog &dialog) {
-        auto &history = dynamic_cast<HistoryDialog &>(dialog);
-        for (int row = 0; row < history.revisions.size(); ++row) {
-            if (history.revisions[row].title() == "Draft one") {
-                history._show_revision(row);
-                chosen = history.revisions[row].id();
-            }
-        }
+        chosen = choose_revision(dynamic_cast<HistoryDialog &>(dialog), "Draft one");
         return int(QDialog::Accepted);
     });
     window->open_history();
@@ -199,13 +211,7 @@ void TestWindowHistory::long_note_restore_shown_once_stored()
     std::optional<StatementLog> log;
     _dialogs.expect_dialog([&](QDialog &dialog) {
         log.emplace(window->repository().connection());
-        auto &history = dynamic_cast<HistoryDialog &>(dialog);
-        for (int row = 0; row < history.revisions.size(); ++row) {
-            if (history.revisions[row].title() == "Draft one") {
-                history._show_revision(row);
-                chosen = history.revisions[row].id();
-            }
-        }
+        chosen = choose_revision(dynamic_cast<HistoryDialog &>(dialog), "Draft one");
         return int(QDialog::Accepted);
     });
     if (meanwhile == "delete")
