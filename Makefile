@@ -12,7 +12,8 @@ SAN_FOLDERS ?=
 TSAN_BUILD ?= build-tsan
 THREAD_TESTS ?= tst_notesession tst_autosave tst_settingswriter tst_preview tst_previewpane \
   tst_backlinkspanel tst_notelistupdate tst_windowsession tst_editor_spellcheck tst_windowstartup \
-  tst_replacedcheck tst_windowupgrade tst_windownoteactions
+  tst_replacedcheck tst_windowupgrade tst_windownoteactions tst_windowhistory tst_windowconflicts \
+  tst_revisioncomparison
 JOBS ?= $(shell nproc)
 CMAKE_ARGS ?=
 

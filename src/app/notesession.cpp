@@ -382,6 +382,36 @@ bool NoteSession::_written_in_background(qsizetype length)
     return _worker && length >= _background_from && !store.read_only() && !store.replaced();
 }
 
+// The functors go into Qt's queued calls as they are, not behind a
+// std::function, so the thread checker sees them handed over by Qt's queue.
+template <typename Work, typename Done> void NoteSession::_post(Work work, Done done)
+{
+    QMetaObject::invokeMethod(
+        _worker,
+        [this, work = std::move(work), done = std::move(done)] {
+            work();
+            try {
+                QMetaObject::invokeMethod(
+                    this,
+                    [done] {
+                        try {
+                            done();
+                        } catch (...) {
+                            // Out of memory reporting it; the next save reports anew.
+                            qCWarning(lc_app).noquote() << "A background write's end was lost:"
+                                                        << failure_text(std::current_exception());
+                        }
+                    },
+                    Qt::QueuedConnection);
+            } catch (...) {
+                // Out of memory: the result waits for the next wait to take it in.
+                qCWarning(lc_app).noquote() << "A background write could not report its end:"
+                                            << failure_text(std::current_exception());
+            }
+        },
+        Qt::QueuedConnection);
+}
+
 void NoteSession::_start_background(const Fields &fields)
 {
     Target target = _target(fields);
@@ -442,34 +472,6 @@ NoteSession::FlagChange NoteSession::toggle_flag(NoteRepository &store, qint64 n
     if (flag == Flag::Pinned)
         return {store.set_pinned_head(note_id, !before.pinned()).note, bool(before.pinned())};
     return {store.set_archived_head(note_id, !before.archived()).note, bool(before.archived())};
-}
-
-void NoteSession::_post(std::function<void()> work, std::function<void()> done)
-{
-    QMetaObject::invokeMethod(
-        _worker,
-        [this, work = std::move(work), done = std::move(done)] {
-            work();
-            try {
-                QMetaObject::invokeMethod(
-                    this,
-                    [done] {
-                        try {
-                            done();
-                        } catch (...) {
-                            // Out of memory reporting it; the next save reports anew.
-                            qCWarning(lc_app).noquote() << "A background write's end was lost:"
-                                                        << failure_text(std::current_exception());
-                        }
-                    },
-                    Qt::QueuedConnection);
-            } catch (...) {
-                // Out of memory: the result waits for the next wait to take it in.
-                qCWarning(lc_app).noquote() << "A background write could not report its end:"
-                                            << failure_text(std::current_exception());
-            }
-        },
-        Qt::QueuedConnection);
 }
 
 void NoteSession::_settle_flags()

@@ -331,7 +331,7 @@ private:
     void _settle_flags();
     // Runs `work` on the background thread, then `done` here from the event
     // loop, unless the session is gone by then.
-    void _post(std::function<void()> work, std::function<void()> done);
+    template <typename Work, typename Done> void _post(Work work, Done done);
 
     StoreAccess _store;
     FieldReader _fields;
