@@ -431,19 +431,25 @@ void NoteSession::_start_background(const Fields &fields)
     _in_flight = std::move(flight);
 }
 
+template <typename Work> void NoteSession::_hand_over_flag(std::optional<Flag> flag, Work work)
+{
+    auto promise = std::make_shared<std::promise<FlagWritten>>();
+    FlagFlight flight{++_jobs, flag, _openings, promise->get_future(), std::nullopt};
+    const quint64 id = flight.job;
+    _post([work = std::move(work), promise] { promise->set_value(work()); },
+          [this, id] { _flag_done(id); });
+    _flags.push_back(std::move(flight));
+}
+
 bool NoteSession::toggle_flag_in_background(Flag flag)
 {
     if (!_note_id || _loading || !_worker)
         return false;
     if (_flags.empty() && !_written_in_background(_fields()))
         return false;
-    auto promise = std::make_shared<std::promise<FlagWritten>>();
-    FlagFlight flight{++_jobs, flag, false, _openings, promise->get_future(), std::nullopt};
-    const quint64 id = flight.job;
-    _post([worker = _worker, path = _store().path(), note_id = *_note_id, flag,
-           promise] { promise->set_value(worker->toggle(path, note_id, flag)); },
-          [this, id] { _flag_done(id); });
-    _flags.push_back(std::move(flight));
+    _hand_over_flag(flag, [worker = _worker, path = _store().path(), note_id = *_note_id, flag] {
+        return worker->toggle(path, note_id, flag);
+    });
     return true;
 }
 
@@ -456,13 +462,10 @@ bool NoteSession::restore_in_background(qint64 revision_id, qsizetype revision_l
     if (!_in_flight && _flags.empty() && !_written_in_background(revision_length) &&
         !_written_in_background(_fields()))
         return false;
-    auto promise = std::make_shared<std::promise<FlagWritten>>();
-    FlagFlight flight{++_jobs, Flag::Pinned, true, _openings, promise->get_future(), std::nullopt};
-    const quint64 id = flight.job;
-    _post([worker = _worker, path = _store().path(), note_id = *_note_id, revision_id,
-           promise] { promise->set_value(worker->restore(path, note_id, revision_id)); },
-          [this, id] { _flag_done(id); });
-    _flags.push_back(std::move(flight));
+    _hand_over_flag(std::nullopt,
+                    [worker = _worker, path = _store().path(), note_id = *_note_id, revision_id] {
+                        return worker->restore(path, note_id, revision_id);
+                    });
     return true;
 }
 
@@ -651,11 +654,11 @@ void NoteSession::_flag_done(quint64 job)
         if (!written.change)
             emit flag_failed(written.failure);
         // The restored text is shown whatever flag follows: it is the note's now.
-        else if (flight.restore)
+        else if (!flight.flag)
             emit restore_written(written.change->note, written.tags_before, same_opening);
         // A later flag handed over has the last word on what the window does.
         else
-            emit flag_written(*written.change, flight.flag, _flags.empty() && same_opening);
+            emit flag_written(*written.change, *flight.flag, _flags.empty() && same_opening);
     }
     _resume_deferred_save();
 }

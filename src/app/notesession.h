@@ -275,9 +275,8 @@ private:
     // a wait took it in before its report was due.
     struct FlagFlight {
         quint64 job = 0;
-        Flag flag = Flag::Pinned;
-        // A revision restored rather than a flag turned over.
-        bool restore = false;
+        // None for a revision restored rather than a flag turned over.
+        std::optional<Flag> flag;
         // The opening of the note it was handed over in.
         quint64 opening = 0;
         std::future<FlagWritten> written;
@@ -297,7 +296,7 @@ private:
     // Where `fields` are written: the open note, or the copy of a conflict
     // met while it was written.
     Target _target(const Fields &fields);
-    // Takes in what a write stored; true when it was written.
+    // Takes in what a write stored.
     void _take_in(const Written &written, quint64 edits, bool to_copy, const QDateTime &time);
     // Tells the conflict kept (_kept): the session then holds the other
     // version, or no note when it was deleted.
@@ -332,6 +331,9 @@ private:
     // Runs `work` on the background thread, then `done` here from the event
     // loop, unless the session is gone by then.
     template <typename Work, typename Done> void _post(Work work, Done done);
+    // Queues `work`, which returns a FlagWritten, behind every write handed
+    // over: a flag turned over, or with no `flag` a revision restored.
+    template <typename Work> void _hand_over_flag(std::optional<Flag> flag, Work work);
 
     StoreAccess _store;
     FieldReader _fields;
